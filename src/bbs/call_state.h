@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Call-wide switches derived from the caller record and RA's files.
+struct CallState {
+  bool door_started = false;
+  bool local_mode = false;
+  bool ansi_mode = false;
+  bool avatar_mode = false;
+  uint8_t node_number = 1;
+  uint8_t com_port = 0;
+  int32_t useron_index = -1;
+  bool time_frozen = false;
+  bool sysop_busy = false;
+  std::string exitinfo_path;
+  bool exitinfo_loaded = false;
+  bool exitinfo_written = false;
+};
+
+// The door layer's directories and detection state.
+struct DoorLayer {
+  std::string home_dir;    // directory of the program file, with its separator
+  std::string start_dir;   // current directory at start, with its separator
+  std::string ra_dir;      // RA's system directory
+  uint8_t bbs_state = 2;   // 0: RA found and configured; 2: no usable BBS
+  bool config_read = false;
+  std::string chat_start_text, chat_end_text, shell_start_text, shell_end_text;
+};

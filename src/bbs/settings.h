@@ -1,0 +1,13 @@
+#pragma once
+#include <map>
+#include <string>
+
+// What DOS decided by its hardware, taken from the environment on Linux.
+struct Settings {
+  std::map<char, std::string> drives;   // TAVISEL_DRIVES
+  std::string home;                     // TAVISEL_HOME, or the executable's directory
+  std::string link = "stdio";           // TAVISEL_LINK: stdio, fd:N, tty:PATH
+  bool telnet = false;                  // TAVISEL_TELNET
+  std::string console;                  // TAVISEL_CONSOLE: tty, a device path, none; empty: default
+  bool utf8 = false;                    // TAVISEL_CHARSET=utf-8
+};

@@ -1,0 +1,69 @@
+#pragma once
+// All run state of one door run, grouped by subsystem, and the platform
+// devices it runs on. Operations are free functions taking Door& first.
+#include <iosfwd>
+#include <memory>
+
+#include "bbs/call_state.h"
+#include "bbs/call_watch_state.h"
+#include "bbs/hot_key_state.h"
+#include "bbs/language_state.h"
+#include "bbs/settings.h"
+#include "door/menu_door_state.h"
+#include "platform/clock.h"
+#include "platform/console_view.h"
+#include "platform/dos_fs.h"
+#include "platform/local_keyboard.h"
+#include "platform/process_runner.h"
+#include "platform/serial_link.h"
+#include "platform/speaker.h"
+#include "platform/text_screen.h"
+#include "platform/waiter.h"
+#include "records/caller_record.h"
+#include "records/ra_config.h"
+#include "term/door_device_state.h"
+#include "term/key_state.h"
+#include "term/link_state.h"
+#include "term/local_echo_state.h"
+#include "term/terminal_state.h"
+#include "term/text_code_state.h"
+
+struct Devices {
+  std::unique_ptr<platform::Clock> clock;
+  std::unique_ptr<platform::Waiter> waiter;
+  std::unique_ptr<platform::SerialLink> link;          // null: no caller's line
+  std::unique_ptr<platform::LocalKeyboard> keyboard;   // null: headless
+  std::unique_ptr<platform::ConsoleView> view;         // null: headless
+  std::unique_ptr<platform::Speaker> speaker;
+  std::unique_ptr<platform::ProcessRunner> runner;
+  // Where console messages go when there is no view (standard error).
+  std::ostream* console_stream = nullptr;
+};
+
+struct Door {
+  Devices dev;
+  platform::DosFs fs;
+  Settings settings;
+
+  // BBS interface
+  CallerRecord record;
+  CallState call;
+  DoorLayer layer;
+  RaConfig config;
+  RaModemConfig modem;
+  WatchState watch;
+  HotKeyState hot;
+  LanguageState lang;
+
+  // Remote terminal
+  platform::TextScreen screen;
+  LinkState link;
+  TerminalState term;
+  DoorDeviceState device;
+  KeyState keys;
+  EchoState echo;
+  TextCodeState codes;
+
+  // Menu door
+  MenuDoorState menu;
+};

@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+// Run-wide values of the menu door.
+struct MenuDoorState {
+  std::string home_directory;       // the door's own directory, with its trailing separator
+  bool jump_menu_available = false;
+  std::string current_menu_name;    // from the top of RA's menu stack
+};

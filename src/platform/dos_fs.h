@@ -1,0 +1,107 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// DOS error codes that the file services report.
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosInvalidDrive = 15;
+constexpr int kDosSharingViolation = 32;
+
+enum class Access { read, write, read_write };
+// DOS sharing modes. deny_write becomes a shared lock, deny_all an exclusive
+// one; compat and deny_none take no lock.
+enum class Share { compat, deny_none, deny_write, deny_all };
+
+// An open file; closes itself.
+class DosFile {
+ public:
+  DosFile() = default;
+  explicit DosFile(int fd) : fd_(fd) {}
+  DosFile(DosFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile() { close(); }
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void close();
+  // Bytes read (short at the end of the file), or -1 on an error.
+  long read(void* buffer, size_t size);
+  long read_at(uint64_t offset, void* buffer, size_t size);
+  // Writes all of it, retrying short counts; false on any failure.
+  bool write(const void* data, size_t size);
+  bool write_at(uint64_t offset, const void* data, size_t size);
+  bool seek(uint64_t offset);
+  std::optional<uint64_t> size() const;
+  // Flushes the file's data to disk.
+  bool sync();
+  // Reads the next line (without its end), up to max_length characters kept;
+  // false at the end of the file.
+  bool read_line(std::string& line, size_t max_length = 255);
+
+ private:
+  int fd_ = -1;
+};
+
+struct OpenResult {
+  DosFile file;
+  int error = 0;          // DOS error code, 0 when open
+  std::string message;    // for the sysop, when error is not 0
+  explicit operator bool() const { return file.is_open(); }
+};
+
+// Maps DOS paths ("C:\RA\MENUS\MAIN.MNU", "Config.RA") to host paths: drive
+// letters through the drive map, "\" to "/", each component matched without
+// regard to case (an exact match first). A path starting with "/" is a host
+// path; a relative one is relative to the current directory. New files keep
+// the name as spelled.
+class DosFs {
+ public:
+  DosFs() = default;
+  explicit DosFs(std::map<char, std::string> drives) : drives_(std::move(drives)) {}
+
+  // Parses the drive-map setting "C=/srv/bbs/c,D=/srv/bbs/d"; nullopt and a
+  // message when it is malformed.
+  static std::optional<std::map<char, std::string>> parse_drive_map(std::string_view setting,
+                                                                    std::string& error);
+  static constexpr const char* kDriveSetting = "TAVISEL_DRIVES";
+
+  struct Resolved {
+    std::string host_path;  // best host path: the existing file, or the one to create
+    bool exists = false;
+    int error = 0;          // kDosInvalidDrive for an unmapped drive
+    std::string message;
+  };
+  Resolved resolve(std::string_view dos_path) const;
+
+  OpenResult open(std::string_view dos_path, Access access, Share share) const;
+  // Creates the file, or empties it when it exists.
+  OpenResult create(std::string_view dos_path, Share share = Share::compat) const;
+  bool exists(std::string_view dos_path) const;
+  bool remove(std::string_view dos_path) const;
+  // Names (not paths) of the files in the pattern's directory that match its
+  // last component with DOS wildcards * and ?, case-insensitively, sorted.
+  std::vector<std::string> find(std::string_view dos_pattern) const;
+
+  // The current directory as a host path, and changing it.
+  static std::string current_dir();
+  bool change_dir(std::string_view dos_path) const;
+
+ private:
+  std::map<char, std::string> drives_;
+};
+
+// True when name matches the DOS wildcard pattern (* and ?), ignoring case.
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
+}  // namespace platform

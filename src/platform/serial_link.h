@@ -1,0 +1,39 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// The caller's line, as the serial driver offered it: bytes in and out,
+// carrier, DTR, break. Output collects in a transmit buffer that flush()
+// writes out in large blocks.
+class SerialLink {
+ public:
+  virtual ~SerialLink() = default;
+  // Takes the line into use; false when it cannot be used.
+  virtual bool open() = 0;
+  virtual void close() = 0;
+  virtual bool carrier() = 0;
+  // True when a received byte can be taken without waiting.
+  virtual bool byte_waiting() = 0;
+  // The next received byte; 0 when none is waiting.
+  virtual uint8_t receive() = 0;
+  virtual void send(uint8_t byte) = 0;
+  virtual void send(std::string_view bytes) {
+    for (char c : bytes) send(static_cast<uint8_t>(c));
+  }
+  // Writes what the transmit buffer holds, as far as the line takes it now.
+  virtual void flush() = 0;
+  // Waits at most timeout_ms for the transmit buffer to empty; false when it
+  // did not (stalled line or no carrier).
+  virtual bool drain(int timeout_ms) = 0;
+  virtual bool output_empty() = 0;
+  virtual void purge_output() = 0;
+  virtual void set_break(bool on) = 0;
+  virtual void set_dtr(bool on) = 0;
+  // Descriptor the Waiter polls for input and hang-up; -1 when none.
+  virtual int poll_fd() const = 0;
+};
+
+}  // namespace platform

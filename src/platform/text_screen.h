@@ -1,0 +1,72 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+// The local 80x25 text screen: the cell buffer that video memory was, plus
+// the console text services (window, cursor, current attribute, writes that
+// wrap and scroll inside the window). Coordinates are 1-based.
+class TextScreen {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  TextScreen();
+
+  uint8_t attribute = 7;   // colour of everything written (text_attribute)
+  uint8_t video_mode = 3;  // BIOS video mode
+  std::array<uint8_t, 65> palette{};  // palette registers the graphics modes set
+
+  // Window in absolute screen coordinates.
+  void set_window(int left, int top, int right, int bottom);
+  int window_left() const { return left_; }
+  int window_top() const { return top_; }
+  int window_right() const { return right_; }
+  int window_bottom() const { return bottom_; }
+
+  // Cursor relative to the window, as the console reports it.
+  int where_x() const { return col_ - left_ + 1; }
+  int where_y() const { return row_ - top_ + 1; }
+  // Moves the cursor, relative to the window; positions outside it are ignored.
+  void goto_xy(int x, int y);
+  // Absolute cursor position.
+  int cursor_column() const { return col_; }
+  int cursor_row() const { return row_; }
+  void set_cursor_absolute(int column, int row);
+
+  // Writes like the console: 7 is the bell (nothing shown), 8 moves left inside
+  // the window, 10 goes down a line, 13 back to the window's left edge; every
+  // other byte is shown. Wraps at the window's right edge, scrolls at its bottom.
+  void write_char(uint8_t c);
+  void write(std::string_view text);
+  // Puts a character at the cursor and advances, without control meanings.
+  void put_glyph(uint8_t c);
+
+  void clear();          // the window, in the current attribute; cursor to its top left
+  void clear_to_eol();   // from the cursor to the window's right edge
+  void insert_line();    // at the cursor row, inside the window
+  void delete_line();
+  void scroll_up();      // the window one line
+
+  const Cell& at(int column, int row) const { return cells_[index(column, row)]; }
+  void put(int column, int row, Cell cell) { cells_[index(column, row)] = cell; }
+  // Rings counted for tests and the view.
+  int bells = 0;
+
+ private:
+  static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
+  void line_feed();
+  std::array<Cell, kColumns * kRows> cells_{};
+  int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
+  int col_ = 1, row_ = 1;
+};
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+#pragma once
+#include <cstdint>
+
+// The caller's line as the door sees it.
+struct LinkState {
+  uint16_t fossil_port = 255;     // 255: no port open
+  bool sysop_only = false;        // the caller is shut out for a while
+  bool break_after_purge = false;
+};

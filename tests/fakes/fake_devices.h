@@ -1,0 +1,97 @@
+#pragma once
+// Scripted devices for tests: the caller's bytes and the sysop's keys arrive
+// at given virtual times; what the door sends is captured.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_clock.h"
+#include "platform/local_keyboard.h"
+#include "platform/serial_link.h"
+#include "platform/waiter.h"
+
+namespace fakes {
+
+class FakeLink : public platform::SerialLink {
+ public:
+  explicit FakeLink(FakeClock& clock) : clock_(clock) {}
+
+  // Script: bytes that arrive at virtual time at_ms (ms since the test began).
+  void arrive(std::string bytes, uint64_t at_ms = 0);
+  // Carrier drops at virtual time at_ms.
+  void drop_carrier_at(uint64_t at_ms) { carrier_drop_ms_ = at_ms; }
+  // Next moment something arrives or changes; UINT64_MAX when nothing will.
+  uint64_t next_event_ms() const;
+
+  bool open() override { opened = open_succeeds; return open_succeeds; }
+  void close() override { closed = true; }
+  bool carrier() override;
+  bool byte_waiting() override;
+  uint8_t receive() override;
+  void send(uint8_t byte) override;
+  void send(std::string_view bytes) override;
+  void flush() override { ++flushes; }
+  bool drain(int) override { ++drains; return carrier(); }
+  bool output_empty() override { return true; }
+  void purge_output() override { ++purges; }
+  void set_break(bool on) override { breaks.push_back(on); }
+  void set_dtr(bool on) override;
+  int poll_fd() const override { return -1; }
+
+  std::string sent;                 // every byte the door sent
+  bool open_succeeds = true, opened = false, closed = false;
+  int flushes = 0, drains = 0, purges = 0;
+  std::vector<bool> breaks, dtr;
+
+ private:
+  struct Chunk { uint64_t at_ms; std::string bytes; };
+  void take_due();
+  FakeClock& clock_;
+  std::deque<Chunk> script_;
+  std::string ready_;
+  uint64_t carrier_drop_ms_ = UINT64_MAX;
+  bool dtr_dropped_ = false;
+};
+
+class FakeKeyboard : public platform::LocalKeyboard {
+ public:
+  explicit FakeKeyboard(FakeClock& clock) : clock_(clock) {}
+  // PC key codes typed at virtual time at_ms; an extended key is "\0" + scan.
+  void type(std::string keys, uint64_t at_ms = 0);
+  uint64_t next_event_ms() const;
+
+  bool key_pressed() override;
+  uint8_t read_key() override;
+  uint8_t shift_state() override { return shift; }
+  int poll_fd() const override { return -1; }
+
+  uint8_t shift = 0;
+
+ private:
+  struct Chunk { uint64_t at_ms; std::string keys; };
+  void take_due();
+  FakeClock& clock_;
+  std::deque<Chunk> script_;
+  std::string ready_;
+};
+
+// Moves virtual time on to the deadline or to the next scripted event. A door
+// that waits on and on without anything due fails the test instead of hanging.
+class FakeWaiter : public platform::Waiter {
+ public:
+  explicit FakeWaiter(FakeClock& clock) : clock_(clock) {}
+  void watch(platform::SerialLink* link, platform::LocalKeyboard* keyboard) override;
+  void wait(int timeout_ms) override;
+
+  uint64_t limit_ms = 6ull * 3600 * 1000;  // virtual time after which a test is stuck
+  int waits = 0;
+
+ private:
+  FakeClock& clock_;
+  FakeLink* link_ = nullptr;
+  FakeKeyboard* keyboard_ = nullptr;
+  int same_time_waits_ = 0;
+};
+
+}  // namespace fakes

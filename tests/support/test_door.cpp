@@ -1,0 +1,27 @@
+#include "support/test_door.h"
+
+namespace support {
+
+std::unique_ptr<TestDoor> make_test_door(platform::LocalTime start) {
+  auto t = std::make_unique<TestDoor>();
+  t->door = std::make_unique<Door>();
+  auto clock = std::make_unique<fakes::FakeClock>(start);
+  t->clock = clock.get();
+  auto link = std::make_unique<fakes::FakeLink>(*t->clock);
+  t->link = link.get();
+  auto keyboard = std::make_unique<fakes::FakeKeyboard>(*t->clock);
+  t->keyboard = keyboard.get();
+  auto waiter = std::make_unique<fakes::FakeWaiter>(*t->clock);
+  t->waiter = waiter.get();
+  waiter->watch(link.get(), keyboard.get());
+  Devices& d = t->door->dev;
+  d.clock = std::move(clock);
+  d.link = std::move(link);
+  d.keyboard = std::move(keyboard);
+  d.waiter = std::move(waiter);
+  d.speaker = std::make_unique<platform::SilentSpeaker>();
+  d.console_stream = &t->console;
+  return t;
+}
+
+}  // namespace support
