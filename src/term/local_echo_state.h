@@ -1,3 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <string>
 
-struct EchoState {};
+// The AVATAR filter and the ANSI local echo.
+struct EchoState {
+  bool avatar_insert_mode = false;
+};

@@ -1,3 +1,8 @@
 #pragma once
+#include <cstdint>
 
-struct TerminalState {};
+// What the caller's terminal is believed to show. The local colour is the
+// TextScreen's attribute (text_attribute).
+struct TerminalState {
+  uint8_t sent_attribute = 7;
+};
