@@ -115,6 +115,10 @@ constexpr std::array<BuiltinPrompt, 87> kBuiltinPrompts{{
     {652, "Male"},
     {653, "Female"},
 }};
+static_assert(std::is_sorted(kBuiltinPrompts.begin(), kBuiltinPrompts.end(),
+                             [](const BuiltinPrompt& a, const BuiltinPrompt& b) {
+                               return a.number < b.number;
+                             }));
 
 // File position of an index entry: the compiled format drops one byte per 256.
 uint16_t ral_position(uint16_t entry) { return static_cast<uint16_t>(entry - entry / 256); }
@@ -170,7 +174,8 @@ platform::OpenResult open_ral(Door& door, std::string_view path) {
 
 bool try_language(Door& door, int k) {
   auto list = door.fs.open(door.layer.start_dir + "LANGUAGE.RA", Access::read, Share::deny_write);
-  if (!list) list = door.fs.open(door.layer.ra_dir + "LANGUAGE.RA", Access::read, Share::deny_write);
+  if (!list)
+    list = door.fs.open(door.layer.ra_dir + "LANGUAGE.RA", Access::read, Share::deny_write);
   if (!list) return false;
   auto size = list.file.size();
   if (k < 1 || !size || *size / LanguageRecord::kSize < static_cast<uint64_t>(k)) return false;

@@ -48,7 +48,9 @@ class LanguageTest : public ::testing::Test {
 
   Door& door() { return **t_; }
   fs::path host(const std::string& rel) { return tmp_.path() / rel; }
-  void write(const std::string& rel, std::string_view bytes) { support::write_file(host(rel), bytes); }
+  void write(const std::string& rel, std::string_view bytes) {
+    support::write_file(host(rel), bytes);
+  }
   std::string log() { return support::read_file(host("RA/RA2.LOG")); }
 
   // LANGUAGE.RA in RA's directory naming .RAL files in C:\LANG.
@@ -84,12 +86,12 @@ TEST_F(LanguageTest, ReadsFirstMiddleAndLastPromptsAndFallsBackToTheBuiltInTexts
 
   const std::vector<std::pair<int, std::string>> cases = {
       {1, "Eerste"},
-      {2, "N Nee"},                          // the file's text wins over the built-in one
+      {2, "N Nee"},  // the file's text wins over the built-in one
       {33, "Midden"},
-      {70, "Laatste tot het eind"},          // up to the file's last byte
-      {65, "WARNING -- Time remaining:"},    // empty in the file
-      {3, ""},                               // empty, no built-in text
-      {71, "Sysop chat mode ended"},         // beyond the file
+      {70, "Laatste tot het eind"},        // up to the file's last byte
+      {65, "WARNING -- Time remaining:"},  // empty in the file
+      {3, ""},                             // empty, no built-in text
+      {71, "Sysop chat mode ended"},       // beyond the file
       {72, ""},
       {0, ""},
       {-1, ""},
@@ -105,14 +107,14 @@ TEST_F(LanguageTest, IndexEntriesDropOneBytePer256AndLengthsKeepTheirLowByte) {
   support::put_u16(ral, 0, 4);
   support::put_u16(ral, 2, 255);
   support::put_u16(ral, 4, 300);
-  support::put_bytes(ral, 255, "\x00" + std::string(43, 'a'));
+  support::put_bytes(ral, 255, std::string(1, '\0') + std::string(43, 'a'));
   // Prompt 2 spans 261 bytes to prompt 3: only 261 mod 256 = 5 text bytes count.
   support::put_bytes(ral, 299, std::string(1, '\0') + "12345" + std::string(255, 'x'));
   const uint16_t third = 299 + 262;
   support::put_u16(ral, 6, support::ral_index_entry(third));
   support::put_bytes(ral, third, std::string(1, '\0') + "drie");
-  // Prompt 4 points past the end of the file.
-  support::put_u16(ral, 8, 4000);
+  // The last prompt starts at the end of the file: nothing to read.
+  support::put_u16(ral, 8, support::ral_index_entry(third + 5));
   ASSERT_EQ(ral.size(), third + 5u);
   languages({{"Test", "C:\\LANG\\T.RAL", ""}});
   write("LANG/T.RAL", ral);
@@ -139,12 +141,12 @@ TEST_F(LanguageTest, DamagedPromptIsEmptyEvenWithABuiltInText) {
 TEST_F(LanguageTest, ColourCodeGoesAfterTheKeysOfAKeyPromptElseAtTheStart) {
   const std::string ff = "\xff";
   std::vector<RalPrompt> p = {
-      {14, "YN= Continue? [Yes/no/=]" + ff},             // key prompt
-      {14, "YN= Continue? [Yes/no/=]"},                  // no 255: not a key prompt
-      {14, "YN=" + ff + "Go"},                           // key prompt without a blank
-      {0, "YN= Plain" + ff + std::string(1, '\0')},      // no colour, fill stripped
-      {3, std::string(1, '\0') + ff},                    // only fill: the built-in text
-      {9, std::string(253, 'z')},                        // colour code cut at 255
+      {14, "YN= Continue? [Yes/no/=]" + ff},         // key prompt
+      {3, std::string(1, '\0') + ff},                // only fill: the built-in text
+      {14, "YN= Continue? [Yes/no/=]"},              // no 255: not a key prompt
+      {14, "YN=" + ff + "Go"},                       // key prompt without a blank
+      {0, "YN= Plain" + ff + std::string(1, '\0')},  // no colour, fill stripped
+      {9, std::string(253, 'z')},                    // colour code cut at 255
       {200, "Kleur" + std::string(3, '\0')},
   };
   languages({{"Test", "C:\\LANG\\T.RAL", ""}});
@@ -152,10 +154,10 @@ TEST_F(LanguageTest, ColourCodeGoesAfterTheKeysOfAKeyPromptElseAtTheStart) {
   door().record.set_language(1);
   bbs::load_language(door());
   EXPECT_EQ(bbs::prompt_text(door(), 1), "YN= `A14:Continue? [Yes/no/=]");
-  EXPECT_EQ(bbs::prompt_text(door(), 2), "`A14:YN= Continue? [Yes/no/=]");
-  EXPECT_EQ(bbs::prompt_text(door(), 3), "`A14:YN=" + ff + "Go");
-  EXPECT_EQ(bbs::prompt_text(door(), 4), "YN= Plain");
-  EXPECT_EQ(bbs::prompt_text(door(), 5), "N No");
+  EXPECT_EQ(bbs::prompt_text(door(), 2), "N No");
+  EXPECT_EQ(bbs::prompt_text(door(), 3), "`A14:YN= Continue? [Yes/no/=]");
+  EXPECT_EQ(bbs::prompt_text(door(), 4), "`A14:YN=" + ff + "Go");
+  EXPECT_EQ(bbs::prompt_text(door(), 5), "YN= Plain");
   EXPECT_EQ(bbs::prompt_text(door(), 6), ("`A9:" + std::string(253, 'z')).substr(0, 255));
   EXPECT_EQ(bbs::prompt_text(door(), 7), "`A200:Kleur");
 }
@@ -226,7 +228,9 @@ TEST_F(LanguageTest, NoLanguageFileAtAllWarnsLogsAndUsesTheBuiltInTexts) {
             "Unable to use requested .RAL file. Trying language 1.\r\n"
             "Unable to use language 1. Trying ENGLISH.RAL\r\n" +
                 std::string(kWarning) + "\r\n");
-  EXPECT_EQ(log(), "> 05-Mar 14:07:35 RA02 " + std::string(kWarning) + "\r\n");
+  // Logged after the two one-second pauses.
+  EXPECT_EQ(log(), bbs::log_line_text(door(), kWarning) + "\r\n");
+  EXPECT_GE(t_->clock->monotonic_ms(), 1900u);
   EXPECT_EQ(door().lang.prompt_count, 0);
   EXPECT_EQ(door().record.language(), 0);
   EXPECT_EQ(bbs::prompt_text(door(), 65), "WARNING -- Time remaining:");
@@ -293,10 +297,16 @@ TEST_F(LanguageTest, LogDateUsesTheLanguagesMonthNames) {
 
 TEST_F(LanguageTest, LogFileThatExistsButWillNotOpenIsLeftAlone) {
   write("RA/RA2.LOG", "old line\r\n");
-  fs::permissions(host("RA/RA2.LOG"), fs::perms::owner_read);
-  bbs::log_line(door(), "lost");
-  fs::permissions(host("RA/RA2.LOG"), fs::perms::owner_read | fs::perms::owner_write);
+  {
+    // Another node holds the log with all access denied.
+    auto held =
+        door().fs.open("C:\\RA\\RA2.LOG", platform::Access::read_write, platform::Share::deny_all);
+    ASSERT_TRUE(held);
+    bbs::log_line(door(), "lost");
+  }
   EXPECT_EQ(log(), "old line\r\n");
+  bbs::log_line(door(), "kept");
+  EXPECT_EQ(log(), "old line\r\n> 05-Mar 14:07:33 RA02 kept\r\n");
   door().config.set_log_file("");
   bbs::log_line(door(), "nowhere");  // no log configured: nothing happens
 }

@@ -10,9 +10,9 @@
 namespace support {
 
 struct LanguageEntry {
-  std::string name;        // offset 0, String[20]
-  std::string ral_path;    // offset 22, String[60]
-  std::string text_path;   // offset 144, String[60]
+  std::string name;       // offset 0, String[20]
+  std::string ral_path;   // offset 22, String[60]
+  std::string text_path;  // offset 144, String[60]
 };
 
 // The bytes of a LANGUAGE.RA holding these records, 466 bytes each.
@@ -20,7 +20,7 @@ std::string language_ra_bytes(const std::vector<LanguageEntry>& entries);
 
 struct RalPrompt {
   uint8_t colour = 0;
-  std::string text;        // stored as is, fill bytes included
+  std::string text;  // stored as is, fill bytes included
 };
 
 // The bytes of a .RAL file: the prompt count, one index entry per prompt, and
