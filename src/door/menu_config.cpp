@@ -27,9 +27,8 @@ void grid_place(ColumnGrid& grid, const std::vector<MenuItem>& items, int n) {
 void grid_sort_rows(ColumnGrid& grid, const std::vector<MenuItem>& items) {
   for (int c = 0; c < ColumnGrid::kColumns; ++c) {
     auto first = grid.places[c].begin();
-    std::stable_sort(first, first + grid.lengths[c], [&](uint8_t a, uint8_t b) {
-      return items[a - 1].row < items[b - 1].row;
-    });
+    std::stable_sort(first, first + grid.lengths[c],
+                     [&](uint8_t a, uint8_t b) { return items[a - 1].row < items[b - 1].row; });
   }
 }
 
@@ -87,10 +86,11 @@ MenuLoadResult load_menu_configuration(Door& door, std::string_view menu_name) {
   MenuLoadResult result;
 
   std::string path = door.menu.home_directory + kMenuConfigFile;
-  platform::OpenResult opened = door.fs.open(path, platform::Access::read, platform::Share::deny_write);
+  platform::OpenResult opened =
+      door.fs.open(path, platform::Access::read, platform::Share::deny_write);
   if (!opened) {
-    bool missing = opened.error == platform::kDosFileNotFound ||
-                   opened.error == platform::kDosPathNotFound;
+    bool missing =
+        opened.error == platform::kDosFileNotFound || opened.error == platform::kDosPathNotFound;
     result.status = missing ? MenuLoadResult::Status::no_file : MenuLoadResult::Status::unreadable;
     result.message = missing ? std::string(kMenuConfigMissingText)
                              : "Tavisel.DAT couldnt be opened: " + opened.message;

@@ -7,11 +7,11 @@
 #include <vector>
 
 struct MenuItem {
-  char key = 0;             // hot key
-  int16_t column = 0;       // screen column, 1-80
-  int16_t row = 0;          // screen row, 1-25
-  std::string label;        // at most 60 characters, colour codes included
-  bool hidden = false;      // column or row 0: never drawn, reached by its hot key only
+  char key = 0;         // hot key
+  int16_t column = 0;   // screen column, 1-80
+  int16_t row = 0;      // screen row, 1-25
+  std::string label;    // at most 60 characters, colour codes included
+  bool hidden = false;  // column or row 0: never drawn, reached by its hot key only
 };
 
 // Columns left to right by screen column, each a list of item numbers (from
@@ -21,7 +21,7 @@ struct ColumnGrid {
   static constexpr int kColumns = 30;
   static constexpr int kRows = 30;
 
-  std::array<std::array<uint8_t, kRows>, kColumns> places{};   // 0: no item
+  std::array<std::array<uint8_t, kRows>, kColumns> places{};  // 0: no item
   std::array<uint8_t, kColumns> lengths{};
 
   // The item number at (column, row), or 0 when the place holds none.
@@ -44,15 +44,15 @@ struct ColumnGrid {
 };
 
 struct MenuModel {
-  std::string menu_name;    // as stored in the record (upper case)
+  std::string menu_name;  // as stored in the record (upper case)
   std::string screen_file;
-  char escape_key = 0;      // the key a lone Esc stands for
+  char escape_key = 0;  // the key a lone Esc stands for
   uint8_t bar_foreground = 0;
   uint8_t bar_background = 0;
   uint8_t entry_foreground = 0;
   uint8_t entry_background = 0;
-  uint8_t animated = 0;     // 1: animated bar; every other value is a plain bar
-  std::vector<MenuItem> items;   // item n is items[n - 1]
+  uint8_t animated = 0;         // 1: animated bar; every other value is a plain bar
+  std::vector<MenuItem> items;  // item n is items[n - 1]
   ColumnGrid grid;
 
   int item_count() const { return static_cast<int>(items.size()); }
