@@ -1,6 +1,6 @@
 #include "bbs/system_log.h"
 
-#include "bbs/language.h"
+#include "bbs/limits.h"
 #include "door.h"
 #include "term/utils.h"
 
@@ -17,12 +17,7 @@ std::string log_line_text(Door& door, std::string_view text) {
   const bool short_form = door.config.short_log_lines();
   std::string line = "> ";
   if (!short_form) {
-    // The first six characters of the day-month-name-year date: DD-Mmm.
-    platform::LocalTime now = door.dev.clock->now();
-    std::string year = term::pad_left(term::int_to_str(now.year % 100), 2, '0');
-    std::string date = term::pad_left(term::int_to_str(now.day), 2, '0') + "-" +
-                       prompt_text(door, 383 + now.month) + "-" + year;
-    line += date.substr(0, 6) + " ";
+    line += format_date(door, term::date_string(door), 4).substr(0, 6) + " ";
   }
   line += term::time_string(door, true, false) + " ";
   if (short_form) {
