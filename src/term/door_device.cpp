@@ -154,7 +154,8 @@ bool abort_requested(Door& door) {
 }
 
 uint8_t wait_abort_key(Door& door) {
-  while (!abort_requested(door)) idle_wait(door, bbs::kNothingDue);
+  while (!abort_requested(door))
+    if (!input_pending(door)) idle_wait(door, bbs::kNothingDue);
   uint8_t k = read_key(door);
   if (!door.call.local_mode) purge_output(door);
   door.device.abort_keys.clear();

@@ -16,11 +16,6 @@ uint64_t now_ms(Door& door) { return door.dev.clock->monotonic_ms(); }
 
 bool console_has_key(Door& door) { return door.dev.keyboard && door.dev.keyboard->key_pressed(); }
 
-// Input that the devices hold already, so that a wait would be wrong.
-bool input_pending(Door& door) {
-  return console_has_key(door) || (!door.call.local_mode && remote_key_waiting(door));
-}
-
 void append(std::string& keys, uint8_t a) { keys.push_back(static_cast<char>(a)); }
 void append(std::string& keys, uint8_t a, uint8_t b) {
   append(keys, a);
@@ -151,6 +146,11 @@ uint8_t take_first(std::string& keys) {
 }
 
 }  // namespace
+
+bool input_pending(Door& door) {
+  return !door.keys.local_keys.empty() || !door.keys.remote_keys.empty() ||
+         console_has_key(door) || (!door.call.local_mode && remote_key_waiting(door));
+}
 
 bool poll_input(Door& door) {
   if (!door.call.door_started) return console_has_key(door);

@@ -16,6 +16,9 @@ constexpr int kEscWaitMs = 100;
 // How long ESC [ waits for its final byte before it counts as two plain keys.
 constexpr int kCsiWaitMs = 1000;
 
+// True when a key is buffered or a device holds input the poll has not taken
+// yet: waiting then would sleep past it.
+bool input_pending(Door& door);
 // One key poll; true when a key is buffered.
 bool poll_input(Door& door);
 // The next key byte, waiting for it.
