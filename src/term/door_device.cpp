@@ -175,7 +175,8 @@ ScreenSave save_screen(Door& door, uint8_t left, uint8_t top, uint8_t width, uin
   save.status_page = door.record.status_line();
   save.cells.reserve(size_t{save.width} * save.height);
   for (int r = save.top; r < save.top + save.height; ++r)
-    for (int c = save.left; c < save.left + save.width; ++c) save.cells.push_back(door.screen.at(c, r));
+    for (int c = save.left; c < save.left + save.width; ++c)
+      save.cells.push_back(door.screen.at(c, r));
   return save;
 }
 

@@ -23,9 +23,9 @@ struct ScreenSave {
   uint8_t left = 1, top = 1;
   uint8_t cursor_column = 1, cursor_row = 1;  // absolute
   uint8_t width = 0, height = 0;
-  uint8_t attribute = 7;                      // sent_attribute when saved
+  uint8_t attribute = 7;  // sent_attribute when saved
   uint8_t status_page = 0;
-  std::vector<platform::Cell> cells;          // row after row
+  std::vector<platform::Cell> cells;  // row after row
 };
 
 // Makes standard output and input the door text device.

@@ -86,12 +86,24 @@ void translate_escape(Door& door, std::string& keys) {
   uint8_t f = remote_receive(door);
   uint8_t scan = 0;
   switch (f) {
-    case 'A': scan = 72; break;
-    case 'B': scan = 80; break;
-    case 'C': scan = 77; break;
-    case 'D': scan = 75; break;
-    case 'H': scan = 71; break;
-    case 'K': scan = 79; break;
+    case 'A':
+      scan = 72;
+      break;
+    case 'B':
+      scan = 80;
+      break;
+    case 'C':
+      scan = 77;
+      break;
+    case 'D':
+      scan = 75;
+      break;
+    case 'H':
+      scan = 71;
+      break;
+    case 'K':
+      scan = 79;
+      break;
   }
   if (scan != 0) {
     append(keys, 0, scan);
@@ -104,14 +116,22 @@ void translate_escape(Door& door, std::string& keys) {
 // The PC key for a caller's control key, 0 when the byte is an ordinary key.
 uint8_t control_key_scan(uint8_t b) {
   switch (b) {
-    case 1: return 115;    // Ctrl-A: Ctrl-Left
-    case 3: return 81;     // Ctrl-C: PgDn
-    case 6: return 116;    // Ctrl-F: Ctrl-Right
-    case 7: return 83;     // Ctrl-G: Del
-    case 18: return 73;    // Ctrl-R: PgUp
-    case 22: return 82;    // Ctrl-V: Ins
-    case 127: return 83;   // DEL: Del
-    default: return 0;
+    case 1:
+      return 115;  // Ctrl-A: Ctrl-Left
+    case 3:
+      return 81;  // Ctrl-C: PgDn
+    case 6:
+      return 116;  // Ctrl-F: Ctrl-Right
+    case 7:
+      return 83;  // Ctrl-G: Del
+    case 18:
+      return 73;  // Ctrl-R: PgUp
+    case 22:
+      return 82;  // Ctrl-V: Ins
+    case 127:
+      return 83;  // DEL: Del
+    default:
+      return 0;
   }
 }
 
@@ -148,8 +168,8 @@ uint8_t take_first(std::string& keys) {
 }  // namespace
 
 bool input_pending(Door& door) {
-  return !door.keys.local_keys.empty() || !door.keys.remote_keys.empty() ||
-         console_has_key(door) || (!door.call.local_mode && remote_key_waiting(door));
+  return !door.keys.local_keys.empty() || !door.keys.remote_keys.empty() || console_has_key(door) ||
+         (!door.call.local_mode && remote_key_waiting(door));
 }
 
 bool poll_input(Door& door) {

@@ -4,7 +4,7 @@
 // The caller's line as the door sees it. Whether the call is local is
 // door.call.local_mode.
 struct LinkState {
-  uint16_t fossil_port = 255;     // 255: no port open
-  bool sysop_only = false;        // the caller is shut out for a while
-  bool break_after_purge = false; // send a break after throwing output away
+  uint16_t fossil_port = 255;      // 255: no port open
+  bool sysop_only = false;         // the caller is shut out for a while
+  bool break_after_purge = false;  // send a break after throwing output away
 };

@@ -106,9 +106,12 @@ std::string avatar_move(int from_col, int from_row, int col, int row) {
 // swallowed output (an aborted display) never moves the cursor.
 void plain_move(Door& door, int col, int row) {
   auto& s = door.screen;
-  for (int i = 0; s.where_y() < row && i < platform::TextScreen::kRows; ++i) std_write(door, "\r\n");
-  for (int i = 0; s.where_x() < col && i < platform::TextScreen::kColumns; ++i) std_write(door, " ");
-  for (int i = 0; s.where_x() > col && i < platform::TextScreen::kColumns; ++i) std_write(door, "\b");
+  for (int i = 0; s.where_y() < row && i < platform::TextScreen::kRows; ++i)
+    std_write(door, "\r\n");
+  for (int i = 0; s.where_x() < col && i < platform::TextScreen::kColumns; ++i)
+    std_write(door, " ");
+  for (int i = 0; s.where_x() > col && i < platform::TextScreen::kColumns; ++i)
+    std_write(door, "\b");
 }
 
 bool status_page_shown(const Door& door) {

@@ -18,15 +18,24 @@ std::string read_n(Door& door, size_t n) {
 
 TEST(RemoteKeys, AreTranslatedToPcKeys) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\x1b[A", bytes({0, 72})},      {"\x1b[B", bytes({0, 80})},
-      {"\x1b[C", bytes({0, 77})},      {"\x1b[D", bytes({0, 75})},
-      {"\x1b[H", bytes({0, 71})},      {"\x1b[K", bytes({0, 79})},
-      {"\x1b[Z", bytes({27, 91, 90})}, {"\x1bx", bytes({27, 'x'})},
-      {bytes({1}), bytes({0, 115})},   {bytes({3}), bytes({0, 81})},
-      {bytes({6}), bytes({0, 116})},   {bytes({7}), bytes({0, 83})},
-      {bytes({18}), bytes({0, 73})},   {bytes({22}), bytes({0, 82})},
-      {bytes({127}), bytes({0, 83})},  {bytes({0, 35}), bytes({0, 35})},
-      {"a", "a"},                      {"\r", "\r"},
+      {"\x1b[A", bytes({0, 72})},
+      {"\x1b[B", bytes({0, 80})},
+      {"\x1b[C", bytes({0, 77})},
+      {"\x1b[D", bytes({0, 75})},
+      {"\x1b[H", bytes({0, 71})},
+      {"\x1b[K", bytes({0, 79})},
+      {"\x1b[Z", bytes({27, 91, 90})},
+      {"\x1bx", bytes({27, 'x'})},
+      {bytes({1}), bytes({0, 115})},
+      {bytes({3}), bytes({0, 81})},
+      {bytes({6}), bytes({0, 116})},
+      {bytes({7}), bytes({0, 83})},
+      {bytes({18}), bytes({0, 73})},
+      {bytes({22}), bytes({0, 82})},
+      {bytes({127}), bytes({0, 83})},
+      {bytes({0, 35}), bytes({0, 35})},
+      {"a", "a"},
+      {"\r", "\r"},
   };
   for (const auto& [from, want] : cases) {
     auto t = support::make_started_door();

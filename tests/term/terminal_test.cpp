@@ -105,15 +105,15 @@ TEST(GotoXy, SendsTheShortestMove) {
       {Terminal::ansi, 5, 7, 9, 7, E + "[4C"},
       {Terminal::ansi, 10, 10, 1, 1, E + "[H"},
       {Terminal::ansi, 30, 12, 28, 12, E + "[2D"},
-      {Terminal::ansi, 30, 12, 1, 12, E + "[12H"},   // as short as ESC [29D, earlier
-      {Terminal::ansi, 1, 5, 1, 3, E + "[3H"},       // as short as ESC [2A, earlier
+      {Terminal::ansi, 30, 12, 1, 12, E + "[12H"},  // as short as ESC [29D, earlier
+      {Terminal::ansi, 1, 5, 1, 3, E + "[3H"},      // as short as ESC [2A, earlier
       {Terminal::ansi, 4, 2, 4, 9, E + "[7B"},
       {Terminal::ansi, 10, 1, 20, 1, E + "[10C"},
       {Terminal::ansi, 5, 5, 20, 1, E + "[;20H"},
       {Terminal::ansi, 5, 5, 20, 14, E + "[14;20H"},
       {Terminal::ansi, 5, 5, 5, 5, ""},
       {Terminal::ansi, 5, 5, 200, 30, E + "[25;80H"},  // clamped
-      {Terminal::ansi, 5, 5, 0, 0, E + "[H"},         // 0 counts as 1
+      {Terminal::ansi, 5, 5, 0, 0, E + "[H"},          // 0 counts as 1
       {Terminal::avatar, 5, 5, 6, 5, bytes({22, 6})},
       {Terminal::avatar, 5, 5, 4, 5, bytes({22, 5})},
       {Terminal::avatar, 5, 5, 5, 6, bytes({22, 4})},
