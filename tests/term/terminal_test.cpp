@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/started_door.h"
+#include "support/vterm_screen.h"
+#include "term/door_device.h"
 
 using namespace term;
 using support::bytes;
@@ -229,6 +231,37 @@ TEST(RepeatChar, UsesTheAvatarRepeatFromThreeOn) {
     repeat_char(**t, '-', c.count);
     EXPECT_EQ(t->link->sent, c.sent) << int(c.terminal) << " " << int(c.count);
   }
+}
+
+TEST(TerminalControl, TheCallersScreenMatchesTheLocalOne) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  clear_screen(door);
+  set_foreground(door, 14);
+  set_background(door, 1);
+  goto_xy(door, 30, 5);
+  door_write(door, "Yellow on blue");
+  goto_xy(door, 1, 6);
+  low_intensity(door);
+  door_write(door, "dim");
+  goto_xy(door, 10, 2);
+  door_write(door, "up here");
+  set_foreground(door, 28);  // blinking light red
+  set_background(door, 0);
+  goto_xy(door, 78, 5);
+  door_write(door, "!!");
+  goto_xy(door, 35, 5);
+  clear_to_eol(door);
+  goto_xy(door, 12, 2);
+  clear_to_eol(door);
+  goto_xy(door, 1, 25);
+  door_write(door, "bottom");
+
+  support::CallerTerminal caller;
+  caller.feed(t->link->sent);
+  EXPECT_EQ(support::screen_differences(caller, door.screen, 1, 25), "");
+  EXPECT_EQ(caller.cursor_column(), door.screen.cursor_column());
+  EXPECT_EQ(caller.cursor_row(), door.screen.cursor_row());
 }
 
 }  // namespace
