@@ -103,9 +103,12 @@ void install_door_device(Door& door) { door.device.installed = true; }
 
 void remove_door_device(Door& door) { door.device.installed = false; }
 
+// Our own copy of the text: a hot key run by the poll after a block may
+// change whatever the caller's view points into.
 void door_write(Door& door, std::string_view text) {
-  for (size_t at = 0; at < text.size(); at += kHandOverSize) {
-    write_block(door, std::string(text.substr(at, kHandOverSize)));
+  const std::string own(text);
+  for (size_t at = 0; at < own.size(); at += kHandOverSize) {
+    write_block(door, own.substr(at, kHandOverSize));
     poll_input(door);
   }
 }
