@@ -2,6 +2,7 @@
 
 #include "bbs/program_end.h"
 #include "door.h"
+#include "term/utils.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
 #include "term/std_output.h"
@@ -11,17 +12,6 @@ namespace {
 
 platform::SerialLink* open_link(Door& door) {
   return door.link.fossil_port == kNoPort ? nullptr : door.dev.link.get();
-}
-
-// Waits ms while the door keeps polling. Stands in for delay_ms until the
-// utilities land.
-void pause_ms(Door& door, int ms) {
-  const uint64_t end = door.dev.clock->monotonic_ms() + static_cast<uint64_t>(ms);
-  for (uint64_t now = door.dev.clock->monotonic_ms(); now < end;
-       now = door.dev.clock->monotonic_ms()) {
-    if (door.call.door_started) poll_input(door);
-    idle_wait(door, static_cast<int>(end - now));
-  }
 }
 
 bool may_send(Door& door) {
@@ -90,9 +80,9 @@ void purge_output(Door& door) {
   link->purge_output();
   if (!door.link.break_after_purge) return;
   link->set_break(true);
-  pause_ms(door, 250);
+  delay_ms(door, 250);
   link->set_break(false);
-  pause_ms(door, 250);
+  delay_ms(door, 250);
 }
 
 void set_dtr(Door& door, bool on) {

@@ -107,7 +107,9 @@ TEST(Fossil, PurgeSendsABreakWithTwoPausesOnlyWhenTheModemWantsIt) {
   purge_output(**t);
   EXPECT_EQ(t->link->purges, 2);
   EXPECT_EQ(t->link->breaks, (std::vector<bool>{true, false}));
-  EXPECT_EQ(t->clock->monotonic_ms(), 500u);
+  // Two waits of 250 ms, each five whole ticks.
+  EXPECT_GE(t->clock->monotonic_ms(), 2 * 5 * 54u);
+  EXPECT_LE(t->clock->monotonic_ms(), 2 * 5 * 55u + 2);
 }
 
 TEST(Fossil, DtrIsLoweredToHangUp) {
