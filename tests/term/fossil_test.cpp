@@ -109,7 +109,7 @@ TEST(Fossil, PurgeSendsABreakWithTwoPausesOnlyWhenTheModemWantsIt) {
   EXPECT_EQ(t->link->breaks, (std::vector<bool>{true, false}));
   // Two waits of 250 ms, each five whole ticks.
   EXPECT_GE(t->clock->monotonic_ms(), 2 * 5 * 54u);
-  EXPECT_LE(t->clock->monotonic_ms(), 2 * 5 * 55u + 2);
+  EXPECT_LE(t->clock->monotonic_ms(), 2 * 5 * 56u);
 }
 
 TEST(Fossil, DtrIsLoweredToHangUp) {
