@@ -1,5 +1,7 @@
 #include "term/line_input.h"
 
+#include <algorithm>
+
 #include "door.h"
 #include "term/keys.h"
 #include "term/std_output.h"
@@ -56,7 +58,8 @@ struct Field {
 
   void cursor_to(size_t p) {
     position = p;
-    goto_xy(door, static_cast<uint8_t>(column + static_cast<int>(p)), static_cast<uint8_t>(row));
+    const int to = std::min(column + static_cast<int>(p), platform::TextScreen::kColumns);
+    goto_xy(door, static_cast<uint8_t>(to), static_cast<uint8_t>(row));
   }
 
   // The value from the cursor on, one fill where the removed character was,
