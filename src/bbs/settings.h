@@ -1,6 +1,10 @@
 #pragma once
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+
+#include "platform/host.h"
 
 // What DOS decided by its hardware, taken from the environment on Linux.
 struct Settings {
@@ -10,4 +14,7 @@ struct Settings {
   bool telnet = false;                  // TAVISEL_TELNET
   std::string console;                  // TAVISEL_CONSOLE: tty, a device path, none; empty: default
   bool utf8 = false;                    // TAVISEL_CHARSET=utf-8
+  // The variables the door reads as on DOS (RA, COMSPEC, VokaChat): the
+  // process environment unless a test gives its own.
+  std::function<std::optional<std::string>(const char*)> env = platform::environment;
 };

@@ -1,0 +1,132 @@
+#include "bbs/exit_sequence.h"
+
+#include <filesystem>
+
+#include "bbs/caller_record_io.h"
+#include "bbs/start_up.h"
+#include "door.h"
+#include "support/bbs_fixture.h"
+
+namespace {
+
+using bbs_test::BbsTest;
+using support::RaTree;
+
+class ExitSequenceTest : public BbsTest {
+ protected:
+  // A door started on a tree, as the program entry leaves it.
+  void start() {
+    tree.exitinfo().user_name("Joe Caller").baud(0).time_limit(60).status_line(3);
+    write_tree();
+    bbs::door_start_up(door());
+    clear_console();
+  }
+  std::string file() const { return RaTree::read(tree.exitinfo_path()); }
+  bool in_start_dir() const {
+    return std::filesystem::equivalent(std::filesystem::current_path(), tree.start_dir());
+  }
+};
+
+TEST_F(ExitSequenceTest, WritesTheRecordBackWithTheCurrentStatusPage) {
+  start();
+  door().record.set_time_limit(17);
+  td_->clock->advance_ms(5 * 60 * 1000);
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 0, nullptr), 0);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 17);
+  EXPECT_EQ(RaTree::read_u8(tree.exitinfo_path(), 2263), 3);  // not the blank page 10
+  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "14:35");
+  EXPECT_TRUE(door().call.exitinfo_written);
+  EXPECT_EQ(speaker_->silenced, 1);
+  EXPECT_TRUE(in_start_dir());
+  EXPECT_EQ(console(), "");
+}
+
+TEST_F(ExitSequenceTest, KeepsTheExitCodeOfTheEnd) {
+  start();
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 254, nullptr), 254);
+}
+
+TEST_F(ExitSequenceTest, RunTimeErrorStillWritesTheRecordBack) {
+  start();
+  door().record.set_time_limit(5);
+  platform::RunTimeError error{100, 100};
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 100, &error), 100);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 5);
+}
+
+TEST_F(ExitSequenceTest, RunTimeErrorLogLine) {
+  EXPECT_EQ(bbs::run_time_error_line(100, 100),
+            "Runtime error 100 at 0000:0064 within door, back to the BBS.");
+  EXPECT_EQ(bbs::run_time_error_line(2, 0x1234ABCD),
+            "Runtime error 2 at 1234:ABCD within door, back to the BBS.");
+}
+
+TEST_F(ExitSequenceTest, RunsOnce) {
+  start();
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 0, nullptr), 0);
+  std::filesystem::remove(tree.exitinfo_path());
+  std::filesystem::current_path(tree.root());
+  // A second run would fail the write-back and change directory again.
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 7, nullptr), 7);
+  EXPECT_EQ(console(), "");
+  EXPECT_EQ(speaker_->silenced, 1);
+  EXPECT_FALSE(in_start_dir());
+}
+
+// A failed write-back ends the program with 0; it is reported, never thrown
+// out of the sequence, and the tidy-up after it still happens.
+TEST_F(ExitSequenceTest, FailedWriteBackIsReportedAndTheRestStillRuns) {
+  start();
+  const std::string before = file();
+  platform::OpenResult other =
+      door().fs.open(tree.exitinfo_path(), platform::Access::read, platform::Share::deny_write);
+  ASSERT_TRUE(other);
+  door().record.set_time_limit(3);
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 254, nullptr), 0);
+  EXPECT_EQ(console(), "Error while opening: " + tree.exitinfo_path() +
+                           " (Write)\r\nPlease check this out and run again.\r\n\a\a\a");
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(speaker_->silenced, 1);
+  EXPECT_TRUE(in_start_dir());
+}
+
+// Start-up ended at the read of EXITINFO.BBS: nothing is written back.
+TEST_F(ExitSequenceTest, RecordNeverLoadedIsNotWritten) {
+  tree.exitinfo_at(RaTree::Place::none);
+  write_tree();
+  int code = bbs_test::end_code([&] { bbs::door_start_up(door()); });
+  ASSERT_EQ(code, 0);
+  clear_console();
+  EXPECT_EQ(bbs::door_exit_sequence(door(), code, nullptr), 0);
+  EXPECT_EQ(console(), "");
+  EXPECT_FALSE(std::filesystem::exists(tree.exitinfo_path()));
+  EXPECT_EQ(speaker_->silenced, 1);
+  EXPECT_TRUE(in_start_dir());
+}
+
+TEST_F(ExitSequenceTest, BeforeStartUpOnlyTheLastStepRuns) {
+  write_tree();
+  // Loaded but never started: the record must not be written.
+  door().call.exitinfo_path = tree.exitinfo_path();
+  door().call.exitinfo_loaded = true;
+  door().record.set_time_limit(44);
+  const std::string before = file();
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 0, nullptr), 0);
+  EXPECT_EQ(file(), before);
+  EXPECT_FALSE(door().call.exitinfo_written);
+  EXPECT_EQ(speaker_->silenced, 1);
+  EXPECT_TRUE(in_start_dir());
+}
+
+TEST_F(ExitSequenceTest, RefusedStartUpEndsWithOnlyTheLastStep) {
+  tree.config_at(RaTree::Place::none);
+  write_tree();
+  int code = bbs_test::end_code([&] { bbs::door_start_up(door()); });
+  ASSERT_EQ(code, 0);
+  const std::string before = file();
+  EXPECT_EQ(bbs::door_exit_sequence(door(), code, nullptr), 0);
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(speaker_->silenced, 1);
+}
+
+}  // namespace
