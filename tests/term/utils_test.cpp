@@ -78,3 +78,29 @@ TEST(Utils, WriteAtGoesStraightToTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Delay, WaitsWholeTicksAndAcrossMidnight) {
+  // One second is 18 ticks; the wait keeps the door polling meanwhile.
+  for (platform::LocalTime start : {platform::LocalTime{2026, 12, 22, 14, 0, 0, 0, 2},
+                                    platform::LocalTime{2026, 12, 22, 23, 59, 59, 50, 2}}) {
+    auto t = support::make_test_door(start);
+    Door& d = **t;
+    d.call.door_started = true;
+    uint64_t before = t->clock->monotonic_ms();
+    term::delay_ms(d, 1000);
+    uint64_t waited = t->clock->monotonic_ms() - before;
+    EXPECT_GE(waited, 18 * 54u) << start.hour;
+    EXPECT_LE(waited, 19 * 55u) << start.hour;
+  }
+}
+
+TEST(Delay, BeforeStartUpIsAPlainWait) {
+  auto t = support::make_test_door();
+  uint64_t before = t->clock->monotonic_ms();
+  term::delay_ms(**t, 250);
+  EXPECT_EQ(t->clock->monotonic_ms() - before, 250u);
+}
+
+}  // namespace
