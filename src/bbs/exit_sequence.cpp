@@ -2,7 +2,10 @@
 
 #include "bbs/caller_record_io.h"
 #include "bbs/start_up_seams.h"
+#include "bbs/status_line.h"
 #include "door.h"
+#include "term/door_device.h"
+#include "term/fossil.h"
 
 namespace bbs {
 
@@ -47,7 +50,7 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
     // RA gets back the status page that was current, not the blank one.
     guarded(code, [&] {
       uint8_t page = door.record.status_line();
-      seam::show_status_page(door, 10);
+      show_status_page(door, 10);
       door.record.set_status_line(page);
     });
     if (error && code > 0) {
@@ -55,15 +58,14 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
       guarded(code, [&] { seam::log_line(door, run_time_error_line(number, error->address)); });
     }
     guarded(code, [&] {
-      if (seam::carrier_detected(door)) {
-        seam::flush_door_output(door);
-        seam::wait_output_drained(door);
-      }
+      // The door device keeps no output of its own: what it wrote waits in
+      // the link's transmit buffer, which the drain writes out.
+      if (term::carrier_detected(door)) term::wait_output_drained(door);
     });
-    if (!door.call.local_mode) guarded(code, [&] { seam::fossil_close(door); });
+    if (!door.call.local_mode) guarded(code, [&] { term::fossil_close(door); });
     guarded(code, [&] { seam::close_language(door); });
     guarded(code, [&] { write_caller_record(door); });
-    guarded(code, [&] { seam::remove_door_device(door); });
+    guarded(code, [&] { term::remove_door_device(door); });
     guarded(code, [&] { seam::remove_activity_file(door); });
   }
 

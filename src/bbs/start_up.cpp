@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
 #include "bbs/program_end.h"
 #include "bbs/start_up_seams.h"
+#include "bbs/status_line.h"
 #include "door.h"
 #include "platform/host.h"
+#include "term/door_device.h"
+#include "term/fossil.h"
 #include "term/std_output.h"
+#include "term/terminal.h"
 #include "term/utils.h"
 
 namespace bbs {
@@ -178,19 +183,19 @@ void door_start_up(Door& door) {
   door.call.local_mode = door.record.baud() == 0;
   if (!door.call.local_mode && !door.record.user_name().empty()) {
     // No drop file gives port -1 as the driver's 16-bit port number.
-    seam::fossil_set_port(door, static_cast<uint16_t>(door.call.com_port - 1));
-    seam::fossil_open(door);
+    term::fossil_set_port(door, static_cast<uint16_t>(door.call.com_port - 1));
+    term::fossil_open(door);
   }
-  seam::install_door_device(door);
+  term::install_door_device(door);
 
-  seam::call_watch_step(door);
-  seam::show_status_page(door, door.record.status_line());
+  call_watch_step(door);
+  show_status_page(door, door.record.status_line());
   seam::install_default_watch_handlers(door);
   seam::set_activity_text(door, "Using a door created with VOKA v3.00");
 
   door.call.ansi_mode = (door.record.attribute() & 0x08) != 0;
   door.call.avatar_mode = (door.record.attribute2() & 0x02) != 0;
-  seam::clear_screen(door);
+  term::clear_screen(door);
 }
 
 }  // namespace bbs

@@ -22,39 +22,17 @@ void clear_swap_runner(Door& door);
 void load_language(Door& door);
 // Prompt n of the language file, or its built-in text; empty until wired.
 std::string prompt_text(Door& door, int n);
-// Selects the caller's port for the serial driver.
-void fossil_set_port(Door& door, uint16_t port);
-// Takes the caller's line into use; ends the program when it cannot be used.
-void fossil_open(Door& door);
-// Makes the door text device standard output and input.
-void install_door_device(Door& door);
-// One pass of the call watch: time charged, carrier, status clock, inactivity.
-void call_watch_step(Door& door);
-// Shows status page n (1-10; 10 blanks both status lines).
-void show_status_page(Door& door, int n);
 // Installs the call watch's default time-warning and inactivity handlers.
 void install_default_watch_handlers(Door& door);
 // Writes this node's activity file with text (cut to 70 characters).
 void set_activity_text(Door& door, std::string_view text);
-// Clears the caller's and the local screen.
-void clear_screen(Door& door);
 
 // Exit sequence
 
 // Appends a line to RA's system log.
 void log_line(Door& door, std::string_view text);
-// True while the caller's carrier is up; false until wired, so nothing waits on it.
-bool carrier_detected(Door& door);
-// Hands the door text device's pending output to the link.
-void flush_door_output(Door& door);
-// Waits, bounded, until the link has sent its output.
-void wait_output_drained(Door& door);
-// Releases the caller's port.
-void fossil_close(Door& door);
 // Closes the language file.
 void close_language(Door& door);
-// Gives standard output and input back to the console.
-void remove_door_device(Door& door);
 // Deletes this node's activity file.
 void remove_activity_file(Door& door);
 

@@ -16,7 +16,7 @@ class ExitSequenceTest : public BbsTest {
  protected:
   // A door started on a tree, as the program entry leaves it.
   void start() {
-    tree.exitinfo().user_name("Joe Caller").baud(0).time_limit(60).status_line(3);
+    tree.exitinfo().user_name("Joe Caller").time_limit(60).status_line(3);
     write_tree();
     bbs::door_start_up(door());
     clear_console();
@@ -36,9 +36,33 @@ TEST_F(ExitSequenceTest, WritesTheRecordBackWithTheCurrentStatusPage) {
   EXPECT_EQ(RaTree::read_u8(tree.exitinfo_path(), 2263), 3);  // not the blank page 10
   EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "14:35");
   EXPECT_TRUE(door().call.exitinfo_written);
+  EXPECT_FALSE(door().device.installed);
+  EXPECT_FALSE(td_->link->closed);  // a local call has no port to release
   EXPECT_EQ(speaker_->silenced, 1);
   EXPECT_TRUE(in_start_dir());
   EXPECT_EQ(console(), "");
+}
+
+TEST_F(ExitSequenceTest, RemoteCallDrainsAndReleasesThePort) {
+  tree.exitinfo().baud(9600);
+  tree.dorinfo_port(1);
+  start();
+  ASSERT_TRUE(td_->link->opened);
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 0, nullptr), 0);
+  EXPECT_GE(td_->link->drains, 1);
+  EXPECT_TRUE(td_->link->closed);
+  EXPECT_FALSE(door().device.installed);
+  EXPECT_TRUE(door().call.exitinfo_written);
+}
+
+TEST_F(ExitSequenceTest, CarrierGoneNothingIsDrained) {
+  tree.exitinfo().baud(9600);
+  tree.dorinfo_port(1);
+  start();
+  td_->link->drop_carrier_at(0);
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 0, nullptr), 0);
+  EXPECT_EQ(td_->link->drains, 0);
+  EXPECT_TRUE(td_->link->closed);
 }
 
 TEST_F(ExitSequenceTest, KeepsTheExitCodeOfTheEnd) {
@@ -83,8 +107,10 @@ TEST_F(ExitSequenceTest, FailedWriteBackIsReportedAndTheRestStillRuns) {
   ASSERT_TRUE(other);
   door().record.set_time_limit(3);
   EXPECT_EQ(bbs::door_exit_sequence(door(), 254, nullptr), 0);
-  EXPECT_EQ(console(), "Error while opening: " + tree.exitinfo_path() +
-                           " (Write)\r\nPlease check this out and run again.\r\n\a\a\a");
+  // The door device is still standard output at the write-back.
+  EXPECT_NE(screen_text().find("Error while opening: "), std::string::npos);
+  EXPECT_NE(screen_text().find("Please check this out and run again."), std::string::npos);
+  EXPECT_EQ(door().screen.bells, 3);
   EXPECT_EQ(file(), before);
   EXPECT_EQ(speaker_->silenced, 1);
   EXPECT_TRUE(in_start_dir());

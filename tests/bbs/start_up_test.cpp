@@ -183,17 +183,36 @@ TEST_F(StartUpTest, StartUpSetsTheCallSwitches) {
   EXPECT_FALSE(door().call.ansi_mode);
   EXPECT_TRUE(door().call.avatar_mode);
   EXPECT_EQ(door().record.time_limit(), 1);
-  EXPECT_EQ(door().screen.attribute, 7);
-  EXPECT_EQ(door().term.sent_attribute, 7);
+  EXPECT_TRUE(door().device.installed);
   EXPECT_EQ(door().config.log_file(), tree.ra_dir() + "RA.LOG");
 }
 
-TEST_F(StartUpTest, RemoteCallIsNotLocal) {
-  tree.exitinfo().baud(2400);
-  tree.dorinfo_port(1);
-  write_tree();
-  bbs::door_start_up(door());
-  EXPECT_FALSE(door().call.local_mode);
+TEST_F(StartUpTest, RemoteCallOpensThePortOfTheDropFile) {
+  struct Case {
+    uint16_t baud;
+    std::string user;
+    int dorinfo_port;  // 0: no drop file
+    bool opened;
+    uint16_t fossil_port;
+  };
+  const Case cases[] = {
+      {2400, "Joe", 2, true, 1},
+      {2400, "Joe", 0, true, 0xFFFF},  // no drop file: the driver is asked for port -1
+      {0, "Joe", 2, false, 255},       // local call
+      {2400, "", 2, false, 255},       // nobody logged in
+  };
+  for (const Case& c : cases) {
+    support::RaTree t;
+    t.exitinfo().baud(c.baud).user_name(c.user);
+    if (c.dorinfo_port) t.dorinfo_port(c.dorinfo_port);
+    t.write();
+    auto td = support::make_test_door();
+    t.attach(**td);
+    bbs::door_start_up(**td);
+    EXPECT_EQ((*td)->call.local_mode, c.baud == 0);
+    EXPECT_EQ(td->link->opened, c.opened) << c.baud << " " << c.user;
+    EXPECT_EQ((*td)->link.fossil_port, c.fossil_port) << c.baud << " " << c.user;
+  }
 }
 
 TEST_F(StartUpTest, AShortConfigKeepsThePresets) {

@@ -38,7 +38,19 @@ class BbsTest : public ::testing::Test {
     tree.write();
     tree.attach(door());
   }
+  // What went to the sysop's console before the door device was installed.
   std::string console() const { return td_->console.str(); }
+  // The local screen's characters, row after row, each row's trailing blanks cut.
+  std::string screen_text() const {
+    std::string text;
+    for (int row = 1; row <= platform::TextScreen::kRows; ++row) {
+      std::string line;
+      for (int col = 1; col <= platform::TextScreen::kColumns; ++col)
+        line.push_back(static_cast<char>(td_->door->screen.at(col, row).ch));
+      text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
+    return text;
+  }
   void clear_console() { td_->console.str(""); }
 
   support::RaTree tree;
