@@ -48,11 +48,9 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
 
   if (door.call.door_started) {
     // RA gets back the status page that was current, not the blank one.
-    guarded(code, [&] {
-      uint8_t page = door.record.status_line();
-      show_status_page(door, 10);
-      door.record.set_status_line(page);
-    });
+    uint8_t page = door.record.status_line();
+    guarded(code, [&] { show_status_page(door, 10); });
+    door.record.set_status_line(page);
     if (error && code > 0) {
       int number = code;
       guarded(code, [&] { seam::log_line(door, run_time_error_line(number, error->address)); });
