@@ -1,8 +1,10 @@
 #include "bbs/exit_sequence.h"
 
 #include "bbs/caller_record_io.h"
+#include "bbs/language.h"
 #include "bbs/start_up_seams.h"
 #include "bbs/status_line.h"
+#include "bbs/system_log.h"
 #include "door.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
@@ -53,7 +55,7 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
     door.record.set_status_line(page);
     if (error && code > 0) {
       int number = code;
-      guarded(code, [&] { seam::log_line(door, run_time_error_line(number, error->address)); });
+      guarded(code, [&] { log_line(door, run_time_error_line(number, error->address)); });
     }
     guarded(code, [&] {
       // The door device keeps no output of its own: what it wrote waits in
@@ -61,7 +63,7 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
       if (term::carrier_detected(door)) term::wait_output_drained(door);
     });
     if (!door.call.local_mode) guarded(code, [&] { term::fossil_close(door); });
-    guarded(code, [&] { seam::close_language(door); });
+    guarded(code, [&] { close_language(door); });
     guarded(code, [&] { write_caller_record(door); });
     guarded(code, [&] { term::remove_door_device(door); });
     guarded(code, [&] { seam::remove_activity_file(door); });

@@ -5,6 +5,7 @@
 
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
+#include "bbs/language.h"
 #include "bbs/program_end.h"
 #include "bbs/start_up_seams.h"
 #include "bbs/status_line.h"
@@ -174,11 +175,11 @@ void door_start_up(Door& door) {
   read_drop_file(door);
   read_useron_entry(door);
 
-  seam::load_language(door);
-  door.layer.chat_start_text = seam::prompt_text(door, 69);
-  door.layer.chat_end_text = seam::prompt_text(door, 71);
-  door.layer.shell_start_text = "\r\n" + seam::prompt_text(door, 72) + "\r\n";
-  door.layer.shell_end_text = "\r\n" + seam::prompt_text(door, 73) + "\r\n";
+  load_language(door);
+  door.layer.chat_start_text = prompt_text(door, 69);
+  door.layer.chat_end_text = prompt_text(door, 71);
+  door.layer.shell_start_text = "\r\n" + prompt_text(door, 72) + "\r\n";
+  door.layer.shell_end_text = "\r\n" + prompt_text(door, 73) + "\r\n";
 
   door.call.local_mode = door.record.baud() == 0;
   if (!door.call.local_mode && !door.record.user_name().empty()) {

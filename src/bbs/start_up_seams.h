@@ -18,10 +18,6 @@ void install_door_hot_keys(Door& door);
 void enable_idle_counting(Door& door);
 // Forgets any replacement routine for running programs with memory swapping.
 void clear_swap_runner(Door& door);
-// Chooses and opens the caller's language file (may change the record's language).
-void load_language(Door& door);
-// Prompt n of the language file, or its built-in text; empty until wired.
-std::string prompt_text(Door& door, int n);
 // Installs the call watch's default time-warning and inactivity handlers.
 void install_default_watch_handlers(Door& door);
 // Writes this node's activity file with text (cut to 70 characters).
@@ -29,10 +25,6 @@ void set_activity_text(Door& door, std::string_view text);
 
 // Exit sequence
 
-// Appends a line to RA's system log.
-void log_line(Door& door, std::string_view text);
-// Closes the language file.
-void close_language(Door& door);
 // Deletes this node's activity file.
 void remove_activity_file(Door& door);
 

@@ -65,17 +65,21 @@ TEST_F(ExitSequenceTest, CarrierGoneNothingIsDrained) {
   EXPECT_TRUE(td_->link->closed);
 }
 
-TEST_F(ExitSequenceTest, KeepsTheExitCodeOfTheEnd) {
-  start();
-  EXPECT_EQ(bbs::door_exit_sequence(door(), 254, nullptr), 254);
-}
-
 TEST_F(ExitSequenceTest, RunTimeErrorStillWritesTheRecordBack) {
   start();
   door().record.set_time_limit(5);
   platform::RunTimeError error{100, 100};
   EXPECT_EQ(bbs::door_exit_sequence(door(), 100, &error), 100);
   EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 5);
+  EXPECT_NE(RaTree::read(tree.ra_dir() + "RA.LOG")
+                .find(" Runtime error 100 at 0000:0064 within door, back to the BBS.\r\n"),
+            std::string::npos);
+}
+
+TEST_F(ExitSequenceTest, AnOrdinaryEndLogsNoRunTimeError) {
+  start();
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 254, nullptr), 254);
+  EXPECT_EQ(RaTree::read(tree.ra_dir() + "RA.LOG").find("Runtime error"), std::string::npos);
 }
 
 TEST_F(ExitSequenceTest, RunTimeErrorLogLine) {
