@@ -66,14 +66,9 @@ void LinkStream::check_hangup() {
   if (::poll(p, count, 0) <= 0) return;
   if ((p[0].revents | p[count - 1].revents) & (POLLERR | POLLNVAL)) return lose();
   if (count == 2 && (p[1].revents & POLLHUP)) return lose();
-  if (p[0].revents & (POLLIN | POLLRDHUP | POLLHUP)) {
-    size_t before = rx_.size();
-    fill();
-    // A hang-up with nothing left to read is the end even when the receive
-    // buffer is too full to read now.
-    if (!lost_ && rx_.size() == before && (p[0].revents & POLLHUP) && !(p[0].revents & POLLIN))
-      lose();
-  }
+  // What came before a hang-up is still read; the carrier is gone at once.
+  if (p[0].revents & (POLLIN | POLLRDHUP | POLLHUP)) fill();
+  if (p[0].revents & (POLLRDHUP | POLLHUP)) lose();
 }
 
 // Reads what the descriptor has now, unless enough is buffered already.
