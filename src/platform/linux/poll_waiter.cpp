@@ -24,9 +24,13 @@ void PollWaiter::wait(int timeout_ms) {
     link_->flush();
     if (!link_->output_empty())
       timeout_ms = timeout_ms < 0 ? kOutputRetryMs : std::min(timeout_ms, kOutputRetryMs);
+    bool had_carrier = link_carrier_;
+    link_carrier_ = link_->carrier();
+    // Looking at the carrier reads what has come; that, or the hang-up just
+    // seen, is what the caller waits for.
+    if ((had_carrier && !link_carrier_) || link_->byte_waiting()) return;
     // A lost line reports its hang-up for ever; there is nothing more to wait for.
-    if (int fd = link_->poll_fd(); fd >= 0 && link_->carrier())
-      fds[count++] = {fd, POLLIN, 0};
+    if (int fd = link_->poll_fd(); fd >= 0 && link_carrier_) fds[count++] = {fd, POLLIN, 0};
   }
   if (keyboard_) {
     if (int fd = keyboard_->poll_fd(); fd >= 0) fds[count++] = {fd, POLLIN, 0};
