@@ -19,9 +19,9 @@ TEST(Cp437, KnownCharacters) {
     uint8_t byte;
     char32_t glyph, on_line;
   } cases[] = {
-      {0x00, U' ', 0x00},       {0x01, U'\u263A', 0x01}, {0x1B, U'\u2190', 0x1B},
-      {0x07, U'\u2022', 0x07},  {'A', U'A', U'A'},       {0x7F, U'\u2302', 0x7F},
-      {0x80, U'\u00C7', 0xC7},  {0xB3, U'\u2502', 0x2502}, {0xC4, U'\u2500', 0x2500},
+      {0x00, U' ', 0x00},        {0x01, U'\u263A', 0x01},   {0x1B, U'\u2190', 0x1B},
+      {0x07, U'\u2022', 0x07},   {'A', U'A', U'A'},         {0x7F, U'\u2302', 0x7F},
+      {0x80, U'\u00C7', 0xC7},   {0xB3, U'\u2502', 0x2502}, {0xC4, U'\u2500', 0x2500},
       {0xCD, U'\u2550', 0x2550}, {0xDB, U'\u2588', 0x2588}, {0xE1, U'\u00DF', 0xDF},
       {0xFE, U'\u25A0', 0x25A0}, {0xFF, U'\u00A0', 0xA0},
   };
@@ -49,14 +49,18 @@ TEST(Cp437, EveryByteSurvivesTheRoundTripInAnySplit) {
 }
 
 TEST(Cp437, BadOrForeignUtf8BecomesQuestionMarks) {
-  EXPECT_EQ(decode("\xE2\x94" "A"), "?A");        // cut short by a plain byte
-  EXPECT_EQ(decode("\x80" "b"), "?b");            // stray continuation byte
-  EXPECT_EQ(decode("\xC0\xAF"), "?");             // overlong '/'
-  EXPECT_EQ(decode("\xED\xA0\x80"), "?");         // encoded surrogate
-  EXPECT_EQ(decode("\xF8x"), "?x");               // no such lead byte
-  EXPECT_EQ(decode("€😀"), "??");                 // nothing like them in the set
-  EXPECT_EQ(decode("☺♥"), "??");                  // glyphs never become control codes
-  EXPECT_EQ(decode("β"), "\xE1");                 // look-alike
+  EXPECT_EQ(decode("\xE2\x94"
+                   "A"),
+            "?A");  // cut short by a plain byte
+  EXPECT_EQ(decode("\x80"
+                   "b"),
+            "?b");                         // stray continuation byte
+  EXPECT_EQ(decode("\xC0\xAF"), "?");      // overlong '/'
+  EXPECT_EQ(decode("\xED\xA0\x80"), "?");  // encoded surrogate
+  EXPECT_EQ(decode("\xF8x"), "?x");        // no such lead byte
+  EXPECT_EQ(decode("€😀"), "??");           // nothing like them in the set
+  EXPECT_EQ(decode("☺♥"), "??");           // glyphs never become control codes
+  EXPECT_EQ(decode("β"), "\xE1");          // look-alike
   Utf8Decoder d;
   std::string out;
   d.feed(0xE2, out);

@@ -23,7 +23,9 @@ std::string cmd(uint8_t verb, uint8_t option) {
 const std::string kOpening = cmd(tn::kWill, tn::kEcho) + cmd(tn::kWill, tn::kSuppressGoAhead) +
                              cmd(tn::kDo, tn::kSuppressGoAhead);
 
-void write_fd(int fd, std::string_view s) { ASSERT_EQ(::write(fd, s.data(), s.size()), ssize_t(s.size())); }
+void write_fd(int fd, std::string_view s) {
+  ASSERT_EQ(::write(fd, s.data(), s.size()), ssize_t(s.size()));
+}
 
 // Reads exactly n bytes from fd; the poll limit only keeps a broken test from hanging.
 std::string read_exactly(int fd, size_t n) {
@@ -106,7 +108,9 @@ TEST_F(FdLinkTest, TelnetDoublesDataByte255) {
   s.link->send(255);
   s.link->send("a\xFF");
   s.link->flush();
-  EXPECT_EQ(read_exactly(s.peer(), 5), "\xFF\xFF" "a\xFF\xFF");
+  EXPECT_EQ(read_exactly(s.peer(), 5),
+            "\xFF\xFF"
+            "a\xFF\xFF");
 }
 
 TEST_F(FdLinkTest, OutputLeavesInLargeBlocks) {

@@ -61,9 +61,9 @@ void expect_shows(const Terminal& term, const TextScreen& screen) {
 
 TEST(ScreenRender, ColoursFollowThePcOrder) {
   EXPECT_EQ(platform::sgr_for_attribute(0x07), "\x1b[0;37;40m");
-  EXPECT_EQ(platform::sgr_for_attribute(0x1E), "\x1b[0;1;33;44m");   // yellow on blue
-  EXPECT_EQ(platform::sgr_for_attribute(0x4C), "\x1b[0;1;31;41m");   // light red on red
-  EXPECT_EQ(platform::sgr_for_attribute(0xF3), "\x1b[0;5;36;47m");   // blinking cyan on grey
+  EXPECT_EQ(platform::sgr_for_attribute(0x1E), "\x1b[0;1;33;44m");  // yellow on blue
+  EXPECT_EQ(platform::sgr_for_attribute(0x4C), "\x1b[0;1;31;41m");  // light red on red
+  EXPECT_EQ(platform::sgr_for_attribute(0xF3), "\x1b[0;5;36;47m");  // blinking cyan on grey
 }
 
 TEST(ScreenRender, FirstRenderDrawsEverythingThenOnlyChanges) {

@@ -15,11 +15,13 @@ const std::string kIac(1, static_cast<char>(tn::kIac));
 // A caller's stream with option talk, a window-size subnegotiation, escaped
 // 255, a no-op and both forms of Enter.
 std::string caller_stream() {
-  return "ab" + cmd(tn::kWill, 31) + kIac + std::string("\xFA\x1F\x00\x50\x00\x19", 6) + kIac + "\xF0" +
-         cmd(tn::kDo, tn::kEcho) + "c" + kIac + kIac + "d" + kIac + "\xF1" +
+  return "ab" + cmd(tn::kWill, 31) + kIac + std::string("\xFA\x1F\x00\x50\x00\x19", 6) + kIac +
+         "\xF0" + cmd(tn::kDo, tn::kEcho) + "c" + kIac + kIac + "d" + kIac + "\xF1" +
          std::string("\r\0e\r\nf\r", 8) + "g";
 }
-const std::string kCallerData = "abc\xFF" "d\re\rf\rg";
+const std::string kCallerData =
+    "abc\xFF"
+    "d\re\rf\rg";
 
 TEST(TelnetFraming, CommandsNeverReachTheDataWhereverTheReadsSplit) {
   std::string stream = caller_stream();
@@ -51,10 +53,10 @@ TEST(TelnetFraming, NegotiatesLikeABbsAndAnswersOnlyChanges) {
       {tn::kDo, tn::kEcho, ""},  // the answer to our offer
       {tn::kDo, tn::kSuppressGoAhead, ""},
       {tn::kWill, tn::kSuppressGoAhead, ""},
-      {tn::kDo, tn::kEcho, ""},                 // already on: no echo of the talk
-      {tn::kDo, 24, cmd(tn::kWont, 24)},        // terminal type: refused once
+      {tn::kDo, tn::kEcho, ""},           // already on: no echo of the talk
+      {tn::kDo, 24, cmd(tn::kWont, 24)},  // terminal type: refused once
       {tn::kDo, 24, ""},
-      {tn::kWill, 31, cmd(tn::kDont, 31)},      // window size: refused once
+      {tn::kWill, 31, cmd(tn::kDont, 31)},  // window size: refused once
       {tn::kWill, 31, ""},
       {tn::kDont, tn::kEcho, cmd(tn::kWont, tn::kEcho)},
       {tn::kDont, tn::kEcho, ""},

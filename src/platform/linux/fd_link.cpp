@@ -15,7 +15,8 @@ namespace {
 constexpr int kCloseDrainMs = 500;
 
 bool same_terminal(int a, int b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 

@@ -47,13 +47,13 @@ bool write_all(int fd, std::string_view data) {
 }
 
 int reopen_nonblocking(int fd, bool for_writing) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) return -1;
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   int flags = (for_writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int copy = ::open(path.c_str(), flags);
   if (copy < 0) return -1;
-  struct stat again{};
+  struct stat again {};
   // Only the very same pipe or device will do.
   if (fstat(copy, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino ||
       again.st_rdev != st.st_rdev) {

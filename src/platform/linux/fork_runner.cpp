@@ -53,7 +53,8 @@ int ForkRunner::run(const ProcessSpec& spec) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int in = spec.stdin_fd, out = spec.stdout_fd;
-    if (out == 0 && in >= 0 && in != 0) out = fcntl(out, F_DUPFD_CLOEXEC, 3);  // kept from being overwritten
+    if (out == 0 && in >= 0 && in != 0)
+      out = fcntl(out, F_DUPFD_CLOEXEC, 3);  // kept from being overwritten
     if (in >= 0 && !place(in, 0)) fail(report[1]);
     if (out >= 0 && !place(out, 1)) fail(report[1]);
     if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) fail(report[1]);

@@ -85,10 +85,18 @@ void KeyTranslator::start_sequence(State state) {
 
 void KeyTranslator::feed(uint8_t byte, std::vector<PcKey>& out) {
   switch (state_) {
-    case State::ground: on_ground(byte, out); break;
-    case State::escape: on_escape(byte, out); break;
-    case State::csi: on_csi(byte, out); break;
-    case State::ss3: on_ss3(byte, out); break;
+    case State::ground:
+      on_ground(byte, out);
+      break;
+    case State::escape:
+      on_escape(byte, out);
+      break;
+    case State::csi:
+      on_csi(byte, out);
+      break;
+    case State::ss3:
+      on_ss3(byte, out);
+      break;
     case State::linux_fkey:
       state_ = State::ground;
       if (byte >= 'A' && byte <= 'E') out.push_back(function_key(byte - 'A' + 1, 0));
@@ -108,11 +116,19 @@ void KeyTranslator::on_ground(uint8_t byte, std::vector<PcKey>& out) {
     return;
   }
   switch (byte) {
-    case kEsc: start_sequence(State::escape); return;
-    case 0: out.push_back({3, true, kShiftCtrl}); return;  // Ctrl-@
+    case kEsc:
+      start_sequence(State::escape);
+      return;
+    case 0:
+      out.push_back({3, true, kShiftCtrl});
+      return;  // Ctrl-@
     case 127:
-    case 8: out.push_back({8, false, 0}); return;          // Backspace either way
-    default: out.push_back({byte, false, 0}); return;
+    case 8:
+      out.push_back({8, false, 0});
+      return;  // Backspace either way
+    default:
+      out.push_back({byte, false, 0});
+      return;
   }
 }
 
@@ -186,16 +202,36 @@ void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out)
   // ESC O 5 A and ESC [ 1 ; 5 A both carry the modifier last.
   uint8_t shift = shift_bits(ss3 && p2 == 0 ? p1 : p2);
   switch (final_byte) {
-    case 'A': out.push_back(nav_key(kUp, shift)); return;
-    case 'B': out.push_back(nav_key(kDown, shift)); return;
-    case 'C': out.push_back(nav_key(kRight, shift)); return;
-    case 'D': out.push_back(nav_key(kLeft, shift)); return;
-    case 'H': out.push_back(nav_key(kHome, shift)); return;
-    case 'F': out.push_back(nav_key(kEnd, shift)); return;
-    case 'P': out.push_back(function_key(1, shift)); return;
-    case 'Q': out.push_back(function_key(2, shift)); return;
-    case 'R': out.push_back(function_key(3, shift)); return;
-    case 'S': out.push_back(function_key(4, shift)); return;
+    case 'A':
+      out.push_back(nav_key(kUp, shift));
+      return;
+    case 'B':
+      out.push_back(nav_key(kDown, shift));
+      return;
+    case 'C':
+      out.push_back(nav_key(kRight, shift));
+      return;
+    case 'D':
+      out.push_back(nav_key(kLeft, shift));
+      return;
+    case 'H':
+      out.push_back(nav_key(kHome, shift));
+      return;
+    case 'F':
+      out.push_back(nav_key(kEnd, shift));
+      return;
+    case 'P':
+      out.push_back(function_key(1, shift));
+      return;
+    case 'Q':
+      out.push_back(function_key(2, shift));
+      return;
+    case 'R':
+      out.push_back(function_key(3, shift));
+      return;
+    case 'S':
+      out.push_back(function_key(4, shift));
+      return;
     case 'Z':
       if (!ss3) out.push_back({15, true, kShiftLeft});
       return;
@@ -215,23 +251,57 @@ void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out)
   if (final_byte == '$') shift = kShiftLeft;
   if (final_byte == '@') shift = kShiftCtrl | kShiftLeft;
   switch (p1) {
-    case 1: case 7: out.push_back(nav_key(kHome, shift)); return;
-    case 2: out.push_back(nav_key(kIns, shift)); return;
-    case 3: out.push_back(nav_key(kDel, shift)); return;
-    case 4: case 8: out.push_back(nav_key(kEnd, shift)); return;
-    case 5: out.push_back(nav_key(kPgUp, shift)); return;
-    case 6: out.push_back(nav_key(kPgDn, shift)); return;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      out.push_back(nav_key(kHome, shift));
+      return;
+    case 2:
+      out.push_back(nav_key(kIns, shift));
+      return;
+    case 3:
+      out.push_back(nav_key(kDel, shift));
+      return;
+    case 4:
+    case 8:
+      out.push_back(nav_key(kEnd, shift));
+      return;
+    case 5:
+      out.push_back(nav_key(kPgUp, shift));
+      return;
+    case 6:
+      out.push_back(nav_key(kPgDn, shift));
+      return;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       out.push_back(function_key(p1 - 10, shift));
       return;
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       out.push_back(function_key(p1 - 11, shift));
       return;
-    case 23: case 24: out.push_back(function_key(p1 - 12, shift)); return;
+    case 23:
+    case 24:
+      out.push_back(function_key(p1 - 12, shift));
+      return;
     // rxvt sends Shift-F3 to Shift-F10 as F13 to F20.
-    case 25: case 26: out.push_back(function_key(p1 - 22, shift | kShiftLeft)); return;
-    case 28: case 29: out.push_back(function_key(p1 - 23, shift | kShiftLeft)); return;
-    case 31: case 32: case 33: case 34:
+    case 25:
+    case 26:
+      out.push_back(function_key(p1 - 22, shift | kShiftLeft));
+      return;
+    case 28:
+    case 29:
+      out.push_back(function_key(p1 - 23, shift | kShiftLeft));
+      return;
+    case 31:
+    case 32:
+    case 33:
+    case 34:
       out.push_back(function_key(p1 - 24, shift | kShiftLeft));
       return;
   }
@@ -239,14 +309,17 @@ void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out)
 
 void KeyTranslator::expire(std::vector<PcKey>& out) {
   switch (state_) {
-    case State::escape: out.push_back({kEsc, false, 0}); break;
+    case State::escape:
+      out.push_back({kEsc, false, 0});
+      break;
     case State::ss3:
       if (params_.empty()) out.push_back({kLetterScan['o' - 'a'], true, kShiftAlt | kShiftLeft});
       break;
     case State::csi:
       if (params_.empty()) out.push_back({26, true, kShiftAlt});  // Alt-[
       break;
-    default: break;
+    default:
+      break;
   }
   state_ = State::ground;
   utf8_.reset();

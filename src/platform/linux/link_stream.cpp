@@ -23,7 +23,7 @@ LinkStream::LinkStream(LinkOptions options) : options_(options) {
 
 void LinkStream::attach(int in_fd, int out_fd, bool nonblocking) {
   detach();
-  struct stat st{};
+  struct stat st {};
   socket_ = fstat(in_fd, &st) == 0 && S_ISSOCK(st.st_mode) && in_fd == out_fd;
   in_fd_ = in_fd;
   out_fd_ = out_fd;
@@ -139,14 +139,16 @@ bool LinkStream::room_for(size_t bytes) {
 // with wait did; gives up when the line is dead, stalls or a hang-up signal
 // comes.
 void LinkStream::wait_for_room(size_t bytes) {
-  uint64_t stall_deadline = fdutil::monotonic_ms() + static_cast<uint64_t>(options_.stall_timeout_ms);
+  uint64_t stall_deadline =
+      fdutil::monotonic_ms() + static_cast<uint64_t>(options_.stall_timeout_ms);
   while (!lost_ && !room_for(bytes)) {
     if (hangup_signal_pending()) return lose();
     size_t before = pending_output();
     flush();
     if (lost_ || room_for(bytes)) return;
     uint64_t now = fdutil::monotonic_ms();
-    if (pending_output() < before) stall_deadline = now + static_cast<uint64_t>(options_.stall_timeout_ms);
+    if (pending_output() < before)
+      stall_deadline = now + static_cast<uint64_t>(options_.stall_timeout_ms);
     if (now >= stall_deadline) return lose();
     pollfd p[2] = {{out_fd_, POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}};
     int wait = static_cast<int>(std::min<uint64_t>(stall_deadline - now, 1000));

@@ -17,7 +17,7 @@ struct ShownScreen {
   int attr = -1;       // colour the terminal writes in; -1 unknown
   int column = 0;      // terminal cursor, 1-based; 0 unknown
   int row = 0;
-  int bells = 0;       // bells of the screen already rung
+  int bells = 0;  // bells of the screen already rung
 };
 
 // The SGR sequence for a PC attribute: ANSI colour order, bright as bold,
