@@ -1,6 +1,7 @@
 #pragma once
 // All run state of one door run, grouped by subsystem, and the platform
 // devices it runs on. Operations are free functions taking Door& first.
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -38,6 +39,9 @@ struct Devices {
   std::unique_ptr<platform::ProcessRunner> runner;
   // Where console messages go when there is no view (standard error).
   std::ostream* console_stream = nullptr;
+  // True once a hang-up signal (SIGHUP, SIGTERM, SIGINT) has come; the call
+  // then ends as a lost carrier does. Empty: no signals are watched.
+  std::function<bool()> hangup_requested;
 };
 
 struct Door {

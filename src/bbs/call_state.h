@@ -25,5 +25,9 @@ struct DoorLayer {
   std::string ra_dir;      // RA's system directory
   uint8_t bbs_state = 2;   // 0: RA found and configured; 2: no usable BBS
   bool config_read = false;
+  // The local screen and the multitasker, as detected at load.
+  uint16_t video_segment = 0xB800;
+  bool desqview_present = false;
+  uint16_t desqview_version = 0;
   std::string chat_start_text, chat_end_text, shell_start_text, shell_end_text;
 };

@@ -1,8 +1,46 @@
 #pragma once
+#include <array>
 #include <cstdint>
-#include <string>
+
+// Where the AVATAR filter stands in the command it is collecting.
+enum class AvatarPhase : uint8_t {
+  idle,            // no command open
+  command,         // 22 seen, the command byte is next
+  pattern_length,  // 22, 25 seen, the pattern length is next
+  collect,         // the command's length is known; collecting up to it
+  complete,        // a whole command is collected, to be carried out
+};
+
+// The AVATAR command collected so far. It holds the longest command there
+// is (repeat pattern: 22, 25, n, 255 pattern bytes, count), so every
+// command completes and none can overrun it.
+struct AvatarPending {
+  static constexpr int kCapacity = 4 + 255;
+  std::array<uint8_t, kCapacity> bytes{};
+  uint16_t length = 0;
+  uint16_t needed = 0;  // complete at this length; 0 while not yet known
+};
+
+// Where the ANSI echo stands.
+enum class AnsiEchoPhase : uint8_t {
+  text,    // bytes are shown
+  escape,  // ESC seen: collecting parameters up to the final byte
+};
+
+struct AnsiEchoState {
+  static constexpr int kMaxParameters = 100;
+  AnsiEchoPhase phase = AnsiEchoPhase::text;
+  uint8_t parameter_count = 0;  // 0: no digit or ";" since "["
+  std::array<uint8_t, kMaxParameters> parameters{};
+  bool parameters_overflow = false;  // more than 100: the rest are ignored
+  uint8_t saved_column = 0;
+  uint8_t saved_row = 0;
+};
 
 // The AVATAR filter and the ANSI local echo.
 struct EchoState {
   bool avatar_insert_mode = false;
+  AvatarPhase avatar_phase = AvatarPhase::idle;
+  AvatarPending avatar_pending;
+  AnsiEchoState ansi;
 };

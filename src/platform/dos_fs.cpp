@@ -1,0 +1,390 @@
+#include "platform/dos_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void DosFile::close() {
+  if (fd_ >= 0) ::close(fd_);  // also drops the file's locks
+  fd_ = -1;
+}
+
+long DosFile::read(void* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+long DosFile::read_at(uint64_t offset, void* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, size - done,
+                        static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+bool DosFile::write(const void* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool DosFile::write_at(uint64_t offset, const void* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(fd_, static_cast<const char*>(data) + done, size - done,
+                         static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool DosFile::seek(uint64_t offset) {
+  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::optional<uint64_t> DosFile::size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool DosFile::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool DosFile::read_line(std::string& line, size_t max_length) {
+  line.clear();
+  off_t start = ::lseek(fd_, 0, SEEK_CUR);
+  if (start < 0) return false;
+  char buf[256];
+  off_t pos = start;
+  bool any = false;
+  for (;;) {
+    ssize_t n = ::pread(fd_, buf, sizeof buf, pos);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      char c = buf[i];
+      if (c == 26) {  // Ctrl-Z ends a DOS text file
+        ::lseek(fd_, 0, SEEK_END);
+        return any;
+      }
+      any = true;
+      if (c == '\n') {
+        ::lseek(fd_, pos + i + 1, SEEK_SET);
+        return true;
+      }
+      if (c != '\r' && line.size() < max_length) line.push_back(c);
+    }
+    pos += n;
+  }
+  ::lseek(fd_, pos, SEEK_SET);
+  return any;
+}
+
+std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_view setting,
+                                                                  std::string& error) {
+  std::map<char, std::string> drives;
+  size_t pos = 0;
+  while (pos < setting.size()) {
+    size_t end = setting.find(',', pos);
+    if (end == std::string_view::npos) end = setting.size();
+    std::string_view item = setting.substr(pos, end - pos);
+    pos = end + 1;
+    if (item.empty()) continue;
+    if (item.size() < 3 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0])) ||
+        item[2] != '/') {
+      error = std::string(kDriveSetting) + ": \"" + std::string(item) +
+              "\" is not of the form X=/host/dir (for example C=/srv/bbs/c)";
+      return std::nullopt;
+    }
+    std::string dir(item.substr(2));
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    drives[static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])))] = dir;
+  }
+  return drives;
+}
+
+namespace {
+
+bool path_exists(const std::string& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool is_dir(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// The entry of dir that is name without regard to case; empty when none.
+std::string find_case_insensitive(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0 && (best.empty() || e->d_name < best))
+      best = e->d_name;
+  }
+  ::closedir(d);
+  return best;
+}
+
+}  // namespace
+
+DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
+  Resolved r;
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::string base;  // host directory the rest is relative to; empty = current directory
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    auto it = drives_.find(drive);
+    if (it == drives_.end()) {
+      r.error = kDosInvalidDrive;
+      r.message = std::string("Drive ") + drive + ": of \"" + std::string(dos_path) +
+                  "\" is not mapped to a host directory; set " + kDriveSetting +
+                  " (for example " + kDriveSetting + "=C=/srv/bbs/c)";
+      return r;
+    }
+    base = it->second.empty() ? "/" : it->second;
+    path = path.substr(2);
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+  } else if (!path.empty() && path.front() == '/') {
+    base = "/";
+    path.erase(0, 1);
+  }
+  if (path.empty()) {
+    r.host_path = base.empty() ? "." : base;
+    r.exists = path_exists(r.host_path);
+    return r;
+  }
+  std::string current = base;
+  bool found = true;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string comp = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (comp.empty()) {
+      if (end == path.size()) break;
+      continue;
+    }
+    std::string exact = join(current, comp);
+    if (!found || comp == "." || comp == ".." || path_exists(exact)) {
+      current = exact;
+    } else {
+      std::string match = find_case_insensitive(current, comp);
+      if (match.empty()) {
+        found = false;
+        current = exact;
+      } else {
+        current = join(current, match);
+      }
+    }
+    if (end == path.size()) break;
+  }
+  r.host_path = current;
+  r.exists = found && path_exists(current);
+  return r;
+}
+
+namespace {
+
+// Takes the lock a DOS sharing mode stands for; false when another holder refuses it.
+bool take_share_lock(int fd, Share share) {
+  if (share != Share::deny_write && share != Share::deny_all) return true;
+  struct flock fl {};
+  fl.l_type = share == Share::deny_all ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+int dos_error_for(int err) {
+  switch (err) {
+    case ENOENT: return kDosFileNotFound;
+    case ENOTDIR: return kDosPathNotFound;
+    case EAGAIN:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return kDosAccessDenied;
+    default: return kDosAccessDenied;
+  }
+}
+
+OpenResult open_host(const std::string& host, int flags, Share share, bool truncate) {
+  OpenResult res;
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    res.error = dos_error_for(errno);
+    res.message = host + ": " + std::strerror(errno);
+    return res;
+  }
+  if (!take_share_lock(fd, share)) {
+    ::close(fd);
+    res.error = kDosSharingViolation;
+    res.message = host + ": in use by another program";
+    return res;
+  }
+  if (truncate && ::ftruncate(fd, 0) != 0) {
+    res.error = dos_error_for(errno);
+    res.message = host + ": " + std::strerror(errno);
+    ::close(fd);
+    return res;
+  }
+  res.file = DosFile(fd);
+  return res;
+}
+
+}  // namespace
+
+OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) const {
+  Resolved r = resolve(dos_path);
+  if (r.error) {
+    OpenResult res;
+    res.error = r.error;
+    res.message = r.message;
+    return res;
+  }
+  int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
+  // A read lock needs a descriptor open for reading, a write lock one open for writing.
+  if (share == Share::deny_write && access == Access::write) flags = O_RDWR;
+  if (share == Share::deny_all && access == Access::read) flags = O_RDWR;
+  OpenResult res = open_host(r.host_path, flags, share, false);
+  if (!res && share == Share::deny_all && access == Access::read && res.error != kDosSharingViolation)
+    res = open_host(r.host_path, O_RDONLY, Share::deny_write, false);  // read-only file: the lock it can have
+  if (res && is_dir(r.host_path)) {
+    res.file.close();
+    res.error = kDosAccessDenied;
+    res.message = r.host_path + ": is a directory";
+  }
+  return res;
+}
+
+OpenResult DosFs::create(std::string_view dos_path, Share share) const {
+  Resolved r = resolve(dos_path);
+  if (r.error) {
+    OpenResult res;
+    res.error = r.error;
+    res.message = r.message;
+    return res;
+  }
+  return open_host(r.host_path, O_RDWR | O_CREAT, share, true);
+}
+
+bool DosFs::exists(std::string_view dos_path) const {
+  Resolved r = resolve(dos_path);
+  return r.error == 0 && r.exists;
+}
+
+bool DosFs::remove(std::string_view dos_path) const {
+  Resolved r = resolve(dos_path);
+  return r.error == 0 && r.exists && ::unlink(r.host_path.c_str()) == 0;
+}
+
+bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") return true;
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  auto eq = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?' || pattern[p] == '.')) ++p;
+  return p == pattern.size();
+}
+
+std::vector<std::string> DosFs::find(std::string_view dos_pattern) const {
+  std::string pattern(dos_pattern);
+  std::replace(pattern.begin(), pattern.end(), '\\', '/');
+  size_t cut = pattern.find_last_of("/:");
+  std::string dir = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+  std::string last = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+  std::string host_dir = ".";
+  if (!dir.empty()) {
+    Resolved r = resolve(dir);
+    if (r.error || !r.exists) return {};
+    host_dir = r.host_path;
+  }
+  std::vector<std::string> names;
+  DIR* d = ::opendir(host_dir.c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (dos_wildcard_match(last, name) && !is_dir(join(host_dir, name))) names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string DosFs::current_dir() {
+  char buf[4096];
+  if (::getcwd(buf, sizeof buf) == nullptr) return ".";
+  return buf;
+}
+
+bool DosFs::change_dir(std::string_view dos_path) const {
+  Resolved r = resolve(dos_path);
+  return r.error == 0 && r.exists && ::chdir(r.host_path.c_str()) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+#include "platform/dos_fs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using platform::Access;
+using platform::DosFs;
+using platform::Share;
+
+void touch(const std::filesystem::path& p, const std::string& text = "x") {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+TEST(DosFs, DriveLettersAndCaseInsensitiveComponents) {
+  support::TempDir tmp;
+  touch(tmp.path() / "ra" / "Menus" / "main.mnu", "menu");
+  touch(tmp.path() / "ra" / "CONFIG.RA");
+  DosFs fs({{'C', tmp.path().string()}});
+  for (const char* p : {"C:\\RA\\MENUS\\MAIN.MNU", "c:\\ra\\menus\\Main.Mnu", "C:/ra/Menus/main.mnu"}) {
+    auto r = fs.resolve(p);
+    EXPECT_TRUE(r.exists) << p;
+    EXPECT_EQ(r.host_path, (tmp.path() / "ra" / "Menus" / "main.mnu").string()) << p;
+  }
+  EXPECT_TRUE(fs.exists("C:\\RA\\Config.RA"));
+  EXPECT_TRUE(fs.exists("C:\\RA\\config.ra"));
+  // A host path is used as it stands.
+  EXPECT_TRUE(fs.exists((tmp.path() / "ra" / "CONFIG.RA").string()));
+}
+
+TEST(DosFs, AnExactMatchComesFirst) {
+  support::TempDir tmp;
+  touch(tmp.path() / "a" / "FILE", "upper");
+  touch(tmp.path() / "a" / "file", "lower");
+  DosFs fs({{'D', tmp.path().string()}});
+  EXPECT_EQ(fs.resolve("D:\\a\\file").host_path, (tmp.path() / "a" / "file").string());
+  EXPECT_EQ(fs.resolve("D:\\a\\FILE").host_path, (tmp.path() / "a" / "FILE").string());
+}
+
+TEST(DosFs, UnmappedDriveNamesTheSetting) {
+  DosFs fs({{'C', "/tmp"}});
+  auto r = fs.resolve("E:\\RA\\CONFIG.RA");
+  EXPECT_EQ(r.error, platform::kDosInvalidDrive);
+  EXPECT_NE(r.message.find("TAVISEL_DRIVES"), std::string::npos);
+  auto o = fs.open("E:\\X", Access::read, Share::compat);
+  EXPECT_FALSE(o);
+  EXPECT_NE(o.message.find("TAVISEL_DRIVES"), std::string::npos);
+}
+
+TEST(DosFs, NewFilesKeepTheirSpellingInTheMatchedDirectory) {
+  support::TempDir tmp;
+  std::filesystem::create_directories(tmp.path() / "Menus");
+  DosFs fs({{'C', tmp.path().string()}});
+  auto o = fs.create("C:\\MENUS\\TTMP01.MNU");
+  ASSERT_TRUE(o) << o.message;
+  EXPECT_TRUE(o.file.write("ab", 2));
+  EXPECT_TRUE(std::filesystem::exists(tmp.path() / "Menus" / "TTMP01.MNU"));
+  // Creating again empties it.
+  o = fs.create("c:\\menus\\ttmp01.mnu");
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o.file.size(), 0u);
+}
+
+TEST(DosFs, SharingModesBecomeLocksThatSurviveOtherCloses) {
+  support::TempDir tmp;
+  touch(tmp.path() / "EXITINFO.BBS", "data");
+  DosFs fs({{'C', tmp.path().string()}});
+  auto writer = fs.open("C:\\EXITINFO.BBS", Access::read_write, Share::deny_all);
+  ASSERT_TRUE(writer) << writer.message;
+  {
+    // Another descriptor of the same file opened and closed: the lock stays.
+    auto plain = fs.open("C:\\EXITINFO.BBS", Access::read, Share::compat);
+    ASSERT_TRUE(plain);
+  }
+  auto reader = fs.open("C:\\EXITINFO.BBS", Access::read, Share::deny_write);
+  EXPECT_FALSE(reader);
+  EXPECT_EQ(reader.error, platform::kDosSharingViolation);
+  writer.file.close();
+  auto r1 = fs.open("C:\\EXITINFO.BBS", Access::read, Share::deny_write);
+  auto r2 = fs.open("C:\\EXITINFO.BBS", Access::read, Share::deny_write);
+  EXPECT_TRUE(r1);
+  EXPECT_TRUE(r2);  // readers share
+  EXPECT_FALSE(fs.open("C:\\EXITINFO.BBS", Access::read_write, Share::deny_all));
+}
+
+TEST(DosFs, MissingFilesAndWildcards) {
+  support::TempDir tmp;
+  touch(tmp.path() / "m" / "ONE.MUS");
+  touch(tmp.path() / "m" / "two.mus");
+  touch(tmp.path() / "m" / "three.txt");
+  DosFs fs({{'C', tmp.path().string()}});
+  auto o = fs.open("C:\\M\\NONE.MUS", Access::read, Share::deny_write);
+  EXPECT_EQ(o.error, platform::kDosFileNotFound);
+  EXPECT_EQ(fs.find("C:\\M\\*.MUS"), (std::vector<std::string>{"ONE.MUS", "two.mus"}));
+  EXPECT_EQ(fs.find("C:\\M\\*.*").size(), 3u);
+  EXPECT_EQ(fs.find("C:\\M\\T?O.*"), (std::vector<std::string>{"two.mus"}));
+  EXPECT_TRUE(fs.find("C:\\NOWHERE\\*.*").empty());
+}
+
+TEST(DosFs, DriveMapSetting) {
+  std::string error;
+  auto map = DosFs::parse_drive_map("C=/srv/bbs/c/,d=/srv/d", error);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->at('C'), "/srv/bbs/c");
+  EXPECT_EQ(map->at('D'), "/srv/d");
+  EXPECT_FALSE(DosFs::parse_drive_map("C:/srv", error));
+  EXPECT_NE(error.find("TAVISEL_DRIVES"), std::string::npos);
+}
+
+TEST(DosFile, ReadsDosTextLines) {
+  support::TempDir tmp;
+  touch(tmp.path() / "DORINFO1.DEF", "BBS\r\nJOE\r\nSMITH\r\nCOM2\r\n\x1Atrailing");
+  DosFs fs;
+  auto o = fs.open((tmp.path() / "dorinfo1.def").string(), Access::read, Share::deny_write);
+  ASSERT_TRUE(o);
+  std::string line;
+  std::vector<std::string> lines;
+  while (o.file.read_line(line, 80)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"BBS", "JOE", "SMITH", "COM2"}));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// The caller's screen as a real terminal emulator (libvterm) draws it, read
+// back as PC cells so that it can be held against the local TextScreen.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/text_screen.h"
+
+typedef struct VTerm VTerm;
+
+namespace support {
+
+// Code page 437 and Unicode; bytes below 128 stand for themselves.
+uint32_t cp437_to_unicode(uint8_t byte);
+// '?' when code page 437 has no such character.
+uint8_t unicode_to_cp437(uint32_t code);
+// Translates bytes 128-255 to UTF-8; the rest passes unchanged.
+std::string cp437_to_utf8(std::string_view bytes);
+
+// A libvterm terminal in UTF-8 mode that is fed the door's code page 437
+// bytes and reports each cell as a PC character and colour attribute.
+class CallerTerminal {
+ public:
+  explicit CallerTerminal(int rows = platform::TextScreen::kRows,
+                          int columns = platform::TextScreen::kColumns);
+
+  void feed(std::string_view cp437_bytes);
+
+  // 1-based, as on the TextScreen. Bold is the intensity bit, blink bit 7,
+  // reverse video swaps the colours; default colours are 7 on 0.
+  platform::Cell cell(int column, int row) const;
+  std::string row_text(int row) const;
+  int cursor_column() const;
+  int cursor_row() const;
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+ private:
+  struct Free {
+    void operator()(VTerm* vt) const;
+  };
+  std::unique_ptr<VTerm, Free> vt_;
+  int rows_, columns_;
+};
+
+// Cells a viewer cannot tell apart: same character and colours; a blank shows
+// only its background.
+bool same_look(platform::Cell a, platform::Cell b);
+
+// Lists the cells of rows first..last that look different on the two screens
+// (at most a few lines); empty when they agree.
+std::string screen_differences(const CallerTerminal& caller, const platform::TextScreen& local,
+                               int first_row, int last_row);
+
+}  // namespace support

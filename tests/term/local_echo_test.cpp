@@ -1,0 +1,507 @@
+#include "term/local_echo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_door.h"
+#include "support/vterm_screen.h"
+
+using platform::Cell;
+using platform::TextScreen;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+class LocalEcho : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t_ = support::make_test_door();
+    door().link.fossil_port = 0;  // an open line, so that the caller gets bytes
+  }
+
+  Door& door() { return **t_; }
+  TextScreen& screen() { return door().screen; }
+  std::string& sent() { return t_->link->sent; }
+
+  // Runs text through the filter, to the caller and into the echo, as the
+  // door text device does (text codes play no part here).
+  void write(std::string_view text) {
+    for (char c : text) {
+      std::string passed = term::avatar_filter(door(), static_cast<uint8_t>(c));
+      t_->link->send(passed);
+      for (char p : passed) term::local_echo(door(), static_cast<uint8_t>(p));
+    }
+  }
+
+  // Confines output to rows 1-23 as a shown status page does.
+  void show_status_page() {
+    door().record.set_status_line(1);
+    screen().set_window(1, 1, 80, 23);
+  }
+
+  // Puts letters everywhere: column c of row r holds 'A' + (c + r - 2) mod 26.
+  void fill_letters() {
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c)
+        screen().put(c, r, Cell{static_cast<uint8_t>('A' + (c + r - 2) % 26), 7});
+  }
+
+  std::string row(int r, int from = 1, int to = 80) {
+    std::string out;
+    for (int c = from; c <= to; ++c) out.push_back(static_cast<char>(screen().at(c, r).ch));
+    return out;
+  }
+
+  std::pair<int, int> cursor() { return {screen().where_x(), screen().where_y()}; }
+
+  std::unique_ptr<support::TestDoor> t_;
+};
+
+// ---- AVATAR ----
+
+TEST_F(LocalEcho, SetAttributeAndBlinkNoteTheCallersColour) {
+  write(bytes({22, 1, 0x9F}) + "a");
+  EXPECT_EQ(screen().attribute, 0x1F);
+  EXPECT_EQ(door().term.sent_attribute, 0x1F);
+  EXPECT_EQ(screen().at(1, 1), (Cell{'a', 0x1F}));
+  write(bytes({22, 2}) + "b");
+  EXPECT_EQ(screen().at(2, 1), (Cell{'b', 0x9F}));
+  EXPECT_EQ(door().term.sent_attribute, 0x9F);
+  EXPECT_EQ(sent(), bytes({22, 1, 0x9F}) + "a" + bytes({22, 2}) + "b");
+}
+
+TEST_F(LocalEcho, FilterPassesTextAndHoldsCommandsBackUntilComplete) {
+  EXPECT_EQ(term::avatar_filter(door(), 'x'), "x");
+  EXPECT_EQ(term::avatar_filter(door(), 22), "");
+  EXPECT_EQ(term::avatar_filter(door(), 8), "");
+  EXPECT_EQ(term::avatar_filter(door(), 3), "");
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(term::avatar_filter(door(), 4), "");
+  EXPECT_EQ(sent(), bytes({22, 8, 3, 4}));
+  EXPECT_EQ(cursor(), std::make_pair(4, 3));
+}
+
+TEST_F(LocalEcho, UnknownCommandByteIsText) {
+  for (int second : {0, 15, 22, 24, 26, 200}) {
+    SCOPED_TRACE(second);
+    EXPECT_EQ(term::avatar_filter(door(), 22), "");
+    EXPECT_EQ(term::avatar_filter(door(), static_cast<uint8_t>(second)), bytes({22, second}));
+    EXPECT_EQ(term::avatar_filter(door(), 'z'), "z");
+  }
+  write(bytes({22, 15}));
+  EXPECT_EQ(screen().at(1, 1).ch, 22);
+  EXPECT_EQ(screen().at(2, 1).ch, 15);
+}
+
+TEST_F(LocalEcho, ClearScreenIsCyanForEveryCaller) {
+  fill_letters();
+  screen().goto_xy(30, 10);
+  door().echo.avatar_insert_mode = true;
+  write("\x0C");
+  EXPECT_EQ(sent(), bytes({22, 1, 3, 12}));
+  EXPECT_EQ(screen().at(80, 25), (Cell{' ', 3}));
+  EXPECT_EQ(screen().attribute, 3);
+  EXPECT_EQ(door().term.sent_attribute, 3);
+  EXPECT_EQ(cursor(), std::make_pair(1, 1));
+  EXPECT_FALSE(door().echo.avatar_insert_mode);
+}
+
+TEST_F(LocalEcho, ClearScreenKeepsTheStatusRows) {
+  fill_letters();
+  show_status_page();
+  write("\x0C");
+  EXPECT_EQ(screen().at(1, 23), (Cell{' ', 3}));
+  EXPECT_EQ(screen().at(1, 24).ch, 'X');
+}
+
+struct Move {
+  int x, y;
+  std::string command;
+  int to_x, to_y;
+  bool status_page;
+};
+
+TEST_F(LocalEcho, AvatarCursorMovesStayInTheWindow) {
+  const std::vector<Move> moves = {
+      {5, 5, bytes({22, 3}), 5, 4, false},           {5, 1, bytes({22, 3}), 5, 1, false},
+      {5, 5, bytes({22, 4}), 5, 6, false},           {5, 25, bytes({22, 4}), 5, 25, false},
+      {5, 23, bytes({22, 4}), 5, 23, true},          {5, 5, bytes({22, 5}), 4, 5, false},
+      {1, 5, bytes({22, 5}), 1, 5, false},           {5, 5, bytes({22, 6}), 6, 5, false},
+      {80, 5, bytes({22, 6}), 80, 5, false},         {5, 5, bytes({22, 8, 12, 40}), 40, 12, false},
+      {5, 5, bytes({22, 8, 25, 80}), 80, 25, false}, {5, 5, bytes({22, 8, 24, 1}), 5, 5, true},
+      {5, 5, bytes({22, 8, 3, 81}), 5, 5, false},    {5, 5, bytes({22, 8, 0, 0}), 5, 5, false},
+  };
+  for (const Move& m : moves) {
+    SetUp();
+    SCOPED_TRACE(testing::Message() << m.x << "," << m.y << " cmd " << int(m.command[1]));
+    if (m.status_page) show_status_page();
+    screen().goto_xy(m.x, m.y);
+    door().echo.avatar_insert_mode = true;
+    write(m.command);
+    EXPECT_EQ(cursor(), std::make_pair(m.to_x, m.to_y));
+    EXPECT_FALSE(door().echo.avatar_insert_mode);
+    EXPECT_EQ(sent(), m.command);
+  }
+}
+
+TEST_F(LocalEcho, ClearToEndOfLineInTheCurrentColour) {
+  write("abcdef" + bytes({22, 1, 0x1E}) + bytes({22, 5, 22, 5, 22, 5, 22, 5, 22, 7}));
+  EXPECT_EQ(row(1, 1, 4), "ab  ");
+  EXPECT_EQ(screen().at(80, 1), (Cell{' ', 0x1E}));
+  EXPECT_EQ(cursor(), std::make_pair(3, 1));
+}
+
+TEST_F(LocalEcho, ClearAndFillAreaFromTheCursor) {
+  fill_letters();
+  screen().goto_xy(5, 2);
+  write(bytes({22, 12, 0x9E, 2, 3}));
+  EXPECT_EQ(sent(), bytes({22, 12, 0x9E, 2, 3}));  // forwarded as received
+  for (int r = 2; r <= 3; ++r) {
+    EXPECT_EQ(row(r, 4, 8),
+              std::string(1, screen().at(4, r).ch) + "   " + std::string(1, screen().at(8, r).ch));
+    EXPECT_EQ(screen().at(5, r).attr, 0x1E);
+    EXPECT_EQ(screen().at(7, r).attr, 0x1E);
+  }
+  EXPECT_EQ(screen().at(5, 4).ch, 'H');  // row 4 untouched
+  EXPECT_EQ(cursor(), std::make_pair(5, 2));
+  EXPECT_EQ(screen().attribute, 0x1E);
+  EXPECT_EQ(door().term.sent_attribute, 0x1E);
+
+  write(bytes({22, 13, 0x9E, '#', 1, 2}));
+  EXPECT_EQ(screen().at(5, 2), (Cell{'#', 0x9E}));
+  EXPECT_EQ(screen().at(6, 2), (Cell{'#', 0x9E}));
+  EXPECT_EQ(screen().at(7, 2).ch, ' ');
+  EXPECT_EQ(door().term.sent_attribute, 0x9E);
+}
+
+TEST_F(LocalEcho, FillAreaIsClippedToTheScreenAndTheStatusRows) {
+  fill_letters();
+  show_status_page();
+  screen().goto_xy(79, 22);
+  write(bytes({22, 13, 0x4F, '*', 255, 255}));
+  EXPECT_EQ(screen().at(79, 22).ch, '*');
+  EXPECT_EQ(screen().at(80, 23).ch, '*');
+  EXPECT_EQ(screen().at(78, 22).ch, 'U');
+  EXPECT_EQ(screen().at(79, 24).ch, 'X');  // the status rows stay
+  write(bytes({22, 13, 0x4F, '!', 0, 5}) + bytes({22, 13, 0x4F, '!', 5, 0}));
+  EXPECT_EQ(screen().at(79, 22).ch, '*');
+}
+
+TEST_F(LocalEcho, ScrollAreaMovesOnlyTheRectangle) {
+  struct Case {
+    int command;
+    int n;
+    std::string row2, row3, row4;
+  };
+  // Columns 3-5 of rows 2-4 start as "DEF", "EFG", "FGH".
+  const std::vector<Case> cases = {
+      {10, 1, "EFG", "FGH", "   "}, {10, 2, "FGH", "   ", "   "}, {10, 9, "   ", "   ", "   "},
+      {11, 1, "   ", "DEF", "EFG"}, {11, 3, "   ", "   ", "   "}, {10, 0, "   ", "   ", "   "},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(testing::Message() << c.command << " n=" << c.n);
+    fill_letters();
+    screen().goto_xy(40, 12);
+    write(bytes({22, c.command, c.n, 2, 3, 4, 5}));
+    EXPECT_EQ(row(2, 3, 5), c.row2);
+    EXPECT_EQ(row(3, 3, 5), c.row3);
+    EXPECT_EQ(row(4, 3, 5), c.row4);
+    EXPECT_EQ(row(1, 3, 5), "CDE");
+    EXPECT_EQ(row(5, 3, 5), "GHI");
+    EXPECT_EQ(row(3, 1, 2), "CD");
+    EXPECT_EQ(row(3, 6, 6), "H");
+    EXPECT_EQ(cursor(), std::make_pair(40, 12));
+    EXPECT_EQ(screen().window_bottom(), 25);
+  }
+}
+
+TEST_F(LocalEcho, ScrollAreaLimitsAndZeros) {
+  fill_letters();
+  show_status_page();
+  screen().goto_xy(7, 7);
+  // Zeros become 1; the bottom is held to row 23 while the status page shows.
+  write(bytes({22, 10, 1, 0, 0, 99, 0}));
+  EXPECT_EQ(row(1, 1, 2), "BB");
+  EXPECT_EQ(screen().at(1, 22).ch, 'W');
+  EXPECT_EQ(screen().at(1, 23).ch, ' ');
+  EXPECT_EQ(screen().at(1, 24).ch, 'X');
+  EXPECT_EQ(screen().window_bottom(), 23);
+  EXPECT_EQ(cursor(), std::make_pair(7, 7));
+  // An inverted rectangle changes nothing.
+  fill_letters();
+  write(bytes({22, 11, 1, 5, 5, 2, 2}));
+  EXPECT_EQ(row(2, 1, 6), "BCDEFG");
+  EXPECT_EQ(row(5, 1, 6), "EFGHIJ");
+}
+
+TEST_F(LocalEcho, InsertModeShiftsTheLineUntilTheNextCommand) {
+  fill_letters();
+  screen().goto_xy(10, 1);
+  write(bytes({22, 9}) + "X");
+  EXPECT_EQ(row(1, 9, 12), "IXJK");
+  EXPECT_EQ(screen().at(80, 1).ch, 'A' + (79 + 1 - 2) % 26);  // old column 79; 80 is lost
+  write("\r");                                                // control characters do not shift
+  EXPECT_EQ(row(1, 1, 2), "AB");
+  write(bytes({25, 'q', 2}));  // the repeat keeps insert mode, writes directly
+  EXPECT_TRUE(door().echo.avatar_insert_mode);
+  EXPECT_EQ(row(1, 1, 3), "qqC");
+  write(bytes({22, 7}));
+  EXPECT_FALSE(door().echo.avatar_insert_mode);
+  screen().goto_xy(1, 2);
+  write("Y");
+  EXPECT_EQ(row(2, 1, 3), "YCD");
+}
+
+TEST_F(LocalEcho, DeleteCharacterPullsTheLineLeft) {
+  fill_letters();
+  door().term.sent_attribute = 0x1E;
+  screen().goto_xy(3, 1);
+  write(bytes({22, 14}));
+  EXPECT_EQ(row(1, 1, 4), "ABDE");
+  EXPECT_EQ(screen().at(79, 1).ch, 'A' + (80 + 1 - 2) % 26);
+  EXPECT_EQ(screen().at(80, 1), (Cell{' ', 0x1E}));
+  EXPECT_EQ(sent(), bytes({22, 14}));
+}
+
+TEST_F(LocalEcho, RepeatCharacterShowsLocallyAndForwardsTheCommand) {
+  write(bytes({25, '-', 10}) + bytes({25, '=', 0}) + "!");
+  EXPECT_EQ(row(1, 1, 11), "----------!");
+  EXPECT_EQ(sent(), bytes({25, '-', 10, 25, '=', 0}) + "!");
+}
+
+TEST_F(LocalEcho, RepeatPatternSendsTheTextInstead) {
+  door().echo.avatar_insert_mode = true;
+  write(bytes({22, 25, 2, 'a', 'b', 3}));
+  EXPECT_EQ(sent(), "ababab");
+  EXPECT_TRUE(door().echo.avatar_insert_mode);
+  door().echo.avatar_insert_mode = false;
+  write(bytes({22, 25, 0, 200}) + "!");
+  EXPECT_EQ(row(1, 1, 8), "ababab! ");
+}
+
+TEST_F(LocalEcho, RepeatPatternRunsItsOwnCommandsThroughTheFilter) {
+  // The pattern holds a repeat of its own and a colour change.
+  std::string pattern = bytes({22, 25, 1, 'q', 2}) + bytes({22, 1, 0x1E}) + "r";
+  write(bytes({22, 25, static_cast<int>(pattern.size())}) + pattern + bytes({2}) + "s");
+  EXPECT_EQ(row(1, 1, 7), "qqrqqrs");
+  EXPECT_EQ(screen().at(7, 1).attr, 0x1E);
+  EXPECT_EQ(sent(), "qq" + bytes({22, 1, 0x1E}) + "rqq" + bytes({22, 1, 0x1E}) + "rs");
+}
+
+TEST_F(LocalEcho, LongestRepeatPatternsCompleteAndReleaseLaterOutput) {
+  for (int n : {251, 252, 255}) {
+    SetUp();
+    SCOPED_TRACE(n);
+    std::string pattern(static_cast<size_t>(n), 'x');
+    pattern.back() = 'y';
+    write(bytes({22, 25, n}) + pattern + bytes({2}) + "Z");
+    std::string expected = pattern + pattern + "Z";
+    EXPECT_EQ(sent(), expected);
+    std::string shown;
+    for (int r = 1; shown.size() < expected.size(); ++r) shown += row(r);
+    EXPECT_EQ(shown.substr(0, expected.size()), expected);
+    EXPECT_EQ(term::avatar_filter(door(), 'k'), "k");
+  }
+}
+
+// ---- ANSI ----
+
+struct Sgr {
+  std::string sequence;
+  uint8_t from, sent_before, to;
+};
+
+TEST_F(LocalEcho, ColourSequences) {
+  const std::vector<Sgr> cases = {
+      {"\x1b[1;31m", 0x07, 0x07, 0x0C},   {"\x1b[m", 0x1E, 0x1E, 0x07},
+      {"\x1b[0m", 0x9F, 0x9F, 0x07},      {"\x1b[1;33;44m", 0x07, 0x07, 0x1E},
+      {"\x1b[0;44m", 0x1E, 0x1E, 0x17},   {"\x1b[5m", 0x07, 0x07, 0x87},
+      {"\x1b[1;5;32m", 0x07, 0x07, 0x8A}, {"\x1b[44;37m", 0x0C, 0x0C, 0x1F},
+      {"\x1b[31;1m", 0x97, 0x97, 0x9C},   {"\x1b[22m", 0x0F, 0x0F, 0x07},
+      {"\x1b[2m", 0x1F, 0x1F, 0x17},      {"\x1b[4m", 0x9F, 0x9F, 0x11},
+      {"\x1b[7m", 0x0C, 0x0C, 0x70},      {"\x1b[8m", 0x1F, 0x1F, 0x00},
+      {"\x1b[24m", 0x1C, 0x1C, 0x17},     {"\x1b[27m", 0x70, 0x70, 0x07},
+      {"\x1b[25m", 0x8C, 0x1E, 0x0E},     {"\x1b[40;47m", 0x0C, 0x0C, 0x7C},
+      {"\x1b[;31m", 0x1E, 0x1E, 0x04},    {"\x1b[99;3;38m", 0x1E, 0x1E, 0x1E},
+  };
+  for (const Sgr& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.sequence.substr(1));
+    screen().attribute = c.from;
+    door().term.sent_attribute = c.sent_before;
+    write(c.sequence + "x");
+    EXPECT_EQ(screen().attribute, c.to);
+    EXPECT_EQ(screen().at(1, 1), (Cell{'x', c.to}));
+    EXPECT_EQ(door().term.sent_attribute, c.to);
+    EXPECT_EQ(sent(), c.sequence + "x");
+  }
+}
+
+struct AnsiMove {
+  int x, y;
+  std::string sequence;
+  int to_x, to_y;
+  bool status_page = false;
+};
+
+TEST_F(LocalEcho, CursorSequencesWithDefaultsAndLimits) {
+  const std::vector<AnsiMove> moves = {
+      {5, 5, "\x1b[A", 5, 4},     {5, 5, "\x1b[3A", 5, 2},       {5, 3, "\x1b[5A", 5, 3},
+      {5, 3, "\x1b[3A", 5, 3},    {5, 3, "\x1b[2A", 5, 1},       {5, 5, "\x1b[B", 5, 6},
+      {5, 5, "\x1b[20B", 5, 25},  {5, 5, "\x1b[21B", 5, 5},      {5, 23, "\x1b[B", 5, 23, true},
+      {5, 5, "\x1b[C", 6, 5},     {5, 5, "\x1b[75C", 80, 5},     {5, 5, "\x1b[76C", 5, 5},
+      {5, 5, "\x1b[D", 4, 5},     {5, 5, "\x1b[4D", 1, 5},       {5, 5, "\x1b[5D", 5, 5},
+      {5, 5, "\x1b[H", 1, 1},     {5, 5, "\x1b[10;20H", 20, 10}, {5, 5, "\x1b[;20H", 20, 1},
+      {5, 5, "\x1b[10H", 1, 10},  {5, 5, "\x1b[0;0f", 1, 1},     {5, 5, "\x1b[25;80f", 80, 25},
+      {5, 5, "\x1b[26;1H", 5, 5}, {5, 5, "\x1b[1;81H", 5, 5},    {5, 5, "\x1b[24;1H", 5, 5, true},
+  };
+  for (const AnsiMove& m : moves) {
+    SetUp();
+    SCOPED_TRACE(m.sequence.substr(1));
+    if (m.status_page) show_status_page();
+    screen().goto_xy(m.x, m.y);
+    write(m.sequence);
+    EXPECT_EQ(cursor(), std::make_pair(m.to_x, m.to_y));
+  }
+}
+
+TEST_F(LocalEcho, SaveAndRestoreTheCursor) {
+  screen().goto_xy(7, 8);
+  write("\x1b[s\x1b[20;30Habc\x1b[u*");
+  EXPECT_EQ(screen().at(7, 8).ch, '*');
+  EXPECT_EQ(row(20, 30, 32), "abc");
+}
+
+TEST_F(LocalEcho, ClearScreenAndLine) {
+  fill_letters();
+  screen().goto_xy(10, 10);
+  write("\x1b[J\x1b[0J\x1b[1J");
+  EXPECT_EQ(screen().at(1, 1).ch, 'A');
+  write("\x1b[44m\x1b[1K");  // every clear-line form clears to the end
+  EXPECT_EQ(row(10, 8, 11), "QR  ");
+  EXPECT_EQ(screen().at(80, 10), (Cell{' ', 0x17}));
+  show_status_page();
+  write("\x1b[2J");
+  EXPECT_EQ(screen().at(80, 23), (Cell{' ', 0x17}));
+  EXPECT_EQ(screen().at(1, 24).ch, 'X');
+  EXPECT_EQ(cursor(), std::make_pair(1, 1));
+}
+
+TEST_F(LocalEcho, InsertAndDeleteLines) {
+  fill_letters();
+  screen().goto_xy(4, 3);
+  write("\x1b[2L");
+  EXPECT_EQ(row(3, 1, 2), "  ");
+  EXPECT_EQ(row(4, 1, 2), "  ");
+  EXPECT_EQ(row(5, 1, 2), "CD");
+  write("\x1b[M");
+  EXPECT_EQ(row(4, 1, 2), "CD");
+  write("\x1b[200M");
+  EXPECT_EQ(row(3, 1, 2), "  ");
+  EXPECT_EQ(row(25, 1, 2), "  ");
+  EXPECT_EQ(row(2, 1, 2), "BC");
+}
+
+TEST_F(LocalEcho, UnknownFinalsEndTheSequenceQuietly) {
+  for (std::string seq : {"\x1b[6n", "\x1b[2P", "\x1b[4h", "\x1b[4l", "\x1b[@", "\x1b[1;2R",
+                          "\x1bx", "\x1b[5;5\x7f"}) {
+    SetUp();
+    SCOPED_TRACE(seq.substr(1));
+    screen().goto_xy(3, 3);
+    write(seq + "ok");
+    EXPECT_EQ(row(3, 1, 5), "  ok ");
+  }
+}
+
+TEST_F(LocalEcho, NumberAboveTheByteEndsTheSequence) {
+  write("\x1b[300mA\x1b[255;1Hb");
+  EXPECT_EQ(row(1, 1, 3), "mAb");
+  EXPECT_EQ(screen().at(1, 1).attr, 7);
+  EXPECT_EQ(cursor(), std::make_pair(4, 1));  // row 255 is off the screen
+}
+
+TEST_F(LocalEcho, SequencesSplitAcrossWrites) {
+  write("\x1b");
+  write("[1;3");
+  write("1");
+  write("m");
+  write("R\x1b[");
+  write("3;");
+  write("5H");
+  write("Q");
+  EXPECT_EQ(screen().at(1, 1), (Cell{'R', 0x0C}));
+  EXPECT_EQ(screen().at(5, 3), (Cell{'Q', 0x0C}));
+}
+
+TEST_F(LocalEcho, MoreThanAHundredParametersAreDropped) {
+  // 99 times bold, then red, then 50 blue backgrounds that do not fit.
+  std::string seq = "\x1b[";
+  for (int i = 0; i < 99; ++i) seq += "1;";
+  seq += "31";
+  for (int i = 0; i < 50; ++i) seq += ";44";
+  write(seq + "mA");
+  EXPECT_EQ(screen().at(1, 1), (Cell{'A', 0x0C}));
+  EXPECT_EQ(door().echo.ansi.parameter_count, 100);
+  write("\x1b[" + std::string(5000, ';') + "99mB\x1b[" + std::string(300, ';') + "HC");
+  EXPECT_EQ(row(1, 1, 3), "CB ");
+  EXPECT_EQ(screen().at(2, 1).attr, 0x07);  // the 100 empty parameters reset
+}
+
+// ---- Against a real terminal ----
+// Texts the caller's terminal and the echo draw alike. Left out on purpose:
+// ESC [ s (libvterm takes it for a margin setting), moves past the edges
+// (terminals clamp, the console ignores them) and writing into column 80
+// (terminals delay the wrap).
+
+struct Screenful {
+  const char* name;
+  std::string text;
+  bool status_page;
+};
+
+TEST_F(LocalEcho, LocalScreenMatchesTheCallersTerminal) {
+  std::string lines = "\x1b[2J\x1b[H";
+  for (int i = 1; i <= 12; ++i)
+    lines += "\x1b[3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
+  const std::vector<Screenful> screens = {
+      {"colours",
+       "\x1b[2J\x1b[H\x1b[1;33;44mHello\x1b[0m world\r\n\x1b[31mred \x1b[1mbright\x1b[22m dim"
+       "\x1b[5;32m blink\x1b[0m \x1b[7minverse\x1b[0m\r\n\x1b[46;30mcyan\x1b[40m\x1b[37m plain",
+       false},
+      {"box",
+       "\x1b[2J\x1b[H\x1b[36m\xC9\xCD\xCD\xCD\xCD\xBB\r\n\xBA\x1b[1;37mOK "
+       "\xB0\xB1\x1b[0;36m\xBA\r\n"
+       "\xC8\xCD\xCD\xCD\xCD\xBC\x1b[10;20H\x1b[44;1;33mAt 20,10 \x84\x94\x81\xE1\x1b[K"
+       "\x1b[12;70H\x1b[41m\xDB\xDC\xDF\x1b[K",
+       false},
+      {"moves",
+       "\x1b[5;5HAB\x1b[3BC\x1b[5;6HD\x1b[2AE\x1b[10CF\x1b[3DG\x1b[HH\x1b[20;1HI\x1b[;40HJ"
+       "\x1b[23;79HK",
+       false},
+      {"lines", lines + "\x1b[3;1H\x1b[2L\x1b[1;32mnew\x1b[7;1H\x1b[M\x1b[10;3H\x1b[2M", false},
+      {"status page",
+       "\x1b[2J\x1b[H\x1b[1;34mtop\x1b[23;1H\x1b[0;43mbottom row\x1b[K\x1b[12;40H\x1b[1;5;31m*",
+       true},
+  };
+  for (const Screenful& s : screens) {
+    SetUp();
+    SCOPED_TRACE(s.name);
+    if (s.status_page) show_status_page();
+    write(s.text);
+    support::CallerTerminal caller;
+    caller.feed(sent());
+    EXPECT_EQ(support::screen_differences(caller, screen(), 1, 23), "");
+    EXPECT_EQ(caller.cursor_column(), screen().cursor_column());
+    EXPECT_EQ(caller.cursor_row(), screen().cursor_row());
+  }
+}
+
+}  // namespace
