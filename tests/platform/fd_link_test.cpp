@@ -232,6 +232,24 @@ TEST_F(FdLinkTest, LoweringDtrShutsTheSocketDown) {
   EXPECT_EQ(::read(s.peer(), &c, 1), 0);  // the caller sees the end of the call
 }
 
+TEST_F(FdLinkTest, InetdStyleStdioOnOneSocketIsASocketBothWays) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  int in = dup(fds[0]);
+  {
+    FdLink link(in, fds[0]);
+    ASSERT_TRUE(link.open());
+    link.send("hi");
+    link.flush();
+    EXPECT_EQ(read_exactly(fds[1], 2), "hi");
+    EXPECT_EQ(fcntl(in, F_GETFL) & O_NONBLOCK, 0);
+    link.set_dtr(false);
+    char c;
+    EXPECT_EQ(::read(fds[1], &c, 1), 0);
+  }
+  for (int fd : {in, fds[0], fds[1]}) ::close(fd);
+}
+
 TEST_F(FdLinkTest, Utf8CallerGetsAndSendsUnicode) {
   SocketLink s({.telnet = true, .utf8 = true});
   read_exactly(s.peer(), kOpening.size());

@@ -91,7 +91,8 @@ void FdLink::set_break(bool on) {
 
 void FdLink::set_dtr(bool on) {
   if (on || !open_) return;
-  if (stream_.is_socket()) shutdown(stream_.read_fd(), SHUT_RDWR);
+  if (stream_.in_is_socket()) shutdown(stream_.read_fd(), SHUT_RDWR);
+  if (stream_.out_is_socket()) shutdown(stream_.write_fd(), SHUT_RDWR);
   stream_.lose();
 }
 

@@ -23,18 +23,23 @@ LinkStream::LinkStream(LinkOptions options) : options_(options) {
 
 void LinkStream::attach(int in_fd, int out_fd, bool nonblocking) {
   detach();
-  struct stat st {};
-  socket_ = fstat(in_fd, &st) == 0 && S_ISSOCK(st.st_mode) && in_fd == out_fd;
+  auto is_socket = [](int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  };
+  socket_in_ = is_socket(in_fd);
+  socket_out_ = is_socket(out_fd);
   in_fd_ = in_fd;
   out_fd_ = out_fd;
   guarded_in_ = guarded_out_ = false;
-  if (!socket_ && !nonblocking) {
-    own_in_ = fdutil::reopen_nonblocking(in_fd, false);
-    own_out_ = fdutil::reopen_nonblocking(out_fd, true);
+  if (!nonblocking) {
+    // Sockets take MSG_DONTWAIT per call; pipes and devices get private copies.
+    if (!socket_in_) own_in_ = fdutil::reopen_nonblocking(in_fd, false);
+    if (!socket_out_) own_out_ = fdutil::reopen_nonblocking(out_fd, true);
     if (own_in_ >= 0) in_fd_ = own_in_;
     if (own_out_ >= 0) out_fd_ = own_out_;
-    guarded_in_ = own_in_ < 0;
-    guarded_out_ = own_out_ < 0;
+    guarded_in_ = !socket_in_ && own_in_ < 0;
+    guarded_out_ = !socket_out_ && own_out_ < 0;
   }
   out_tty_ = isatty(out_fd_) == 1;
 }
@@ -78,7 +83,7 @@ void LinkStream::fill() {
   char buffer[kReadChunk];
   ssize_t n;
   do {
-    n = socket_ ? ::recv(in_fd_, buffer, sizeof buffer, MSG_DONTWAIT)
+    n = socket_in_ ? ::recv(in_fd_, buffer, sizeof buffer, MSG_DONTWAIT)
                 : ::read(in_fd_, buffer, sizeof buffer);
   } while (n < 0 && errno == EINTR);
   if (n == 0) return lose();  // the peer closed its end
@@ -213,7 +218,7 @@ long LinkStream::write_some(const char* data, size_t size) {
     size = std::min(size, kGuardedWrite);
   }
   ++write_calls_;
-  if (socket_) return ::send(out_fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (socket_out_) return ::send(out_fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
   return ::write(out_fd_, data, size);
 }
 

@@ -60,7 +60,8 @@ class LinkStream {
 
   int read_fd() const { return in_fd_; }
   int write_fd() const { return out_fd_; }
-  bool is_socket() const { return socket_; }
+  bool in_is_socket() const { return socket_in_; }
+  bool out_is_socket() const { return socket_out_; }
   bool out_is_tty() const { return out_tty_; }
   size_t pending_output() const { return tx_.size() - tx_pos_; }
   // write()/send() calls made so far, to keep the block-writing honest.
@@ -82,7 +83,7 @@ class LinkStream {
   LinkOptions options_;
   int in_fd_ = -1, out_fd_ = -1;
   int own_in_ = -1, own_out_ = -1;  // private non-blocking copies to close
-  bool socket_ = false;
+  bool socket_in_ = false, socket_out_ = false;
   bool guarded_in_ = false, guarded_out_ = false;  // blocking: poll before each call
   bool out_tty_ = false;
   bool lost_ = false;
