@@ -84,7 +84,7 @@ void LinkStream::fill() {
   ssize_t n;
   do {
     n = socket_in_ ? ::recv(in_fd_, buffer, sizeof buffer, MSG_DONTWAIT)
-                : ::read(in_fd_, buffer, sizeof buffer);
+                   : ::read(in_fd_, buffer, sizeof buffer);
   } while (n < 0 && errno == EINTR);
   if (n == 0) return lose();  // the peer closed its end
   if (n < 0) {

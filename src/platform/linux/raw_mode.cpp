@@ -1,6 +1,7 @@
 #include "platform/linux/raw_mode.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace platform {
@@ -16,12 +17,18 @@ void make_raw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
-// tcsetattr, retried when a signal cuts it short.
-static int set_attributes(int fd, const termios& t) {
+int set_terminal_attributes(int fd, const termios& t) {
+  // A door started in the background must not be stopped for changing the
+  // terminal it was given.
+  sigset_t ttou, saved;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved);
   int rc;
   do {
     rc = tcsetattr(fd, TCSANOW, &t);
   } while (rc != 0 && errno == EINTR);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
   return rc;
 }
 
@@ -31,14 +38,14 @@ bool RawMode::enter(int fd) {
   if (tcgetattr(fd, &t) != 0) return false;
   saved_ = t;
   make_raw(t);
-  if (set_attributes(fd, t) != 0) return false;
+  if (set_terminal_attributes(fd, t) != 0) return false;
   fd_ = fd;
   return true;
 }
 
 void RawMode::leave() {
   if (!active()) return;
-  set_attributes(fd_, saved_);
+  set_terminal_attributes(fd_, saved_);
   fd_ = -1;
 }
 

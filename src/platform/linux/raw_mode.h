@@ -7,6 +7,9 @@ namespace platform {
 // No echo, no line editing, no signals from keys, no output processing, 8 bits.
 void make_raw(termios& t);
 
+// tcsetattr now, retried on EINTR, without being stopped by SIGTTOU.
+int set_terminal_attributes(int fd, const termios& t);
+
 class RawMode {
  public:
   RawMode() = default;

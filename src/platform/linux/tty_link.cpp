@@ -13,14 +13,6 @@ namespace {
 
 constexpr int kCloseDrainMs = 500;
 
-int set_attributes(int fd, const termios& t) {
-  int rc;
-  do {
-    rc = tcsetattr(fd, TCSANOW, &t);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
-}
-
 }  // namespace
 
 speed_t baud_constant(int baud) {
@@ -75,7 +67,7 @@ bool TtyLink::open() {
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
   }
-  if (set_attributes(fd, t) != 0) {
+  if (set_terminal_attributes(fd, t) != 0) {
     ::close(fd);
     return false;
   }
@@ -100,7 +92,7 @@ void TtyLink::close() {
   // end hands the caller back to the BBS still connected.
   termios restore = saved_;
   restore.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-  set_attributes(fd_, restore);
+  set_terminal_attributes(fd_, restore);
   ::close(fd_);
   fd_ = -1;
 }
