@@ -24,6 +24,7 @@ void fossil_set_port(Door& door, uint16_t port) { door.link.fossil_port = port; 
 
 void fossil_open(Door& door) {
   if (door.link.fossil_port == kNoPort) return;
+  if (!door.dev.link && door.dev.link_for_port) door.dev.link = door.dev.link_for_port(door.link.fossil_port);
   if (door.dev.link && door.dev.link->open()) return;
   std_writeln(door, "Unable to initialize fossil driver!!");
   std_write(door, "\a\a\a");
