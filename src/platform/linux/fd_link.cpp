@@ -1,5 +1,7 @@
 #include "platform/linux/fd_link.h"
 
+#include <time.h>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -52,13 +54,27 @@ void FdLink::close() {
   open_ = false;
 }
 
+bool FdLink::sample_due() {
+  if (stream_.pending_output() == 0) return true;  // not streaming: every look is real
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);  // no system call
+  uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000 + 1;
+  if (sampled_ms_ != 0 && now - sampled_ms_ < 2) return false;
+  sampled_ms_ = now;
+  return true;
+}
+
 bool FdLink::carrier() {
   if (!open_) return false;
-  stream_.check_hangup();
+  if (sample_due()) stream_.check_hangup();
   return !stream_.lost();
 }
 
-bool FdLink::byte_waiting() { return open_ && stream_.byte_waiting(); }
+bool FdLink::byte_waiting() {
+  if (!open_) return false;
+  if (stream_.buffered_input()) return true;
+  return sample_due() && stream_.byte_waiting();
+}
 uint8_t FdLink::receive() { return open_ ? stream_.receive() : 0; }
 
 void FdLink::send(uint8_t byte) {

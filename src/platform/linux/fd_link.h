@@ -36,6 +36,7 @@ class FdLink : public SerialLink {
   void set_dtr(bool on) override;
   // The read descriptor; -1 while closed or once the line is lost.
   int poll_fd() const override;
+  void refresh_status() override { sampled_ms_ = 0; }
 
   const LinkStream& stream() const { return stream_; }
   bool is_open() const { return open_; }
@@ -47,6 +48,10 @@ class FdLink : public SerialLink {
   RawMode raw_in_, raw_out_;
   bool open_ = false;
   bool telnet_started_ = false;
+  // While output streams, carrier and input are looked at every couple of
+  // milliseconds at most, so that it does not cost a system call per block.
+  bool sample_due();
+  uint64_t sampled_ms_ = 0;
 };
 
 // Standard input and output as the caller's line.

@@ -40,6 +40,8 @@ class LinkStream {
   void start_telnet();
 
   bool lost() const { return lost_; }
+  // Received bytes already taken in and not yet read.
+  bool buffered_input() const { return rx_pos_ < rx_.size(); }
   void lose();
   // Looks for a hang-up or error on the descriptors, reading what has come.
   void check_hangup();

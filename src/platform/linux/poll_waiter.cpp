@@ -21,6 +21,7 @@ void PollWaiter::wait(int timeout_ms) {
   pollfd fds[3];
   int count = 0;
   if (link_) {
+    link_->refresh_status();
     link_->flush();
     if (!link_->output_empty())
       timeout_ms = timeout_ms < 0 ? kOutputRetryMs : std::min(timeout_ms, kOutputRetryMs);
@@ -39,6 +40,7 @@ void PollWaiter::wait(int timeout_ms) {
   if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
   int n = ::poll(fds, static_cast<nfds_t>(count), timeout_ms < 0 ? -1 : timeout_ms);
   if (n > 0 && wake >= 0 && (fds[count - 1].revents & POLLIN)) drain_signal_wake();
+  if (link_) link_->refresh_status();
 }
 
 std::unique_ptr<Waiter> make_poll_waiter() { return std::make_unique<PollWaiter>(); }
