@@ -56,9 +56,9 @@ std::string visible_first_line(Door& door, std::string text) {
   std::string measured;
   for (size_t i = 0; i < text.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(text[i]);
-    if (c == 6 || c == 11) {
-      measured += expand_text_code(door, c);
-      if (i + 1 < text.size()) measured += expand_text_code(door, static_cast<uint8_t>(text[++i]));
+    if ((c == kCtrlF || c == kCtrlK) && i + 1 < text.size()) {
+      // Measured only: the pair is carried out when the block is written.
+      measured += text_code_value(door, c, static_cast<uint8_t>(text[++i]));
     } else {
       measured.push_back(static_cast<char>(c));
     }
