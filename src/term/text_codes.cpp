@@ -24,7 +24,9 @@ bool is_code_letter(uint8_t c) {
   return (c >= 'A' && c <= 'H') || c == 'L' || c == 'S' || c == 'X' || c == 'Y';
 }
 
-bool is_argument_char(uint8_t c) { return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9'); }
+bool is_argument_char(uint8_t c) {
+  return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9');
+}
 
 std::string one(uint8_t c) { return std::string(1, static_cast<char>(c)); }
 
@@ -76,13 +78,26 @@ void backtick_action(Door& door, std::string_view code) {
         send_attribute(door);
       }
       break;
-    case 'B': set_background(door, low_byte(argument(args).value)); break;
-    case 'F': set_foreground(door, low_byte(argument(args).value)); break;
-    case 'H': high_intensity(door); break;
-    case 'L': low_intensity(door); break;
-    case 'E': clear_to_eol(door); break;
-    case 'S': clear_screen(door); break;
-    case 'C': break;  // centring belongs to the whole block, done by the door device
+    case 'B':
+      set_background(door, low_byte(argument(args).value));
+      break;
+    case 'F':
+      set_foreground(door, low_byte(argument(args).value));
+      break;
+    case 'H':
+      high_intensity(door);
+      break;
+    case 'L':
+      low_intensity(door);
+      break;
+    case 'E':
+      clear_to_eol(door);
+      break;
+    case 'S':
+      clear_screen(door);
+      break;
+    case 'C':
+      break;  // centring belongs to the whole block, done by the door device
     case 'X':
       goto_xy(door, position(from_cursor(argument(args), s.where_x())), position(s.where_y()));
       break;
@@ -98,7 +113,8 @@ void backtick_action(Door& door, std::string_view code) {
       }
       break;
     case 'D':
-      if (auto cn = argument_pair(args)) repeat_count(door, low_byte(cn->first.value), cn->second.value);
+      if (auto cn = argument_pair(args))
+        repeat_count(door, low_byte(cn->first.value), cn->second.value);
       break;
   }
 }
@@ -193,10 +209,18 @@ std::string ctrl_k_code(Door& door, uint8_t letter) {
       // The call watch ends the call once the carrier is gone.
       if (!door.call.local_mode) set_dtr(door, false);
       break;
-    case '[': c.colour_digits.start(); break;
-    case '\\': clear_to_eol(door); break;
-    case ']': c.prompt_digits.start(); break;
-    case '!': c.file_name.start(); break;
+    case '[':
+      c.colour_digits.start();
+      break;
+    case '\\':
+      clear_to_eol(door);
+      break;
+    case ']':
+      c.prompt_digits.start();
+      break;
+    case '!':
+      c.file_name.start();
+      break;
   }
   return {};
 }
@@ -225,16 +249,28 @@ std::string control_code(Door& door, uint8_t ch) {
     return ctrl_f_text(door, ch);
   }
   switch (ch) {
-    case kCtrlA: wait_key_in(door, "\r"); return {};
-    case kCtrlF: c.f_pending = true; return {};
-    case kCtrlG: remote_send(door, 7); return {};  // the caller's bell only
-    case kCtrlK: c.k_pending = true; return {};
-    case kCtrlW: delay_ms(door, 1000); return {};
+    case kCtrlA:
+      wait_key_in(door, "\r");
+      return {};
+    case kCtrlF:
+      c.f_pending = true;
+      return {};
+    case kCtrlG:
+      remote_send(door, 7);
+      return {};  // the caller's bell only
+    case kCtrlK:
+      c.k_pending = true;
+      return {};
+    case kCtrlW:
+      delay_ms(door, 1000);
+      return {};
     case kCtrlX:
       if (door.config.option_1496()) c.command_text.start();
       return {};
-    case kCtrlZ: return {};
-    default: return one(ch);
+    case kCtrlZ:
+      return {};
+    default:
+      return one(ch);
   }
 }
 
