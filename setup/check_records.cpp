@@ -344,8 +344,8 @@ class Checker {
     record_ = 0;
     if (present_.questions && qs.size() < kQuizDrawn)
       add(kQuizFile, "",
-          "holds " + std::to_string(qs.size()) +
-              " questions; the quiz draws one of the first 33 and ends the door with a run-time "
+          "holds " + std::to_string(qs.size()) + (qs.size() == 1 ? " question" : " questions") +
+              "; the quiz draws one of the first 33 and ends the door with a run-time "
               "error when it draws a number past the last");
     if (qs.size() > kQuizDrawn)
       add(kQuizFile, "",

@@ -40,7 +40,7 @@ Record record_at(std::string_view bytes, size_t index) {
 // "name  value" lines with the values in one column.
 void line(std::string& out, std::string_view name, const std::string& value) {
   std::string n = "  " + std::string(name);
-  if (n.size() < 22) n.resize(22, ' ');
+  if (n.size() < 24) n.resize(24, ' ');
   out += n + " " + value + "\n";
 }
 
@@ -92,7 +92,9 @@ std::string inspect_menu_file(std::string_view bytes) {
   size_t n = bytes.size() / RaMenuRecord::kSize;
   size_t stray = bytes.size() % RaMenuRecord::kSize;
   std::string out = "RA menu file: " + number(static_cast<long>(n)) + " records of 464 bytes";
-  out += n == 0 ? "\n" : " (the header and " + number(static_cast<long>(n - 1)) + " entries)\n";
+  if (n > 0)
+    out += " (the header and " + number(static_cast<long>(n - 1)) + (n == 2 ? " entry)" : " entries)");
+  out += "\n";
   if (stray) out += "and " + number(static_cast<long>(stray)) + " bytes after the last whole record\n";
   for (size_t i = 0; i < n; ++i) {
     RaMenuRecord r = record_at<RaMenuRecord>(bytes, i);
