@@ -11,10 +11,10 @@
 namespace setup {
 
 struct Finding {
-  std::string file;     // "TAVISEL.DAT"
-  std::string where;    // "menu MAIN (record 2), entry 3 (key F)"; empty for the whole file
+  std::string file;   // "TAVISEL.DAT"
+  std::string where;  // "menu MAIN (record 2), entry 3 (key F)"; empty for the whole file
   std::string message;
-  size_t record = 0;    // the record concerned, from 1; 0 for the whole file
+  size_t record = 0;  // the record concerned, from 1; 0 for the whole file
   std::string text() const;
 };
 
@@ -31,9 +31,9 @@ FilesPresent files_written_for(const DoorData& data);
 std::vector<Finding> check_records(const DoorData& data, const FilesPresent& present);
 
 struct CheckOptions {
-  std::string door_dir;               // the door's home
-  std::optional<std::string> ra_dir;  // RA's system directory, holding CONFIG.RA
-  std::map<char, std::string> drives; // DOS drive letters of RA's paths
+  std::string door_dir;                // the door's home
+  std::optional<std::string> ra_dir;   // RA's system directory, holding CONFIG.RA
+  std::map<char, std::string> drives;  // DOS drive letters of RA's paths
 };
 
 struct CheckReport {

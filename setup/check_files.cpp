@@ -63,12 +63,16 @@ std::optional<std::vector<std::string>> menu_hot_keys(const platform::DosFs& fs,
 class FileChecker {
  public:
   FileChecker(const LoadedDoor& door, const CheckOptions& options, CheckReport& report)
-      : door_(door), options_(options), report_(report), fs_(options.drives),
+      : door_(door),
+        options_(options),
+        report_(report),
+        fs_(options.drives),
         home_(with_slash(options.door_dir)) {}
 
   void run() {
     data_files();
-    FilesPresent present{door_.animations.present, door_.jump_menus.present, door_.questions.present};
+    FilesPresent present{door_.animations.present, door_.jump_menus.present,
+                         door_.questions.present};
     for (Finding& f : check_records(door_.data, present)) report_.findings.push_back(std::move(f));
     read_ra_config();
     for (size_t i = 0; i < door_.data.menus.size(); ++i) screen_file(i);
@@ -111,7 +115,8 @@ class FileChecker {
     auto r = fs_.resolve(dir + "CONFIG.RA");
     std::string bytes;
     if (!r.exists || !read_whole(r.host_path, bytes) || bytes.empty()) {
-      add("CONFIG.RA", "", "cannot be read in " + dir + ": RA's menus and text files are not checked");
+      add("CONFIG.RA", "",
+          "cannot be read in " + dir + ": RA's menus and text files are not checked");
       return;
     }
     RaConfig config;
@@ -172,7 +177,8 @@ class FileChecker {
         noted_text_path_ = true;
       }
     }
-    std::string places = "the door's home" + std::string(text_path_ ? " or RA's text directory" : "");
+    std::string places =
+        "the door's home" + std::string(text_path_ ? " or RA's text directory" : "");
     if (!vok && !avt && !ans && !asc)
       add(kMenuFile, where,
           "screen file " + show + " cannot be found: no " + cp437_to_display(name) +
@@ -181,13 +187,15 @@ class FileChecker {
           index + 1);
     else if (!vok && !ans && !asc)
       add(kMenuFile, where,
-          "screen file " + show + " is there only as .AVT: callers without AVATAR get \" ANSI FILE "
-          "NOT FOUND!!!!!! \"",
+          "screen file " + show +
+              " is there only as .AVT: callers without AVATAR get \" ANSI FILE "
+              "NOT FOUND!!!!!! \"",
           index + 1);
     else if (!vok && !asc)
       add(kMenuFile, where,
-          "screen file " + show + " has no .ASC or .VOK variant: callers without ANSI get \" ANSI "
-          "FILE NOT FOUND!!!!!! \"",
+          "screen file " + show +
+              " has no .ASC or .VOK variant: callers without ANSI get \" ANSI "
+              "FILE NOT FOUND!!!!!! \"",
           index + 1);
   }
 
@@ -238,14 +246,17 @@ class FileChecker {
     auto has_key = [&](char key) {
       std::string k = upper(std::string(1, key));
       if (std::find(keys->begin(), keys->end(), k) != keys->end()) return true;
-      return global_keys_ && std::find(global_keys_->begin(), global_keys_->end(), k) != global_keys_->end();
+      return global_keys_ &&
+             std::find(global_keys_->begin(), global_keys_->end(), k) != global_keys_->end();
     };
     int n = entry_count(m);
     for (int i = 1; i <= n; ++i) {
       if (has_key(m.slot_key(i))) continue;
-      add(kMenuFile, where + ", entry " + std::to_string(i) + " (key " + key_text(m.slot_key(i)) + ")",
-          "neither " + name + ".MNU nor GLOBALRA.MNU has an entry with this hot key: choosing it only "
-          "shows the menu again",
+      add(kMenuFile,
+          where + ", entry " + std::to_string(i) + " (key " + key_text(m.slot_key(i)) + ")",
+          "neither " + name +
+              ".MNU nor GLOBALRA.MNU has an entry with this hot key: choosing it only "
+              "shows the menu again",
           index + 1);
     }
     if (m.escape_key() != 0 && !has_key(m.escape_key()))
@@ -263,7 +274,8 @@ class FileChecker {
       std::string file = *menu_path_ + name + ".MNU";
       std::string why;
       if (exists(file, &why) || !why.empty()) continue;
-      add(kJumpMenuFile, "record " + std::to_string(i + 1) + " (menu \"" + cp437_to_display(name) + "\")",
+      add(kJumpMenuFile,
+          "record " + std::to_string(i + 1) + " (menu \"" + cp437_to_display(name) + "\")",
           "RA has no menu file " + cp437_to_display(file) + ": a jump there leads nowhere", i + 1);
     }
   }

@@ -11,11 +11,11 @@ namespace setup {
 
 namespace {
 
-constexpr size_t kLabelShown = 60;          // the door keeps 60 characters of a label
+constexpr size_t kLabelShown = 60;  // the door keeps 60 characters of a label
 constexpr int kScreenColumns = 80, kScreenRows = 25;
-constexpr size_t kQuizDrawn = 33;            // the quiz draws from the first 33 records
-constexpr size_t kQuestionFits = 99;         // two pieces: 49 and 50 characters in the box
-constexpr size_t kAnswerFits = 55;           // after "(n) " at column 11, inside the box
+constexpr size_t kQuizDrawn = 33;     // the quiz draws from the first 33 records
+constexpr size_t kQuestionFits = 99;  // two pieces: 49 and 50 characters in the box
+constexpr size_t kAnswerFits = 55;    // after "(n) " at column 11, inside the box
 constexpr size_t kJumpListed = 100;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -38,6 +38,18 @@ std::string strip_pipe_codes(const std::string& label) {
     i += 2;
   }
   return out;
+}
+
+// Whether a drawn label starts in the entry colour, without a colour code.
+bool has_plain_visible_label(const MenuConfigRecord& m) {
+  for (int i = 1; i <= entry_count(m); ++i) {
+    if (m.slot_column(i) == 0 || m.slot_row(i) == 0) continue;
+    std::string label = m.slot_label(i);
+    bool coded = label.size() >= 3 && label[0] == '|' && label[1] >= '0' && label[1] <= '9' &&
+                 label[2] >= '0' && label[2] <= '9';
+    if (!label.empty() && !coded) return true;
+  }
+  return false;
 }
 
 bool is_number_text(const std::string& text) {
@@ -68,8 +80,9 @@ class Checker {
   void colour_ranges(const char* file, const std::string& where, const char* what, int fg, int bg) {
     if (fg > 15)
       add(file, where,
-          std::string(what) + "foreground is " + std::to_string(fg) + ": colours are 0-15; the door " +
-              "draws colour " + std::to_string(fg & 15) + ", blinking");
+          std::string(what) + "foreground is " + std::to_string(fg) +
+              ": colours are 0-15; the door " + "draws colour " + std::to_string(fg & 15) +
+              ", blinking");
     if (bg > 7)
       add(file, where,
           std::string(what) + "background is " + std::to_string(bg) +
@@ -98,13 +111,18 @@ class Checker {
         break;
       }
     if (m.screen_file().empty())
-      add(kMenuFile, where, "has no screen file: the door ends with \" ANSI FILE NOT FOUND!!!!!! \"");
+      add(kMenuFile, where,
+          "has no screen file: the door ends with \" ANSI FILE NOT FOUND!!!!!! \"");
     colour_ranges(kMenuFile, where, "bar_", m.bar_foreground(), m.bar_background());
     colour_ranges(kMenuFile, where, "entry_", m.entry_foreground(), m.entry_background());
     if ((m.bar_foreground() & 15) == (m.bar_background() & 7))
       add(kMenuFile, where,
           "the bar's foreground and background are the same colour: the highlighted label cannot "
           "be read");
+    if ((m.entry_foreground() & 15) == (m.entry_background() & 7) && has_plain_visible_label(m))
+      add(kMenuFile, where,
+          "the entries' foreground and background are the same colour: labels that do not start "
+          "with a colour code cannot be seen");
     animated(m, where);
     entries(m, where);
   }
@@ -147,7 +165,8 @@ class Checker {
     }
     bool any_visible = false;
     for (int i = 1; i <= n; ++i) {
-      std::string at = where + ", entry " + std::to_string(i) + " (key " + key_text(m.slot_key(i)) + ")";
+      std::string at =
+          where + ", entry " + std::to_string(i) + " (key " + key_text(m.slot_key(i)) + ")";
       hot_key(m, i, at);
       if (m.slot_column(i) == 0 || m.slot_row(i) == 0) continue;  // hidden: reached by its key only
       any_visible = true;
@@ -189,7 +208,8 @@ class Checker {
         break;
       case '[':
         add(kMenuFile, at,
-            "the key is \"[\": after a cursor key of an ANSI terminal the door may take it for Up or "
+            "the key is \"[\": after a cursor key of an ANSI terminal the door may take it for Up "
+            "or "
             "Down");
         break;
       default:
@@ -213,20 +233,22 @@ class Checker {
     size_t width = strip_pipe_codes(kept).size();
     if (width == 0)
       add(kMenuFile, at, "has an empty label: the bar on it cannot be seen");
-    else if (column >= 1 && column <= kScreenColumns && column + static_cast<int>(width) - 1 > kScreenColumns)
+    else if (column >= 1 && column <= kScreenColumns &&
+             column + static_cast<int>(width) - 1 > kScreenColumns)
       add(kMenuFile, at,
           "label runs past column 80 (it would end at column " +
               std::to_string(column + static_cast<int>(width) - 1) + ")");
     // Labels drawn over each other on one row.
     for (int k = 1; k < i; ++k) {
       if (m.slot_column(k) == 0 || m.slot_row(k) != row) continue;
-      int k_width = std::max<int>(1, static_cast<int>(strip_pipe_codes(m.slot_label(k).substr(0, kLabelShown)).size()));
+      int k_width = std::max<int>(
+          1, static_cast<int>(strip_pipe_codes(m.slot_label(k).substr(0, kLabelShown)).size()));
       int k_start = m.slot_column(k), k_end = k_start + k_width - 1;
       int end = column + std::max<int>(1, static_cast<int>(width)) - 1;
       if (column <= k_end && k_start <= end) {
         add(kMenuFile, at,
-            "overlaps entry " + std::to_string(k) + " (key " + key_text(m.slot_key(k)) + ") on row " +
-                std::to_string(row));
+            "overlaps entry " + std::to_string(k) + " (key " + key_text(m.slot_key(k)) +
+                ") on row " + std::to_string(row));
         break;
       }
     }
@@ -244,7 +266,8 @@ class Checker {
       if (a < '0' || a > '9' || b < '0' || b > '9')
         add(kMenuFile, at,
             shown(label.substr(i, 3)) +
-                " in the label is not a colour code (\"|\" and two digits): the three characters are "
+                " in the label is not a colour code (\"|\" and two digits): the three characters "
+                "are "
                 "not drawn");
       i += 2;
     }
@@ -289,7 +312,8 @@ class Checker {
     }
     if (style == 0) {
       area(where, a, true);
-      if (a.text_line(1).empty()) add(kAnimationFile, where, "scrolling text without text lines: only a blank moves");
+      if (a.text_line(1).empty())
+        add(kAnimationFile, where, "scrolling text without text lines: only a blank moves");
       for (int i = 2; i <= AnimationRecord::kTextLines; ++i)
         if (!a.text_line(i).empty() && a.text_line(i - 1).empty()) {
           add(kAnimationFile, where,
@@ -300,19 +324,22 @@ class Checker {
     if (style == 3) {
       area(where, a, false);
       if (a.animation_file().empty())
-        add(kAnimationFile, where, "ansi file style without an animation file: every frame is empty");
+        add(kAnimationFile, where,
+            "ansi file style without an animation file: every frame is empty");
     }
   }
 
   void area(const std::string& where, const AnimationRecord& a, bool with_end) {
     int start = a.start_column(), end = a.end_column(), row = a.row() & 0xFF;
     if (start < 1 || start > kScreenColumns)
-      add(kAnimationFile, where, "start_column " + std::to_string(start) + " is off the screen (1-80)");
+      add(kAnimationFile, where,
+          "start_column " + std::to_string(start) + " is off the screen (1-80)");
     if (with_end && (end < 1 || end > kScreenColumns))
       add(kAnimationFile, where, "end_column " + std::to_string(end) + " is off the screen (1-80)");
     if (with_end && end < start)
       add(kAnimationFile, where,
-          "end_column " + std::to_string(end) + " lies left of start_column " + std::to_string(start));
+          "end_column " + std::to_string(end) + " lies left of start_column " +
+              std::to_string(start));
     if (row < 1 || row > kScreenRows)
       add(kAnimationFile, where, "row " + std::to_string(row) + " is off the screen (1-25)");
   }
@@ -329,13 +356,17 @@ class Checker {
     for (size_t i = 0; i < jumps.size(); ++i) {
       const JumpMenuRecord& j = jumps[i];
       record_ = i + 1;
-      std::string where = "record " + std::to_string(i + 1) + " (menu " + shown(j.menu_name()) + ")";
-      if (j.menu_name().empty()) add(kJumpMenuFile, where, "has no menu name: a jump to it goes nowhere");
-      if (j.description().empty()) add(kJumpMenuFile, where, "has no description: its line in the list is empty");
+      std::string where =
+          "record " + std::to_string(i + 1) + " (menu " + shown(j.menu_name()) + ")";
+      if (j.menu_name().empty())
+        add(kJumpMenuFile, where, "has no menu name: a jump to it goes nowhere");
+      if (j.description().empty())
+        add(kJumpMenuFile, where, "has no description: its line in the list is empty");
       std::string security = j.security();
       if (!security.empty() && !is_number_text(security))
         add(kJumpMenuFile, where,
-            "security " + shown(security) + " is not a number: it counts as 0 and lets every caller in");
+            "security " + shown(security) +
+                " is not a number: it counts as 0 and lets every caller in");
     }
   }
 
@@ -381,7 +412,8 @@ class Checker {
         for (size_t off : damaged_bytes(records[i].bytes, described_fields(records[i])))
           add(file, "record " + std::to_string(i + 1),
               "the text at offset " + std::to_string(off) + " has length byte " +
-                  std::to_string(records[i].bytes[off]) + ", over its field's limit; the door reads " +
+                  std::to_string(records[i].bytes[off]) +
+                  ", over its field's limit; the door reads " +
                   "only as many characters as the field holds");
       }
     };
@@ -414,12 +446,18 @@ std::string menu_where(const MenuConfigRecord& menu, size_t index) {
 std::string key_text(char key) {
   auto b = static_cast<unsigned char>(key);
   switch (b) {
-    case 0: return "none";
-    case 9: return "Tab";
-    case 13: return "Enter";
-    case 27: return "Esc";
-    case ' ': return "Space";
-    default: break;
+    case 0:
+      return "none";
+    case 9:
+      return "Tab";
+    case 13:
+      return "Enter";
+    case 27:
+      return "Esc";
+    case ' ':
+      return "Space";
+    default:
+      break;
   }
   if (b < 32) return "Ctrl-" + std::string(1, static_cast<char>('@' + b));
   return cp437_to_display(std::string(1, key));

@@ -7,9 +7,9 @@ namespace setup {
 namespace {
 
 constexpr std::array<const char*, 16> kColours = {
-    "black",     "blue",       "green",       "cyan",       "red",       "magenta",
-    "brown",     "light grey", "dark grey",   "light blue", "light green", "light cyan",
-    "light red", "light magenta", "yellow",   "white",
+    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
+    "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
+    "light red", "light magenta", "yellow",    "white",
 };
 
 constexpr std::array<const char*, 4> kStyles = {"scrolling text", "wave", "pulse", "ansi file"};
@@ -27,9 +27,7 @@ std::string fold(std::string_view name) {
 
 }  // namespace
 
-std::string colour_name(int colour) {
-  return colour >= 0 && colour < 16 ? kColours[colour] : "";
-}
+std::string colour_name(int colour) { return colour >= 0 && colour < 16 ? kColours[colour] : ""; }
 
 std::optional<int> colour_by_name(std::string_view name) {
   std::string folded = fold(name);

@@ -12,14 +12,14 @@ inline constexpr int kExitProblems = 1;  // check found something wrong
 inline constexpr int kExitFailed = 2;    // bad input, unreadable or unwritable files
 
 struct CompileArgs {
-  std::string file;        // the description
-  std::string dir = ".";   // where the data files go
+  std::string file;       // the description
+  std::string dir = ".";  // where the data files go
 };
 int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err);
 
 struct DecompileArgs {
   std::string dir;
-  std::string output;      // empty: standard output
+  std::string output;  // empty: standard output
   bool other_bytes = true;
 };
 int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& err);
@@ -32,7 +32,7 @@ int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err);
 
 struct InspectArgs {
   std::string file;
-  std::string kind;        // empty: by the file's name
+  std::string kind;  // empty: by the file's name
 };
 int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err);
 

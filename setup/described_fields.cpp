@@ -72,7 +72,8 @@ Described<JumpMenuRecord::kSize> described_fields(const JumpMenuRecord& r) {
 Described<QuizRecord::kSize> described_fields(const QuizRecord& r) {
   Described<QuizRecord::kSize> d;
   copy_string(r.bytes, d, 2, QuizRecord::kTextMax);
-  for (int i = 1; i <= 4; ++i) copy_string(r.bytes, d, QuizRecord::answer_offset(i), QuizRecord::kTextMax);
+  for (int i = 1; i <= 4; ++i)
+    copy_string(r.bytes, d, QuizRecord::answer_offset(i), QuizRecord::kTextMax);
   copy_bytes(r.bytes, d, 1282, 1);
   return d;
 }
@@ -87,7 +88,8 @@ std::string format_byte_run(const ByteRun& run) {
   return out;
 }
 
-std::optional<ByteRun> parse_byte_run(std::string_view text, size_t record_size, std::string& error) {
+std::optional<ByteRun> parse_byte_run(std::string_view text, size_t record_size,
+                                      std::string& error) {
   ByteRun run;
   size_t i = 0;
   auto skip_blanks = [&] {

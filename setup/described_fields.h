@@ -21,8 +21,8 @@ namespace setup {
 
 template <size_t N>
 struct Described {
-  std::array<uint8_t, N> bytes{};   // the described fields, every other byte 0
-  std::array<bool, N> covered{};    // bytes that belong to a described field
+  std::array<uint8_t, N> bytes{};  // the described fields, every other byte 0
+  std::array<bool, N> covered{};   // bytes that belong to a described field
 };
 
 // The number of entries: the slots before the first whose key is 0 (at most 30).
@@ -81,6 +81,7 @@ std::vector<size_t> damaged_bytes(const std::array<uint8_t, N>& record, const De
 std::string format_byte_run(const ByteRun& run);
 // The reverse; nullopt and a message for a malformed text or one that ends
 // past record_size.
-std::optional<ByteRun> parse_byte_run(std::string_view text, size_t record_size, std::string& error);
+std::optional<ByteRun> parse_byte_run(std::string_view text, size_t record_size,
+                                      std::string& error);
 
 }  // namespace setup

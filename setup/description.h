@@ -20,7 +20,7 @@ struct ParseResult {
 ParseResult parse_description(std::string_view text, std::string_view source_name);
 
 struct DescribeOptions {
-  bool other_bytes = true;   // false: leave out the bytes no field covers
+  bool other_bytes = true;  // false: leave out the bytes no field covers
 };
 
 // The description of the records; parse_description of it gives the same

@@ -108,8 +108,8 @@ class Parser {
   }
 
   template <size_t N>
-  void other_bytes(const toml::node* node, const std::string& where,
-                   std::array<uint8_t, N>& record, const Described<N>& described) {
+  void other_bytes(const toml::node* node, const std::string& where, std::array<uint8_t, N>& record,
+                   const Described<N>& described) {
     if (!node) return;
     const auto* list = node->as_array();
     if (!list) {
@@ -190,7 +190,8 @@ class Parser {
       std::string at = where + ", entry " + std::to_string(i);
       const auto* e = item.as_table();
       if (!e) {
-        error(&item, at, "", "expected a table { key = ..., column = ..., row = ..., label = ... }");
+        error(&item, at, "",
+              "expected a table { key = ..., column = ..., row = ..., label = ... }");
         continue;
       }
       only_keys(*e, at, {"key", "column", "row", "label"});
@@ -250,7 +251,8 @@ class Parser {
       } else {
         int i = 0;
         for (const toml::node& line : *list) {
-          auto value = text(&line, where, "line " + std::to_string(++i), AnimationRecord::kTextLineMax);
+          auto value =
+              text(&line, where, "line " + std::to_string(++i), AnimationRecord::kTextLineMax);
           if (value) r.set_text_line(i, *value);
         }
       }
@@ -288,7 +290,8 @@ class Parser {
     only_keys(t, where, {"question", "answers", "right_answer", "other_bytes"});
     size_t before = errors_.size();
     QuizRecord r;
-    if (auto q = text(t.get("question"), where, "question", QuizRecord::kTextMax)) r.set_question(*q);
+    if (auto q = text(t.get("question"), where, "question", QuizRecord::kTextMax))
+      r.set_question(*q);
     const toml::node* answers = t.get("answers");
     const auto* list = answers ? answers->as_array() : nullptr;
     if (!list || list->size() != 4) {
@@ -360,7 +363,8 @@ ParseResult parse_description(std::string_view text, std::string_view source_nam
     root = toml::parse(text, source_name);
   } catch (const toml::parse_error& e) {
     std::string line = e.source().begin.line > 0 ? std::to_string(e.source().begin.line) + ":" : "";
-    result.errors.push_back(std::string(source_name) + ":" + line + " " + std::string(e.description()));
+    result.errors.push_back(std::string(source_name) + ":" + line + " " +
+                            std::string(e.description()));
     return result;
   }
   p.only_keys(root, "", {"menu", "animation", "jump", "quiz"});
@@ -379,7 +383,8 @@ ParseResult parse_description(std::string_view text, std::string_view source_nam
       result.data.animations.push_back(*a);
   i = 0;
   for (const toml::table* t : p.tables(root, "jump"))
-    if (auto j = p.jump_menu(*t, menu_where("jump", ++i, *t, "menu"))) result.data.jump_menus.push_back(*j);
+    if (auto j = p.jump_menu(*t, menu_where("jump", ++i, *t, "menu")))
+      result.data.jump_menus.push_back(*j);
   i = 0;
   for (const toml::table* t : p.tables(root, "quiz"))
     if (auto q = p.question(*t, "quiz " + std::to_string(++i))) result.data.questions.push_back(*q);

@@ -19,13 +19,27 @@ std::string quoted(std::string_view bytes) {
   for (char ch : bytes) {
     auto b = static_cast<unsigned char>(ch);
     switch (b) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case 8: out += "\\b"; break;
-      case 9: out += "\\t"; break;
-      case 10: out += "\\n"; break;
-      case 12: out += "\\f"; break;
-      case 13: out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case 8:
+        out += "\\b";
+        break;
+      case 9:
+        out += "\\t";
+        break;
+      case 10:
+        out += "\\n";
+        break;
+      case 12:
+        out += "\\f";
+        break;
+      case 13:
+        out += "\\r";
+        break;
       default:
         if (b < 32 || b == 127) {
           char esc[8];
@@ -44,16 +58,6 @@ std::string colour_value(int colour) {
   return name.empty() ? std::to_string(colour) : quoted(name);
 }
 
-template <typename Record>
-void put_other_bytes(std::string& out, const Record& record, const DescribeOptions& options) {
-  if (!options.other_bytes) return;
-  std::vector<ByteRun> runs = other_bytes(record.bytes, described_fields(record));
-  if (runs.empty()) return;
-  out += "other_bytes = [\n";
-  for (const ByteRun& run : runs) out += "  " + quoted(format_byte_run(run)) + ",\n";
-  out += "]\n";
-}
-
 // A list of texts: on one line when it is short, else one text a line.
 std::string text_list(const std::vector<std::string>& texts) {
   std::string one = "[";
@@ -63,6 +67,16 @@ std::string text_list(const std::vector<std::string>& texts) {
   std::string many = "[\n";
   for (const std::string& t : texts) many += "  " + quoted(t) + ",\n";
   return many + "]";
+}
+
+template <typename Record>
+void put_other_bytes(std::string& out, const Record& record, const DescribeOptions& options) {
+  if (!options.other_bytes) return;
+  std::vector<ByteRun> runs = other_bytes(record.bytes, described_fields(record));
+  if (runs.empty()) return;
+  std::vector<std::string> texts;
+  for (const ByteRun& run : runs) texts.push_back(format_byte_run(run));
+  out += "other_bytes = " + text_list(texts) + "\n";
 }
 
 // A decimal text that a number gives back exactly.
@@ -110,7 +124,9 @@ void put_menu(std::string& out, const MenuConfigRecord& r, const AnimationRecord
   out += "entry_background = " + colour_value(r.entry_background()) + "\n";
   uint8_t animated = r.animated();
   out += "animated = " +
-         (animated == 0 ? std::string("false") : animated == 1 ? "true" : std::to_string(animated)) +
+         (animated == 0   ? std::string("false")
+          : animated == 1 ? "true"
+                          : std::to_string(animated)) +
          "\n";
   int n = entry_count(r);
   out += n == 0 ? "entries = [" : "entries = [\n";
@@ -200,8 +216,9 @@ std::vector<std::string> describe_warnings(const DoorData& data) {
   std::vector<std::string> out;
   auto note = [&](const char* file, size_t i, const auto& record) {
     for (size_t off : damaged_bytes(record.bytes, described_fields(record)))
-      out.push_back(std::string(file) + " record " + std::to_string(i + 1) + ": the length byte at " +
-                    std::to_string(off) + " is " + std::to_string(record.bytes[off]) +
+      out.push_back(std::string(file) + " record " + std::to_string(i + 1) +
+                    ": the length byte at " + std::to_string(off) + " is " +
+                    std::to_string(record.bytes[off]) +
                     ", over its text's limit; the description holds the text cut to the limit");
   };
   for (size_t i = 0; i < data.menus.size(); ++i) note(kMenuFile, i, data.menus[i]);

@@ -30,7 +30,8 @@ void read_records(const std::string& dir, FileReport& report, std::vector<Record
   size_t whole = bytes.size() / Record::kSize;
   for (size_t i = 0; i < whole; ++i) {
     Record r;
-    std::copy_n(bytes.data() + i * Record::kSize, Record::kSize, reinterpret_cast<char*>(r.bytes.data()));
+    std::copy_n(bytes.data() + i * Record::kSize, Record::kSize,
+                reinterpret_cast<char*>(r.bytes.data()));
     out.push_back(r);
   }
   report.records = whole;
@@ -38,13 +39,14 @@ void read_records(const std::string& dir, FileReport& report, std::vector<Record
 }
 
 template <typename Record>
-void write_records(const std::string& dir, const std::string& name, const std::vector<Record>& records,
-                   bool always, WriteReport& report) {
+void write_records(const std::string& dir, const std::string& name,
+                   const std::vector<Record>& records, bool always, WriteReport& report) {
   std::string path = door_file_path(dir, name);
   std::error_code ec;
   if (records.empty() && !always) {
     if (std::filesystem::exists(path, ec))
-      report.notes.push_back(path + " was left as it was: the description has no records for it"
+      report.notes.push_back(path +
+                             " was left as it was: the description has no records for it"
                              " (delete it to do without it)");
     return;
   }
@@ -52,7 +54,8 @@ void write_records(const std::string& dir, const std::string& name, const std::v
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     for (const Record& r : records)
-      out.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+      out.write(reinterpret_cast<const char*>(r.bytes.data()),
+                static_cast<std::streamsize>(r.bytes.size()));
     out.flush();
     if (!out) {
       report.errors.push_back("cannot write " + temporary);

@@ -18,21 +18,21 @@ inline constexpr const char* kJumpMenuFile = "menus.dat";
 inline constexpr const char* kQuizFile = "POPQUIZ.DAT";
 
 struct DoorData {
-  std::vector<MenuConfigRecord> menus;         // TAVISEL.DAT
-  std::vector<AnimationRecord> animations;     // ANIMATE.DAT, in file order
-  std::vector<JumpMenuRecord> jump_menus;      // menus.dat
-  std::vector<QuizRecord> questions;           // POPQUIZ.DAT
+  std::vector<MenuConfigRecord> menus;      // TAVISEL.DAT
+  std::vector<AnimationRecord> animations;  // ANIMATE.DAT, in file order
+  std::vector<JumpMenuRecord> jump_menus;   // menus.dat
+  std::vector<QuizRecord> questions;        // POPQUIZ.DAT
   bool operator==(const DoorData&) const;
 };
 
 // What reading one file found.
 struct FileReport {
-  std::string name;         // the file's name as the door spells it
-  std::string path;         // the host file found (names match without regard to case)
+  std::string name;  // the file's name as the door spells it
+  std::string path;  // the host file found (names match without regard to case)
   bool present = false;
   bool readable = true;
   size_t records = 0;
-  size_t stray_bytes = 0;   // bytes after the last whole record
+  size_t stray_bytes = 0;  // bytes after the last whole record
 };
 
 struct LoadedDoor {
@@ -46,7 +46,7 @@ LoadedDoor read_door_files(const std::string& dir);
 
 struct WriteReport {
   std::vector<std::string> written;
-  std::vector<std::string> notes;   // files left alone, for the sysop
+  std::vector<std::string> notes;  // files left alone, for the sysop
   std::vector<std::string> errors;
   bool ok() const { return errors.empty(); }
 };

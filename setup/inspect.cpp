@@ -50,11 +50,13 @@ std::string number(long v) { return std::to_string(v); }
 // node, as the entries the door writes are.
 bool open_to_all(const RaMenuRecord& r) {
   auto zero = [&](size_t off, size_t n) {
-    return std::all_of(r.bytes.begin() + static_cast<long>(off), r.bytes.begin() + static_cast<long>(off + n),
+    return std::all_of(r.bytes.begin() + static_cast<long>(off),
+                       r.bytes.begin() + static_cast<long>(off + n),
                        [](uint8_t b) { return b == 0; });
   };
   auto all_255 = [&](size_t off, size_t n) {
-    return std::all_of(r.bytes.begin() + static_cast<long>(off), r.bytes.begin() + static_cast<long>(off + n),
+    return std::all_of(r.bytes.begin() + static_cast<long>(off),
+                       r.bytes.begin() + static_cast<long>(off + n),
                        [](uint8_t b) { return b == 255; });
   };
   bool times = true;
@@ -73,7 +75,8 @@ constexpr size_t kUseronSize = 214;
 
 std::optional<InspectKind> inspect_kind_for(std::string_view file_name) {
   size_t slash = file_name.find_last_of("/\\");
-  std::string base = upper(slash == std::string_view::npos ? file_name : file_name.substr(slash + 1));
+  std::string base =
+      upper(slash == std::string_view::npos ? file_name : file_name.substr(slash + 1));
   if (ends_with(base, ".MNU")) return InspectKind::menu;
   if (base == "EXITINFO.BBS") return InspectKind::exitinfo;
   if (base == "USERON.BBS") return InspectKind::useron;
@@ -93,9 +96,11 @@ std::string inspect_menu_file(std::string_view bytes) {
   size_t stray = bytes.size() % RaMenuRecord::kSize;
   std::string out = "RA menu file: " + number(static_cast<long>(n)) + " records of 464 bytes";
   if (n > 0)
-    out += " (the header and " + number(static_cast<long>(n - 1)) + (n == 2 ? " entry)" : " entries)");
+    out +=
+        " (the header and " + number(static_cast<long>(n - 1)) + (n == 2 ? " entry)" : " entries)");
   out += "\n";
-  if (stray) out += "and " + number(static_cast<long>(stray)) + " bytes after the last whole record\n";
+  if (stray)
+    out += "and " + number(static_cast<long>(stray)) + " bytes after the last whole record\n";
   for (size_t i = 0; i < n; ++i) {
     RaMenuRecord r = record_at<RaMenuRecord>(bytes, i);
     out += "\nrecord " + number(static_cast<long>(i + 1)) + (i == 0 ? " (header)" : "") + "\n";
@@ -105,13 +110,15 @@ std::string inspect_menu_file(std::string_view bytes) {
     line(out, "hot key", hot_key_text(r.hot_key()));
     line(out, "display", shown(r.display()));
     line(out, "data", shown(r.data()));
-    if (i > 0) line(out, "access", open_to_all(r) ? "everybody, at any time, on any node" : "restricted");
+    if (i > 0)
+      line(out, "access", open_to_all(r) ? "everybody, at any time, on any node" : "restricted");
   }
   return out;
 }
 
 std::string inspect_exitinfo(std::string_view bytes) {
-  CallerRecord c = record_at<CallerRecord>(bytes.substr(0, std::min(bytes.size(), CallerRecord::kSize)), 0);
+  CallerRecord c =
+      record_at<CallerRecord>(bytes.substr(0, std::min(bytes.size(), CallerRecord::kSize)), 0);
   std::string out = "EXITINFO.BBS: " + number(static_cast<long>(bytes.size())) + " bytes";
   if (bytes.size() < CallerRecord::kSize) out += " (short: the rest reads as 0)";
   if (bytes.size() > CallerRecord::kSize) out += " (the door keeps the bytes after the record)";
@@ -136,7 +143,8 @@ std::string inspect_exitinfo(std::string_view bytes) {
   out += "\nSystem\n";
   line(out, "total_calls", number(c.total_calls()));
   line(out, "last_caller", shown(c.last_caller()));
-  line(out, "event_status", number(c.event_status()) + (c.event_status() == 1 ? " (scheduled)" : ""));
+  line(out, "event_status",
+       number(c.event_status()) + (c.event_status() == 1 ? " (scheduled)" : ""));
   line(out, "event_start", shown(c.event_start()));
   line(out, "event_errorlevel", number(c.event_errorlevel()));
 
@@ -198,7 +206,8 @@ std::string inspect_exitinfo(std::string_view bytes) {
   for (int i = 1; i <= CallerRecord::kMenuStackSize; ++i)
     if (!c.menu_stack(i).empty()) last = std::max(last, i);
   for (int i = 1; i <= last; ++i)
-    line(out, "menu_stack " + number(i), shown(c.menu_stack(i)) + (i == pointer ? "  <- current" : ""));
+    line(out, "menu_stack " + number(i),
+         shown(c.menu_stack(i)) + (i == pointer ? "  <- current" : ""));
   return out;
 }
 
@@ -222,7 +231,8 @@ std::string inspect_useron(std::string_view bytes) {
     line(out, "name", shown(name));
     line(out, "handle", shown(rec::str(r, 36, 35)));
     uint8_t node = rec::u8(r, 72);
-    line(out, "line", number(node) + (node != i + 1 ? " (not its place: left out of the list)" : ""));
+    line(out, "line",
+         number(node) + (node != i + 1 ? " (not its place: left out of the list)" : ""));
     line(out, "speed", number(rec::u16(r, 73)) + " bps");
     line(out, "city", shown(rec::str(r, 75, 25)));
     uint8_t status = rec::u8(r, 101);

@@ -11,7 +11,8 @@ enum class InspectKind { menu, exitinfo, useron };
 
 // The kind a file name stands for: *.MNU, EXITINFO.BBS, USERON.BBS (any case).
 std::optional<InspectKind> inspect_kind_for(std::string_view file_name);
-std::optional<InspectKind> inspect_kind_by_word(std::string_view word);  // "mnu", "exitinfo", "useron"
+std::optional<InspectKind> inspect_kind_by_word(
+    std::string_view word);  // "mnu", "exitinfo", "useron"
 
 std::string inspect_menu_file(std::string_view bytes);
 std::string inspect_exitinfo(std::string_view bytes);

@@ -1,7 +1,6 @@
 // tavisel-setup: turns a readable description into the door's data files and
 // back, checks a door directory, and shows RA's files as text.
 #include <CLI/CLI.hpp>
-
 #include <exception>
 #include <iostream>
 
@@ -10,19 +9,22 @@
 int main(int argc, char** argv) {
   CLI::App app{
       "tavisel-setup: the sysop's tool for the tavisel door's data files (TAVISEL.DAT, "
-      "ANIMATE.DAT, menus.dat, POPQUIZ.DAT).\nExit codes: 0 done, 1 check found problems, 2 failed."};
+      "ANIMATE.DAT, menus.dat, POPQUIZ.DAT).\nExit codes: 0 done, 1 check found problems, 2 "
+      "failed."};
   app.set_version_flag("--version", "tavisel-setup 3.60");
   app.require_subcommand(1);
 
   setup::CompileArgs compile;
   auto* c = app.add_subcommand(
-      "compile", "Turn a description (TOML) into TAVISEL.DAT, ANIMATE.DAT, menus.dat and POPQUIZ.DAT");
+      "compile",
+      "Turn a description (TOML) into TAVISEL.DAT, ANIMATE.DAT, menus.dat and POPQUIZ.DAT");
   c->add_option("FILE", compile.file, "The description")->required();
   c->add_option("-o,--output", compile.dir, "Directory to write the data files to")
       ->capture_default_str();
 
   setup::DecompileArgs decompile;
-  auto* d = app.add_subcommand("decompile", "Print the data files of a door directory as a description");
+  auto* d =
+      app.add_subcommand("decompile", "Print the data files of a door directory as a description");
   d->add_option("DIR", decompile.dir, "The door's directory")->required();
   d->add_option("-o,--output", decompile.output, "Write the description to this file");
   bool clean = false;
@@ -39,10 +41,11 @@ int main(int argc, char** argv) {
                 "files and check RA's menus; DOS paths are mapped through TAVISEL_DRIVES");
 
   setup::InspectArgs inspect;
-  auto* i = app.add_subcommand(
-      "inspect", "Show an RA file as text: a .MNU file, EXITINFO.BBS or USERON.BBS");
+  auto* i = app.add_subcommand("inspect",
+                               "Show an RA file as text: a .MNU file, EXITINFO.BBS or USERON.BBS");
   i->add_option("FILE", inspect.file, "The file")->required();
-  i->add_option("--as", inspect.kind, "What the file is (mnu, exitinfo, useron); by default its name says");
+  i->add_option("--as", inspect.kind,
+                "What the file is (mnu, exitinfo, useron); by default its name says");
 
   try {
     app.parse(argc, argv);

@@ -23,7 +23,9 @@ struct JumpMenuRecord {
   void set_security(std::string_view v) { rec::put_str(bytes, 40, kSecurityMax, v); }
   // Flags the caller needs, sets A-D as 0-3: an "X" at position j asks for flag j.
   std::string flags(int set) const { return rec::str(bytes, flags_offset(set), kFlagsMax); }
-  void set_flags(int set, std::string_view v) { rec::put_str(bytes, flags_offset(set), kFlagsMax, v); }
+  void set_flags(int set, std::string_view v) {
+    rec::put_str(bytes, flags_offset(set), kFlagsMax, v);
+  }
 
   static size_t flags_offset(int set) { return 46 + 9 * static_cast<size_t>(set); }
 };

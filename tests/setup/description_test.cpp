@@ -20,7 +20,8 @@ template <typename Record>
 Record from_bytes(const std::string& bytes) {
   Record r;
   EXPECT_EQ(bytes.size(), Record::kSize);
-  std::copy_n(bytes.data(), std::min(bytes.size(), Record::kSize), reinterpret_cast<char*>(r.bytes.data()));
+  std::copy_n(bytes.data(), std::min(bytes.size(), Record::kSize),
+              reinterpret_cast<char*>(r.bytes.data()));
   return r;
 }
 
@@ -117,15 +118,16 @@ TEST(Description, CompileWritesTheFieldsAtTheirOffsets) {
 
   ASSERT_EQ(data.animations.size(), 2u);  // the menu's own first, then the others
   EXPECT_EQ(to_bytes(data.animations[0]),
-            fx::animation_record_bytes({"MAIN", 0, 1, 14, 10, 70, 23,
-                                        {"Welcome \x01", "", "after the gap"}, "", {}}));
+            fx::animation_record_bytes(
+                {"MAIN", 0, 1, 14, 10, 70, 23, {"Welcome \x01", "", "after the gap"}, "", {}}));
   EXPECT_EQ(to_bytes(data.animations[1]),
             fx::animation_record_bytes({"OTHER", 3, 0, 0, 1, 0, 1, {}, "ANIM.ANS", {}}));
 
   ASSERT_EQ(data.jump_menus.size(), 2u);
   EXPECT_EQ(to_bytes(data.jump_menus[0]),
             fx::jump_menu_record_bytes({"FILES", "File areas", "100", {"X--X", "", "", ""}, {}}));
-  EXPECT_EQ(to_bytes(data.jump_menus[1]), fx::jump_menu_record_bytes({"SYSOP", "Sysop", "abc", {}, {}}));
+  EXPECT_EQ(to_bytes(data.jump_menus[1]),
+            fx::jump_menu_record_bytes({"SYSOP", "Sysop", "abc", {}, {}}));
   ASSERT_EQ(data.questions.size(), 1u);
   EXPECT_EQ(to_bytes(data.questions[0]),
             fx::quiz_record_bytes({"Which is right?", {"one", "two", "three", "four"}, 3, {}}));
@@ -162,7 +164,9 @@ setup::DoorData hand_made() {
   m.animated = 2;
   m.slots = {{'A', 1, 1, std::string("nul\0in", 6)}, {'\x1B', -3, 30, std::string(80, 'x')}};
   std::string bytes = support::door_files::menu_record_bytes(m);
-  fx::poke(bytes, {{12, "stale"}, {270 + 86 * 2 + 1, std::string("\x05\x00\x06", 3)}, {270 + 86 * 5, "Zjunk"},
+  fx::poke(bytes, {{12, "stale"},
+                   {270 + 86 * 2 + 1, std::string("\x05\x00\x06", 3)},
+                   {270 + 86 * 5, "Zjunk"},
                    {2000, std::string("\xFF\x00\xFF", 3)}});
   d.menus.push_back(from_bytes<MenuConfigRecord>(bytes));
   d.menus.push_back(from_bytes<MenuConfigRecord>(support::door_files::menu_record_bytes(
@@ -177,10 +181,10 @@ setup::DoorData hand_made() {
 
   d.jump_menus.push_back(from_bytes<JumpMenuRecord>(fx::jump_menu_record_bytes(
       {"MAIL", "Mail", " 007", {"x", "", "--X", ""}, {{30, "reserved!!"}}})));
-  d.jump_menus.push_back(from_bytes<JumpMenuRecord>(fx::jump_menu_record_bytes(
-      {"X", "", "-0", {}, {}})));
-  d.questions.push_back(from_bytes<QuizRecord>(fx::quiz_record_bytes(
-      {"q\"uote\\", {"\x01\xC4", "\r\n", "", "4"}, -7, {{0, "\x12\x34"}}})));
+  d.jump_menus.push_back(
+      from_bytes<JumpMenuRecord>(fx::jump_menu_record_bytes({"X", "", "-0", {}, {}})));
+  d.questions.push_back(from_bytes<QuizRecord>(
+      fx::quiz_record_bytes({"q\"uote\\", {"\x01\xC4", "\r\n", "", "4"}, -7, {{0, "\x12\x34"}}})));
   return d;
 }
 
@@ -314,7 +318,8 @@ class DescriptionErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(DescriptionErrors, AreReportedWithTheirPlace) {
   setup::ParseResult r = setup::parse_description(GetParam().text, "door.toml");
-  ASSERT_EQ(r.errors.size(), 1u) << (r.errors.empty() ? "no error" : r.errors[0] + " / " + r.errors.back());
+  ASSERT_EQ(r.errors.size(), 1u) << (r.errors.empty() ? "no error"
+                                                      : r.errors[0] + " / " + r.errors.back());
   EXPECT_NE(r.errors[0].find(GetParam().message), std::string::npos) << r.errors[0];
 }
 
@@ -331,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "name: is 9 characters; the field holds 8"},
         ErrorCase{"LabelTooLong",
                   "[[menu]]\nname = \"M\"\nentries = [\n  { key = \"A\", label = "
-                  "\"123456789012345678901234567890123456789012345678901234567890123456789012345678901\" }]",
+                  "\"123456789012345678901234567890123456789012345678901234567890123456789012345678"
+                  "901\" }]",
                   "door.toml:4: menu 1 (M), entry 1: label: is 81 characters; the field holds 80"},
         ErrorCase{"UnknownColour", "[[menu]]\nname = \"M\"\nbar_foreground = \"pink\"",
                   "bar_foreground: unknown colour \"pink\""},
@@ -341,22 +347,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "entry 1: key: an entry needs a key"},
         ErrorCase{"TwoCharacterKey", "[[menu]]\nname = \"M\"\nentries = [{ key = \"AB\" }]",
                   "key: is 2 characters; the field holds 1"},
-        ErrorCase{"ColumnTooBig", "[[menu]]\nname = \"M\"\nentries = [{ key = \"A\", column = 40000 }]",
+        ErrorCase{"ColumnTooBig",
+                  "[[menu]]\nname = \"M\"\nentries = [{ key = \"A\", column = 40000 }]",
                   "column: expected a whole number from -32768 to 32767"},
         ErrorCase{"NotCp437", "[[menu]]\nname = \"M€\"", "\"€\" has no character in code page 437"},
         ErrorCase{"BadOtherBytes", "[[menu]]\nname = \"M\"\nother_bytes = [\"2850: 1\"]",
                   "other_bytes: expected two hexadecimal digits"},
-        ErrorCase{"OtherBytesPastTheEnd", "[[quiz]]\nanswers = [\"\",\"\",\"\",\"\"]\nother_bytes = [\"1282: 00 00\"]",
+        ErrorCase{"OtherBytesPastTheEnd",
+                  "[[quiz]]\nanswers = [\"\",\"\",\"\",\"\"]\nother_bytes = [\"1282: 00 00\"]",
                   "reaches past the end of the 1283-byte record"},
         ErrorCase{"UnknownStyle", "[[animation]]\nmenu = \"M\"\nstyle = \"spin\"",
                   "style: unknown style \"spin\""},
-        ErrorCase{"MenuInsideAMenusAnimation", "[[menu]]\nname = \"M\"\n[menu.animation]\nmenu = \"X\"",
+        ErrorCase{"MenuInsideAMenusAnimation",
+                  "[[menu]]\nname = \"M\"\n[menu.animation]\nmenu = \"X\"",
                   "menu 1 (M), animation: menu: unknown key"},
-        ErrorCase{"SevenLines", "[[animation]]\nmenu = \"M\"\nlines = [\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"]",
-                  "lines: expected a list of at most 6 texts"},
+        ErrorCase{
+            "SevenLines",
+            "[[animation]]\nmenu = \"M\"\nlines = [\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"]",
+            "lines: expected a list of at most 6 texts"},
         ErrorCase{"ThreeAnswers", "[[quiz]]\nquestion = \"Q\"\nanswers = [\"a\", \"b\", \"c\"]",
                   "quiz 1: answers: expected a list of four texts"},
-        ErrorCase{"RightAnswerTooBig", "[[quiz]]\nanswers = [\"\",\"\",\"\",\"\"]\nright_answer = 200",
+        ErrorCase{"RightAnswerTooBig",
+                  "[[quiz]]\nanswers = [\"\",\"\",\"\",\"\"]\nright_answer = 200",
                   "right_answer: expected a whole number from -128 to 127"},
         ErrorCase{"SecurityTooLong", "[[jump]]\nmenu = \"M\"\nsecurity = 123456",
                   "security: expected a whole number from -9999 to 99999"},
@@ -382,11 +394,11 @@ TEST(Colours, NamesAreCaseBlindAndSpacesOptional) {
   struct {
     const char* name;
     int colour;
-  } cases[] = {{"black", 0},        {"Blue", 1},         {"GREEN", 2},        {"cyan", 3},
-               {"red", 4},          {"magenta", 5},      {"brown", 6},        {"light grey", 7},
-               {"light gray", 7},   {"LightGray", 7},    {"dark grey", 8},    {"light blue", 9},
-               {"lightgreen", 10},  {"Light Cyan", 11},  {"light red", 12},   {"light magenta", 13},
-               {"yellow", 14},      {"white", 15}};
+  } cases[] = {{"black", 0},       {"Blue", 1},        {"GREEN", 2},      {"cyan", 3},
+               {"red", 4},         {"magenta", 5},     {"brown", 6},      {"light grey", 7},
+               {"light gray", 7},  {"LightGray", 7},   {"dark grey", 8},  {"light blue", 9},
+               {"lightgreen", 10}, {"Light Cyan", 11}, {"light red", 12}, {"light magenta", 13},
+               {"yellow", 14},     {"white", 15}};
   for (const auto& c : cases) EXPECT_EQ(setup::colour_by_name(c.name), c.colour) << c.name;
   for (int i = 0; i < 16; ++i) EXPECT_EQ(setup::colour_by_name(setup::colour_name(i)), i);
   EXPECT_FALSE(setup::colour_by_name("grey"));

@@ -8,7 +8,9 @@ namespace {
 
 namespace fx = support::setup_fixtures;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST(Inspect, KindFromTheFileName) {
   EXPECT_EQ(setup::inspect_kind_for("/bbs/menus/ttmp07.mnu"), setup::InspectKind::menu);
@@ -25,11 +27,14 @@ TEST(Inspect, HandOffMenuRecordByRecord) {
   std::string text = setup::inspect_menu_file(bytes);
   EXPECT_TRUE(has(text, "3 records of 464 bytes (the header and 2 entries)")) << text;
   EXPECT_TRUE(has(text, "and 3 bytes after the last whole record"));
-  EXPECT_TRUE(has(text, "record 1 (header)\n  type                   0\n  hot key                \"\"\n"
-                        "  display                \"Main menu ═\"\n"));
-  EXPECT_TRUE(has(text, "record 2\n  type                   7\n  hot key                ^A (runs at once)\n"
-                        "  display                \"Files\"\n  data                   \"FILES /X\"\n"
-                        "  access                 everybody, at any time, on any node\n"));
+  EXPECT_TRUE(has(text,
+                  "record 1 (header)\n  type                   0\n  hot key                \"\"\n"
+                  "  display                \"Main menu ═\"\n"));
+  EXPECT_TRUE(
+      has(text,
+          "record 2\n  type                   7\n  hot key                ^A (runs at once)\n"
+          "  display                \"Files\"\n  data                   \"FILES /X\"\n"
+          "  access                 everybody, at any time, on any node\n"));
   EXPECT_TRUE(has(text, "type                   1 (go to the menu named in data)"));
   EXPECT_TRUE(has(text, "access                 restricted"));
 }
@@ -52,7 +57,8 @@ TEST(Inspect, ExitinfoFieldsTheDoorUses) {
   EXPECT_TRUE(has(text, "  security               100\n"));
   EXPECT_TRUE(has(text, "  flags A                X--X----\n"));
   EXPECT_TRUE(has(text, "  menu_stack_pointer     2 (current menu \"MAIN\")\n"));
-  EXPECT_TRUE(has(text, "  menu_stack 1           \"TOP\"\n  menu_stack 2           \"MAIN\"  <- current\n"));
+  EXPECT_TRUE(has(
+      text, "  menu_stack 1           \"TOP\"\n  menu_stack 2           \"MAIN\"  <- current\n"));
   EXPECT_FALSE(has(text, "menu_stack 3"));
   EXPECT_TRUE(has(setup::inspect_exitinfo("short"), "(short: the rest reads as 0)"));
 }
@@ -63,10 +69,11 @@ TEST(Inspect, UseronLinesFreeAndOutOfPlace) {
                       fx::useron_record_bytes({"Joe", "", "", "reading", 7, 255, 0, 0});
   std::string text = setup::inspect_useron(bytes);
   EXPECT_TRUE(has(text, "USERON.BBS: 3 records of 214 bytes\n")) << text;
-  EXPECT_TRUE(has(text, "  name                   \"Jane Doe\"\n  handle                 \"JD\"\n"
-                        "  line                   1\n  speed                  2400 bps\n"
-                        "  city                   \"Bern\"\n  status                 3 (door)\n"
-                        "  attribute              8 (do not disturb)\n"));
+  EXPECT_TRUE(has(text,
+                  "  name                   \"Jane Doe\"\n  handle                 \"JD\"\n"
+                  "  line                   1\n  speed                  2400 bps\n"
+                  "  city                   \"Bern\"\n  status                 3 (door)\n"
+                  "  attribute              8 (do not disturb)\n"));
   EXPECT_TRUE(has(text, "record 2\n  name                   \"\" (line free)\n"));
   EXPECT_TRUE(has(text, "line                   7 (not its place: left out of the list)"));
   EXPECT_TRUE(has(text, "status                 255 (\"reading\")"));

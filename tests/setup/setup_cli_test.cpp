@@ -91,8 +91,9 @@ TEST(SetupCli, CompileDecompileCompileGivesTheSameFiles) {
 
 TEST(SetupCli, CompileWarnsAndStillWrites) {
   support::door_files::Dir work;
-  work.write("door.toml", std::string(kDescription) +
-                              "[[quiz]]\nquestion = \"Q\"\nanswers = [\"1\", \"2\", \"3\", \"4\"]\n");
+  work.write("door.toml",
+             std::string(kDescription) +
+                 "[[quiz]]\nquestion = \"Q\"\nanswers = [\"1\", \"2\", \"3\", \"4\"]\n");
   support::RunResult r = setup_tool({"compile", "door.toml"}, work.path());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: holds 1 question;"), std::string::npos) << r.err;
@@ -119,7 +120,8 @@ TEST(SetupCli, CheckExitCodeTellsWhetherAnythingIsWrong) {
   ASSERT_EQ(setup_tool({"compile", "door.toml"}, door.path()).exit_code, 0);
   support::RunResult broken = setup_tool({"check", door.path()});
   EXPECT_EQ(broken.exit_code, 1);
-  EXPECT_NE(broken.out.find("screen file \"MAIN\" cannot be found"), std::string::npos) << broken.out;
+  EXPECT_NE(broken.out.find("screen file \"MAIN\" cannot be found"), std::string::npos)
+      << broken.out;
   EXPECT_NE(broken.out.find("1 problem found."), std::string::npos);
 
   door.write("MAIN.ANS", "ansi");
@@ -131,7 +133,8 @@ TEST(SetupCli, CheckExitCodeTellsWhetherAnythingIsWrong) {
   // RA's menus through CONFIG.RA and the drive map the door uses.
   std::filesystem::create_directories(ra.path() + "MENUS");
   ra.write("CONFIG.RA", fx::config_ra_bytes("C:\\MENUS\\", ""));
-  ra.write("MENUS/MAIN.MNU", fx::ra_menu_record_bytes({}) + fx::ra_menu_record_bytes({1, "", "F", "X"}) +
+  ra.write("MENUS/MAIN.MNU", fx::ra_menu_record_bytes({}) +
+                                 fx::ra_menu_record_bytes({1, "", "F", "X"}) +
                                  fx::ra_menu_record_bytes({1, "", "G", "X"}));
   support::RunResult with_ra = setup_tool({"check", door.path(), "--ra", ra.path()}, "",
                                           {{"TAVISEL_DRIVES", "C=" + ra.path()}});

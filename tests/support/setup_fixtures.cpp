@@ -30,7 +30,8 @@ std::string animation_record_bytes(const AnimationFields& a) {
   put_u16(b, 14, static_cast<uint16_t>(a.start_column));
   put_u16(b, 16, static_cast<uint16_t>(a.end_column));
   put_u16(b, 18, static_cast<uint16_t>(a.row));
-  for (size_t i = 0; i < a.text_lines.size() && i < 6; ++i) put_string(b, 21 + 81 * i, 80, a.text_lines[i]);
+  for (size_t i = 0; i < a.text_lines.size() && i < 6; ++i)
+    put_string(b, 21 + 81 * i, 80, a.text_lines[i]);
   put_string(b, 507, 255, a.animation_file);
   poke(b, a.pokes);
   return b;
