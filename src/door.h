@@ -1,6 +1,7 @@
 #pragma once
 // All run state of one door run, grouped by subsystem, and the platform
 // devices it runs on. Operations are free functions taking Door& first.
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "platform/waiter.h"
 #include "records/caller_record.h"
 #include "records/ra_config.h"
+#include "term/display_state.h"
 #include "term/door_device_state.h"
 #include "term/key_state.h"
 #include "term/link_state.h"
@@ -38,6 +40,15 @@ struct Devices {
   std::unique_ptr<platform::ProcessRunner> runner;
   // Where console messages go when there is no view (standard error).
   std::ostream* console_stream = nullptr;
+  // True once a hang-up signal (SIGHUP, SIGTERM, SIGINT) has come; the call
+  // then ends as a lost carrier does. Empty: no signals are watched.
+  std::function<bool()> hangup_requested;
+  // Makes the caller's line for a driver port once start-up knows it (a serial
+  // device named by the COM port); used when no link was given up front.
+  std::function<std::unique_ptr<platform::SerialLink>(uint16_t port)> link_for_port;
+  // Gives a local call the controlling terminal as keyboard and screen, when
+  // it was held back because it might have been the caller's line.
+  std::function<void()> open_local_console;
 };
 
 struct Door {
@@ -63,6 +74,7 @@ struct Door {
   KeyState keys;
   EchoState echo;
   TextCodeState codes;
+  DisplayState display;
 
   // Menu door
   MenuDoorState menu;

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/useron_record.h"
+
 // Call-wide switches derived from the caller record and RA's files.
 struct CallState {
   bool door_started = false;
@@ -11,6 +13,7 @@ struct CallState {
   uint8_t node_number = 1;
   uint8_t com_port = 0;
   int32_t useron_index = -1;
+  UseronRecord useron_record;  // this caller's USERON.BBS entry, as read at start-up
   bool time_frozen = false;
   bool sysop_busy = false;
   std::string exitinfo_path;
@@ -25,6 +28,7 @@ struct DoorLayer {
   std::string ra_dir;      // RA's system directory
   uint8_t bbs_state = 2;   // 0: RA found and configured; 2: no usable BBS
   bool config_read = false;
+  bool exit_sequence_run = false;  // the exit sequence runs once, whatever calls it again
   // The local screen and the multitasker, as detected at load.
   uint16_t video_segment = 0xB800;
   bool desqview_present = false;

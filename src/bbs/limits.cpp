@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "bbs/language.h"
 #include "door.h"
 #include "records/limits_record.h"
 #include "term/utils.h"
@@ -35,12 +36,7 @@ std::optional<LimitsRecord> limits_lookup(Door& door, uint16_t level) {
 }
 
 // Month m (1-12) by name, as the caller's language has it.
-// Seam: the built-in English names until the language prompts (383 + m) are in.
-std::string month_name(Door&, int month) {
-  static constexpr std::array<const char*, 12> kNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  return kNames[month - 1];
-}
+std::string month_name(Door& door, int month) { return prompt_text(door, 383 + month); }
 
 // Characters from..to of text, counted from 1; fewer when text is shorter.
 std::string_view chars(std::string_view text, size_t from, size_t to) {

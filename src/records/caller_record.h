@@ -148,7 +148,12 @@ struct CallerRecord {
   uint8_t flags(int set) const { return bytes[kFlags + set]; }
   void set_flags(int set, uint8_t v) { bytes[kFlags + set] = v; }
 
-  // RA's menu stack, entries 1-50.
-  std::string menu_stack(int i) const { return rec::str(bytes, 1311 + 9 * i, 8); }
-  void set_menu_stack(int i, std::string_view name) { rec::put_str(bytes, 1311 + 9 * i, 8, name); }
+  // RA's menu stack, entries 1-50; any other index reads as empty and is not
+  // stored, since the pointer comes from the file.
+  std::string menu_stack(int i) const {
+    return i >= 1 && i <= kMenuStackSize ? rec::str(bytes, 1311 + 9 * i, 8) : std::string();
+  }
+  void set_menu_stack(int i, std::string_view name) {
+    if (i >= 1 && i <= kMenuStackSize) rec::put_str(bytes, 1311 + 9 * i, 8, name);
+  }
 };

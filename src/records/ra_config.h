@@ -31,6 +31,8 @@ struct RaConfig {
   uint8_t status_bg() const { return bytes[1525]; }
   uint8_t status_hi_fg() const { return bytes[1528]; }
   uint8_t status_hi_bg() const { return bytes[1529]; }
+  void set_status_bg(uint8_t v) { bytes[1525] = v; }
+  void set_status_hi_fg(uint8_t v) { bytes[1528] = v; }
   bool multi_line() const { return rec::flag(bytes, 1538); }
   bool short_log_lines() const { return rec::flag(bytes, 1547); }
   // Command of the sysop key Alt-Fn, n = 1-10.

@@ -1,3 +1,11 @@
 #pragma once
+#include <string>
 
-struct KeyState {};
+// Keys taken from both keyboards and not yet read by the program. Both hold
+// PC key codes; the caller's are already translated.
+struct KeyState {
+  std::string local_keys;
+  std::string remote_keys;
+  bool last_key_local = false;       // the last key read came from the sysop
+  bool remote_pair_pending = false;  // the 0 of a caller's two-byte key was just read
+};

@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "door.h"
+#include "term/door_device.h"
+#include "term/fossil.h"
+#include "term/terminal.h"
 #include "term/text_codes.h"
 
 namespace term {
@@ -13,31 +16,14 @@ namespace {
 using platform::Cell;
 using platform::TextScreen;
 
-// PC colour number to ANSI colour digit; the table is its own inverse.
-constexpr uint8_t ansi_colour_order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // ---- Where the echo reaches other stages of the output pipeline ----
 
-// Sends bytes straight to the caller, as remote_send_string does: nothing
-// while the caller is shut out, on a local call, without a port or carrier.
-void echo_send_to_caller(Door& door, std::string_view bytes) {
-  if (bytes.empty() || door.link.sysop_only || door.call.local_mode) return;
-  if (!door.dev.link || door.link.fossil_port == 255) return;
-  if (!door.dev.link->carrier()) return;
-  door.dev.link->send(bytes);
-}
+// Sends bytes straight to the caller.
+void echo_send_to_caller(Door& door, std::string_view bytes) { remote_send_string(door, bytes); }
 
 // Writes text to standard output, through the whole output pipeline again
 // (a repeat pattern's text re-enters the door text device this way).
-void echo_write_through_device(Door& door, std::string_view text) {
-  for (char c : text) {
-    std::string passed = avatar_filter(door, static_cast<uint8_t>(c));
-    std::string expanded;
-    for (char p : passed) expanded += expand_text_code(door, static_cast<uint8_t>(p));
-    echo_send_to_caller(door, expanded);
-    for (char e : expanded) local_echo(door, static_cast<uint8_t>(e));
-  }
-}
+void echo_write_through_device(Door& door, std::string_view text) { door_write(door, text); }
 
 // ---- Local screen helpers ----
 

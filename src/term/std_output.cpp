@@ -1,8 +1,10 @@
 #include "term/std_output.h"
 
 #include <ostream>
+#include <string>
 
 #include "door.h"
+#include "term/door_device.h"
 
 namespace term {
 
@@ -16,11 +18,18 @@ void console_write(Door& door, std::string_view text) {
   }
 }
 
-void std_write(Door& door, std::string_view text) { console_write(door, text); }
+void std_write(Door& door, std::string_view text) {
+  if (door.device.installed)
+    door_write(door, text);
+  else
+    console_write(door, text);
+}
 
+// One write call, line end included, as one hand-over.
 void std_writeln(Door& door, std::string_view text) {
-  std_write(door, text);
-  std_write(door, "\r\n");
+  std::string line(text);
+  line += "\r\n";
+  std_write(door, line);
 }
 
 }  // namespace term

@@ -5,6 +5,8 @@
 
 #include "bbs/program_end.h"
 #include "door.h"
+#include "term/idle_wait.h"
+#include "term/keys.h"
 
 namespace term {
 
@@ -41,7 +43,8 @@ std::string trim_blanks(std::string_view text) { return trim_left(trim_right(tex
 
 std::string with_backslash(std::string_view text) {
   std::string out = trim_blanks(text);
-  if (!out.empty() && out.back() != ':' && out.back() != '\\') out.push_back('\\');
+  // A host path ending in "/" already has its separator.
+  if (!out.empty() && out.back() != ':' && out.back() != '\\' && out.back() != '/') out.push_back('\\');
   return out;
 }
 
@@ -135,5 +138,30 @@ void detect_multitasker(Door& door) {
 
 // Waits block in the Waiter, so there is no busy loop whose time slice to give up.
 void release_time_slice(Door&) {}
+
+}  // namespace term
+
+namespace term {
+
+void delay_ms(Door& door, uint16_t ms) {
+  platform::Clock& clock = *door.dev.clock;
+  if (!door.call.door_started) {
+    const uint64_t end = clock.monotonic_ms() + ms;
+    for (uint64_t now = clock.monotonic_ms(); now < end; now = clock.monotonic_ms())
+      idle_wait(door, static_cast<int>(end - now));
+    return;
+  }
+  // Counted as ticks passed rather than against a target, so that the wrap of
+  // the tick count at midnight does not end or stretch the wait.
+  const uint32_t wanted = (ms + 27u) / 55u;
+  const uint32_t start = clock.ticks();
+  auto passed = [&] { return (clock.ticks() + platform::kTicksPerDay - start) % platform::kTicksPerDay; };
+  while (passed() < wanted) {
+    poll_input(door);
+    release_time_slice(door);
+    uint32_t left = wanted - passed();
+    if (left > 0) idle_wait(door, static_cast<int>((left * 1000u + 17u) / 18u));
+  }
+}
 
 }  // namespace term

@@ -36,6 +36,7 @@ TEST(Utils, WithBackslash) {
   EXPECT_EQ(with_backslash(" C:\\RA "), "C:\\RA\\");
   EXPECT_EQ(with_backslash("C:\\RA\\"), "C:\\RA\\");
   EXPECT_EQ(with_backslash("   "), "");
+  EXPECT_EQ(with_backslash("/srv/bbs/"), "/srv/bbs/");
 }
 
 TEST(Utils, UpperCaseWithNationalLetters) {
@@ -75,6 +76,32 @@ TEST(Utils, WriteAtGoesStraightToTheScreen) {
   EXPECT_EQ(d.screen.cursor_column(), 5);
   EXPECT_TRUE(t->link->sent.empty());
   EXPECT_THROW(write_at(d, 0, 25, "x"), platform::RunTimeError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Delay, WaitsWholeTicksAndAcrossMidnight) {
+  // One second is 18 ticks; the wait keeps the door polling meanwhile.
+  for (platform::LocalTime start : {platform::LocalTime{2026, 12, 22, 14, 0, 0, 0, 2},
+                                    platform::LocalTime{2026, 12, 22, 23, 59, 59, 50, 2}}) {
+    auto t = support::make_test_door(start);
+    Door& d = **t;
+    d.call.door_started = true;
+    uint64_t before = t->clock->monotonic_ms();
+    term::delay_ms(d, 1000);
+    uint64_t waited = t->clock->monotonic_ms() - before;
+    EXPECT_GE(waited, 18 * 54u) << start.hour;
+    EXPECT_LE(waited, 19 * 55u) << start.hour;
+  }
+}
+
+TEST(Delay, BeforeStartUpIsAPlainWait) {
+  auto t = support::make_test_door();
+  uint64_t before = t->clock->monotonic_ms();
+  term::delay_ms(**t, 250);
+  EXPECT_EQ(t->clock->monotonic_ms() - before, 250u);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "bbs/caller_record_io.h"
+
+#include <algorithm>
+#include <array>
+
+#include "bbs/program_end.h"
+#include "door.h"
+#include "term/std_output.h"
+#include "term/utils.h"
+
+namespace bbs {
+
+namespace {
+
+[[noreturn]] void fail_read(Door& door) {
+  term::std_writeln(door, "\xFE Error opening EXITINFO.BBS! (READ)");
+  end_program(door, 0);
+}
+
+[[noreturn]] void fail_write(Door& door) {
+  term::std_writeln(door, "Error while opening: " + door.call.exitinfo_path + " (Write)");
+  term::std_writeln(door, "Please check this out and run again.");
+  term::std_write(door, "\a\a\a");
+  end_program(door, 0);
+}
+
+}  // namespace
+
+void read_caller_record(Door& door) {
+  if (door.layer.bbs_state != 0 && !door.call.exitinfo_written) return;
+  platform::OpenResult open =
+      door.fs.open(door.call.exitinfo_path, platform::Access::read, platform::Share::deny_write);
+  if (!open) fail_read(door);
+  // A short file leaves the rest of the record as it was; a failed read
+  // changes nothing.
+  std::array<uint8_t, CallerRecord::kSize> buffer{};
+  long got = open.file.read(buffer.data(), buffer.size());
+  open.file.close();
+  if (got < 0) fail_read(door);
+  std::copy_n(buffer.begin(), static_cast<size_t>(got), door.record.bytes.begin());
+
+  if (door.record.time_limit() == 0) door.record.set_time_limit(1);
+  door.call.ansi_mode = (door.record.attribute() & 0x08) != 0;
+  door.call.avatar_mode = (door.record.attribute2() & 0x02) != 0;
+  door.call.exitinfo_loaded = true;
+}
+
+void write_caller_record(Door& door) {
+  if (!door.call.exitinfo_loaded) end_program(door, 0);
+  // In place: the file is neither created nor truncated, so bytes past the
+  // record stay as RA left them.
+  platform::OpenResult open = door.fs.open(door.call.exitinfo_path, platform::Access::read_write,
+                                           platform::Share::deny_all);
+  if (!open) fail_write(door);
+  door.record.set_time_of_creation(term::time_string(door, false, false));
+  // write_at retries short counts itself; a write that still falls short, or
+  // data that does not reach the disk, is a failed write.
+  bool written =
+      open.file.write_at(0, door.record.bytes.data(), door.record.bytes.size()) && open.file.sync();
+  open.file.close();
+  if (!written) fail_write(door);
+  door.call.exitinfo_written = true;
+}
+
+}  // namespace bbs

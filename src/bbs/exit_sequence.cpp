@@ -1,0 +1,81 @@
+#include "bbs/exit_sequence.h"
+
+#include "bbs/caller_record_io.h"
+#include "bbs/language.h"
+#include "bbs/start_up_seams.h"
+#include "bbs/status_line.h"
+#include "bbs/system_log.h"
+#include "door.h"
+#include "term/door_device.h"
+#include "term/fossil.h"
+
+namespace bbs {
+
+namespace {
+
+std::string hex4(uint16_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out(4, '0');
+  for (int i = 3; i >= 0; --i, v >>= 4) out[i] = digits[v & 15];
+  return out;
+}
+
+// Runs one step; an end or an error inside it is taken as DOS takes a halt
+// inside an exit handler: its code becomes the exit code. The remaining steps
+// still run, so the console, the activity file and the directory are always
+// tidied.
+template <class Step>
+void guarded(int& code, Step step) noexcept {
+  try {
+    step();
+  } catch (const platform::ProgramEnd& end) {
+    code = end.code;
+  } catch (const platform::RunTimeError& error) {
+    code = error.number;
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string run_time_error_line(int number, uint32_t address) {
+  return "Runtime error " + std::to_string(number) + " at " +
+         hex4(static_cast<uint16_t>(address >> 16)) + ":" + hex4(static_cast<uint16_t>(address)) +
+         " within door, back to the BBS.";
+}
+
+int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error) noexcept {
+  if (door.layer.exit_sequence_run) return code;
+  door.layer.exit_sequence_run = true;
+
+  if (door.call.door_started) {
+    // RA gets back the status page that was current, not the blank one.
+    uint8_t page = door.record.status_line();
+    guarded(code, [&] { show_status_page(door, 10); });
+    door.record.set_status_line(page);
+    if (error && code > 0) {
+      int number = code;
+      guarded(code, [&] { log_line(door, run_time_error_line(number, error->address)); });
+    }
+    guarded(code, [&] {
+      // The door device keeps no output of its own: what it wrote waits in
+      // the link's transmit buffer, which the drain writes out.
+      if (term::carrier_detected(door)) term::wait_output_drained(door);
+    });
+    if (!door.call.local_mode) guarded(code, [&] { term::fossil_close(door); });
+    guarded(code, [&] { close_language(door); });
+    guarded(code, [&] { write_caller_record(door); });
+    guarded(code, [&] { term::remove_door_device(door); });
+    guarded(code, [&] { seam::remove_activity_file(door); });
+  }
+
+  guarded(code, [&] {
+    if (door.dev.speaker) door.dev.speaker->silence();
+  });
+  guarded(code, [&] {
+    if (!door.layer.start_dir.empty()) door.fs.change_dir(door.layer.start_dir);
+  });
+  return code;
+}
+
+}  // namespace bbs

@@ -1,0 +1,258 @@
+#include "bbs/language.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "bbs/system_log.h"
+#include "door.h"
+#include "term/std_output.h"
+#include "term/utils.h"
+
+namespace bbs {
+
+namespace {
+
+using platform::Access;
+using platform::Share;
+
+constexpr size_t kMaxText = 255;
+
+struct BuiltinPrompt {
+  int number;
+  std::string_view text;
+};
+
+// English texts for the prompts the door shows, in prompt order.
+constexpr std::array<BuiltinPrompt, 87> kBuiltinPrompts{{
+    {1, "Y Yes"},
+    {2, "N No"},
+    {37, "Sorry, but your access to this system has been suspended by the sysop."},
+    {40, "minutes"},
+    {64, "Sorry, daily time limit exceeded -- call back tomorrow."},
+    {65, "WARNING -- Time remaining:"},
+    {66, "* User Inactivity Timeout, Disconnecting *"},
+    {67, "You are about to be disconnected for inactivity!"},
+    {68, "YN= Continue? [Yes/no/=]"},
+    {69, "Sysop breaking in for a chat:"},
+    {71, "Sysop chat mode ended"},
+    {98, "Choose a user (enter the line number): "},
+    {99, "Sorry, there isn't anyone on that line"},
+    {100, "doesn't wish to be disturbed."},
+    {102, "Message to"},
+    {104, "Aborted."},
+    {105, "Processing..."},
+    {106, "Message sent"},
+    {117, "ON "},
+    {118, "OFF"},
+    {168, "Callers On-Line to"},
+    {169, "Name                         Line   BaudRate   Status     Location"},
+    {170, "Browsing"},
+    {171, "File Xfer"},
+    {172, "Messages"},
+    {173, "Door"},
+    {174, "Sysop Chat"},
+    {175, "Quest'naire"},
+    {251, "Sunday"},
+    {252, "Monday"},
+    {253, "Tuesday"},
+    {254, "Wednesday"},
+    {255, "Thursday"},
+    {256, "Friday"},
+    {257, "Saturday"},
+    {258, "Press (Enter) to continue:"},
+    {272, "There is no message text!"},
+    {273, "Delete starting at line #"},
+    {274, "Delete ending   at line #"},
+    {275, "Enter line # to edit"},
+    {276, "Maximum length exceeded!"},
+    {283, "Begin your message now. Words are wrapped automaticaly."},
+    {284, "Maximum of"},
+    {285, "lines"},
+    {286, "characters per line"},
+    {287, "Functions available:"},
+    {288, "lines in text"},
+    {289, "D Delete"},
+    {290, "E Edit line"},
+    {291, "R Replace"},
+    {292, "I Insert"},
+    {293, "H Help"},
+    {294, "C Continue"},
+    {295, "L List text"},
+    {296, "S Save"},
+    {297, "Q Quit"},
+    {298, "Select:"},
+    {299, "Are you sure"},
+    {301, "Saving message to disk ..."},
+    {302, "Subject :"},
+    {303, "Enter the name to use :"},
+    {304, "Verifying user ..."},
+    {305, "You can't use another user's name!"},
+    {306, "You can't use that name, try another"},
+    {307, "To      :"},
+    {322, "From    :"},
+    {332, "Private"},
+    {384, "Jan"},
+    {385, "Feb"},
+    {386, "Mar"},
+    {387, "Apr"},
+    {388, "May"},
+    {389, "Jun"},
+    {390, "Jul"},
+    {391, "Aug"},
+    {392, "Sep"},
+    {393, "Oct"},
+    {394, "Nov"},
+    {395, "Dec"},
+    {477, "DD-MM-YY"},
+    {478, "MM-DD-YY"},
+    {479, "YY-MM-DD"},
+    {480, "DD-Mmm-YY"},
+    {489, "Nobody"},
+    {651, "Unknown"},
+    {652, "Male"},
+    {653, "Female"},
+}};
+static_assert(std::is_sorted(kBuiltinPrompts.begin(), kBuiltinPrompts.end(),
+                             [](const BuiltinPrompt& a, const BuiltinPrompt& b) {
+                               return a.number < b.number;
+                             }));
+
+// File position of an index entry: the compiled format drops one byte per 256.
+uint16_t ral_position(uint16_t entry) { return static_cast<uint16_t>(entry - entry / 256); }
+
+// Reads prompt n (1 <= n <= prompt_count) from the open .RAL file, with its
+// colour inserted as a text code; nullopt when the file cannot be read.
+std::optional<std::string> read_ral_prompt(LanguageState& lang, int n) {
+  platform::DosFile& file = lang.ral_file;
+  const uint64_t index_at = 2 * static_cast<uint64_t>(n);
+  uint8_t index[4];
+  uint16_t start = 0;
+  uint64_t end = 0;
+  if (n < lang.prompt_count) {
+    if (file.read_at(index_at, index, 4) != 4) return std::nullopt;
+    start = ral_position(static_cast<uint16_t>(index[0] | (index[1] << 8)));
+    end = ral_position(static_cast<uint16_t>(index[2] | (index[3] << 8)));
+  } else {
+    if (file.read_at(index_at, index, 2) != 2) return std::nullopt;
+    start = ral_position(static_cast<uint16_t>(index[0] | (index[1] << 8)));
+    auto size = file.size();
+    if (!size) return std::nullopt;
+    end = *size;
+  }
+  // Only the low 8 bits of the length count, whatever the distance.
+  const size_t length = static_cast<uint8_t>(end - start - 1);
+  std::string record(length + 1, '\0');
+  if (file.read_at(start, record.data(), record.size()) != static_cast<long>(record.size())) {
+    return std::nullopt;
+  }
+  const uint8_t colour = static_cast<uint8_t>(record[0]);
+  std::string text = record.substr(1);
+  const bool key_prompt = text.find('\xff') != std::string::npos;
+  while (!text.empty() && (text.back() == '\0' || text.back() == '\xff')) text.pop_back();
+  if (!text.empty() && colour != 0) {
+    // A key prompt keeps its answer keys in front of the colour.
+    size_t at = 0;
+    if (key_prompt) {
+      size_t blank = text.find(' ');
+      if (blank != std::string::npos) at = blank + 1;
+    }
+    text.insert(at, "`A" + term::int_to_str(colour) + ":");
+    if (text.size() > kMaxText) text.resize(kMaxText);
+  }
+  return text;
+}
+
+// Opens a language file for reading, letting others read it too.
+platform::OpenResult open_ral(Door& door, std::string_view path) {
+  return door.fs.open(path, Access::read, Share::deny_write);
+}
+
+}  // namespace
+
+bool try_language(Door& door, int k) {
+  auto list = door.fs.open(door.layer.start_dir + "LANGUAGE.RA", Access::read, Share::deny_write);
+  if (!list)
+    list = door.fs.open(door.layer.ra_dir + "LANGUAGE.RA", Access::read, Share::deny_write);
+  if (!list) return false;
+  auto size = list.file.size();
+  if (k < 1 || !size || *size / LanguageRecord::kSize < static_cast<uint64_t>(k)) return false;
+  LanguageRecord record;
+  const uint64_t at = static_cast<uint64_t>(k - 1) * LanguageRecord::kSize;
+  if (list.file.read_at(at, record.bytes.data(), record.bytes.size()) !=
+      static_cast<long>(record.bytes.size())) {
+    return false;
+  }
+  list.file.close();
+  door.lang.record = record;
+  auto ral = open_ral(door, record.ral_path());
+  if (!ral) return false;
+  // Kept open from here rather than opened a second time.
+  door.lang.ral_file = std::move(ral.file);
+  return true;
+}
+
+void load_language(Door& door) {
+  LanguageState& lang = door.lang;
+  close_language(door);
+  if (door.record.language() == 0) door.record.set_language(1);
+  bool found = try_language(door, door.record.language());
+  if (!found) {
+    term::std_writeln(door, "Unable to use requested .RAL file. Trying language 1.");
+    term::delay_ms(door, 1000);
+    found = try_language(door, 1);
+  }
+  if (found) {
+    lang.language_name = lang.record.name();
+    lang.ral_path = lang.record.ral_path();
+  } else {
+    term::std_writeln(door, "Unable to use language 1. Trying ENGLISH.RAL");
+    door.record.set_language(0);
+    lang.language_name = "Default";
+    lang.ral_path = "ENGLISH.RAL";
+    auto ral = open_ral(door, lang.ral_path);
+    if (!ral) {
+      static constexpr std::string_view kWarning =
+          "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
+      term::std_writeln(door, kWarning);
+      term::delay_ms(door, 1000);
+      log_line(door, kWarning);
+      return;
+    }
+    lang.ral_file = std::move(ral.file);
+  }
+  uint8_t count[2];
+  if (lang.ral_file.read_at(0, count, 2) == 2) {
+    lang.prompt_count = static_cast<uint16_t>(count[0] | (count[1] << 8));
+  }
+  // A file without prompts is not kept open: the built-in texts serve.
+  if (lang.prompt_count == 0) lang.ral_file.close();
+}
+
+std::string builtin_prompt_text(int n) {
+  auto it = std::lower_bound(kBuiltinPrompts.begin(), kBuiltinPrompts.end(), n,
+                             [](const BuiltinPrompt& p, int v) { return p.number < v; });
+  if (it == kBuiltinPrompts.end() || it->number != n) return {};
+  return std::string(it->text);
+}
+
+std::string prompt_text(Door& door, int n) {
+  std::string text;
+  if (n >= 1 && n <= door.lang.prompt_count) {
+    auto from_file = read_ral_prompt(door.lang, n);
+    // A damaged file gives nothing, not the English text.
+    if (!from_file) return {};
+    text = std::move(*from_file);
+  }
+  if (text.empty()) text = builtin_prompt_text(n);
+  return text;
+}
+
+void close_language(Door& door) {
+  door.lang.ral_file.close();
+  door.lang.prompt_count = 0;
+}
+
+}  // namespace bbs

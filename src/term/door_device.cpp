@@ -1,0 +1,192 @@
+#include "term/door_device.h"
+
+#include <algorithm>
+
+#include "bbs/call_watch.h"
+#include "bbs/status_line.h"
+#include "door.h"
+#include "term/fossil.h"
+#include "term/idle_wait.h"
+#include "term/keys.h"
+#include "term/local_echo.h"
+#include "term/std_output.h"
+#include "term/terminal.h"
+#include "term/text_codes.h"
+
+namespace term {
+namespace {
+
+constexpr size_t kAbortKeysLimit = 255;
+
+bool abort_set(const Door& door) { return !door.device.abort_keys.empty(); }
+bool aborted(const Door& door) { return abort_set(door) && door.device.abort_keys[0] == '\0'; }
+bool is_abort_key(const Door& door, uint8_t k) {
+  return door.device.abort_keys.find(static_cast<char>(k)) != std::string::npos;
+}
+
+// Looks at a key the caller typed during an abortable display. An abort key
+// stops the display and goes back for whoever asks which key it was; any
+// other key is lost.
+void check_abort_key(Door& door) {
+  if (!poll_input(door)) return;
+  uint8_t k = read_key(door);
+  if (k == 0) {
+    read_key(door);
+    return;
+  }
+  if (!is_abort_key(door, k)) return;
+  door.device.abort_keys.insert(door.device.abort_keys.begin(), '\0');
+  unread_key(door, k);
+}
+
+// What the block shows on its first line once its codes are carried out.
+std::string visible_first_line(Door& door, std::string_view block) {
+  const std::string text = without_text_codes(block);
+  std::string measured;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    if ((c == kCtrlF || c == kCtrlK) && i + 1 < text.size()) {
+      // Measured only: the pair is carried out when the block is written.
+      measured += text_code_value(door, c, static_cast<uint8_t>(text[++i]));
+    } else {
+      measured.push_back(static_cast<char>(c));
+    }
+  }
+  return measured.substr(0, measured.find_first_of("\r\n"));
+}
+
+bool starts_with_centring(std::string_view block) {
+  return block.size() >= 3 && block[0] == '`' && (block[1] == 'C' || block[1] == 'c') &&
+         block[2] == ':';
+}
+
+void centre_block(Door& door, const std::string& block) {
+  size_t length = visible_first_line(door, block).size();
+  int column = length > 80 ? 1 : 41 - static_cast<int>(length / 2);
+  goto_xy(door, static_cast<uint8_t>(column), static_cast<uint8_t>(door.screen.where_y()));
+}
+
+// One byte through the pipeline: AVATAR filter, text codes, the caller, the
+// local echo.
+void pipe_byte(Door& door, uint8_t byte, bool send) {
+  std::string text;
+  for (char c : avatar_filter(door, byte)) text += expand_text_code(door, static_cast<uint8_t>(c));
+  if (send && !text.empty()) remote_send_unchecked(door, text);
+  for (char c : text) local_echo(door, static_cast<uint8_t>(c));
+}
+
+// One hand-over. The block is our own copy, so a hot key or a repeat command
+// that writes while it is handled goes through the device afresh.
+void write_block(Door& door, const std::string& block) {
+  if (starts_with_centring(block)) centre_block(door, block);
+  bool send = remote_send_allowed(door);
+  for (char c : block) {
+    if (aborted(door)) continue;
+    if (abort_set(door)) {
+      check_abort_key(door);  // runs the key poll, which may shut the caller out
+      send = remote_send_allowed(door);
+    }
+    pipe_byte(door, static_cast<uint8_t>(c), send);
+  }
+}
+
+}  // namespace
+
+void install_door_device(Door& door) { door.device.installed = true; }
+
+void remove_door_device(Door& door) { door.device.installed = false; }
+
+// Our own copy of the text: a hot key run by the poll after a block may
+// change whatever the caller's view points into.
+void door_write(Door& door, std::string_view text) {
+  const std::string own(text);
+  for (size_t at = 0; at < own.size(); at += kHandOverSize) {
+    write_block(door, own.substr(at, kHandOverSize));
+    poll_input(door);
+  }
+}
+
+std::string read_line(Door& door) {
+  std::string line;
+  for (;;) {
+    uint8_t k = read_key(door);
+    if (k == 0) {
+      read_key(door);
+    } else if (k == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        std_write(door, "\b \b");
+      }
+    } else if (k == 13) {
+      std_write(door, "\r\n");
+      break;
+    } else if (k >= 32 && line.size() < kLineLimit) {
+      // A backtick is doubled so that the text codes show one.
+      std_write(door, std::string(k == '`' ? 2 : 1, static_cast<char>(k)));
+      line.push_back(static_cast<char>(k));
+    }
+  }
+  poll_input(door);
+  return line;
+}
+
+void start_abortable(Door& door, std::string_view keys) {
+  door.device.abort_keys = std::string(keys.substr(0, kAbortKeysLimit));
+  if (!door.call.local_mode) wait_output_drained(door);
+}
+
+bool abort_requested(Door& door) {
+  if (!abort_set(door)) return poll_input(door);
+  if (aborted(door)) return true;
+  if (!poll_input(door)) return false;
+  uint8_t k = read_key(door);
+  if (k == 0) {
+    read_key(door);
+    return false;
+  }
+  if (!is_abort_key(door, k)) return false;
+  unread_key(door, k);
+  return true;
+}
+
+uint8_t wait_abort_key(Door& door) {
+  while (!abort_requested(door))
+    if (!input_pending(door)) idle_wait(door, bbs::kNothingDue);
+  uint8_t k = read_key(door);
+  if (!door.call.local_mode) purge_output(door);
+  door.device.abort_keys.clear();
+  return k;
+}
+
+ScreenSave save_screen(Door& door, uint8_t left, uint8_t top, uint8_t width, uint8_t height) {
+  using platform::TextScreen;
+  ScreenSave save;
+  save.left = std::clamp<uint8_t>(left, 1, TextScreen::kColumns);
+  save.top = std::clamp<uint8_t>(top, 1, TextScreen::kRows);
+  save.width = std::min<uint8_t>(width, TextScreen::kColumns - save.left + 1);
+  save.height = std::min<uint8_t>(height, TextScreen::kRows - save.top + 1);
+  save.cursor_column = static_cast<uint8_t>(door.screen.cursor_column());
+  save.cursor_row = static_cast<uint8_t>(door.screen.cursor_row());
+  save.attribute = door.term.sent_attribute;
+  save.status_page = door.record.status_line();
+  save.cells.reserve(size_t{save.width} * save.height);
+  for (int r = save.top; r < save.top + save.height; ++r)
+    for (int c = save.left; c < save.left + save.width; ++c)
+      save.cells.push_back(door.screen.at(c, r));
+  return save;
+}
+
+void restore_screen(Door& door, const ScreenSave& save) {
+  door.screen.set_cursor_absolute(save.cursor_column, save.cursor_row);
+  door.screen.attribute = save.attribute;
+  door.term.sent_attribute = save.attribute;
+  using platform::TextScreen;
+  size_t i = 0;
+  for (int r = save.top; r < save.top + save.height; ++r)
+    for (int c = save.left; c < save.left + save.width && i < save.cells.size(); ++c, ++i)
+      if (r >= 1 && r <= TextScreen::kRows && c >= 1 && c <= TextScreen::kColumns)
+        door.screen.put(c, r, save.cells[i]);
+  if (save.width + save.height == 105) bbs::show_status_page(door, save.status_page + 10);
+}
+
+}  // namespace term

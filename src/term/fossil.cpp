@@ -1,0 +1,97 @@
+#include "term/fossil.h"
+
+#include "bbs/program_end.h"
+#include "door.h"
+#include "term/utils.h"
+#include "term/idle_wait.h"
+#include "term/keys.h"
+#include "term/std_output.h"
+
+namespace term {
+namespace {
+
+platform::SerialLink* open_link(Door& door) {
+  return door.link.fossil_port == kNoPort ? nullptr : door.dev.link.get();
+}
+
+}  // namespace
+
+bool remote_send_allowed(Door& door) {
+  return !door.link.sysop_only && !door.call.local_mode && carrier_detected(door);
+}
+
+void remote_send_unchecked(Door& door, std::string_view text) {
+  if (auto* link = open_link(door)) link->send(text);
+}
+
+void fossil_set_port(Door& door, uint16_t port) { door.link.fossil_port = port; }
+
+void fossil_open(Door& door) {
+  if (door.link.fossil_port == kNoPort) return;
+  if (!door.dev.link && door.dev.link_for_port) door.dev.link = door.dev.link_for_port(door.link.fossil_port);
+  if (door.dev.link && door.dev.link->open()) return;
+  std_writeln(door, "Unable to initialize fossil driver!!");
+  std_write(door, "\a\a\a");
+  bbs::end_program(door, 0);
+}
+
+void fossil_close(Door& door) {
+  if (auto* link = open_link(door)) link->close();
+}
+
+uint16_t fossil_status(Door& door) {
+  auto* link = open_link(door);
+  if (!link) return 0;
+  uint16_t status = 0;
+  if (link->carrier()) status |= kStatusCarrier;
+  if (link->byte_waiting()) status |= kStatusByteWaiting;
+  if (link->output_empty()) status |= kStatusOutputEmpty;
+  return status;
+}
+
+void remote_send(Door& door, uint8_t byte) {
+  if (remote_send_allowed(door)) open_link(door)->send(byte);
+}
+
+// The conditions cannot change inside one string, so they are tested once
+// and the string goes to the transmit buffer whole.
+void remote_send_string(Door& door, std::string_view text) {
+  if (!text.empty() && remote_send_allowed(door)) open_link(door)->send(text);
+}
+
+uint8_t remote_receive(Door& door) {
+  auto* link = open_link(door);
+  return link ? link->receive() : 0;
+}
+
+bool remote_key_waiting(Door& door) {
+  auto* link = open_link(door);
+  return link && !door.link.sysop_only && link->byte_waiting();
+}
+
+bool carrier_detected(Door& door) {
+  auto* link = open_link(door);
+  return link && link->carrier();
+}
+
+void wait_output_drained(Door& door) {
+  auto* link = open_link(door);
+  if (link && link->carrier()) link->drain(kDrainLimitMs);
+}
+
+void purge_output(Door& door) {
+  auto* link = open_link(door);
+  if (!link) return;
+  link->purge_output();
+  if (!door.link.break_after_purge) return;
+  link->set_break(true);
+  delay_ms(door, 250);
+  link->set_break(false);
+  delay_ms(door, 250);
+}
+
+void set_dtr(Door& door, bool on) {
+  if (auto* link = open_link(door)) link->set_dtr(on);
+}
+
+}  // namespace term

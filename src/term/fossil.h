@@ -1,0 +1,46 @@
+#pragma once
+// The caller's line: the serial driver's few services over door.dev.link.
+// With no port open (255) every operation does nothing or reports nothing.
+#include <cstdint>
+#include <string_view>
+
+struct Door;
+
+namespace term {
+
+constexpr uint16_t kNoPort = 255;
+
+// Status bits as the driver reports them.
+constexpr uint16_t kStatusCarrier = 0x0080;
+constexpr uint16_t kStatusByteWaiting = 0x0100;
+constexpr uint16_t kStatusOutputEmpty = 0x4000;
+
+// Longest the door waits for the caller's output to drain: a stalled line
+// must not hold up the end of the program.
+constexpr int kDrainLimitMs = 3000;
+
+void fossil_set_port(Door& door, uint16_t port);
+// Takes the line into use; when it cannot be used the program ends.
+void fossil_open(Door& door);
+void fossil_close(Door& door);
+uint16_t fossil_status(Door& door);
+// Sends to the caller; dropped silently while sysop_only, without carrier and
+// in a local call.
+void remote_send(Door& door, uint8_t byte);
+void remote_send_string(Door& door, std::string_view text);
+// Whether bytes may go to the caller now (not shut out, not local, carrier).
+// Asking the line for carrier costs a system call: the output pipeline asks
+// once a block and then sends unchecked.
+bool remote_send_allowed(Door& door);
+void remote_send_unchecked(Door& door, std::string_view text);
+// The next byte from the caller; 0 when no port is open.
+uint8_t remote_receive(Door& door);
+bool remote_key_waiting(Door& door);
+bool carrier_detected(Door& door);
+// Waits, at most kDrainLimitMs, while carrier is present and output is unsent.
+void wait_output_drained(Door& door);
+// Throws unsent output away, then sends a break when the modem wants one.
+void purge_output(Door& door);
+void set_dtr(Door& door, bool on);
+
+}  // namespace term

@@ -1,0 +1,28 @@
+#include "term/idle_wait.h"
+
+#include <algorithm>
+
+#include "bbs/call_watch.h"
+#include "door.h"
+
+namespace term {
+namespace {
+
+// Caller input left in the driver on purpose must not wake every wait at once.
+bool link_heard(const Door& door) {
+  return door.call.door_started && !door.call.local_mode && !door.link.sysop_only &&
+         door.link.fossil_port != 255;
+}
+
+}  // namespace
+
+void idle_wait(Door& door, int max_ms) {
+  if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
+  if (door.dev.view) door.dev.view->render(door.screen);
+  int ms = std::clamp(std::min(max_ms, bbs::next_due_ms(door)), 0, bbs::kNothingDue);
+  if (!door.dev.waiter) return;
+  door.dev.waiter->watch(link_heard(door) ? door.dev.link.get() : nullptr, door.dev.keyboard.get());
+  door.dev.waiter->wait(ms);
+}
+
+}  // namespace term

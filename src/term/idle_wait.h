@@ -1,0 +1,12 @@
+#pragma once
+// The one way the door waits: the caller's pending output goes out, the
+// sysop's view is brought up to date, then the door sleeps until input
+// arrives, max_ms pass or the call watch has something due.
+
+struct Door;
+
+namespace term {
+
+void idle_wait(Door& door, int max_ms);
+
+}  // namespace term

@@ -1,0 +1,233 @@
+#include "term/terminal.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "bbs/node_messages.h"
+#include "door.h"
+#include "term/fossil.h"
+#include "term/std_output.h"
+
+namespace term {
+namespace {
+
+constexpr char kEsc = 27;
+
+enum class Kind { plain, ansi, avatar };
+
+// AVATAR wins over ANSI when the caller record sets both.
+Kind caller_kind(const Door& door) {
+  if (door.call.avatar_mode) return Kind::avatar;
+  if (door.call.ansi_mode) return Kind::ansi;
+  return Kind::plain;
+}
+
+bool remote_allowed(const Door& door) { return door.call.door_started && !door.link.sysop_only; }
+
+bool colour_allowed(const Door& door) {
+  return remote_allowed(door) && (door.call.ansi_mode || door.call.avatar_mode);
+}
+
+void set_text_attribute(Door& door, uint8_t attribute) {
+  door.screen.attribute = attribute;
+  if (colour_allowed(door)) send_attribute(door);
+}
+
+// Every AVATAR command ends insert mode on the caller's side.
+void send_avatar(Door& door, std::string_view command) {
+  door.echo.avatar_insert_mode = false;
+  remote_send_string(door, command);
+}
+
+std::string avatar(std::initializer_list<uint8_t> bytes) {
+  std::string out;
+  for (uint8_t b : bytes) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+std::string ansi_colour_change(uint8_t old_attr, uint8_t new_attr) {
+  const int fg = new_attr & 7, bg = (new_attr & 0x70) >> 4;
+  const bool bold = new_attr & 0x08, blink = new_attr & 0x80;
+  bool fg_changed = (old_attr & 7) != fg;
+  bool bg_changed = (old_attr & 0x70) != (new_attr & 0x70);
+  bool bold_changed = (old_attr & 0x08) != (new_attr & 0x08);
+  bool blink_changed = (old_attr & 0x80) != (new_attr & 0x80);
+  const int fg_code = ansi_colour_order[fg], bg_code = ansi_colour_order[bg];
+  std::string list;
+  // Switching bold or blink off takes a reset, after which all else is default.
+  if ((bold_changed && !bold) || (blink_changed && !blink)) {
+    list = "0;";
+    fg_changed = fg_code != 7;
+    bg_changed = bg_code != 0;
+    bold_changed = bold;
+    blink_changed = blink;
+  }
+  if (bold_changed && bold) list += "1;";
+  if (blink_changed && blink) list += "5;";
+  if (fg_changed) list += "3" + std::to_string(fg_code) + ";";
+  if (bg_changed) list += "4" + std::to_string(bg_code) + ";";
+  if (!list.empty()) list.pop_back();
+  return std::string{kEsc, '['} + list + "m";
+}
+
+// The shortest ANSI sequence that moves the cursor; the earliest of equals.
+std::string ansi_move(int from_col, int from_row, int col, int row) {
+  const std::string csi{kEsc, '['};
+  const std::string r = std::to_string(row), c = std::to_string(col);
+  std::string best = csi + r + ";" + c + "H";
+  auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (col == 1) consider(csi + r + "H");
+  if (row == 1) consider(csi + ";" + c + "H");
+  if (col == 1 && row == 1) consider(csi + "H");
+  if (col == from_col) {
+    if (row < from_row) consider(csi + std::to_string(from_row - row) + "A");
+    if (row > from_row) consider(csi + std::to_string(row - from_row) + "B");
+  }
+  if (row == from_row) {
+    if (col < from_col) consider(csi + std::to_string(from_col - col) + "D");
+    if (col > from_col) consider(csi + std::to_string(col - from_col) + "C");
+  }
+  return best;
+}
+
+std::string avatar_move(int from_col, int from_row, int col, int row) {
+  if (col == from_col && row == from_row + 1) return avatar({22, 4});
+  if (col == from_col && row == from_row - 1) return avatar({22, 3});
+  if (row == from_row && col == from_col + 1) return avatar({22, 6});
+  if (row == from_row && col == from_col - 1) return avatar({22, 5});
+  return avatar({22, 8, static_cast<uint8_t>(row), static_cast<uint8_t>(col)});
+}
+
+// A plain terminal only moves forward: line ends, blanks and backspaces, all
+// through standard output so the local cursor follows. Bounded, because
+// swallowed output (an aborted display) never moves the cursor.
+void plain_move(Door& door, int col, int row) {
+  auto& s = door.screen;
+  for (int i = 0; s.where_y() < row && i < platform::TextScreen::kRows; ++i)
+    std_write(door, "\r\n");
+  for (int i = 0; s.where_x() < col && i < platform::TextScreen::kColumns; ++i)
+    std_write(door, " ");
+  for (int i = 0; s.where_x() > col && i < platform::TextScreen::kColumns; ++i)
+    std_write(door, "\b");
+}
+
+bool status_page_shown(const Door& door) {
+  uint8_t page = door.record.status_line();
+  return page >= 1 && page <= 9;
+}
+
+}  // namespace
+
+void set_foreground(Door& door, uint8_t colour) {
+  uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 15) | 0x80) : colour;
+  set_text_attribute(door, static_cast<uint8_t>((door.screen.attribute & 0x70) | fg));
+}
+
+void set_background(Door& door, uint8_t colour) {
+  set_text_attribute(door,
+                     static_cast<uint8_t>((door.screen.attribute & 0x8F) | ((colour & 7) << 4)));
+}
+
+void low_intensity(Door& door) {
+  set_text_attribute(door, static_cast<uint8_t>(door.screen.attribute & ~0x08));
+}
+
+void high_intensity(Door& door) {
+  set_text_attribute(door, static_cast<uint8_t>(door.screen.attribute | 0x08));
+}
+
+void send_attribute(Door& door) {
+  const uint8_t text = door.screen.attribute, sent = door.term.sent_attribute;
+  if (text == sent) return;
+  switch (caller_kind(door)) {
+    case Kind::avatar:
+      if ((text & 0x7F) == (sent & 0x7F) && (text & 0x80)) {
+        send_avatar(door, avatar({22, 2}));
+      } else {
+        std::string seq = avatar({22, 1, static_cast<uint8_t>(text & 0x7F)});
+        if (text & 0x80) seq += avatar({22, 2});
+        send_avatar(door, seq);
+      }
+      break;
+    case Kind::ansi:
+      remote_send_string(door, ansi_colour_change(sent, text));
+      break;
+    case Kind::plain:
+      return;  // a plain caller's colour never changes
+  }
+  door.term.sent_attribute = text;
+}
+
+void goto_xy(Door& door, uint8_t column, uint8_t row) {
+  auto& s = door.screen;
+  if (!remote_allowed(door)) {
+    s.goto_xy(column, row);
+    return;
+  }
+  // Column or row 0 would move the caller's cursor but not the local one.
+  int col = std::clamp<int>(column, 1, platform::TextScreen::kColumns);
+  int r = std::clamp<int>(row, 1, status_page_shown(door) ? 23 : platform::TextScreen::kRows);
+  const int from_col = s.where_x(), from_row = s.where_y();
+  if (col == from_col && r == from_row) return;
+  switch (caller_kind(door)) {
+    case Kind::avatar:
+      send_avatar(door, avatar_move(from_col, from_row, col, r));
+      break;
+    case Kind::ansi:
+      remote_send_string(door, ansi_move(from_col, from_row, col, r));
+      break;
+    case Kind::plain:
+      plain_move(door, col, r);
+      return;
+  }
+  s.goto_xy(col, r);
+}
+
+void clear_screen(Door& door) {
+  if (!remote_allowed(door)) {
+    door.screen.clear();
+    return;
+  }
+  // Closes a text code that earlier output left open; nothing stays visible.
+  std_write(door, ":\b \b");
+  door.screen.attribute = 3;
+  door.term.sent_attribute = 3;
+  door.screen.clear();
+  if (caller_kind(door) == Kind::ansi)
+    remote_send_string(door, "\x1b[0;36m\x1b[2J\x1b[H");
+  else
+    send_avatar(door, avatar({22, 1, 3, 12}));
+  bbs::show_node_messages(door);
+}
+
+void clear_to_eol(Door& door) {
+  door.screen.clear_to_eol();
+  if (!remote_allowed(door)) return;
+  switch (caller_kind(door)) {
+    case Kind::avatar:
+      send_avatar(door, avatar({22, 7}));
+      break;
+    case Kind::ansi:
+      remote_send_string(door, "\x1b[K");
+      break;
+    case Kind::plain:
+      for (int i = 0; door.screen.where_x() < platform::TextScreen::kColumns &&
+                      i < platform::TextScreen::kColumns;
+           ++i)
+        std_write(door, " ");
+      break;
+  }
+}
+
+void repeat_char(Door& door, uint8_t character, uint8_t count) {
+  if (count == 0) return;
+  if (caller_kind(door) == Kind::avatar && count >= 3)
+    std_write(door, avatar({25, character, count}));
+  else
+    std_write(door, std::string(count, static_cast<char>(character)));
+}
+
+}  // namespace term

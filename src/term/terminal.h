@@ -1,0 +1,27 @@
+#pragma once
+// Colour, cursor and clear operations on both screens at once: the local
+// screen changes directly, the caller gets the sequence for its terminal.
+#include <array>
+#include <cstdint>
+
+struct Door;
+
+namespace term {
+
+// PC colour number to ANSI colour digit; its own inverse.
+inline constexpr std::array<uint8_t, 8> ansi_colour_order{0, 4, 2, 6, 1, 5, 3, 7};
+
+void set_foreground(Door& door, uint8_t colour);
+void set_background(Door& door, uint8_t colour);
+void low_intensity(Door& door);
+void high_intensity(Door& door);
+// Sends the change from sent_attribute to text_attribute, if any.
+void send_attribute(Door& door);
+// Moves both cursors; column and row are 1-based and clamped to the screen.
+void goto_xy(Door& door, uint8_t column, uint8_t row);
+void clear_screen(Door& door);
+void clear_to_eol(Door& door);
+// Writes the character count times through standard output.
+void repeat_char(Door& door, uint8_t character, uint8_t count);
+
+}  // namespace term

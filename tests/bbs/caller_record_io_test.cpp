@@ -1,0 +1,224 @@
+#include "bbs/caller_record_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "door.h"
+#include "support/bbs_fixture.h"
+
+namespace {
+
+using bbs_test::BbsTest;
+using bbs_test::end_code;
+using support::RaTree;
+
+class CallerRecordTest : public BbsTest {
+ protected:
+  // A tree whose EXITINFO.BBS is detected and loaded as RA left it.
+  void load() {
+    write_tree();
+    door().layer.bbs_state = 0;
+    door().call.exitinfo_path = tree.exitinfo_path();
+    ASSERT_EQ(end_code([&] { bbs::read_caller_record(door()); }), -1);
+  }
+  std::string file() const { return RaTree::read(tree.exitinfo_path()); }
+  std::string write_failure_message(const std::string& path) const {
+    return "Error while opening: " + path +
+           " (Write)\r\nPlease check this out and run again.\r\n\a\a\a";
+  }
+};
+
+TEST_F(CallerRecordTest, ReadsTheFieldsAtTheirOffsets) {
+  tree.exitinfo()
+      .baud(19200)
+      .user_name("Joe Caller")
+      .location("Springfield")
+      .handle("JC")
+      .security(100)
+      .elapsed(-3)
+      .time_limit(45)
+      .menu_stack(1, "MAIN")
+      .menu_stack(2, "FILES")
+      .menu_pointer(2)
+      .status_line(3)
+      .flags(2, 0x81)
+      .wants_chat(true);
+  load();
+  const CallerRecord& r = door().record;
+  EXPECT_EQ(r.baud(), 19200);
+  EXPECT_EQ(r.user_name(), "Joe Caller");
+  EXPECT_EQ(r.location(), "Springfield");
+  EXPECT_EQ(r.handle(), "JC");
+  EXPECT_EQ(r.security(), 100);
+  EXPECT_EQ(r.elapsed(), -3);
+  EXPECT_EQ(r.time_limit(), 45);
+  EXPECT_EQ(r.menu_stack(1), "MAIN");
+  EXPECT_EQ(r.menu_stack(r.menu_stack_pointer()), "FILES");
+  EXPECT_EQ(r.status_line(), 3);
+  EXPECT_EQ(r.flags(2), 0x81);
+  EXPECT_TRUE(r.wants_chat());
+  EXPECT_TRUE(door().call.exitinfo_loaded);
+}
+
+TEST_F(CallerRecordTest, MenuStackOutsideItsFiftyEntriesIsEmpty) {
+  tree.exitinfo().menu_stack(50, "LAST").menu_pointer(255);
+  load();
+  EXPECT_EQ(door().record.menu_stack(50), "LAST");
+  EXPECT_EQ(door().record.menu_stack(door().record.menu_stack_pointer()), "");
+  EXPECT_EQ(door().record.menu_stack(0), "");
+}
+
+TEST_F(CallerRecordTest, TimeLimitZeroReadsAsOne) {
+  tree.exitinfo().time_limit(0);
+  load();
+  EXPECT_EQ(door().record.time_limit(), 1);
+}
+
+TEST_F(CallerRecordTest, AnsiAndAvatarFromTheAttributeBits) {
+  struct Case {
+    uint8_t attribute, attribute2;
+    bool ansi, avatar;
+  };
+  for (Case c : {Case{0x08, 0x00, true, false}, Case{0x00, 0x02, false, true},
+                 Case{0xF7, 0xFD, false, false}, Case{0x08, 0x02, true, true}}) {
+    tree.exitinfo().attribute(c.attribute).attribute2(c.attribute2);
+    door().call.ansi_mode = !c.ansi;
+    door().call.avatar_mode = !c.avatar;
+    load();
+    EXPECT_EQ(door().call.ansi_mode, c.ansi) << int(c.attribute);
+    EXPECT_EQ(door().call.avatar_mode, c.avatar) << int(c.attribute2);
+  }
+}
+
+TEST_F(CallerRecordTest, NothingIsReadBeforeRaIsDetected) {
+  tree.exitinfo().user_name("Joe");
+  write_tree();
+  door().call.exitinfo_path = tree.exitinfo_path();
+  door().layer.bbs_state = 2;
+  bbs::read_caller_record(door());
+  EXPECT_FALSE(door().call.exitinfo_loaded);
+  EXPECT_EQ(door().record.user_name(), "");
+}
+
+TEST_F(CallerRecordTest, ReadFailuresEndTheProgramWithTheMessage) {
+  write_tree();
+  door().layer.bbs_state = 0;
+  // Missing, then held by another program that denies all access.
+  for (bool locked : {false, true}) {
+    clear_console();
+    std::string path = locked ? tree.exitinfo_path() : tree.start_dir() + "NONE.BBS";
+    platform::OpenResult holder;
+    if (locked)
+      holder = door().fs.open(path, platform::Access::read_write, platform::Share::deny_all);
+    door().call.exitinfo_path = path;
+    EXPECT_EQ(end_code([&] { bbs::read_caller_record(door()); }), 0);
+    EXPECT_EQ(console(), "\xFE Error opening EXITINFO.BBS! (READ)\r\n");
+    EXPECT_FALSE(door().call.exitinfo_loaded);
+  }
+}
+
+TEST_F(CallerRecordTest, RoundTripCarriesEveryOtherByteAndKeepsExtraBytes) {
+  for (size_t i = 0; i < 2363; ++i) tree.exitinfo().u8(i, static_cast<uint8_t>(i * 7 + 3));
+  tree.exitinfo().time_limit(30).resize(2363 + 5).str(2363, "TAIL");
+  load();
+  const std::string before = file();
+  door().record.set_time_limit(12);
+  bbs::write_caller_record(door());
+  EXPECT_TRUE(door().call.exitinfo_written);
+
+  const std::string after = file();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    bool time_limit = i == 1293 || i == 1294;
+    bool creation = i >= 1307 && i < 1313;
+    if (!time_limit && !creation) {
+      EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 12);
+  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "14:30");
+  EXPECT_EQ(after.substr(2364, 4), "TAIL");
+}
+
+TEST_F(CallerRecordTest, AShortFileIsReadAndExtendedToTheWholeRecord) {
+  tree.exitinfo().user_name("Short").resize(600);
+  // What the record held before (a re-read after a program run) stays past the end.
+  door().record.bytes.fill(0);
+  door().record.set_status_line(5);
+  load();
+  EXPECT_EQ(door().record.user_name(), "Short");
+  EXPECT_EQ(door().record.status_line(), 5);
+  bbs::write_caller_record(door());
+  std::string after = file();
+  ASSERT_EQ(after.size(), 2363u);
+  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 241), "Short");
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 1);  // the zero limit read as 1
+  EXPECT_EQ(RaTree::read_u8(tree.exitinfo_path(), 2263), 5);
+}
+
+TEST_F(CallerRecordTest, TimeOfCreationIsThatOfTheLastWrite) {
+  tree.exitinfo().str(1307, "00:00");
+  load();
+  bbs::write_caller_record(door());
+  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "14:30");
+  td_->clock->advance_ms((61 * 60 + 5) * 1000);
+  bbs::write_caller_record(door());
+  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "15:31");
+  EXPECT_EQ(door().record.time_of_creation(), "15:31");
+}
+
+TEST_F(CallerRecordTest, WriteBeforeAnyReadEndsTheProgramWritingNothing) {
+  write_tree();
+  door().call.exitinfo_path = tree.exitinfo_path();
+  const std::string before = file();
+  EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(console(), "");
+}
+
+TEST_F(CallerRecordTest, WriteToALockedFileFailsAndLeavesItAsItWas) {
+  load();
+  const std::string before = file();
+  // Another program reading it, sharing only reads.
+  platform::OpenResult reader =
+      door().fs.open(tree.exitinfo_path(), platform::Access::read, platform::Share::deny_write);
+  ASSERT_TRUE(reader);
+  door().record.set_time_limit(99);
+  EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
+  EXPECT_EQ(console(), write_failure_message(tree.exitinfo_path()));
+  EXPECT_EQ(file(), before);
+  EXPECT_FALSE(door().call.exitinfo_written);
+}
+
+TEST_F(CallerRecordTest, AMissingFileIsNotCreated) {
+  load();
+  std::filesystem::remove(tree.exitinfo_path());
+  EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
+  EXPECT_EQ(console(), write_failure_message(tree.exitinfo_path()));
+  EXPECT_FALSE(std::filesystem::exists(tree.exitinfo_path()));
+}
+
+TEST_F(CallerRecordTest, AReadOnlyFileFailsTheWrite) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  load();
+  std::filesystem::permissions(tree.exitinfo_path(), std::filesystem::perms::owner_read);
+  EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
+  EXPECT_EQ(console(), write_failure_message(tree.exitinfo_path()));
+  EXPECT_FALSE(door().call.exitinfo_written);
+}
+
+// A device that opens for writing but takes no data: a write that falls short
+// is a failure, never taken for success.
+TEST_F(CallerRecordTest, AWriteThatFallsShortIsAFailedWrite) {
+  if (access("/dev/full", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  load();
+  door().call.exitinfo_path = "/dev/full";
+  EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
+  EXPECT_EQ(console(), write_failure_message("/dev/full"));
+  EXPECT_FALSE(door().call.exitinfo_written);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "support/started_door.h"
+
+#include "term/door_device.h"
+#include "term/fossil.h"
+
+namespace support {
+
+std::unique_ptr<TestDoor> make_started_door(Terminal terminal) {
+  auto t = make_test_door();
+  Door& door = **t;
+  door.call.ansi_mode = terminal == Terminal::ansi;
+  door.call.avatar_mode = terminal == Terminal::avatar;
+  door.record.set_baud(19200);
+  term::fossil_set_port(door, 0);
+  term::fossil_open(door);
+  term::install_door_device(door);
+  door.screen.attribute = 7;
+  door.term.sent_attribute = 7;
+  door.call.door_started = true;
+  return t;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+}  // namespace support

@@ -1,0 +1,17 @@
+#pragma once
+// A test door as start-up leaves it: the link open on port 0, the door text
+// device installed, door_started set, colours at 7.
+#include <string>
+
+#include "support/test_door.h"
+
+namespace support {
+
+enum class Terminal { plain, ansi, avatar };
+
+std::unique_ptr<TestDoor> make_started_door(Terminal terminal = Terminal::ansi);
+
+// A string of the given byte values, for sequences with control bytes.
+std::string bytes(std::initializer_list<int> values);
+
+}  // namespace support

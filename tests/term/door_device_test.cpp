@@ -1,0 +1,239 @@
+#include "term/door_device.h"
+
+#include <gtest/gtest.h>
+
+#include "support/started_door.h"
+#include "term/keys.h"
+#include "term/std_output.h"
+
+using namespace term;
+using support::bytes;
+using support::Terminal;
+
+namespace {
+
+const std::string E = "\x1b";
+
+// Column of the first character shown on a row; 0 when the row is blank.
+int first_shown(const Door& door, int row) {
+  for (int c = 1; c <= 80; ++c)
+    if (door.screen.at(c, row).ch != ' ') return c;
+  return 0;
+}
+
+int polls_seen = 0;
+void count_poll(Door&) { ++polls_seen; }
+
+TEST(DoorDevice, HandsWritesOverIn128ByteBlocksEachCentredOnItsOwn) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  // Each poll after a block takes one of these sysop keys.
+  polls_seen = 0;
+  door.hot.hot_key_table[45] = count_poll;
+  t->keyboard->type(bytes({0, 45, 0, 45, 0, 45, 0, 45, 0, 45}));
+
+  std::string second = "`C:Hi\r\n";
+  std::string text = std::string(128, 'a') + second + std::string(128 - second.size(), 'b') +
+                     "`C:" + std::string(41, 'c');
+  ASSERT_EQ(text.size(), 300u);
+  door_write(door, text);
+  EXPECT_EQ(polls_seen, 3);
+  // The first block leaves the cursor at column 49 of row 2, where the second
+  // centres "Hi"; the third starts with "`C:" too and centres its 41 c's on row 4.
+  // "`C:" itself shows nothing.
+  std::string block2 = text.substr(131, 125), block3 = text.substr(259);
+  EXPECT_EQ(t->link->sent, std::string(128, 'a') + E + "[9D" + block2 + E + "[21D" + block3);
+  EXPECT_EQ(door.screen.at(40, 2).ch, 'H');
+  EXPECT_EQ(first_shown(door, 4), 1);
+  EXPECT_EQ(door.screen.at(21, 4).ch, 'c');
+  EXPECT_EQ(door.screen.at(20, 4).ch, 'b');
+}
+
+TEST(DoorDevice, CentresABlockThatStartsWithTheCentringCode) {
+  const std::pair<std::string, int> cases[] = {
+      {"`C:Hello", 39},
+      {"`c:Hello", 39},
+      {"`C:`F14:Hi", 40},
+      {"`C:Hi\r\n" + std::string(60, 'x'), 40},
+      {"`C:" + std::string(81, 'x'), 1},
+      {"`C:" + std::string(80, 'x'), 1},
+      {"`C:", 41},
+      {" `C:Hello", 2},  // not at the start of the block
+  };
+  for (const auto& [text, column] : cases) {
+    auto t = support::make_started_door(Terminal::ansi);
+    door_write(**t, text);
+    if (text == "`C:")
+      EXPECT_EQ((**t).screen.where_x(), column);
+    else
+      EXPECT_EQ(first_shown(**t, 1), column) << text;
+  }
+}
+
+TEST(DoorDevice, CentringWorksFromTheCurrentRowAndForPlainCallers) {
+  auto t = support::make_started_door(Terminal::plain);
+  Door& door = **t;
+  door_write(door, "abc\r\n");
+  door_write(door, "`C:Hello");
+  EXPECT_EQ(first_shown(door, 2), 39);
+  EXPECT_EQ(t->link->sent, "abc\r\n" + std::string(38, ' ') + "Hello");
+}
+
+TEST(DoorDevice, StandardOutputIsTheConsoleUntilInstalled) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  remove_door_device(door);
+  std_writeln(door, "local");
+  EXPECT_EQ(t->link->sent, "");
+  EXPECT_EQ(t->console.str(), "local\r\n");
+  install_door_device(door);
+  std_write(door, "both");
+  EXPECT_EQ(t->link->sent, "both");
+  EXPECT_EQ(first_shown(door, 2), 1);
+  console_write(door, "!");
+  EXPECT_EQ(t->link->sent, "both");
+}
+
+TEST(DoorDevice, ShutOutCallerSeesNothingButTheScreenShowsIt) {
+  auto t = support::make_started_door(Terminal::ansi);
+  (*t)->link.sysop_only = true;
+  door_write(**t, "secret");
+  EXPECT_EQ(t->link->sent, "");
+  EXPECT_EQ((*t)->screen.at(1, 1).ch, 's');
+}
+
+TEST(AbortableOutput, AnAbortKeyWritesTheCurrentByteAndSwallowsTheRest) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  start_abortable(door, "sS");
+  EXPECT_EQ(t->link->drains, 1);
+  t->link->arrive("s");
+  door_write(door, "Hello world");
+  door_write(door, "more");
+  EXPECT_EQ(t->link->sent, "H");
+  EXPECT_EQ(door.screen.at(2, 1).ch, ' ');
+  EXPECT_TRUE(abort_requested(door));
+  EXPECT_EQ(wait_abort_key(door), 's');
+  EXPECT_EQ(t->link->purges, 1);
+  EXPECT_TRUE(door.device.abort_keys.empty());
+  door_write(door, "!");
+  EXPECT_EQ(t->link->sent, "H!");
+}
+
+TEST(AbortableOutput, OtherKeysDuringTheDisplayAreLost) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  start_abortable(door, "sS");
+  t->link->arrive("q\x1b[A");
+  door_write(door, "Hello");
+  EXPECT_EQ(t->link->sent, "Hello");
+  EXPECT_FALSE(poll_input(door));
+  t->keyboard->type("S");  // the sysop's keys abort too
+  door_write(door, "xyz");
+  EXPECT_EQ(t->link->sent, "Hellox");
+  EXPECT_EQ(wait_abort_key(door), 'S');
+  EXPECT_TRUE(door.keys.last_key_local);
+}
+
+TEST(AbortableOutput, AbortRequestedLooksAtOneKey) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  t->link->arrive("k");
+  EXPECT_TRUE(abort_requested(door));  // no set: any key, and it stays
+  EXPECT_EQ(read_key(door), 'k');
+
+  start_abortable(door, "p");
+  t->link->arrive("x");
+  EXPECT_FALSE(abort_requested(door));
+  EXPECT_FALSE(poll_input(door));
+  t->link->arrive("\x1b[A");
+  EXPECT_FALSE(abort_requested(door));
+  EXPECT_FALSE(poll_input(door));
+  t->link->arrive("p");
+  EXPECT_TRUE(abort_requested(door));
+  EXPECT_EQ(door.keys.remote_keys, "p");
+}
+
+TEST(AbortableOutput, WaitAbortKeyWaitsForAKeyOfTheSet) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  start_abortable(door, "\r");
+  t->link->arrive("ab", 1000);
+  t->link->arrive("\r", 2000);
+  EXPECT_EQ(wait_abort_key(door), '\r');
+  EXPECT_EQ(t->clock->monotonic_ms(), 2000u);
+}
+
+TEST(AbortableOutput, ALocalCallNeitherDrainsNorPurges) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  door.call.local_mode = true;
+  start_abortable(door, "s");
+  t->keyboard->type("s");
+  door_write(door, "ab");
+  EXPECT_EQ(door.screen.at(1, 1).ch, 'a');
+  EXPECT_EQ(door.screen.at(2, 1).ch, ' ');
+  EXPECT_EQ(wait_abort_key(door), 's');
+  EXPECT_EQ(t->link->drains, 0);
+  EXPECT_EQ(t->link->purges, 0);
+}
+
+TEST(ScreenSave, RestoresTheWholeScreenCursorAndColour) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
+      door.screen.put(c, r, {static_cast<uint8_t>('A' + (r + c) % 26), static_cast<uint8_t>(r)});
+  door.screen.set_cursor_absolute(17, 9);
+  door.term.sent_attribute = 0x1E;
+  door.record.set_status_line(4);
+  auto before = door.screen;
+  ScreenSave save = save_screen(door, 1, 1, 80, 25);
+  EXPECT_EQ(save.cells.size(), 2000u);
+  EXPECT_EQ(save.status_page, 4);
+
+  door.screen.attribute = 0;
+  door.screen.clear();
+  door.term.sent_attribute = 7;
+  restore_screen(door, save);
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(door.screen.at(c, r), before.at(c, r)) << c << "," << r;
+  EXPECT_EQ(door.screen.cursor_column(), 17);
+  EXPECT_EQ(door.screen.cursor_row(), 9);
+  EXPECT_EQ(door.screen.attribute, 0x1E);
+  EXPECT_EQ(door.term.sent_attribute, 0x1E);
+}
+
+TEST(ScreenSave, ARectangleBringsBackOnlyItsCellsAndIsClippedToTheScreen) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  door.screen.write(std::string(80, 'x'));
+  ScreenSave save = save_screen(door, 75, 1, 20, 2);
+  EXPECT_EQ(save.width, 6);
+  EXPECT_EQ(save.cells.size(), 12u);
+  door.screen.attribute = 7;
+  door.screen.clear();
+  restore_screen(door, save);
+  EXPECT_EQ(door.screen.at(74, 1).ch, ' ');
+  EXPECT_EQ(door.screen.at(75, 1).ch, 'x');
+  EXPECT_EQ(door.screen.at(80, 1).ch, 'x');
+}
+
+TEST(ReadLine, EditsAndEchoesTheLine) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  t->keyboard->type("ab\bc`" + bytes({1, 27, 0, 72}) + "\r");
+  EXPECT_EQ(read_line(door), "ac`");
+  // The echo writes the backtick doubled, so that the caller sees one.
+  EXPECT_EQ(t->link->sent, "ab\b \bc`\r\n");
+}
+
+TEST(ReadLine, KeepsAt126CharactersAndDropsTheRest) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  t->link->arrive(std::string(126, 'a') + "bcd\r");
+  EXPECT_EQ(read_line(door), std::string(126, 'a'));
+  EXPECT_EQ(t->link->sent, std::string(126, 'a') + "\r\n");
+}
+
+}  // namespace
