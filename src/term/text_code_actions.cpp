@@ -1,13 +1,16 @@
 #include "term/text_code_actions.h"
 
 #include "door.h"
+#include "term/show_file.h"
 
 namespace term {
 
-// The screen file display is wired in through the hook until it is built;
-// without one the code shows nothing.
+// Inside a running display the file is nested: no abort keys of its own and
+// the running display's more setting.
 void show_text_code_file(Door& door, std::string_view name) {
-  if (door.codes.hooks.show_file) door.codes.hooks.show_file(door, name);
+  if (door.codes.hooks.show_file) return door.codes.hooks.show_file(door, name);
+  const bool nested = door.display.display_running;
+  show_file(door, name, nested ? "" : "sS", nested ? door.display.display_more : true);
 }
 
 // The program runner is wired in through the hook until it is built; without
