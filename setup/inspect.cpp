@@ -10,6 +10,7 @@
 #include "records/bytes.h"
 #include "records/caller_record.h"
 #include "records/ra_menu_record.h"
+#include "records/useron_record.h"
 
 namespace setup {
 
@@ -68,8 +69,6 @@ std::string hot_key_text(const std::string& key) {
   if (key == "\x01") return "^A (runs at once)";
   return shown(key);
 }
-
-constexpr size_t kUseronSize = 214;
 
 }  // namespace
 
@@ -214,34 +213,30 @@ std::string inspect_exitinfo(std::string_view bytes) {
 std::string inspect_useron(std::string_view bytes) {
   static constexpr std::array<const char*, 6> kStatus = {
       "browsing", "file transfer", "messages", "door", "sysop chat", "questionnaire"};
-  size_t n = bytes.size() / kUseronSize;
+  size_t n = bytes.size() / UseronRecord::kSize;
   std::string out = "USERON.BBS: " + number(static_cast<long>(n)) + " records of 214 bytes\n";
-  if (bytes.size() % kUseronSize)
-    out += "and " + number(static_cast<long>(bytes.size() % kUseronSize)) +
+  if (bytes.size() % UseronRecord::kSize)
+    out += "and " + number(static_cast<long>(bytes.size() % UseronRecord::kSize)) +
            " bytes after the last whole record\n";
   for (size_t i = 0; i < n; ++i) {
-    std::array<uint8_t, kUseronSize> r{};
-    std::copy_n(bytes.data() + i * kUseronSize, kUseronSize, reinterpret_cast<char*>(r.data()));
+    UseronRecord r = record_at<UseronRecord>(bytes, i);
     out += "\nrecord " + number(static_cast<long>(i + 1)) + "\n";
-    std::string name = rec::str(r, 0, 35);
-    if (name.empty()) {
+    if (r.name().empty()) {
       line(out, "name", "\"\" (line free)");
       continue;
     }
-    line(out, "name", shown(name));
-    line(out, "handle", shown(rec::str(r, 36, 35)));
-    uint8_t node = rec::u8(r, 72);
+    line(out, "name", shown(r.name()));
+    line(out, "handle", shown(r.handle()));
     line(out, "line",
-         number(node) + (node != i + 1 ? " (not its place: left out of the list)" : ""));
-    line(out, "speed", number(rec::u16(r, 73)) + " bps");
-    line(out, "city", shown(rec::str(r, 75, 25)));
-    uint8_t status = rec::u8(r, 101);
-    std::string s = number(status);
-    if (status < kStatus.size()) s += std::string(" (") + kStatus[status] + ")";
-    if (status == 255) s += " (" + shown(rec::str(r, 103, 10)) + ")";
+         number(r.line()) + (r.line() != i + 1 ? " (not its place: left out of the list)" : ""));
+    line(out, "speed", number(r.baud()) + " bps");
+    line(out, "city", shown(r.city()));
+    std::string s = number(r.status());
+    if (r.status() < kStatus.size()) s += std::string(" (") + kStatus[r.status()] + ")";
+    if (r.status() == 255) s += " (" + shown(r.status_text()) + ")";
     line(out, "status", s);
-    uint8_t attribute = rec::u8(r, 102);
-    line(out, "attribute", number(attribute) + ((attribute & 8) ? " (do not disturb)" : ""));
+    line(out, "attribute",
+         number(r.attribute()) + ((r.attribute() & 8) ? " (do not disturb)" : ""));
   }
   return out;
 }
