@@ -3,7 +3,6 @@
 // a door uses while it waits for a key.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -11,7 +10,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "door.h"
 #include "platform/cp437.h"
@@ -39,13 +37,14 @@ std::string ansi_screen(size_t size) {
   return s;
 }
 
-// The door as start-up leaves it for an ANSI caller, on a link to /dev/null.
-std::unique_ptr<Door> started_door(int out_fd) {
+// The door as start-up leaves it for an ANSI caller, on a link that reads
+// from in_fd and writes to out_fd.
+std::unique_ptr<Door> started_door(int in_fd, int out_fd) {
   auto door = std::make_unique<Door>();
   door->dev.clock = platform::make_system_clock();
   door->dev.waiter = platform::make_poll_waiter();
   door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
-  door->dev.link = std::make_unique<platform::FdLink>(out_fd, out_fd);
+  door->dev.link = std::make_unique<platform::FdLink>(in_fd, out_fd);
   door->call.ansi_mode = true;
   door->record.set_baud(38400);
   door->record.set_time_limit(60);
@@ -79,16 +78,13 @@ int main(int argc, char** argv) {
   const std::string screen = ansi_screen(256 * 1024);
   const double mb = static_cast<double>(screen.size()) * rounds / 1e6;
 
-  // The pipeline, to a socket whose other end discards.
-  int sv[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-  std::thread sink([fd = sv[1]] {
-    char buf[65536];
-    while (read(fd, buf, sizeof buf) > 0) {
-    }
-  });
+  // The pipeline, to a line that discards what it is sent (/dev/null) and
+  // from one that never brings a byte (a pipe nobody writes to).
+  int quiet[2];
+  if (pipe(quiet) != 0) return 1;
+  int null = open("/dev/null", O_WRONLY);
   {
-    auto door = started_door(sv[0]);
+    auto door = started_door(quiet[0], null);
     long calls_before = write_calls(*door);
     uint64_t sent = 0;
     auto t = Clock::now();
@@ -123,9 +119,8 @@ int main(int argc, char** argv) {
     double wall = seconds_since(t);
     std::printf("waiting:   %.3f%% CPU over %.1f s\n", (cpu_seconds() - cpu) * 100.0 / wall, wall);
   }
-  shutdown(sv[0], SHUT_RDWR);
-  close(sv[0]);
-  sink.join();
-  close(sv[1]);
+  close(null);
+  close(quiet[0]);
+  close(quiet[1]);
   return 0;
 }

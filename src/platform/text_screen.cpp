@@ -44,7 +44,8 @@ void TextScreen::line_feed() {
   }
 }
 
-void TextScreen::put_glyph(uint8_t c) {
+// The last column of the window (the write wraps), or a cursor outside it.
+void TextScreen::put_glyph_at_edge(uint8_t c) {
   if (col_ < left_ || col_ > right_ || row_ < top_ || row_ > bottom_) {
     col_ = std::clamp(col_, left_, right_);
     row_ = std::clamp(row_, top_, bottom_);

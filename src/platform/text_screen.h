@@ -48,7 +48,14 @@ class TextScreen {
   void write_char(uint8_t c);
   void write(std::string_view text);
   // Puts a character at the cursor and advances, without control meanings.
-  void put_glyph(uint8_t c);
+  void put_glyph(uint8_t c) {
+    if (col_ >= left_ && col_ < right_ && row_ >= top_ && row_ <= bottom_) {
+      cells_[index(col_, row_)] = Cell{c, attribute};
+      ++col_;
+    } else {
+      put_glyph_at_edge(c);
+    }
+  }
 
   void clear();          // the window, in the current attribute; cursor to its top left
   void clear_to_eol();   // from the cursor to the window's right edge
@@ -64,6 +71,7 @@ class TextScreen {
  private:
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
   void line_feed();
+  void put_glyph_at_edge(uint8_t c);
   std::array<Cell, kColumns * kRows> cells_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   int col_ = 1, row_ = 1;

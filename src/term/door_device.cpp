@@ -60,7 +60,7 @@ bool starts_with_centring(std::string_view block) {
          block[2] == ':';
 }
 
-void centre_block(Door& door, const std::string& block) {
+void centre_block(Door& door, std::string_view block) {
   size_t length = visible_first_line(door, block).size();
   int column = length > 80 ? 1 : 41 - static_cast<int>(length / 2);
   goto_xy(door, static_cast<uint8_t>(column), static_cast<uint8_t>(door.screen.where_y()));
@@ -77,16 +77,34 @@ void pipe_byte(Door& door, uint8_t byte, bool send) {
 
 // One hand-over. The block is our own copy, so a hot key or a repeat command
 // that writes while it is handled goes through the device afresh.
-void write_block(Door& door, const std::string& block) {
+void write_block(Door& door, std::string_view block) {
   if (starts_with_centring(block)) centre_block(door, block);
   bool send = remote_send_allowed(door);
-  for (char c : block) {
-    if (aborted(door)) continue;
+  const size_t n = block.size();
+  for (size_t i = 0; i < n;) {
+    if (aborted(door)) break;
     if (abort_set(door)) {
       check_abort_key(door);  // runs the key poll, which may shut the caller out
       send = remote_send_allowed(door);
+      pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
+      continue;
     }
-    pipe_byte(door, static_cast<uint8_t>(c), send);
+    // A run of bytes that neither the AVATAR filter nor the text codes act on
+    // goes to the caller in one piece; the echo still sees every byte.
+    size_t end = i;
+    if (avatar_filter_idle(door) && text_codes_idle(door)) {
+      const bool backticks = door.codes.text_codes_enabled, controls = door.codes.control_codes_enabled;
+      while (end < n && !avatar_command_byte(static_cast<uint8_t>(block[end])) &&
+             !text_code_byte(static_cast<uint8_t>(block[end]), backticks, controls))
+        ++end;
+    }
+    if (end == i) {
+      pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
+      continue;
+    }
+    if (send) remote_send_unchecked(door, block.substr(i, end - i));
+    local_echo_run(door, block.substr(i, end - i));
+    i = end;
   }
 }
 
@@ -101,7 +119,7 @@ void remove_door_device(Door& door) { door.device.installed = false; }
 void door_write(Door& door, std::string_view text) {
   const std::string own(text);
   for (size_t at = 0; at < own.size(); at += kHandOverSize) {
-    write_block(door, own.substr(at, kHandOverSize));
+    write_block(door, std::string_view(own).substr(at, kHandOverSize));
     poll_input(door);
   }
 }

@@ -421,6 +421,9 @@ AnsiEchoPhase ansi_escape(Door& door, uint8_t byte) {
 
 }  // namespace
 
+bool avatar_filter_idle(const Door& door) { return door.echo.avatar_phase == AvatarPhase::idle; }
+
+
 std::string avatar_filter(Door& door, uint8_t byte) {
   EchoState& e = door.echo;
   AvatarPending& p = e.avatar_pending;
@@ -450,6 +453,18 @@ std::string avatar_filter(Door& door, uint8_t byte) {
     avatar_run_command(door, std::span<const uint8_t>(command.bytes.data(), command.length));
   }
   return out;
+}
+
+void local_echo_run(Door& door, std::string_view bytes) {
+  const AnsiEchoState& a = door.echo.ansi;
+  for (char ch : bytes) {
+    const auto byte = static_cast<uint8_t>(ch);
+    // Outside a sequence and insert mode a glyph only lands on the screen.
+    if (a.phase == AnsiEchoPhase::text && !door.echo.avatar_insert_mode && byte >= 32 && byte != 27)
+      door.screen.put_glyph(byte);
+    else
+      local_echo(door, byte);
+  }
 }
 
 void local_echo(Door& door, uint8_t byte) {
