@@ -48,22 +48,10 @@ std::string status_text(Door& door, const UseronRecord& entry) {
   return "Unknown";
 }
 
-void show_list_heading(Door& door) {
-  line_end(door);
-  std::string title = prompt_text(door, 168) + " " + door.config.system_name();
-  title = title.substr(0, std::min<size_t>(title.size(), 80));
-  const std::string x = term::int_to_str(40 - static_cast<int>(title.size() / 2));
-  term::std_writeln(door, "`x" + x + ":`a15:" + title);
-  term::std_writeln(
-      door, "`x" + x + ":`a12:`d196," + term::int_to_str(static_cast<int>(title.size())) + ":");
-  term::std_writeln(door, "`a10:");
-  term::std_writeln(door, "`x1:" + prompt_text(door, 169));
-  term::std_writeln(door, "`a2:`d196,79:");
-}
-
 // The list of the callers on every line; false when USERON.BBS would not open.
 bool show_list(Door& door) {
-  show_list_heading(door);
+  line_end(door);
+  term::std_write(door, who_list_heading(door));
   auto file = open_useron(door);
   if (!file) {
     line_end(door);
@@ -157,6 +145,18 @@ void send_message(Door& door, uint8_t n) {
 }
 
 }  // namespace
+
+std::string who_list_heading(Door& door) {
+  std::string title = prompt_text(door, 168) + " " + door.config.system_name();
+  title = title.substr(0, std::min<size_t>(title.size(), 80));
+  const std::string x = term::int_to_str(40 - static_cast<int>(title.size() / 2));
+  std::string text = "`x" + x + ":`a15:" + title + "\r\n";
+  text += "`x" + x + ":`a12:`d196," + term::int_to_str(static_cast<int>(title.size())) + ":\r\n";
+  text += "`a10:\r\n";
+  text += "`x1:" + prompt_text(door, 169) + "\r\n";
+  text += "`a2:`d196,79:\r\n";
+  return text;
+}
 
 std::string who_list_line(Door& door, const UseronRecord& entry) {
   const std::string name = entry.name(), city = entry.city();
