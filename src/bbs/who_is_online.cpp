@@ -7,8 +7,8 @@
 #include "bbs/node_files.h"
 #include "door.h"
 #include "records/useron_record.h"
-#include "term/door_device.h"
 #include "term/keys.h"
+#include "term/line_input.h"
 #include "term/std_output.h"
 #include "term/text_codes.h"
 #include "term/utils.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUseronFile = "UserOn.BBS";
 constexpr uint8_t kListAndAsk = 0, kListOnly = 255;
 constexpr uint8_t kDoNotDisturb = 0x08;
-constexpr size_t kMessageLimit = 78;
+constexpr uint8_t kMessageLimit = 78;
 
 void line_end(Door& door) { term::std_write(door, "\r\n"); }
 
@@ -102,16 +102,12 @@ void press_enter(Door& door) {
   term::wait_key_in(door, "\r");
 }
 
-// The message typed for another line; empty when the caller gave up.
+// The message typed for another line; empty when the caller gave up with Esc.
 std::string read_message(Door& door) {
-  // The line editor is not in yet: a plain line, kept to what the field takes.
-  std::string typed = term::read_line(door);
   std::string text;
-  for (char c : typed) {
-    const uint8_t b = static_cast<uint8_t>(c);
-    if (b >= 32 && b <= 127 && text.size() < kMessageLimit) text.push_back(c);
-  }
-  return text;
+  const uint8_t end = term::edit_line(door, text, kMessageLimit, term::key_range(32, 127),
+                                      term::key_set("\r\x1b"), 176);
+  return end == 27 ? std::string() : text;
 }
 
 void send_message(Door& door, uint8_t n) {

@@ -161,21 +161,26 @@ TEST_F(WhoIsOnlineTest, DoNotDisturbNamesTheCallersFirstName) {
 
 TEST_F(WhoIsOnlineTest, MessageIsStoredInTheOtherNodesFileAndReportedSent) {
   useron({{"Ann", 1}, {"Bob Smith", 2}});
-  types("Hi Bob, `S for you\r");
+  types("Hi Bob, `S for you\r");  // a backtick cannot be typed into the field
   bbs::who_is_online(door(), 2);
   EXPECT_TRUE(sent_has("\r\n\r\n`a11:Message to Bob Smith \r\n`a15::"));
   EXPECT_TRUE(sent_has("\r\n\r\n`a3:Processing...Message sent\r\n"));
   EXPECT_EQ(node_file(2),
-            "\r\n\r\n\x0b]497 Piet Pieters \x0b]496 1:\r\n\"Hi Bob, `S for you\"\r\n\r\n"
+            "\r\n\r\n\x0b]497 Piet Pieters \x0b]496 1:\r\n\"Hi Bob, S for you\"\r\n\r\n"
             "\x0b]258\x01\r\n");
 }
 
 TEST_F(WhoIsOnlineTest, EmptyOrUnstorableMessagesAreNotSent) {
   useron({{"Ann", 1}, {"Bob Smith", 2}});
-  types("\r");
-  bbs::who_is_online(door(), 2);
-  EXPECT_TRUE(sent_has("`a15::\r\n\r\nAborted.\r\n"));
-  EXPECT_EQ(node_file(2), "(none)");
+  for (const char* keys : {"\r", "Never mind\x1b"}) {
+    SCOPED_TRACE(keys);
+    t_->link->sent.clear();
+    types(keys);
+    bbs::who_is_online(door(), 2);
+    EXPECT_TRUE(sent_has("\r\nAborted.\r\n"));
+    EXPECT_FALSE(sent_has("Processing"));
+    EXPECT_EQ(node_file(2), "(none)");
+  }
 
   // The semaphore directory is gone: the caller is told, not "Message sent".
   config_.semaphore_path("C:\\GONE\\");
