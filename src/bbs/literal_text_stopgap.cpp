@@ -7,7 +7,7 @@ namespace term {
 std::string literal_text(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (static_cast<uint8_t>(c) < 32) continue;
+    if (static_cast<uint8_t>(c) < 32 || c == 127) continue;
     out.push_back(c);
     if (c == '`') out.push_back(c);
   }

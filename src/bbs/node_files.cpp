@@ -1,5 +1,8 @@
 #include "bbs/node_files.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "door.h"
 #include "term/utils.h"
 
@@ -22,7 +25,7 @@ std::string activity_file_name(Door& door) {
 std::string printable_only(std::string_view text) {
   std::string out;
   for (char c : text)
-    if (static_cast<uint8_t>(c) >= 32) out.push_back(c);
+    if (static_cast<uint8_t>(c) >= 32 && c != 127) out.push_back(c);
   return out;
 }
 
