@@ -19,16 +19,6 @@ constexpr uint8_t kBacktick = '`';
 constexpr uint8_t kShiftTab = 15, kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kEnd = 79,
                   kDown = 80, kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116;
 
-// Backticks are interpreted unless the text codes are switched off. Until the
-// text-code state carries its switch, they are always on.
-template <class Codes>
-bool text_codes_on(const Codes& codes) {
-  if constexpr (requires { static_cast<bool>(codes.text_codes_enabled); })
-    return codes.text_codes_enabled;
-  else
-    return true;
-}
-
 // The field being edited: its value, where it starts on the screen and where
 // the cursor stands in it.
 struct Field {
@@ -196,7 +186,7 @@ uint8_t edit_line(Door& door, std::string& text, uint8_t max_length, const KeySe
           fill,
           door.screen.where_x(),
           door.screen.where_y(),
-          text_codes_on(door.codes)};
+          door.codes.text_codes_enabled};
   KeySet typeable = allowed;
   if (f.codes_on) typeable.reset(kBacktick);
 

@@ -38,15 +38,6 @@ std::string local_row(const Door& door, int row, int from, int width) {
 }
 
 // Switches the text codes off where the door can do so.
-template <class Codes>
-bool switch_codes_off(Codes& codes) {
-  if constexpr (requires { codes.text_codes_enabled = false; }) {
-    codes.text_codes_enabled = false;
-    return true;
-  } else {
-    return false;
-  }
-}
 
 TEST(EditLine, KeysEditTheValueAndEndTheInput) {
   struct Case {
@@ -376,12 +367,13 @@ TEST(EditLine, ABacktickInTheValueIsShownNotRunAsACode) {
   std::string text = "a`b";
   edit_line(**t, text, 10, key_range(32, 127), key_set("\r"), kFill);
   EXPECT_EQ(text, "a`b");
-  EXPECT_EQ(t->link->sent.substr(0, 4), "a``b");
+  // Doubled on its way in, so the text codes show the caller one.
+  EXPECT_EQ(t->link->sent.substr(0, 3), "a`b");
 }
 
 TEST(EditLine, ABacktickCanBeTypedWhileTextCodesAreOff) {
   auto t = support::make_started_door(Terminal::ansi);
-  if (!switch_codes_off((*t)->codes)) GTEST_SKIP() << "the text codes cannot be switched off yet";
+  (*t)->codes.text_codes_enabled = false;
   t->keyboard->type(Right + "`\r");
   std::string text = "a";
   edit_line(**t, text, 10, key_range(32, 127), key_set("\r"), kFill);
