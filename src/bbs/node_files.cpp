@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "door.h"
+#include "term/text_codes.h"
 #include "term/utils.h"
 
 namespace bbs {
@@ -18,15 +19,6 @@ constexpr const char* kPageStatFile = "PageStat.RA";
 
 std::string activity_file_name(Door& door) {
   return sem_dir(door) + "UserDoes." + term::int_to_str(door.call.node_number);
-}
-
-// A caller's text as it goes into a file other nodes show: no control
-// characters, so that nobody's name or message can carry a control code.
-std::string printable_only(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (static_cast<uint8_t>(c) >= 32 && c != 127) out.push_back(c);
-  return out;
 }
 
 // A whole decimal number, blanks around it allowed; nullopt for anything else.
@@ -99,10 +91,12 @@ bool paging_allowed_now(Door& door) {
 }
 
 std::string node_message_text(Door& door, std::string_view message) {
+  // Stored as typed, for RA's nodes as well as ours, but without control
+  // characters: the file's reader acts on those.
   std::string text = "\r\n\r\n";
-  text += "\x0b]497 " + printable_only(door.record.user_name()) + " ";
+  text += "\x0b]497 " + term::without_control_chars(door.record.user_name()) + " ";
   text += "\x0b]496 " + term::int_to_str(door.call.node_number) + ":\r\n";
-  text += "\"" + printable_only(message) + "\"\r\n";
+  text += "\"" + term::without_control_chars(message) + "\"\r\n";
   text += "\r\n";
   text += "\x0b]258\x01\r\n";
   return text;

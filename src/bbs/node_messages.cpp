@@ -1,6 +1,5 @@
 #include "bbs/node_messages.h"
 
-#include "bbs/literal_text_stopgap.h"
 #include "bbs/node_files.h"
 #include "door.h"
 #include "term/keys.h"

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "bbs/language.h"
-#include "bbs/literal_text_stopgap.h"
 #include "bbs/node_files.h"
 #include "door.h"
 #include "records/useron_record.h"

@@ -52,8 +52,10 @@ TEST_F(NodeMessagesTest, MessagesAreShownWaitingForEnterThenDeletedAndTheScreenC
   support::write_file(messages(), "\r\n\x0b]497 Ann \x0b]496 5:\r\n\"Hi\"\r\n\x0b]258\x01\r\n");
   t_->link->arrive("\r", 5000);  // the caller presses Enter five seconds later
   bbs::show_node_messages(door());
-  EXPECT_EQ(sent().substr(0, sent().find(":\b \b")),  // up to the clear screen's own bytes
-            "\r\n\x0b]497 Ann \x0b]496 5:\r\n\"Hi\"\r\n\x0b]258\r\n");
+  EXPECT_EQ(sent().substr(
+                0, sent().find(":\b \b")),  // up to the clear screen's own bytes
+                                            // Prompts 497 and 496 have no built-in text; 258 has.
+            "\r\n Ann  5:\r\n\"Hi\"\r\nPress (Enter) to continue:\r\n");
   EXPECT_GE(t_->clock->monotonic_ms(), 5000u);  // the Ctrl-A waited for the Enter
   EXPECT_FALSE(fs::exists(messages()));
   EXPECT_EQ(count(kClear), 1u);  // the clear screen after it found nothing more
@@ -83,6 +85,12 @@ TEST_F(NodeMessagesTest, MessageTextIsLiteralButForRasPromptReferencesAndCtrlA) 
       {"tail \x0b", "tail "},
   };
   for (const auto& c : cases) EXPECT_EQ(bbs::node_message_line_text(c.line), c.shown) << c.line;
+
+  // On the caller's screen a code in a message is only its characters.
+  support::write_file(messages(), "\"`S`F14:\"\r\n");
+  bbs::show_node_messages(door());
+  EXPECT_EQ(sent().substr(0, sent().find(":\b \b")), "\"`S`F14:\"\r\n");
+  EXPECT_EQ(count(kClear), 1u);
 }
 
 // A clear screen while the messages are shown (here the sysop's hot key while

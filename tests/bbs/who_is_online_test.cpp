@@ -12,11 +12,21 @@
 #include "support/node_fixtures.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
+#include "support/vterm_screen.h"
 
 namespace fs = std::filesystem;
 using support::UseronEntry;
 
 namespace {
+
+std::string trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
+
+// A screen row with each text starting at its column (1-based).
+std::string row_with(std::initializer_list<std::pair<int, std::string>> texts) {
+  std::string row(80, ' ');
+  for (const auto& [column, text] : texts) row.replace(column - 1, text.size(), text);
+  return trimmed(row);
+}
 
 constexpr const char* kPrompt98 = "Choose a user (enter the line number): ";
 constexpr const char* kNobody =
@@ -50,6 +60,12 @@ class WhoIsOnlineTest : public ::testing::Test {
   void types(std::string keys) { t_->link->arrive(std::move(keys)); }
   const std::string& sent() { return t_->link->sent; }
   bool sent_has(const std::string& text) { return sent().find(text) != std::string::npos; }
+  // The caller's screen after everything sent so far.
+  support::CallerTerminal caller_screen() {
+    support::CallerTerminal screen;
+    screen.feed(sent());
+    return screen;
+  }
   std::string node_file(int n) {
     fs::path p = tmp_.path() / ("SEM/Node" + std::to_string(n) + ".RA");
     return fs::exists(p) ? support::read_file(p) : std::string("(none)");
@@ -91,7 +107,7 @@ TEST_F(WhoIsOnlineTest, ListLinesPlaceEachColumnAndShowCallersTextLiterally) {
 }
 
 TEST_F(WhoIsOnlineTest, ListLeavesOutFreeMisplacedAndHiddenSysopEntries) {
-  useron({{"Ann", 1},
+  useron({{"Ann", 1, "", 2400, "Assen", 2},
           {"Bob", 5},     // record 2 claiming line 5
           {"", 3},        // free
           {"Sys Op", 4},  // hidden when CONFIG.RA says so
@@ -99,11 +115,27 @@ TEST_F(WhoIsOnlineTest, ListLeavesOutFreeMisplacedAndHiddenSysopEntries) {
   config_.exclude_sysop(true);
   load_config();
   bbs::who_is_online(door(), 255);
-  EXPECT_TRUE(sent_has("Ann"));
-  EXPECT_TRUE(sent_has("`x1:`a11:Eve`x30:`a15: 5`x37:1200`x48:File Xfer`x59:`a14:Ede`a11:\r\n"));
-  EXPECT_FALSE(sent_has("Bob"));
-  EXPECT_FALSE(sent_has("Sys Op"));
-  EXPECT_FALSE(sent_has(kPrompt98));  // 255 only lists
+  support::CallerTerminal screen = caller_screen();
+  const std::string underline(27, '\xc4'), rule(79, '\xc4');
+  const std::string expected[] = {
+      "",
+      row_with({{27, "Callers On-Line to Demo BBS"}}),
+      row_with({{27, underline}}),
+      "",
+      "Name                         Line   BaudRate   Status     Location",
+      rule,
+      row_with({{1, "Ann"}, {30, " 1"}, {37, "2400"}, {48, "Messages"}, {59, "Assen"}}),
+      row_with({{1, "Eve"}, {30, " 5"}, {37, "1200"}, {48, "File Xfer"}, {59, "Ede"}}),
+      "",
+  };
+  for (int r = 1; r <= 9; ++r) EXPECT_EQ(trimmed(screen.row_text(r)), expected[r - 1]) << r;
+  EXPECT_EQ(screen.cell(27, 2).attr, 15);
+  EXPECT_EQ(screen.cell(27, 3).attr, 12);
+  EXPECT_EQ(screen.cell(1, 6).attr, 2);
+  EXPECT_EQ(screen.cell(1, 7).attr, 11);   // name
+  EXPECT_EQ(screen.cell(31, 7).attr, 15);  // line, speed and status
+  EXPECT_EQ(screen.cell(59, 7).attr, 14);  // city
+  EXPECT_FALSE(sent_has(kPrompt98));       // 255 only lists
 
   config_.exclude_sysop(false);
   load_config();
@@ -143,7 +175,8 @@ TEST_F(WhoIsOnlineTest, NobodyOnTheLineWhenMissingFreeOrTheHiddenSysop) {
   fs::remove(tmp_.path() / "RA/USERON.BBS");
   t_->link->sent.clear();
   bbs::who_is_online(door(), 0);
-  EXPECT_TRUE(sent_has("`a2:`d196,79:\r\n\r\n"));
+  EXPECT_EQ(trimmed(caller_screen().row_text(6)), std::string(79, '\xc4'));
+  EXPECT_EQ(caller_screen().cursor_row(), 8);  // one more line end, then nothing
   EXPECT_FALSE(sent_has(kPrompt98));
   types("\r");
   t_->link->sent.clear();
@@ -155,7 +188,7 @@ TEST_F(WhoIsOnlineTest, DoNotDisturbNamesTheCallersFirstName) {
   useron({{"Ann", 1}, {"Jo`e Bloggs", 2, "", 0, "", 0, 0x08}});
   types("\r");
   bbs::who_is_online(door(), 2);
-  EXPECT_EQ(sent(), "\r\nJo``e doesn't wish to be disturbed.\r\nPress (Enter) to continue:");
+  EXPECT_EQ(sent(), "\r\nJo`e doesn't wish to be disturbed.\r\nPress (Enter) to continue:");
   EXPECT_EQ(node_file(2), "(none)");
 }
 
@@ -163,8 +196,14 @@ TEST_F(WhoIsOnlineTest, MessageIsStoredInTheOtherNodesFileAndReportedSent) {
   useron({{"Ann", 1}, {"Bob Smith", 2}});
   types("Hi Bob, `S for you\r");  // a backtick cannot be typed into the field
   bbs::who_is_online(door(), 2);
-  EXPECT_TRUE(sent_has("\r\n\r\n`a11:Message to Bob Smith \r\n`a15::"));
-  EXPECT_TRUE(sent_has("\r\n\r\n`a3:Processing...Message sent\r\n"));
+  support::CallerTerminal screen = caller_screen();
+  EXPECT_EQ(trimmed(screen.row_text(3)), "Message to Bob Smith");
+  EXPECT_EQ(screen.cell(1, 3).attr, 11);
+  const std::string typed = "Hi Bob, S for you";  // in the 78-character field
+  EXPECT_EQ(trimmed(screen.row_text(4)), ":" + typed + std::string(78 - typed.size(), '\xb0'));
+  EXPECT_EQ(screen.cell(1, 4).attr, 15);
+  EXPECT_EQ(trimmed(screen.row_text(6)), "Processing...Message sent");
+  EXPECT_EQ(screen.cell(1, 6).attr, 3);
   EXPECT_EQ(node_file(2),
             "\r\n\r\n\x0b]497 Piet Pieters \x0b]496 1:\r\n\"Hi Bob, S for you\"\r\n\r\n"
             "\x0b]258\x01\r\n");
