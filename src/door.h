@@ -10,6 +10,7 @@
 #include "bbs/hot_key_state.h"
 #include "bbs/language_state.h"
 #include "bbs/settings.h"
+#include "bbs/status_state.h"
 #include "door/menu_door_state.h"
 #include "platform/clock.h"
 #include "platform/console_view.h"
@@ -65,6 +66,7 @@ struct Door {
   WatchState watch;
   HotKeyState hot;
   LanguageState lang;
+  StatusState status;
 
   // Remote terminal
   platform::TextScreen screen;

@@ -1,10 +1,253 @@
 #include "bbs/status_line.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "bbs/limits.h"
+#include "bbs/node_files.h"
 #include "door.h"
+#include "term/utils.h"
 
 namespace bbs {
 
-// No status line until its pages are built.
-void show_status_page(Door&, int) {}
+namespace {
+
+constexpr int kRows = 2, kWidth = 80;
+constexpr int kHiddenPage = 10;
+constexpr int kLastWindowRow = 23;
+
+// ---- The fixed texts of pages 6, 7 and 9 ----
+//
+// They are kept scrambled in the program and read only when their page is
+// drawn. Each is a length byte and its characters, every character mixed with
+// a value taken from its position.
+
+constexpr uint8_t scramble_mask(size_t i) { return static_cast<uint8_t>(0x5C + 31 * i); }
+constexpr uint8_t rotate_left(uint8_t b, int n) {
+  return static_cast<uint8_t>((b << n) | (b >> (8 - n)));
+}
+
+template <size_t N>
+consteval std::array<uint8_t, N> scramble(const char (&text)[N]) {
+  std::array<uint8_t, N> out{};
+  out[0] = static_cast<uint8_t>(N - 1);
+  for (size_t i = 0; i + 1 < N; ++i)
+    out[i + 1] = rotate_left(static_cast<uint8_t>(text[i]) ^ scramble_mask(i), 3);
+  return out;
+}
+
+template <size_t N>
+std::string descramble(const std::array<uint8_t, N>& stored) {
+  std::string text;
+  const size_t len = std::min<size_t>(stored[0], N - 1);
+  for (size_t i = 0; i < len; ++i)
+    text.push_back(static_cast<char>(rotate_left(stored[i + 1], 5) ^ scramble_mask(i)));
+  return text;
+}
+
+constexpr auto kInfoUpper =
+    scramble("F1 Caller  F2 Personal  F3 Transfers  F4 System  F5 Messages");
+constexpr auto kInfoLower =
+    scramble("F6 This page  F7 EMSI  F8 Plain bar  F9 Sysop keys  F10 Hide status");
+constexpr auto kNoEmsiLabel = scramble("Caller did not log in with EMSI");
+constexpr auto kEmsiSoftwareLabel = scramble("EMSI software: ");
+constexpr auto kEmsiVersionLabel = scramble("Version: ");
+constexpr auto kHelpUpper =
+    scramble("Alt: C Chat  E Edit  H Hang up  J Shell  L Lock out  N Sysop next  O Paging");
+constexpr auto kHelpLower =
+    scramble("Alt: Q Quit  S Security  G Noise  F1-F10 RA commands   Up/Down: time +1/-1");
+
+// ---- Text building: pad never shortens, every step is kept to 80 ----
+
+std::string cut(std::string_view t, size_t n) {
+  return std::string(t.substr(0, std::min(n, t.size())));
+}
+std::string cut80(std::string_view t) { return cut(t, kWidth); }
+std::string pad(std::string_view t, size_t n) { return term::pad_right(t, n, ' '); }
+std::string lpad(std::string_view t, size_t n) { return term::pad_left(t, n, ' '); }
+std::string num(int32_t n) { return term::int_to_str(n); }
+std::string date4(Door& door, std::string_view date) { return format_date(door, date, 4); }
+
+// Centred as the information page does it: 40 - half its length blanks first.
+std::string centred(std::string_view t) {
+  return std::string(static_cast<size_t>(std::max(0, 40 - static_cast<int>(t.size() / 2))), ' ') +
+         std::string(t);
+}
+
+uint8_t status_colour(Door& door) {
+  return static_cast<uint8_t>(door.config.status_fg() + 16 * door.config.status_bg());
+}
+uint8_t highlight_colour(Door& door) {
+  return static_cast<uint8_t>((door.config.status_hi_fg() + 16 * door.config.status_hi_bg()) |
+                              0x80);
+}
+
+std::array<std::string, 2> page_1(Door& door) {
+  const CallerRecord& r = door.record;
+  std::string t = cut80(r.user_name() + " of " + r.location() + " at " + num(r.baud()));
+  if (r.error_free_connect()) {
+    const std::string e = door.modem.error_free_text();
+    t = cut80(t + (e.starts_with('/') ? "" : "/") + e);
+  }
+  t = cut80(t + " bps");
+  if (r.emsi_login()) t = cut80(pad(cut(t, 50), 51) + "[EMSI]");
+  t = cut80(pad(cut(t, 57), 58) + "[PAGE " + (paging_allowed_now(door) ? "ON" : "OFF") + "]");
+  t = cut80(pad(t, 69) + "[Line:" + lpad(num(door.call.node_number), 2) + "]");
+
+  std::string u =
+      "Security: " + pad(num(r.security()), 5) + " Time: " + num(r.time_limit()) + " mins ";
+  if (r.sysop_next()) u = cut80(pad(u, 38) + "[SN]");
+  if (r.rip_mode()) {
+    u = cut80(pad(u, 43) + "[RIP]");
+  } else if (door.call.ansi_mode) {
+    u = cut80(pad(u, 43) + "[ANSI]");
+    if (door.call.avatar_mode) u = cut80(pad(u, 50) + "[AVT]");
+  }
+  u = cut80(pad(u, 69) + "[F9]=Help");
+  return {t, u};
+}
+
+std::array<std::string, 2> page_2(Door& door) {
+  const CallerRecord& r = door.record;
+  std::string t = cut(pad("Voice#: " + r.voice_phone(), 22), 29) +
+                  "Last Call    : " + r.last_time() + " on " + date4(door, r.last_date()) +
+                  "  First Call : " + date4(door, r.first_date());
+  std::string u =
+      cut(pad("Data #: " + r.data_phone(), 22), 29) + "Times Called : " + num(r.times_called());
+  u = cut80(pad(u, 47) + "Age : " + num(caller_age(door)));
+  u = cut80(pad(u, 58) + "Birthdate : " + date4(door, r.birth_date()));
+  return {cut80(t), u};
+}
+
+std::array<std::string, 2> page_3(Door& door) {
+  const CallerRecord& r = door.record;
+  std::string t = pad("UpLoads: " + num(r.uploads_k()) + "k, " + num(r.uploads()) + " files", 32) +
+                  "Downloads: " + num(r.downloads_k()) + "k, " + num(r.downloads()) + " files";
+  std::string u = "Flags: (A):" + flags_text(r.flags(0)) + "  (B):" + flags_text(r.flags(1)) +
+                  "  (C):" + flags_text(r.flags(2)) + "  (D):" + flags_text(r.flags(3));
+  return {cut80(t), cut80(u)};
+}
+
+std::array<std::string, 2> page_4(Door& door) {
+  const CallerRecord& r = door.record;
+  std::string t =
+      pad("Last Caller: " + r.last_caller() + "    Total System Calls : " + num(r.total_calls()),
+          67) +
+      "[Time:" + term::time_string(door, false, false) + "]";
+  std::string u = r.event_status() == 1 ? "Next Event: " + r.event_start() + ", " +
+                                              "errlvl: " + num(r.event_errorlevel())
+                                        : std::string("Next Event: none, errlvl: 0");
+  const std::string comment = term::trim_blanks(r.comment());
+  if (!comment.empty()) u += ", Com: " + comment;
+  return {cut80(t), cut80(u)};
+}
+
+std::array<std::string, 2> page_5(Door& door) {
+  const CallerRecord& r = door.record;
+  const std::string language = door.lang.language_name;
+  std::string t =
+      pad("Msgs posted    : " + num(r.msgs_posted()), 29) + "Highread : " + num(r.last_read());
+  t = cut80(pad(t, static_cast<size_t>(std::max(0, 65 - static_cast<int>(language.size())))) +
+            language);
+  t = cut80(pad(t, 67) + "Group : " + num(r.group()));
+  std::string u = pad("Netmail credit : " + num(r.credit()), 29) + "Handle   : " + r.handle();
+  return {t, cut80(u)};
+}
+
+std::array<std::string, 2> page_7(Door& door) {
+  const CallerRecord& r = door.record;
+  if (!r.emsi_login()) return {descramble(kNoEmsiLabel), ""};
+  std::string software = r.emsi_software(), moved;
+  if (size_t blank = software.rfind(' '); blank != std::string::npos) {
+    moved = software.substr(blank + 1);
+    software.erase(blank + 1);
+  }
+  const std::string requests = r.emsi_requests();
+  std::string u = cut80(descramble(kEmsiVersionLabel) + moved);
+  u = cut80(pad(u, 79 - requests.size()) + requests);
+  return {cut80(descramble(kEmsiSoftwareLabel) + software), u};
+}
+
+// Writes one row straight into the local screen, padded to the full width.
+void put_row(Door& door, int row, std::string_view text) {
+  term::write_at(door, 0, row - 1, pad(cut80(text), kWidth));
+}
+
+}  // namespace
+
+std::array<std::string, 2> status_page_texts(Door& door, int n) {
+  switch (n) {
+    case 1:
+      return page_1(door);
+    case 2:
+      return page_2(door);
+    case 3:
+      return page_3(door);
+    case 4:
+      return page_4(door);
+    case 5:
+      return page_5(door);
+    case 6:
+      return {cut80(centred(descramble(kInfoUpper))), cut80(centred(descramble(kInfoLower)))};
+    case 7:
+      return page_7(door);
+    case 8:
+      return {"   ", "   "};
+    case 9:
+      return {descramble(kHelpUpper), descramble(kHelpLower)};
+    default:
+      return {"", ""};
+  }
+}
+
+void show_status_page(Door& door, int n) {
+  if (n == door.record.status_line()) return;
+  if (n > 10) n -= 10;
+  if (n < 1 || n > 10) return;
+
+  const std::array<std::string, kRows> rows = status_page_texts(door, n);
+  platform::TextScreen& screen = door.screen;
+  const uint8_t saved_attribute = screen.attribute;
+  screen.attribute = n == kHiddenPage ? 7 : status_colour(door);
+  if (n != kHiddenPage || door.record.status_line() != kHiddenPage) {
+    put_row(door, 24, rows[0]);
+    put_row(door, 25, rows[1]);
+  }
+  if (n == 1 && door.record.wants_chat()) {
+    screen.attribute = highlight_colour(door);
+    term::write_at(door, 56, 24, "[WANTS CHAT]");
+  }
+  screen.attribute = saved_attribute;
+
+  const int column = screen.cursor_column(), row = screen.cursor_row();
+  if (n == kHiddenPage) {
+    screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
+    screen.set_cursor_absolute(column, row);
+  } else {
+    screen.set_window(1, 1, platform::TextScreen::kColumns, kLastWindowRow);
+    screen.set_cursor_absolute(column, std::min(row, kLastWindowRow));
+  }
+  door.record.set_status_line(static_cast<uint8_t>(n));
+}
+
+int caller_age(std::string_view birth_date, std::string_view today) {
+  // Two digits at each of the date's three places, or no date at all.
+  auto field = [](std::string_view date, size_t at) -> int {
+    if (date.size() < at + 2) return -1;
+    const char a = date[at], b = date[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+  };
+  const int m = field(birth_date, 0), d = field(birth_date, 3), y = field(birth_date, 6);
+  const int month = field(today, 0), day = field(today, 3), year = field(today, 6);
+  if (m < 1 || m > 12 || d < 1 || d > 31 || y < 0 || month < 1 || day < 1 || year < 0) return 0;
+  if (y == year) return 0;
+  // Two-digit years: one after this year's is of the last century.
+  const int years = y < year ? year - y : year + 100 - y;
+  const bool had_birthday = month > m || (month == m && day >= d);
+  return years - 1 + (had_birthday ? 1 : 0);
+}
+
+int caller_age(Door& door) { return caller_age(door.record.birth_date(), term::date_string(door)); }
 
 }  // namespace bbs

@@ -196,8 +196,10 @@ TEST(ScreenSave, RestoresTheWholeScreenCursorAndColour) {
   door.screen.clear();
   door.term.sent_attribute = 7;
   restore_screen(door, save);
-  for (int r = 1; r <= 25; ++r)
+  for (int r = 1; r <= 23; ++r)
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(door.screen.at(c, r), before.at(c, r)) << c << "," << r;
+  // Rows 24 and 25 are the status line, drawn afresh with the saved page.
+  EXPECT_EQ(door.screen.at(1, 24).ch, 'L');  // "Last Caller: ..." of page 4
   EXPECT_EQ(door.screen.cursor_column(), 17);
   EXPECT_EQ(door.screen.cursor_row(), 9);
   EXPECT_EQ(door.screen.attribute, 0x1E);

@@ -1,0 +1,117 @@
+#include "bbs/node_files.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "door.h"
+#include "term/text_codes.h"
+#include "term/utils.h"
+
+namespace bbs {
+
+namespace {
+
+using platform::Access;
+using platform::Share;
+
+constexpr const char* kUseronFile = "UserOn.BBS";
+constexpr const char* kPageStatFile = "PageStat.RA";
+
+std::string activity_file_name(Door& door) {
+  return sem_dir(door) + "UserDoes." + term::int_to_str(door.call.node_number);
+}
+
+// A whole decimal number, blanks around it allowed; nullopt for anything else.
+std::optional<int> whole_number(std::string_view text) {
+  std::string t = term::trim_blanks(text);
+  if (t.empty() || t.size() > 9) return std::nullopt;
+  size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  if (i == t.size()) return std::nullopt;
+  for (size_t j = i; j < t.size(); ++j)
+    if (t[j] < '0' || t[j] > '9') return std::nullopt;
+  return term::text_to_int(t);
+}
+
+}  // namespace
+
+std::string sem_dir(Door& door) {
+  std::string path = term::trim_blanks(door.config.semaphore_path());
+  return path.empty() ? door.layer.ra_dir : term::with_backslash(path);
+}
+
+void set_activity_text(Door& door, std::string_view text) {
+  if (!door.config.multi_line()) return;
+  auto file = door.fs.create(activity_file_name(door), Share::deny_all);
+  if (!file) return;
+  std::string line(text.substr(0, std::min(text.size(), kActivityTextLimit)));
+  line += "\r\n";
+  file.file.write(line.data(), line.size());
+}
+
+void remove_activity_file(Door& door) { door.fs.remove(activity_file_name(door)); }
+
+bool write_useron_record(Door& door) {
+  if (door.call.useron_index < 0) return false;
+  UseronRecord entry = door.call.useron_record;
+  entry.set_name(door.record.user_name());
+  entry.set_handle(door.record.handle());
+  entry.set_city(door.record.location());
+  auto file = door.fs.open(door.layer.ra_dir + kUseronFile, Access::read_write, Share::deny_none);
+  if (!file) return false;
+  const uint64_t at = static_cast<uint64_t>(door.call.useron_index) * UseronRecord::kSize;
+  return file.file.write_at(at, entry.bytes.data(), entry.bytes.size());
+}
+
+int read_paging_status(Door& door) {
+  auto file = door.fs.open(door.layer.ra_dir + kPageStatFile, Access::read, Share::deny_write);
+  std::string line;
+  if (!file || !file.file.read_line(line)) return kPagingByHours;
+  return whole_number(line).value_or(kPagingByHours);
+}
+
+bool write_paging_status(Door& door, int n) {
+  auto file = door.fs.create(door.layer.ra_dir + kPageStatFile, Share::deny_all);
+  if (!file) return false;
+  std::string line = term::int_to_str(n) + "\r\n";
+  return file.file.write(line.data(), line.size());
+}
+
+bool paging_allowed_now(Door& door) {
+  const int status = read_paging_status(door);
+  if (status == kPagingOff) return false;
+  if (status == kPagingOn) return true;
+  // Any other status pages by the configured hours, like status 1. The times
+  // are HH:MM texts and compare as texts.
+  const int weekday = door.dev.clock->now().weekday;
+  const std::string start = door.config.paging_start(weekday);
+  const std::string end = door.config.paging_end(weekday);
+  const std::string now = term::time_string(door, false, false);
+  if (start < end) return start < now && now < end;
+  return now > start || now < end;  // over midnight, or start = end
+}
+
+std::string node_message_text(Door& door, std::string_view message) {
+  // Stored as typed, for RA's nodes as well as ours, but without control
+  // characters: the file's reader acts on those.
+  std::string text = "\r\n\r\n";
+  text += "\x0b]497 " + term::without_control_chars(door.record.user_name()) + " ";
+  text += "\x0b]496 " + term::int_to_str(door.call.node_number) + ":\r\n";
+  text += "\"" + term::without_control_chars(message) + "\"\r\n";
+  text += "\r\n";
+  text += "\x0b]258\x01\r\n";
+  return text;
+}
+
+bool append_node_message(Door& door, int node, std::string_view message) {
+  const std::string name = sem_dir(door) + "Node" + term::int_to_str(node) + ".RA";
+  auto file = door.fs.open(name, Access::read_write, Share::deny_all);
+  if (!file && file.error == platform::kDosFileNotFound)
+    file = door.fs.create(name, Share::deny_all);
+  if (!file) return false;
+  auto size = file.file.size();
+  if (!size) return false;
+  const std::string text = node_message_text(door, message);
+  return file.file.write_at(*size, text.data(), text.size());
+}
+
+}  // namespace bbs
