@@ -36,4 +36,17 @@ struct InspectArgs {
 };
 int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err);
 
+struct DemoArgs {
+  std::string dir;
+};
+int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err);
+
+struct PreviewArgs {
+  std::string menu;
+  std::string dir = ".";  // the door's directory
+  std::optional<std::string> ra_dir;
+  bool plain = false;  // text only, no colours
+};
+int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err);
+
 }  // namespace setup

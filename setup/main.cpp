@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   CLI::App app{
       "tavisel-setup: the sysop's tool for the tavisel door's data files (TAVISEL.DAT, "
-      "ANIMATE.DAT, menus.dat, POPQUIZ.DAT).\nExit codes: 0 done, 1 check found problems, 2 "
+      "ANIMATE.DAT, menus.dat, POPQUIZ.DAT), and a demo BBS to try it in.\nExit codes: 0 done, 1 check found problems, 2 "
       "failed."};
   app.set_version_flag("--version", "tavisel-setup 3.60");
   app.require_subcommand(1);
@@ -47,6 +47,27 @@ int main(int argc, char** argv) {
   i->add_option("--as", inspect.kind,
                 "What the file is (mnu, exitinfo, useron); by default its name says");
 
+  setup::DemoArgs demo;
+  auto* m = app.add_subcommand(
+      "demo",
+      "Write a complete demo BBS tree into DIR: RA's files (CONFIG.RA, MODEM.RA, LANGUAGE.RA, "
+      "LIMITS.RA, USERON.BBS, the menus), node 1 with a local caller, and the door's files");
+  m->add_option("DIR", demo.dir, "Where to write the tree (created when missing)")->required();
+
+  setup::PreviewArgs preview;
+  std::string preview_ra;
+  auto* p = app.add_subcommand(
+      "preview",
+      "Show a menu as the caller first sees it (its screen, the entries, the bar on the first "
+      "entry), drawn by the door's own code");
+  p->add_option("MENU", preview.menu, "The RA menu's name, as in TAVISEL.DAT")->required();
+  p->add_option("DIR", preview.dir, "The door's directory (TAVISEL.DAT and the screens)")
+      ->capture_default_str();
+  p->add_option("--ra", preview_ra,
+                "RA's system directory (holding CONFIG.RA): screens are looked for in RA's text "
+                "directory too; DOS paths are mapped through TAVISEL_DRIVES");
+  p->add_flag("--plain", preview.plain, "Characters only, without colours");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -64,6 +85,11 @@ int main(int argc, char** argv) {
       return setup::run_check(check, std::cout, std::cerr);
     }
     if (i->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
+    if (m->parsed()) return setup::run_demo(demo, std::cout, std::cerr);
+    if (p->parsed()) {
+      if (!preview_ra.empty()) preview.ra_dir = preview_ra;
+      return setup::run_preview(preview, std::cout, std::cerr);
+    }
   } catch (const std::exception& e) {
     std::cerr << "tavisel-setup: " << e.what() << "\n";
     return setup::kExitFailed;
