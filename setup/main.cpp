@@ -68,6 +68,19 @@ int main(int argc, char** argv) {
                 "directory too; DOS paths are mapped through TAVISEL_DRIVES");
   p->add_flag("--plain", preview.plain, "Characters only, without colours");
 
+  setup::PlayArgs play;
+  int port = -1;
+  auto* y = app.add_subcommand(
+      "play",
+      "Run the door on a demo tree the way RA runs it: a local call in this terminal, and "
+      "between the door's runs what RA would do with TTMP01.MNU, until the caller leaves");
+  y->add_option("DIR", play.dir, "The demo tree (written by tavisel-setup demo)")->required();
+  y->add_option("--door", play.door, "The tavisel program (default: the one beside this tool)");
+  y->add_option("--serve", port,
+                "Serve the demo on 127.0.0.1:PORT (loopback only; 0 picks a free port): one call "
+                "per connection, the socket as the caller's line; Ctrl-C stops")
+      ->check(CLI::Range(0, 65535));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -86,6 +99,10 @@ int main(int argc, char** argv) {
     }
     if (i->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
     if (m->parsed()) return setup::run_demo(demo, std::cout, std::cerr);
+    if (y->parsed()) {
+      if (port >= 0) play.port = port;
+      return setup::run_play(play, std::cout, std::cerr);
+    }
     if (p->parsed()) {
       if (!preview_ra.empty()) preview.ra_dir = preview_ra;
       return setup::run_preview(preview, std::cout, std::cerr);
