@@ -9,6 +9,7 @@
 #include "bbs/program_end.h"
 #include "bbs/start_up_seams.h"
 #include "bbs/status_line.h"
+#include "bbs/node_files.h"
 #include "door.h"
 #include "platform/host.h"
 #include "term/door_device.h"
@@ -191,9 +192,10 @@ void door_start_up(Door& door) {
   term::install_door_device(door);
 
   call_watch_step(door);
-  show_status_page(door, door.record.status_line());
+  // Drawn at once: the page RA left in the record, forced.
+  show_status_page(door, door.record.status_line() == 0 ? 10 : door.record.status_line() + 10);
   seam::install_default_watch_handlers(door);
-  seam::set_activity_text(door, "Using a door created with VOKA v3.00");
+  set_activity_text(door, "Using a door created with VOKA v3.00");
 
   door.call.ansi_mode = (door.record.attribute() & 0x08) != 0;
   door.call.avatar_mode = (door.record.attribute2() & 0x02) != 0;

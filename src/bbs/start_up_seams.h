@@ -20,12 +20,5 @@ void enable_idle_counting(Door& door);
 void clear_swap_runner(Door& door);
 // Installs the call watch's default time-warning and inactivity handlers.
 void install_default_watch_handlers(Door& door);
-// Writes this node's activity file with text (cut to 70 characters).
-void set_activity_text(Door& door, std::string_view text);
-
-// Exit sequence
-
-// Deletes this node's activity file.
-void remove_activity_file(Door& door);
 
 }  // namespace bbs::seam
