@@ -2,10 +2,6 @@
 
 namespace bbs::seam {
 
-void install_door_hot_keys(Door&) {}
-void enable_idle_counting(Door&) {}
-void clear_swap_runner(Door&) {}
-void install_default_watch_handlers(Door&) {}
 void set_activity_text(Door&, std::string_view) {}
 
 void remove_activity_file(Door&) {}

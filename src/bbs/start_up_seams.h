@@ -12,14 +12,6 @@ namespace bbs::seam {
 
 // Start-up (door layer init and door start-up)
 
-// Puts the door layer's own sysop hot keys into door.hot.hot_key_table.
-void install_door_hot_keys(Door& door);
-// Lets the call watch count idle time.
-void enable_idle_counting(Door& door);
-// Forgets any replacement routine for running programs with memory swapping.
-void clear_swap_runner(Door& door);
-// Installs the call watch's default time-warning and inactivity handlers.
-void install_default_watch_handlers(Door& door);
 // Writes this node's activity file with text (cut to 70 characters).
 void set_activity_text(Door& door, std::string_view text);
 
