@@ -1,5 +1,7 @@
 #include "bbs/hot_keys.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +47,9 @@ void put_status_row(Door& door, int row, std::string_view text) {
 
 void redraw_status(Door& door) { show_status_page(door, door.record.status_line() + 10); }
 
+// How often a prompt waiting for the sysop looks for a hang-up signal.
+constexpr int kSignalLookMs = 1000;
+
 // The next ordinary key from the sysop's keyboard alone; extended keys are
 // passed over whole. Nothing else runs meanwhile, except that a hang-up
 // signal still ends the call: the BBS does not wait long after sending it.
@@ -58,13 +63,18 @@ uint8_t read_local_key(Door& door) {
       if (door.dev.view) door.dev.view->render(door.screen);
       if (!door.dev.waiter) return kEsc;
       door.dev.waiter->watch(nullptr, kb);
-      door.dev.waiter->wait(kNothingDue);
+      door.dev.waiter->wait(kSignalLookMs);
     }
     uint8_t k = kb->read_key();
     if (k != 0) return k;
     kb->read_key();
   }
 }
+
+// Characters line noise never sends: AVATAR commands, flow control, clear
+// screens, text codes, and Ctrl-X, which would take the output after it as a
+// command to run.
+constexpr std::array<uint8_t, 12> kNoNoise{1, 6, 11, 12, 17, 19, 22, 23, 24, 25, 26, 96};
 
 template <int N>
 void hk_alt_f(Door& door) {
@@ -187,15 +197,7 @@ uint8_t line_noise_char(Door& door) {
     uint8_t c = draw();
     if (c > 32) c = draw();
     if (c > 32) c = draw();
-    switch (c) {
-      // AVATAR commands, flow control, clear screens, text codes, and Ctrl-X,
-      // which would swallow the output after it as a command to run.
-      case 1: case 6: case 11: case 12: case 17: case 19: case 22: case 23: case 24: case 25:
-      case 26: case 96:
-        continue;
-      default:
-        return c;
-    }
+    if (std::find(kNoNoise.begin(), kNoNoise.end(), c) == kNoNoise.end()) return c;
   }
 }
 

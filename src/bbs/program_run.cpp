@@ -47,21 +47,42 @@ std::string cut(std::string text) {
 std::optional<std::string> star_code_text(Door& door, char code, ProgramCommand& out) {
   const CallerRecord& r = door.record;
   switch (term::upcase_char(static_cast<uint8_t>(code))) {
-    case 'B': return cut(std::to_string(r.baud()));
+    case 'B':
+      return cut(std::to_string(r.baud()));
     // A path cut short would run some other program, or none.
-    case 'C': return command_processor(door);
-    case 'F': return cut(first_name(r.user_name()));
-    case 'L': return cut(last_name(r.user_name()));
-    case 'G': return door.call.ansi_mode ? "1" : "0";
-    case 'N': return cut(std::to_string(door.call.node_number));
-    case 'P': return cut(std::to_string(door.call.com_port));
-    case 'R': return cut(std::to_string(r.user_record()));
-    case 'T': return cut(std::to_string(r.time_limit()));
-    case 'H': out.keep_port = true; return "";
-    case 'M': out.swap = true; return "";
-    case '#': out.clear_chat = true; return "";
-    case 'A': case 'D': case '!': case '0': case '1': return "";
-    default: return std::nullopt;
+    case 'C':
+      return command_processor(door);
+    case 'F':
+      return cut(first_name(r.user_name()));
+    case 'L':
+      return cut(last_name(r.user_name()));
+    case 'G':
+      return door.call.ansi_mode ? "1" : "0";
+    case 'N':
+      return cut(std::to_string(door.call.node_number));
+    case 'P':
+      return cut(std::to_string(door.call.com_port));
+    case 'R':
+      return cut(std::to_string(r.user_record()));
+    case 'T':
+      return cut(std::to_string(r.time_limit()));
+    case 'H':
+      out.keep_port = true;
+      return "";
+    case 'M':
+      out.swap = true;
+      return "";
+    case '#':
+      out.clear_chat = true;
+      return "";
+    case 'A':
+    case 'D':
+    case '!':
+    case '0':
+    case '1':
+      return "";
+    default:
+      return std::nullopt;
   }
 }
 
@@ -87,8 +108,8 @@ std::string expand_word(Door& door, std::string_view word, ProgramCommand& out) 
 // A program named by a DOS path goes through the drive map like every other
 // path; a bare name is looked for along PATH.
 std::string host_program(Door& door, const std::string& program) {
-  bool dos_path = program.find('\\') != std::string::npos ||
-                  (program.size() >= 2 && program[1] == ':');
+  bool dos_path =
+      program.find('\\') != std::string::npos || (program.size() >= 2 && program[1] == ':');
   if (!dos_path) return program;
   platform::DosFs::Resolved resolved = door.fs.resolve(program);
   return resolved.error == 0 ? resolved.host_path : program;
