@@ -42,6 +42,12 @@ struct Devices {
   // True once a hang-up signal (SIGHUP, SIGTERM, SIGINT) has come; the call
   // then ends as a lost carrier does. Empty: no signals are watched.
   std::function<bool()> hangup_requested;
+  // Makes the caller's line for a driver port once start-up knows it (a serial
+  // device named by the COM port); used when no link was given up front.
+  std::function<std::unique_ptr<platform::SerialLink>(uint16_t port)> link_for_port;
+  // Gives a local call the controlling terminal as keyboard and screen, when
+  // it was held back because it might have been the caller's line.
+  std::function<void()> open_local_console;
 };
 
 struct Door {

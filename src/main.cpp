@@ -1,1 +1,152 @@
-int main() { return 0; }
+// Process entry: builds the platform from the settings, runs the door, and
+// turns the way it ended into the exit code after the exit sequence.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bbs/exit_sequence.h"
+#include "bbs/settings.h"
+#include "door.h"
+#include "door/entry.h"
+#include "platform/linux/console.h"
+#include "platform/linux/fd_link.h"
+#include "platform/linux/fork_runner.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/tty_link.h"
+#include "term/std_output.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(tavisel - lightbar menu door for Remote Access
+
+Usage: tavisel [/? | ?]      run as a door (RA starts it from a menu), or show the help screen
+       tavisel --help         this text
+       tavisel --version
+
+RA hands the caller over in EXITINFO.BBS; the door serves the menu on top of
+RA's menu stack and leaves the caller's choice in TTMP<node>.MNU.
+
+Settings (environment):
+  TAVISEL_DRIVES   DOS drive letters as host directories: C=/srv/bbs/c,D=/srv/bbs/d
+  TAVISEL_HOME     the door's own directory (TAVISEL.DAT, menus.dat, ANIMATE.DAT,
+                   POPQUIZ.DAT, music files); default: the executable's directory
+  TAVISEL_LINK     the caller's line: stdio (default), fd:N (an inherited socket),
+                   tty:PATH (a serial device; tty alone: /dev/ttyS<n-1> for COMn
+                   of DORINFO1.DEF)
+  TAVISEL_TELNET   1: telnet framing on the caller's line
+  TAVISEL_CONSOLE  the sysop's screen and keyboard: tty (the controlling terminal),
+                   a terminal device path, or none (headless); default: the
+                   controlling terminal when it is not the caller's line
+  TAVISEL_CHARSET  cp437 (default: bytes as they are) or utf-8 (the caller's
+                   terminal gets code page 437 as UTF-8)
+  RA               RA's system directory, where CONFIG.RA is looked for
+  COMSPEC, SHELL   the sysop's command interpreter (Alt-J)
+
+Exit codes: 0 after a hand-off and every end inside the door, 254 after the help
+screen, a run-time error number after an I/O failure (logged in RA's system log).
+)";
+
+platform::LinkOptions link_options(const Settings& s) {
+  platform::LinkOptions o;
+  o.telnet = s.telnet;
+  o.utf8 = s.utf8;
+  return o;
+}
+
+// The caller's line as the settings name it; a serial device without a path
+// waits for the COM port of the drop file.
+void set_up_link(Door& door) {
+  const Settings& s = door.settings;
+  const platform::LinkOptions options = link_options(s);
+  if (s.link.rfind("fd:", 0) == 0) {
+    int fd = std::atoi(s.link.c_str() + 3);
+    door.dev.link = platform::make_socket_link(fd, options);
+  } else if (s.link.rfind("tty", 0) == 0) {
+    std::string path = s.link.size() > 4 ? s.link.substr(4) : std::string();
+    door.dev.link_for_port = [path, options](uint16_t port) -> std::unique_ptr<platform::SerialLink> {
+      std::string device = path.empty() ? "/dev/ttyS" + std::to_string(port) : path;
+      if (path.empty() && port == 0xFFFF) return nullptr;  // no COM port in the drop file
+      return platform::make_tty_link(device, 0, options);
+    };
+  } else {
+    door.dev.link = platform::make_stdio_link(options);
+  }
+}
+
+void attach_console(Door& door, const std::string& device) {
+  std::string error;
+  platform::Console c = platform::open_console(device, error);
+  if (!c.keyboard) {
+    std::cerr << "tavisel: console " << error << "; running headless\n";
+    return;
+  }
+  door.dev.keyboard = std::move(c.keyboard);
+  door.dev.view = std::move(c.view);
+}
+
+void set_up_console(Door& door) {
+  const std::string& choice = door.settings.console;
+  if (choice == "none") return;
+  if (!choice.empty()) return attach_console(door, choice);
+  const bool stdio_link = door.settings.link == "stdio";
+  if (!platform::controlling_terminal_exists()) return;
+  if (stdio_link && platform::controlling_terminal_is_stdio()) {
+    // The terminal may be the caller's line: it becomes the console only for a local call.
+    door.dev.open_local_console = [&door] { attach_console(door, "tty"); };
+    return;
+  }
+  attach_console(door, "tty");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty() && args[0] == "--help") {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::printf("%s for Linux\n", door::kVersionText);
+    return 0;
+  }
+
+  platform::install_signal_handlers();
+  auto door = std::make_unique<Door>();
+  Devices& dev = door->dev;
+  dev.console_stream = &std::cerr;
+  for (const std::string& problem : load_settings(door->settings)) std::cerr << "tavisel: " << problem << "\n";
+  door->fs = platform::DosFs(door->settings.drives);
+  dev.clock = platform::make_system_clock();
+  dev.waiter = platform::make_poll_waiter();
+  dev.speaker = std::make_unique<platform::SilentSpeaker>();
+  dev.runner = platform::make_fork_runner();
+  dev.hangup_requested = [] { return platform::hangup_signal_pending(); };
+  const bool help = !args.empty() && (args[0] == "/?" || args[0] == "?");
+  if (!help) {
+    set_up_link(*door);
+    set_up_console(*door);
+  }
+
+  int code = 0;
+  platform::RunTimeError error{};
+  const platform::RunTimeError* failed = nullptr;
+  try {
+    door::run_menu_door(*door, args);
+  } catch (const platform::ProgramEnd& end) {
+    code = end.code;
+  } catch (const platform::RunTimeError& e) {
+    error = e;
+    failed = &error;
+    code = e.number;
+  } catch (const std::exception& e) {
+    // Anything else is a fault of the door itself: logged like a run-time error.
+    term::console_write(*door, std::string("tavisel: ") + e.what() + "\r\n");
+    error = {255, 0};
+    failed = &error;
+    code = 255;
+  }
+  return bbs::door_exit_sequence(*door, code, failed);
+}

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -18,3 +19,7 @@ struct Settings {
   // process environment unless a test gives its own.
   std::function<std::optional<std::string>(const char*)> env = platform::environment;
 };
+
+// Reads the TAVISEL_* settings through settings.env; returns what was wrong
+// with them, for the sysop (the door goes on with the defaults).
+std::vector<std::string> load_settings(Settings& settings);

@@ -32,6 +32,9 @@ class SerialLink {
   virtual void purge_output() = 0;
   virtual void set_break(bool on) = 0;
   virtual void set_dtr(bool on) = 0;
+  // A line may sample carrier and input at intervals while output streams;
+  // this makes the next look a real one (the Waiter calls it around a wait).
+  virtual void refresh_status() {}
   // Descriptor the Waiter polls for input and hang-up; -1 when none.
   virtual int poll_fd() const = 0;
   // Descriptors a child program gets as its standard input and output to talk

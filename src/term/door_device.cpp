@@ -79,10 +79,10 @@ void centre_block(Door& door, const std::string& block) {
 
 // One byte through the pipeline: AVATAR filter, text codes, the caller, the
 // local echo.
-void pipe_byte(Door& door, uint8_t byte) {
+void pipe_byte(Door& door, uint8_t byte, bool send) {
   std::string text;
   for (char c : avatar_filter(door, byte)) text += expand_text_code(door, static_cast<uint8_t>(c));
-  remote_send_string(door, text);
+  if (send && !text.empty()) remote_send_unchecked(door, text);
   for (char c : text) local_echo(door, static_cast<uint8_t>(c));
 }
 
@@ -90,10 +90,14 @@ void pipe_byte(Door& door, uint8_t byte) {
 // that writes while it is handled goes through the device afresh.
 void write_block(Door& door, const std::string& block) {
   if (starts_with_centring(block)) centre_block(door, block);
+  bool send = remote_send_allowed(door);
   for (char c : block) {
     if (aborted(door)) continue;
-    if (abort_set(door)) check_abort_key(door);
-    pipe_byte(door, static_cast<uint8_t>(c));
+    if (abort_set(door)) {
+      check_abort_key(door);  // runs the key poll, which may shut the caller out
+      send = remote_send_allowed(door);
+    }
+    pipe_byte(door, static_cast<uint8_t>(c), send);
   }
 }
 

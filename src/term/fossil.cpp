@@ -14,16 +14,21 @@ platform::SerialLink* open_link(Door& door) {
   return door.link.fossil_port == kNoPort ? nullptr : door.dev.link.get();
 }
 
-bool may_send(Door& door) {
-  return !door.link.sysop_only && carrier_detected(door) && !door.call.local_mode;
+}  // namespace
+
+bool remote_send_allowed(Door& door) {
+  return !door.link.sysop_only && !door.call.local_mode && carrier_detected(door);
 }
 
-}  // namespace
+void remote_send_unchecked(Door& door, std::string_view text) {
+  if (auto* link = open_link(door)) link->send(text);
+}
 
 void fossil_set_port(Door& door, uint16_t port) { door.link.fossil_port = port; }
 
 void fossil_open(Door& door) {
   if (door.link.fossil_port == kNoPort) return;
+  if (!door.dev.link && door.dev.link_for_port) door.dev.link = door.dev.link_for_port(door.link.fossil_port);
   if (door.dev.link && door.dev.link->open()) return;
   std_writeln(door, "Unable to initialize fossil driver!!");
   std_write(door, "\a\a\a");
@@ -45,13 +50,13 @@ uint16_t fossil_status(Door& door) {
 }
 
 void remote_send(Door& door, uint8_t byte) {
-  if (may_send(door)) open_link(door)->send(byte);
+  if (remote_send_allowed(door)) open_link(door)->send(byte);
 }
 
 // The conditions cannot change inside one string, so they are tested once
 // and the string goes to the transmit buffer whole.
 void remote_send_string(Door& door, std::string_view text) {
-  if (!text.empty() && may_send(door)) open_link(door)->send(text);
+  if (!text.empty() && remote_send_allowed(door)) open_link(door)->send(text);
 }
 
 uint8_t remote_receive(Door& door) {

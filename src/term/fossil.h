@@ -28,6 +28,11 @@ uint16_t fossil_status(Door& door);
 // in a local call.
 void remote_send(Door& door, uint8_t byte);
 void remote_send_string(Door& door, std::string_view text);
+// Whether bytes may go to the caller now (not shut out, not local, carrier).
+// Asking the line for carrier costs a system call: the output pipeline asks
+// once a block and then sends unchecked.
+bool remote_send_allowed(Door& door);
+void remote_send_unchecked(Door& door, std::string_view text);
 // The next byte from the caller; 0 when no port is open.
 uint8_t remote_receive(Door& door);
 bool remote_key_waiting(Door& door);

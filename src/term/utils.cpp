@@ -43,7 +43,8 @@ std::string trim_blanks(std::string_view text) { return trim_left(trim_right(tex
 
 std::string with_backslash(std::string_view text) {
   std::string out = trim_blanks(text);
-  if (!out.empty() && out.back() != ':' && out.back() != '\\') out.push_back('\\');
+  // A host path ending in "/" already has its separator.
+  if (!out.empty() && out.back() != ':' && out.back() != '\\' && out.back() != '/') out.push_back('\\');
   return out;
 }
 

@@ -36,6 +36,7 @@ TEST(Utils, WithBackslash) {
   EXPECT_EQ(with_backslash(" C:\\RA "), "C:\\RA\\");
   EXPECT_EQ(with_backslash("C:\\RA\\"), "C:\\RA\\");
   EXPECT_EQ(with_backslash("   "), "");
+  EXPECT_EQ(with_backslash("/srv/bbs/"), "/srv/bbs/");
 }
 
 TEST(Utils, UpperCaseWithNationalLetters) {

@@ -1,0 +1,71 @@
+#include "door/entry.h"
+
+#include "bbs/caller_record_io.h"
+#include "bbs/program_end.h"
+#include "bbs/start_up.h"
+#include "bbs/start_up_seams.h"
+#include "door.h"
+#include "door/hand_off.h"
+#include "term/keys.h"
+#include "term/std_output.h"
+#include "term/terminal.h"
+#include "term/utils.h"
+
+namespace door {
+namespace {
+
+bool can_open(Door& door, const std::string& path) {
+  return static_cast<bool>(door.fs.open(path, platform::Access::read, platform::Share::deny_write));
+}
+
+// The help screen ends the run with 254; its pages come with the help screen itself.
+[[noreturn]] void show_help_screen(Door& door) { bbs::end_program(door, 254); }
+
+}  // namespace
+
+std::string menu_from_stack(const Door& door) {
+  int pointer = door.record.menu_stack_pointer();
+  if (pointer < 1 || pointer > CallerRecord::kMenuStackSize) return {};
+  return door.record.menu_stack(pointer);
+}
+
+void run_menu_door(Door& door, const std::vector<std::string>& args) {
+  term::detect_multitasker(door);
+  bbs::door_layer_init(door);
+
+  // The door's own directory comes from the setting, else the executable's.
+  door.menu.home_directory = door.settings.home;
+  if (!door.menu.home_directory.empty() && door.menu.home_directory.back() != '/')
+    door.menu.home_directory.push_back('/');
+
+  if (!args.empty() && (args[0] == "/?" || args[0] == "?")) show_help_screen(door);
+
+  if (!can_open(door, door.menu.home_directory + "TAVISEL.DAT")) {
+    door.screen.clear();
+    term::std_writeln(door, "Tavisel.DAT wasnt found! please run tavicfg.exe first");
+  }
+  door.menu.jump_menu_available = can_open(door, door.menu.home_directory + "menus.dat");
+
+  bbs::door_start_up(door);
+  term::clear_screen(door);
+  bbs::read_caller_record(door);
+  door.menu.current_menu_name = menu_from_stack(door);
+  bbs::seam::set_activity_text(door, std::string("User is using ") + kVersionText + " - via the menu " +
+                                   door.menu.current_menu_name);
+  bbs::write_caller_record(door);
+
+  if (door.menu.current_menu_name.empty()) {
+    term::clear_screen(door);
+    term::std_writeln(door, "EXITINFO.BBS wasnt found! mission aborted!");
+    term::read_key(door);
+    show_help_screen(door);
+  }
+
+  term::clear_screen(door);
+  write_fallback_hand_off(door);
+  // The lightbar menu takes over from here; without it the run ends with the
+  // fallback in place for RA.
+  bbs::end_program(door, 0);
+}
+
+}  // namespace door

@@ -1,0 +1,129 @@
+#include "door/hand_off.h"
+
+#include <optional>
+
+#include "bbs/caller_record_io.h"
+#include "bbs/program_end.h"
+#include "bbs/system_log.h"
+#include "door.h"
+#include "records/ra_menu_record.h"
+#include "term/utils.h"
+
+namespace door {
+namespace {
+
+using platform::Access;
+using platform::DosFile;
+using platform::Share;
+
+// Hot keys compare with a-z upper-cased and nothing else.
+std::string upcase_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+// Reads the next whole record; a short tail of the file is not a record.
+bool read_record(DosFile& file, RaMenuRecord& record) {
+  RaMenuRecord next;
+  if (file.read(next.bytes.data(), RaMenuRecord::kSize) != static_cast<long>(RaMenuRecord::kSize))
+    return false;
+  record = next;
+  return true;
+}
+
+void report(Door& door, const std::string& text) { bbs::log_line(door, text); }
+
+// Opens the current menu and reads its header; nullopt (and the stale
+// temporary menu removed) when there is none to hand off from.
+struct Source {
+  DosFile file;
+  RaMenuRecord header;
+};
+
+std::optional<Source> open_current_menu(Door& door) {
+  std::string path = menu_directory(door) + door.menu.current_menu_name + ".MNU";
+  auto opened = door.fs.open(path, Access::read, Share::compat);
+  const bool found = static_cast<bool>(opened);
+  Source source;
+  source.file = std::move(opened.file);
+  if (!found || !read_record(source.file, source.header)) {
+    // Never leave an earlier caller's choice for RA to run.
+    door.fs.remove(temp_menu_path(door));
+    report(door, "Menu file " + path + (found ? " is empty" : " not found") +
+                     ", no temporary menu written");
+    return std::nullopt;
+  }
+  return source;
+}
+
+// Writes the temporary menu whole; on any failure the partial file is removed
+// (RA must never run half a menu) and the sysop is told.
+bool write_temp_menu(Door& door, const std::vector<RaMenuRecord>& records) {
+  std::string path = temp_menu_path(door);
+  auto out = door.fs.create(path, Share::compat);
+  bool ok = static_cast<bool>(out);
+  for (size_t i = 0; ok && i < records.size(); ++i)
+    ok = out.file.write(records[i].bytes.data(), RaMenuRecord::kSize);
+  if (ok) ok = out.file.sync();
+  out.file.close();
+  if (!ok) {
+    door.fs.remove(path);
+    report(door, "Unable to write " + path + (out.message.empty() ? "" : ": " + out.message));
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::string menu_directory(Door& door) {
+  std::string dir = door.config.menu_path();
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir.push_back('\\');
+  return dir;
+}
+
+std::string temp_menu_path(Door& door) {
+  return menu_directory(door) + "TTMP" + term::pad_left(std::to_string(door.call.node_number), 2, '0') +
+         ".MNU";
+}
+
+void write_fallback_hand_off(Door& door) {
+  auto source = open_current_menu(door);
+  if (!source) return;
+  source->file.close();
+  RaMenuRecord fallback = source->header;
+  fallback.make_automatic(9, "");
+  write_temp_menu(door, {source->header, fallback});
+}
+
+void hand_off(Door& door, std::string_view hand_off_key) {
+  if (auto source = open_current_menu(door)) {
+    std::vector<RaMenuRecord> records{source->header};
+    const std::string key = upcase_ascii(hand_off_key);
+    RaMenuRecord buffer = source->header;
+    auto copy_matching = [&](DosFile& file) {
+      bool matched = false;
+      while (read_record(file, buffer)) {
+        if (upcase_ascii(buffer.hot_key()) != key) continue;
+        RaMenuRecord entry = buffer;
+        entry.set_hot_key("\x01");
+        records.push_back(entry);
+        matched = true;
+      }
+      return matched;
+    };
+    if (!copy_matching(source->file)) {
+      auto global = door.fs.open(menu_directory(door) + "GLOBALRA.MNU", Access::read, Share::compat);
+      if (global) copy_matching(global.file);
+    }
+    RaMenuRecord back = buffer;
+    back.make_automatic(1, door.menu.current_menu_name);
+    records.push_back(back);
+    write_temp_menu(door, records);
+  }
+  bbs::write_caller_record(door);
+  bbs::end_program(door, 0);
+}
+
+}  // namespace door

@@ -1,0 +1,125 @@
+#include "platform/linux/fd_link.h"
+
+#include <time.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/linux/signals.h"
+
+namespace platform {
+namespace {
+
+// Time close() gives buffered output that the line does not take at once.
+constexpr int kCloseDrainMs = 500;
+
+bool same_terminal(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+}  // namespace
+
+FdLink::FdLink(int in_fd, int out_fd, LinkOptions options)
+    : in_fd_(in_fd), out_fd_(out_fd), options_(options), stream_(options) {}
+
+FdLink::~FdLink() { close(); }
+
+bool FdLink::open() {
+  if (open_) return true;
+  if (fcntl(in_fd_, F_GETFD) < 0 || fcntl(out_fd_, F_GETFD) < 0) return false;
+  if (isatty(in_fd_)) raw_in_.enter(in_fd_);
+  if (isatty(out_fd_) && !(raw_in_.active() && same_terminal(in_fd_, out_fd_)))
+    raw_out_.enter(out_fd_);
+  stream_.attach(in_fd_, out_fd_);
+  open_ = true;
+  if (options_.telnet && !telnet_started_) {
+    telnet_started_ = true;
+    stream_.start_telnet();
+  }
+  return true;
+}
+
+void FdLink::close() {
+  if (!open_) return;
+  stream_.flush();
+  if (!stream_.output_empty() && !hangup_signal_pending()) stream_.drain(kCloseDrainMs);
+  stream_.detach();
+  raw_out_.leave();
+  raw_in_.leave();
+  open_ = false;
+}
+
+bool FdLink::sample_due() {
+  if (stream_.pending_output() == 0) return true;  // not streaming: every look is real
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);  // no system call
+  uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000 + 1;
+  if (sampled_ms_ != 0 && now - sampled_ms_ < 2) return false;
+  sampled_ms_ = now;
+  return true;
+}
+
+bool FdLink::carrier() {
+  if (!open_) return false;
+  if (sample_due()) stream_.check_hangup();
+  return !stream_.lost();
+}
+
+bool FdLink::byte_waiting() {
+  if (!open_) return false;
+  if (stream_.buffered_input()) return true;
+  return sample_due() && stream_.byte_waiting();
+}
+uint8_t FdLink::receive() { return open_ ? stream_.receive() : 0; }
+
+void FdLink::send(uint8_t byte) {
+  if (open_) stream_.send(byte);
+}
+void FdLink::send(std::string_view bytes) {
+  if (open_) stream_.send(bytes);
+}
+
+void FdLink::flush() {
+  if (open_) stream_.flush();
+}
+
+bool FdLink::drain(int timeout_ms) { return open_ && stream_.drain(timeout_ms); }
+bool FdLink::output_empty() { return stream_.output_empty(); }
+void FdLink::purge_output() { stream_.purge_output(); }
+
+void FdLink::set_break(bool on) {
+  if (!open_ || stream_.lost()) return;
+  if (options_.telnet) {
+    if (on) {
+      const char brk[] = {static_cast<char>(telnet::kIac), static_cast<char>(243)};
+      stream_.send_raw(std::string_view(brk, 2));
+      stream_.flush();
+    }
+  } else if (stream_.out_is_tty()) {
+    ioctl(stream_.write_fd(), on ? TIOCSBRK : TIOCCBRK);
+  }
+}
+
+void FdLink::set_dtr(bool on) {
+  if (on || !open_) return;
+  if (stream_.in_is_socket()) shutdown(stream_.read_fd(), SHUT_RDWR);
+  if (stream_.out_is_socket()) shutdown(stream_.write_fd(), SHUT_RDWR);
+  stream_.lose();
+}
+
+int FdLink::poll_fd() const { return open_ && !stream_.lost() ? stream_.read_fd() : -1; }
+
+std::unique_ptr<SerialLink> make_stdio_link(LinkOptions options) {
+  return std::make_unique<FdLink>(0, 1, options);
+}
+
+std::unique_ptr<SerialLink> make_socket_link(int fd, LinkOptions options) {
+  return std::make_unique<FdLink>(fd, fd, options);
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+// The caller's line on inherited descriptors: standard input and output, or
+// one socket both ways.
+#include <memory>
+
+#include "platform/linux/link_stream.h"
+#include "platform/linux/raw_mode.h"
+#include "platform/serial_link.h"
+
+namespace platform {
+
+class FdLink : public SerialLink {
+ public:
+  // Reads in_fd and writes out_fd; pass the same descriptor for a socket. The
+  // descriptors stay the caller's: the link never closes them.
+  FdLink(int in_fd, int out_fd, LinkOptions options = {});
+  ~FdLink() override;
+
+  // Takes the line: a terminal goes into raw mode, telnet talk starts. False
+  // when a descriptor is not open.
+  bool open() override;
+  // Writes what is buffered (briefly) and gives the descriptors back as found.
+  void close() override;
+  bool carrier() override;
+  bool byte_waiting() override;
+  uint8_t receive() override;
+  void send(uint8_t byte) override;
+  void send(std::string_view bytes) override;
+  void flush() override;
+  bool drain(int timeout_ms) override;
+  bool output_empty() override;
+  void purge_output() override;
+  void set_break(bool on) override;
+  // Lowering DTR hangs up: a socket is shut down; on other descriptors the
+  // line just counts as lost.
+  void set_dtr(bool on) override;
+  // The read descriptor; -1 while closed or once the line is lost.
+  int poll_fd() const override;
+  void refresh_status() override { sampled_ms_ = 0; }
+
+  const LinkStream& stream() const { return stream_; }
+  bool is_open() const { return open_; }
+
+ private:
+  int in_fd_, out_fd_;
+  LinkOptions options_;
+  LinkStream stream_;
+  RawMode raw_in_, raw_out_;
+  bool open_ = false;
+  bool telnet_started_ = false;
+  // While output streams, carrier and input are looked at every couple of
+  // milliseconds at most, so that it does not cost a system call per block.
+  bool sample_due();
+  uint64_t sampled_ms_ = 0;
+};
+
+// Standard input and output as the caller's line.
+std::unique_ptr<SerialLink> make_stdio_link(LinkOptions options = {});
+// An inherited socket (or other two-way descriptor) as the caller's line.
+std::unique_ptr<SerialLink> make_socket_link(int fd, LinkOptions options = {});
+
+}  // namespace platform

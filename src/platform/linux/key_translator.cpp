@@ -1,0 +1,328 @@
+#include "platform/linux/key_translator.h"
+
+#include <array>
+
+#include "platform/local_keyboard.h"
+
+namespace platform {
+namespace {
+
+enum Nav { kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel };
+constexpr std::array<uint8_t, 10> kNavPlain = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+constexpr std::array<uint8_t, 10> kNavCtrl = {119, 141, 132, 115, 116, 117, 145, 118, 146, 147};
+constexpr std::array<uint8_t, 10> kNavAlt = {151, 152, 153, 155, 157, 159, 160, 161, 162, 163};
+
+// F1-F12 plain, with Shift, Ctrl and Alt.
+constexpr std::array<uint8_t, 12> kFnPlain = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134};
+constexpr std::array<uint8_t, 12> kFnShift = {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 136};
+constexpr std::array<uint8_t, 12> kFnCtrl = {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138};
+constexpr std::array<uint8_t, 12> kFnAlt = {104, 105, 106, 107, 108, 109,
+                                            110, 111, 112, 113, 139, 140};
+
+// Scan codes of the letters a-z, for Alt-letter.
+constexpr std::array<uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                 36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                 31, 20, 22, 47, 17, 45, 21, 44};
+
+constexpr uint8_t kEsc = 27;
+
+// BIOS shift bits for an xterm modifier parameter (1 + shift 1, alt 2, ctrl 4, meta 8).
+uint8_t shift_bits(int modifier) {
+  if (modifier < 2) return 0;
+  int m = modifier - 1;
+  uint8_t bits = 0;
+  if (m & 1) bits |= kShiftLeft;
+  if (m & (2 | 8)) bits |= kShiftAlt;
+  if (m & 4) bits |= kShiftCtrl;
+  return bits;
+}
+
+PcKey nav_key(Nav nav, uint8_t shift) {
+  uint8_t scan = (shift & kShiftAlt)    ? kNavAlt[nav]
+                 : (shift & kShiftCtrl) ? kNavCtrl[nav]
+                                        : kNavPlain[nav];
+  return {scan, true, shift};
+}
+
+// n is 1-12.
+PcKey function_key(int n, uint8_t shift) {
+  uint8_t scan = (shift & kShiftAlt)    ? kFnAlt[n - 1]
+                 : (shift & kShiftCtrl) ? kFnCtrl[n - 1]
+                 : (shift & kShiftLeft) ? kFnShift[n - 1]
+                                        : kFnPlain[n - 1];
+  return {scan, true, shift};
+}
+
+// The first two numbers of a sequence's parameters; missing ones are 0.
+void parse_params(const std::string& params, int& first, int& second) {
+  first = second = 0;
+  int* target = &first;
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      if (*target < 10000) *target = *target * 10 + (c - '0');
+    } else if (c == ';') {
+      if (target == &second) return;
+      target = &second;
+    } else {
+      return;
+    }
+  }
+}
+
+bool is_letter_final(char c, const char* set) {
+  for (; *set; ++set)
+    if (*set == c) return true;
+  return false;
+}
+
+}  // namespace
+
+void KeyTranslator::start_sequence(State state) {
+  state_ = state;
+  params_.clear();
+  overflow_ = false;
+}
+
+void KeyTranslator::feed(uint8_t byte, std::vector<PcKey>& out) {
+  switch (state_) {
+    case State::ground:
+      on_ground(byte, out);
+      break;
+    case State::escape:
+      on_escape(byte, out);
+      break;
+    case State::csi:
+      on_csi(byte, out);
+      break;
+    case State::ss3:
+      on_ss3(byte, out);
+      break;
+    case State::linux_fkey:
+      state_ = State::ground;
+      if (byte >= 'A' && byte <= 'E') out.push_back(function_key(byte - 'A' + 1, 0));
+      break;
+  }
+}
+
+void KeyTranslator::on_ground(uint8_t byte, std::vector<PcKey>& out) {
+  if (utf8_.pending() && byte < 0x80) {
+    utf8_.reset();  // a character cut short
+    out.push_back({'?', false, 0});
+  }
+  if (byte >= 0x80) {
+    utf8_out_.clear();
+    utf8_.feed(byte, utf8_out_);
+    for (char c : utf8_out_) out.push_back({static_cast<uint8_t>(c), false, 0});
+    return;
+  }
+  switch (byte) {
+    case kEsc:
+      start_sequence(State::escape);
+      return;
+    case 0:
+      out.push_back({3, true, kShiftCtrl});
+      return;  // Ctrl-@
+    case 127:
+    case 8:
+      out.push_back({8, false, 0});
+      return;  // Backspace either way
+    default:
+      out.push_back({byte, false, 0});
+      return;
+  }
+}
+
+void KeyTranslator::on_escape(uint8_t byte, std::vector<PcKey>& out) {
+  state_ = State::ground;
+  if (byte == '[') return start_sequence(State::csi);
+  if (byte == 'O') return start_sequence(State::ss3);
+  if (byte >= 'a' && byte <= 'z') {
+    out.push_back({kLetterScan[byte - 'a'], true, kShiftAlt});
+  } else if (byte >= 'A' && byte <= 'Z') {
+    out.push_back({kLetterScan[byte - 'A'], true, kShiftAlt | kShiftLeft});
+  } else if (byte >= '1' && byte <= '9') {
+    out.push_back({static_cast<uint8_t>(120 + byte - '1'), true, kShiftAlt});
+  } else if (byte == '0') {
+    out.push_back({129, true, kShiftAlt});
+  } else if (byte == '-') {
+    out.push_back({130, true, kShiftAlt});
+  } else if (byte == '=') {
+    out.push_back({131, true, kShiftAlt});
+  } else if (byte == 127 || byte == 8) {
+    out.push_back({14, true, kShiftAlt});
+  } else if (byte == '\r') {
+    out.push_back({28, true, kShiftAlt});
+  } else if (byte == kEsc) {
+    out.push_back({kEsc, false, 0});  // the first was a lone Esc
+    state_ = State::escape;
+  } else {
+    out.push_back({kEsc, false, 0});
+    on_ground(byte, out);
+  }
+}
+
+void KeyTranslator::on_csi(uint8_t byte, std::vector<PcKey>& out) {
+  if (byte == '[' && params_.empty()) {
+    state_ = State::linux_fkey;
+  } else if (byte >= 0x20 && byte <= 0x3F) {
+    if (params_.size() < kMaxSequence)
+      params_.push_back(static_cast<char>(byte));
+    else
+      overflow_ = true;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    state_ = State::ground;
+    if (!overflow_) dispatch(static_cast<char>(byte), false, out);
+  } else {
+    // Not a sequence after all: give up on it and take the byte as it is.
+    state_ = State::ground;
+    on_ground(byte, out);
+  }
+}
+
+void KeyTranslator::on_ss3(uint8_t byte, std::vector<PcKey>& out) {
+  if ((byte >= '0' && byte <= '9') || byte == ';') {
+    if (params_.size() < kMaxSequence)
+      params_.push_back(static_cast<char>(byte));
+    else
+      overflow_ = true;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    state_ = State::ground;
+    if (!overflow_) dispatch(static_cast<char>(byte), true, out);
+  } else {
+    state_ = State::ground;
+    on_ground(byte, out);
+  }
+}
+
+void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out) {
+  if (!params_.empty() && !(params_[0] >= '0' && params_[0] <= '9') && params_[0] != ';')
+    return;  // private sequences (?, >, <) are reports, not keys
+  int p1, p2;
+  parse_params(params_, p1, p2);
+  // ESC O 5 A and ESC [ 1 ; 5 A both carry the modifier last.
+  uint8_t shift = shift_bits(ss3 && p2 == 0 ? p1 : p2);
+  switch (final_byte) {
+    case 'A':
+      out.push_back(nav_key(kUp, shift));
+      return;
+    case 'B':
+      out.push_back(nav_key(kDown, shift));
+      return;
+    case 'C':
+      out.push_back(nav_key(kRight, shift));
+      return;
+    case 'D':
+      out.push_back(nav_key(kLeft, shift));
+      return;
+    case 'H':
+      out.push_back(nav_key(kHome, shift));
+      return;
+    case 'F':
+      out.push_back(nav_key(kEnd, shift));
+      return;
+    case 'P':
+      out.push_back(function_key(1, shift));
+      return;
+    case 'Q':
+      out.push_back(function_key(2, shift));
+      return;
+    case 'R':
+      out.push_back(function_key(3, shift));
+      return;
+    case 'S':
+      out.push_back(function_key(4, shift));
+      return;
+    case 'Z':
+      if (!ss3) out.push_back({15, true, kShiftLeft});
+      return;
+    case 'M':
+      if (ss3) out.push_back({13, false, 0});  // keypad Enter
+      return;
+  }
+  // rxvt: ESC [ a-d are Shift-arrows, ESC O a-d Ctrl-arrows.
+  if (is_letter_final(final_byte, "abcd")) {
+    static constexpr Nav kArrows[] = {kUp, kDown, kRight, kLeft};
+    out.push_back(nav_key(kArrows[final_byte - 'a'], ss3 ? kShiftCtrl : kShiftLeft));
+    return;
+  }
+  if (ss3 || !is_letter_final(final_byte, "~^$@")) return;
+  // rxvt marks modifiers in the final byte, xterm in the second parameter.
+  if (final_byte == '^') shift = kShiftCtrl;
+  if (final_byte == '$') shift = kShiftLeft;
+  if (final_byte == '@') shift = kShiftCtrl | kShiftLeft;
+  switch (p1) {
+    case 1:
+    case 7:
+      out.push_back(nav_key(kHome, shift));
+      return;
+    case 2:
+      out.push_back(nav_key(kIns, shift));
+      return;
+    case 3:
+      out.push_back(nav_key(kDel, shift));
+      return;
+    case 4:
+    case 8:
+      out.push_back(nav_key(kEnd, shift));
+      return;
+    case 5:
+      out.push_back(nav_key(kPgUp, shift));
+      return;
+    case 6:
+      out.push_back(nav_key(kPgDn, shift));
+      return;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      out.push_back(function_key(p1 - 10, shift));
+      return;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      out.push_back(function_key(p1 - 11, shift));
+      return;
+    case 23:
+    case 24:
+      out.push_back(function_key(p1 - 12, shift));
+      return;
+    // rxvt sends Shift-F3 to Shift-F10 as F13 to F20.
+    case 25:
+    case 26:
+      out.push_back(function_key(p1 - 22, shift | kShiftLeft));
+      return;
+    case 28:
+    case 29:
+      out.push_back(function_key(p1 - 23, shift | kShiftLeft));
+      return;
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+      out.push_back(function_key(p1 - 24, shift | kShiftLeft));
+      return;
+  }
+}
+
+void KeyTranslator::expire(std::vector<PcKey>& out) {
+  switch (state_) {
+    case State::escape:
+      out.push_back({kEsc, false, 0});
+      break;
+    case State::ss3:
+      if (params_.empty()) out.push_back({kLetterScan['o' - 'a'], true, kShiftAlt | kShiftLeft});
+      break;
+    case State::csi:
+      if (params_.empty()) out.push_back({26, true, kShiftAlt});  // Alt-[
+      break;
+    default:
+      break;
+  }
+  state_ = State::ground;
+  utf8_.reset();
+}
+
+}  // namespace platform

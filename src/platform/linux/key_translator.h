@@ -1,0 +1,50 @@
+#pragma once
+// Turns what a host terminal sends for keys (xterm, VT220, rxvt and Linux
+// console sequences, UTF-8 text) into PC key codes. Pure and resumable: bytes
+// can come in any split; the device decides when a lone ESC has waited long
+// enough and calls expire().
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+struct PcKey {
+  uint8_t code = 0;       // the byte, or the scan code of an extended key
+  bool extended = false;  // sent as 0 followed by code
+  uint8_t shift = 0;      // BIOS shift bits the terminal reported with it
+  bool operator==(const PcKey&) const = default;
+};
+
+class KeyTranslator {
+ public:
+  // Sequences longer than this are not keys; the rest up to the final byte is skipped.
+  static constexpr int kMaxSequence = 16;
+
+  void feed(uint8_t byte, std::vector<PcKey>& out);
+  // True while the bytes so far may still become a longer key (after ESC).
+  bool pending() const { return state_ != State::ground || utf8_.pending(); }
+  // Nothing more came in time: what is pending stands for itself (a lone ESC
+  // is Esc, ESC O is Alt-Shift-O); a broken sequence is dropped.
+  void expire(std::vector<PcKey>& out);
+
+ private:
+  enum class State { ground, escape, csi, ss3, linux_fkey };
+
+  void on_ground(uint8_t byte, std::vector<PcKey>& out);
+  void on_escape(uint8_t byte, std::vector<PcKey>& out);
+  void on_csi(uint8_t byte, std::vector<PcKey>& out);
+  void on_ss3(uint8_t byte, std::vector<PcKey>& out);
+  void dispatch(char final_byte, bool ss3, std::vector<PcKey>& out);
+  void start_sequence(State state);
+
+  State state_ = State::ground;
+  std::string params_;  // parameter and intermediate bytes of the sequence
+  bool overflow_ = false;
+  Utf8Decoder utf8_;
+  std::string utf8_out_;
+};
+
+}  // namespace platform

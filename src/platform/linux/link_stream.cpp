@@ -1,0 +1,273 @@
+#include "platform/linux/link_stream.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/linux/fd_util.h"
+#include "platform/linux/signals.h"
+
+namespace platform {
+
+LinkStream::LinkStream(LinkOptions options) : options_(options) {
+  if (options_.transmit_capacity < 16) options_.transmit_capacity = 16;
+  tx_.reserve(options_.transmit_capacity);
+}
+
+void LinkStream::attach(int in_fd, int out_fd, bool nonblocking) {
+  detach();
+  auto is_socket = [](int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  };
+  socket_in_ = is_socket(in_fd);
+  socket_out_ = is_socket(out_fd);
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  guarded_in_ = guarded_out_ = false;
+  if (!nonblocking) {
+    // Sockets take MSG_DONTWAIT per call; pipes and devices get private copies.
+    if (!socket_in_) own_in_ = fdutil::reopen_nonblocking(in_fd, false);
+    if (!socket_out_) own_out_ = fdutil::reopen_nonblocking(out_fd, true);
+    if (own_in_ >= 0) in_fd_ = own_in_;
+    if (own_out_ >= 0) out_fd_ = own_out_;
+    guarded_in_ = !socket_in_ && own_in_ < 0;
+    guarded_out_ = !socket_out_ && own_out_ < 0;
+  }
+  out_tty_ = isatty(out_fd_) == 1;
+}
+
+void LinkStream::detach() {
+  if (own_in_ >= 0) ::close(own_in_);
+  if (own_out_ >= 0) ::close(own_out_);
+  own_in_ = own_out_ = -1;
+  in_fd_ = out_fd_ = -1;
+}
+
+void LinkStream::start_telnet() {
+  std::string reply;
+  telnet_.begin(reply);
+  send_raw(reply);
+  flush();
+}
+
+void LinkStream::lose() {
+  lost_ = true;
+  tx_.clear();
+  tx_pos_ = 0;
+}
+
+void LinkStream::check_hangup() {
+  if (lost_ || !attached()) return;
+  pollfd p[2] = {{in_fd_, static_cast<short>(POLLIN | POLLRDHUP), 0}, {out_fd_, 0, 0}};
+  int count = out_fd_ == in_fd_ ? 1 : 2;
+  if (::poll(p, count, 0) <= 0) return;
+  if ((p[0].revents | p[count - 1].revents) & (POLLERR | POLLNVAL)) return lose();
+  if (count == 2 && (p[1].revents & POLLHUP)) return lose();
+  // What came before a hang-up is still read; the carrier is gone at once.
+  if (p[0].revents & (POLLIN | POLLRDHUP | POLLHUP)) fill();
+  if (p[0].revents & (POLLRDHUP | POLLHUP)) lose();
+}
+
+// Reads what the descriptor has now, unless enough is buffered already.
+void LinkStream::fill() {
+  if (lost_ || !attached() || rx_.size() - rx_pos_ >= kReceiveLimit) return;
+  if (guarded_in_ && !(fdutil::poll_one(in_fd_, POLLIN, 0) & (POLLIN | POLLHUP | POLLERR))) return;
+  char buffer[kReadChunk];
+  ssize_t n;
+  do {
+    n = socket_in_ ? ::recv(in_fd_, buffer, sizeof buffer, MSG_DONTWAIT)
+                   : ::read(in_fd_, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n == 0) return lose();  // the peer closed its end
+  if (n < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) lose();
+    return;
+  }
+  take_input(std::string_view(buffer, static_cast<size_t>(n)));
+}
+
+// Passes received bytes through the framing and the character set.
+void LinkStream::take_input(std::string_view raw) {
+  if (rx_pos_ > 0 && rx_pos_ == rx_.size()) {
+    rx_.clear();
+    rx_pos_ = 0;
+  } else if (rx_pos_ > kReceiveLimit) {
+    rx_.erase(0, rx_pos_);
+    rx_pos_ = 0;
+  }
+  std::string_view data = raw;
+  if (options_.telnet) {
+    scratch_data_.clear();
+    scratch_reply_.clear();
+    telnet_.decode(raw, scratch_data_, scratch_reply_);
+    if (!scratch_reply_.empty()) {
+      send_raw(scratch_reply_);
+      flush();
+    }
+    data = scratch_data_;
+  }
+  if (options_.utf8)
+    utf8_in_.feed(data, rx_);
+  else
+    rx_.append(data);
+}
+
+bool LinkStream::byte_waiting() {
+  if (rx_pos_ < rx_.size()) return true;
+  fill();
+  return rx_pos_ < rx_.size();
+}
+
+uint8_t LinkStream::receive() {
+  if (!byte_waiting()) return 0;
+  return static_cast<uint8_t>(rx_[rx_pos_++]);
+}
+
+bool LinkStream::room_for(size_t bytes) {
+  if (tx_.size() + bytes <= options_.transmit_capacity) return true;
+  if (tx_pos_ > 0) {
+    tx_.erase(0, tx_pos_);
+    tx_pos_ = 0;
+  }
+  return tx_.size() + bytes <= options_.transmit_capacity;
+}
+
+// Holds the sender while the line takes no more, as the driver's transmit
+// with wait did; gives up when the line is dead, stalls or a hang-up signal
+// comes.
+void LinkStream::wait_for_room(size_t bytes) {
+  uint64_t stall_deadline =
+      fdutil::monotonic_ms() + static_cast<uint64_t>(options_.stall_timeout_ms);
+  while (!lost_ && !room_for(bytes)) {
+    if (hangup_signal_pending()) return lose();
+    size_t before = pending_output();
+    flush();
+    if (lost_ || room_for(bytes)) return;
+    uint64_t now = fdutil::monotonic_ms();
+    if (pending_output() < before)
+      stall_deadline = now + static_cast<uint64_t>(options_.stall_timeout_ms);
+    if (now >= stall_deadline) return lose();
+    pollfd p[2] = {{out_fd_, POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}};
+    int wait = static_cast<int>(std::min<uint64_t>(stall_deadline - now, 1000));
+    ::poll(p, p[1].fd >= 0 ? 2 : 1, wait);
+  }
+}
+
+void LinkStream::send(uint8_t byte) {
+  if (lost_ || !attached()) return;
+  if (!room_for(4)) {
+    flush();
+    if (!room_for(4)) wait_for_room(4);
+    if (lost_) return;
+  }
+  if (options_.utf8 && byte >= 0x80) {
+    append_utf8(tx_, cp437_to_unicode(byte));  // UTF-8 never holds a 255 to double
+  } else if (options_.telnet) {
+    TelnetFraming::encode(byte, tx_);
+  } else {
+    tx_.push_back(static_cast<char>(byte));
+  }
+  if (tx_.size() >= options_.transmit_capacity) flush();
+}
+
+void LinkStream::send(std::string_view bytes) {
+  if (!options_.utf8 && !options_.telnet) {
+    // Plain line: copy in blocks.
+    while (!bytes.empty() && !lost_ && attached()) {
+      if (!room_for(1)) {
+        flush();
+        if (!room_for(1)) wait_for_room(1);
+        continue;
+      }
+      size_t take = std::min(bytes.size(), options_.transmit_capacity - tx_.size());
+      tx_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      if (tx_.size() >= options_.transmit_capacity) flush();
+    }
+    return;
+  }
+  for (char c : bytes) send(static_cast<uint8_t>(c));
+}
+
+void LinkStream::send_raw(std::string_view bytes) {
+  for (char c : bytes) {
+    if (lost_ || !attached()) return;
+    if (!room_for(1)) {
+      flush();
+      if (!room_for(1)) wait_for_room(1);
+      if (lost_) return;
+    }
+    tx_.push_back(c);
+  }
+}
+
+long LinkStream::write_some(const char* data, size_t size) {
+  if (guarded_out_) {
+    if (!(fdutil::poll_one(out_fd_, POLLOUT, 0) & (POLLOUT | POLLERR | POLLHUP))) {
+      errno = EAGAIN;
+      return -1;
+    }
+    size = std::min(size, kGuardedWrite);
+  }
+  ++write_calls_;
+  if (socket_out_) return ::send(out_fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  return ::write(out_fd_, data, size);
+}
+
+void LinkStream::flush() {
+  while (!lost_ && attached() && tx_pos_ < tx_.size()) {
+    long n = write_some(tx_.data() + tx_pos_, tx_.size() - tx_pos_);
+    if (n > 0) {
+      tx_pos_ += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    lose();  // EPIPE, ECONNRESET, EIO: the caller is gone
+  }
+  if (tx_pos_ >= tx_.size()) {
+    tx_.clear();
+    tx_pos_ = 0;
+  }
+}
+
+bool LinkStream::terminal_queue_empty() const {
+  if (!out_tty_) return true;
+  int queued = 0;
+  if (ioctl(out_fd_, TIOCOUTQ, &queued) != 0) return true;
+  return queued <= 0;
+}
+
+bool LinkStream::drain(int timeout_ms) {
+  uint64_t deadline = fdutil::monotonic_ms() + static_cast<uint64_t>(std::max(timeout_ms, 0));
+  for (;;) {
+    flush();
+    if (lost_ || !attached()) return false;
+    bool ours_out = output_empty();
+    if (ours_out && terminal_queue_empty()) return true;
+    uint64_t now = fdutil::monotonic_ms();
+    if (now >= deadline) return false;
+    int wait = static_cast<int>(deadline - now);
+    if (ours_out) {
+      ::poll(nullptr, 0, std::min(wait, 10));  // the device is still sending its queue
+    } else {
+      fdutil::poll_one(out_fd_, POLLOUT, std::min(wait, 100));
+    }
+  }
+}
+
+void LinkStream::purge_output() {
+  tx_.clear();
+  tx_pos_ = 0;
+  if (out_tty_ && attached()) tcflush(out_fd_, TCOFLUSH);
+}
+
+}  // namespace platform

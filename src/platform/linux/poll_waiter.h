@@ -1,0 +1,26 @@
+#pragma once
+// The Waiter on poll(): sleeps on the caller's line, the sysop's keyboard and
+// the signal pipe. make_poll_waiter() (platform/waiter.h) makes one.
+#include "platform/waiter.h"
+
+namespace platform {
+
+class PollWaiter : public Waiter {
+ public:
+  void watch(SerialLink* link, LocalKeyboard* keyboard) override {
+    link_ = link;
+    keyboard_ = keyboard;
+    link_carrier_ = true;
+  }
+  // Writes the link's pending output first, then blocks until input, a
+  // hang-up, a signal or the time-out; timeout_ms < 0 waits without limit.
+  // Returns at once when the link already holds input or has just hung up.
+  void wait(int timeout_ms) override;
+
+ private:
+  SerialLink* link_ = nullptr;
+  LocalKeyboard* keyboard_ = nullptr;
+  bool link_carrier_ = true;  // as last seen
+};
+
+}  // namespace platform

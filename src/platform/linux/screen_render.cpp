@@ -1,0 +1,111 @@
+#include "platform/linux/screen_render.h"
+
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+constexpr int kColumns = TextScreen::kColumns;
+constexpr int kRows = TextScreen::kRows;
+// PC colour number to ANSI colour number.
+constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+// Up to this many unchanged cells in the current colour are rewritten rather
+// than jumped over: cheaper than a cursor move.
+constexpr int kMaxGapFill = 4;
+
+int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
+
+void move_cursor(std::string& out, int column, int row) {
+  out += "\x1b[";
+  out += std::to_string(row);
+  out += ';';
+  out += std::to_string(column);
+  out += 'H';
+}
+
+// Symbols some terminals draw double width; after one the cursor is not trusted.
+bool width_uncertain(char32_t u) { return u >= 0x2600 && u <= 0x27BF; }
+
+void put_cell(ShownScreen& shown, const Cell& cell, int column, int row, std::string& out) {
+  if (shown.attr != cell.attr) {
+    out += sgr_for_attribute(cell.attr);
+    shown.attr = cell.attr;
+  }
+  char32_t u = cp437_to_unicode(cell.ch);
+  append_utf8(out, u);
+  shown.cells[index(column, row)] = cell;
+  // At the right edge the terminal's cursor waits to wrap; place it afresh.
+  bool known = column < kColumns && !width_uncertain(u);
+  shown.column = known ? column + 1 : 0;
+  shown.row = known ? row : 0;
+}
+
+// True when the cells from shown.column up to (not including) column can be
+// rewritten in the current colour to reach column on the same row.
+bool gap_fillable(const ShownScreen& shown, int column, int row) {
+  if (shown.row != row || shown.column <= 0 || shown.column > column ||
+      column - shown.column > kMaxGapFill)
+    return false;
+  for (int c = shown.column; c < column; ++c) {
+    const Cell& cell = shown.cells[index(c, row)];
+    if (cell.attr != shown.attr || width_uncertain(cp437_to_unicode(cell.ch))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string sgr_for_attribute(uint8_t attr) {
+  std::string s = "\x1b[0;";
+  if (attr & 0x08) s += "1;";
+  if (attr & 0x80) s += "5;";
+  s += '3';
+  s += kAnsiColour[attr & 7];
+  s += ";4";
+  s += kAnsiColour[(attr >> 4) & 7];
+  s += 'm';
+  return s;
+}
+
+void render_update(ShownScreen& shown, const TextScreen& screen, std::string& out) {
+  size_t start = out.size();
+  bool full = !shown.valid;
+  if (full) {
+    shown.attr = -1;
+    shown.column = shown.row = 0;
+    shown.bells = screen.bells;
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = screen.at(column, row);
+      if (!full && shown.cells[index(column, row)] == cell) continue;
+      if (out.size() == start) out += "\x1b[?25l";  // no cursor flicker while drawing
+      if (shown.row != row || shown.column != column) {
+        if (gap_fillable(shown, column, row)) {
+          for (int c = shown.column; c < column; ++c)
+            put_cell(shown, shown.cells[index(c, row)], c, row, out);
+        } else {
+          move_cursor(out, column, row);
+        }
+        shown.column = column;
+        shown.row = row;
+      }
+      put_cell(shown, cell, column, row, out);
+    }
+  }
+  shown.valid = true;
+  bool drew = out.size() != start;
+  int column = screen.cursor_column(), row = screen.cursor_row();
+  if (shown.column != column || shown.row != row) {
+    move_cursor(out, column, row);
+    shown.column = column;
+    shown.row = row;
+  }
+  if (drew) out += "\x1b[?25h";
+  if (screen.bells != shown.bells) {
+    out += '\a';  // however many came since the last look, one ring
+    shown.bells = screen.bells;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// The bytes that bring a host terminal (xterm-like, UTF-8) from what it shows
+// to what a TextScreen holds: only changed cells are written, colours as ANSI
+// SGR, the cursor left where the screen has it. Pure: no I/O.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/text_screen.h"
+
+namespace platform {
+
+// What the terminal is known to show.
+struct ShownScreen {
+  std::array<Cell, TextScreen::kColumns * TextScreen::kRows> cells{};
+  bool valid = false;  // false: contents unknown, everything is drawn
+  int attr = -1;       // colour the terminal writes in; -1 unknown
+  int column = 0;      // terminal cursor, 1-based; 0 unknown
+  int row = 0;
+  int bells = 0;  // bells of the screen already rung
+};
+
+// The SGR sequence for a PC attribute: ANSI colour order, bright as bold,
+// blink as SGR 5.
+std::string sgr_for_attribute(uint8_t attr);
+
+// Appends what turns `shown` into `screen` and updates `shown` to match.
+void render_update(ShownScreen& shown, const TextScreen& screen, std::string& out);
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+#include "platform/linux/signals.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+namespace platform {
+namespace {
+
+// Signal handlers can reach nothing but process-wide state: these two are the
+// only globals of the platform.
+volatile sig_atomic_t g_pending_signal = 0;
+int g_wake_pipe[2] = {-1, -1};
+
+extern "C" void note_signal(int number) {
+  int saved_errno = errno;
+  g_pending_signal = number;
+  if (g_wake_pipe[1] >= 0) {
+    char byte = 1;
+    ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);  // a full pipe is awake anyway
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+}  // namespace
+
+bool install_signal_handlers() {
+  if (g_wake_pipe[0] >= 0) return true;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  g_wake_pipe[0] = fds[0];
+  g_wake_pipe[1] = fds[1];
+
+  struct sigaction sa {};
+  sa.sa_handler = note_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // poll() still returns; blocking writes elsewhere go on
+  for (int number : {SIGHUP, SIGTERM, SIGINT}) sigaction(number, &sa, nullptr);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  return true;
+}
+
+bool hangup_signal_pending() { return g_pending_signal != 0; }
+
+int take_hangup_signal() {
+  int number = g_pending_signal;
+  g_pending_signal = 0;
+  return number;
+}
+
+int signal_wake_fd() { return g_wake_pipe[0]; }
+
+void drain_signal_wake() {
+  if (g_wake_pipe[0] < 0) return;
+  char buffer[64];
+  while (::read(g_wake_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+#include "platform/linux/telnet.h"
+
+#include <initializer_list>
+
+namespace platform {
+
+using namespace telnet;
+
+void TelnetFraming::put(std::string& reply, uint8_t verb, uint8_t option) {
+  reply.push_back(static_cast<char>(kIac));
+  reply.push_back(static_cast<char>(verb));
+  reply.push_back(static_cast<char>(option));
+}
+
+// Options we perform ourselves when asked.
+bool TelnetFraming::accept_local(uint8_t option) {
+  return option == kEcho || option == kSuppressGoAhead || option == kBinary;
+}
+
+// Options we let the caller perform.
+bool TelnetFraming::accept_remote(uint8_t option) {
+  return option == kSuppressGoAhead || option == kBinary;
+}
+
+void TelnetFraming::begin(std::string& reply) {
+  for (uint8_t option : {kEcho, kSuppressGoAhead}) {
+    if (!us_[option].on && !us_[option].asked) {
+      us_[option].asked = true;
+      put(reply, kWill, option);
+    }
+  }
+  if (!him_[kSuppressGoAhead].on && !him_[kSuppressGoAhead].asked) {
+    him_[kSuppressGoAhead].asked = true;
+    put(reply, kDo, kSuppressGoAhead);
+  }
+}
+
+// A caller's Enter arrives as CR NUL or CR LF; either is one CR.
+void TelnetFraming::on_data(uint8_t byte, std::string& data) {
+  if (after_cr_) {
+    after_cr_ = false;
+    if (byte == 0 || byte == '\n') return;
+  }
+  data.push_back(static_cast<char>(byte));
+  if (byte == '\r') after_cr_ = true;
+}
+
+// Answers a request only when it changes something, so that two ends can
+// never talk each other into a loop.
+void TelnetFraming::on_option(uint8_t verb, uint8_t option, std::string& reply) {
+  switch (verb) {
+    case kDo: {
+      Side& s = us_[option];
+      if (accept_local(option)) {
+        if (!s.on && !s.asked) put(reply, kWill, option);
+        s.on = true;
+        s.asked = false;
+      } else if (!s.refused) {
+        s.refused = true;
+        put(reply, kWont, option);
+      }
+      break;
+    }
+    case kDont: {
+      Side& s = us_[option];
+      if (s.on && !s.asked) put(reply, kWont, option);
+      s.on = false;
+      s.asked = false;
+      if (!accept_local(option)) s.refused = false;  // a later DO is a new request
+      break;
+    }
+    case kWill: {
+      Side& s = him_[option];
+      if (accept_remote(option)) {
+        if (!s.on && !s.asked) put(reply, kDo, option);
+        s.on = true;
+        s.asked = false;
+      } else if (!s.refused) {
+        s.refused = true;
+        put(reply, kDont, option);
+      }
+      break;
+    }
+    case kWont: {
+      Side& s = him_[option];
+      if (s.on && !s.asked) put(reply, kDont, option);
+      s.on = false;
+      s.asked = false;
+      if (!accept_remote(option)) s.refused = false;
+      break;
+    }
+  }
+}
+
+void TelnetFraming::decode(std::string_view in, std::string& data, std::string& reply) {
+  for (char ch : in) {
+    uint8_t b = static_cast<uint8_t>(ch);
+    switch (state_) {
+      case State::data:
+        if (b == kIac)
+          state_ = State::iac;
+        else
+          on_data(b, data);
+        break;
+      case State::iac:
+        if (b == kIac) {
+          on_data(b, data);
+          state_ = State::data;
+        } else if (b >= kWill && b <= kDont) {
+          verb_ = b;
+          state_ = State::option;
+        } else if (b == kSb) {
+          state_ = State::sb;
+        } else {
+          state_ = State::data;  // NOP, GA, AYT, break and the like: nothing to do
+        }
+        break;
+      case State::option:
+        on_option(verb_, b, reply);
+        state_ = State::data;
+        break;
+      case State::sb:
+        sb_length_ = 0;
+        sb_overflow_ = false;
+        if (b == kIac) {
+          state_ = State::sb_iac;
+          break;
+        }
+        sb_[sb_length_++] = b;
+        state_ = State::sb_data;
+        break;
+      case State::sb_data:
+        if (b == kIac) {
+          state_ = State::sb_iac;
+        } else if (sb_length_ < sb_.size()) {
+          sb_[sb_length_++] = b;
+        } else {
+          sb_overflow_ = true;
+        }
+        break;
+      case State::sb_iac:
+        if (b == kSe) {
+          state_ = State::data;  // no subnegotiation of ours needs an answer
+        } else {
+          if (b == kIac && sb_length_ < sb_.size()) sb_[sb_length_++] = b;
+          state_ = State::sb_data;
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace platform

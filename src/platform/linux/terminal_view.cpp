@@ -1,0 +1,42 @@
+#include "platform/linux/terminal_view.h"
+
+#include "platform/linux/fd_util.h"
+
+namespace platform {
+
+// Alternate screen on, default colours, cleared, cursor shown.
+const char* const kViewTakeOver = "\x1b[?1049h\x1b[0m\x1b[2J\x1b[?25h";
+// Default colours, cursor shown, main screen (and its cursor) back.
+const char* const kViewHandBack = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+TerminalView::TerminalView(int fd) : fd_(fd) { take_over(); }
+
+TerminalView::~TerminalView() { suspend(); }
+
+void TerminalView::take_over() {
+  shown_ = ShownScreen{};
+  active_ = fdutil::write_all(fd_, kViewTakeOver);
+}
+
+void TerminalView::render(const TextScreen& screen) {
+  if (!active_) return;
+  out_.clear();
+  render_update(shown_, screen, out_);
+  if (!out_.empty() && !fdutil::write_all(fd_, out_)) shown_.valid = false;
+}
+
+void TerminalView::suspend() {
+  if (!active_) return;
+  fdutil::write_all(fd_, kViewHandBack);
+  active_ = false;
+}
+
+void TerminalView::resume() {
+  if (!active_) take_over();
+}
+
+std::unique_ptr<ConsoleView> make_terminal_view(int fd) {
+  return std::make_unique<TerminalView>(fd);
+}
+
+}  // namespace platform

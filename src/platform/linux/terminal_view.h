@@ -1,0 +1,40 @@
+#pragma once
+// The sysop's monitor on a host terminal: the local TextScreen drawn in the
+// terminal's alternate screen, only what changed redrawn.
+#include <memory>
+#include <string>
+
+#include "platform/console_view.h"
+#include "platform/linux/screen_render.h"
+
+namespace platform {
+
+class TerminalView : public ConsoleView {
+ public:
+  // Draws on fd (a terminal; not closed here) and takes it over. The view
+  // leaves the terminal's settings (termios) alone: the keyboard owns them.
+  explicit TerminalView(int fd);
+  ~TerminalView() override;
+
+  void render(const TextScreen& screen) override;
+  // Main screen back, colours reset, cursor shown; render() does nothing
+  // until resume().
+  void suspend() override;
+  // Takes the terminal again; the next render draws everything.
+  void resume() override;
+
+ private:
+  void take_over();
+  int fd_;
+  bool active_ = false;
+  ShownScreen shown_;
+  std::string out_;
+};
+
+std::unique_ptr<ConsoleView> make_terminal_view(int fd);
+
+// What taking the terminal over and handing it back send.
+extern const char* const kViewTakeOver;
+extern const char* const kViewHandBack;
+
+}  // namespace platform

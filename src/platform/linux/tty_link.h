@@ -1,0 +1,59 @@
+#pragma once
+// The caller's line on a serial device: raw 8N1, carrier from DCD, DTR and
+// break through the modem-control lines.
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/linux/link_stream.h"
+#include "platform/serial_link.h"
+
+namespace platform {
+
+class TtyLink : public SerialLink {
+ public:
+  // baud 0 keeps the speed the device is set to.
+  explicit TtyLink(std::string device, int baud = 0, LinkOptions options = {});
+  ~TtyLink() override;
+
+  // Opens the device and sets the line up; false when it cannot be opened or
+  // is not a terminal.
+  bool open() override;
+  // Puts the device's settings back and closes it, leaving DTR as it is.
+  void close() override;
+  bool carrier() override;
+  bool byte_waiting() override;
+  uint8_t receive() override;
+  void send(uint8_t byte) override;
+  void send(std::string_view bytes) override;
+  void flush() override;
+  bool drain(int timeout_ms) override;
+  bool output_empty() override;
+  void purge_output() override;
+  void set_break(bool on) override;
+  void set_dtr(bool on) override;
+  int poll_fd() const override;
+
+  const LinkStream& stream() const { return stream_; }
+  // True when the device answers modem-control requests (a pseudo-terminal
+  // does not: its carrier is then only lost by hang-up or error).
+  bool has_modem_lines() const { return modem_lines_; }
+
+ private:
+  std::string device_;
+  int baud_;
+  LinkStream stream_;
+  int fd_ = -1;
+  termios saved_{};
+  bool modem_lines_ = false;
+};
+
+// A serial device by path; baud 0 keeps the device's speed.
+std::unique_ptr<SerialLink> make_tty_link(std::string device, int baud = 0,
+                                          LinkOptions options = {});
+
+// The termios speed constant for a rate in bits per second; B0 when unknown.
+speed_t baud_constant(int baud);
+
+}  // namespace platform

@@ -1,0 +1,321 @@
+#include "platform/linux/fd_link.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using platform::FdLink;
+using platform::LinkOptions;
+namespace tn = platform::telnet;
+
+namespace {
+
+std::string cmd(uint8_t verb, uint8_t option) {
+  return {static_cast<char>(tn::kIac), static_cast<char>(verb), static_cast<char>(option)};
+}
+const std::string kOpening = cmd(tn::kWill, tn::kEcho) + cmd(tn::kWill, tn::kSuppressGoAhead) +
+                             cmd(tn::kDo, tn::kSuppressGoAhead);
+
+void write_fd(int fd, std::string_view s) {
+  ASSERT_EQ(::write(fd, s.data(), s.size()), ssize_t(s.size()));
+}
+
+// Reads exactly n bytes from fd; the poll limit only keeps a broken test from hanging.
+std::string read_exactly(int fd, size_t n) {
+  std::string got;
+  char buffer[65536];
+  while (got.size() < n) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) break;
+    ssize_t r = ::read(fd, buffer, std::min(sizeof buffer, n - got.size()));
+    if (r <= 0) break;
+    got.append(buffer, static_cast<size_t>(r));
+  }
+  return got;
+}
+
+// What is readable at once.
+std::string read_now(int fd) {
+  std::string got;
+  char buffer[65536];
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+    ssize_t r = ::read(fd, buffer, sizeof buffer);
+    if (r <= 0) break;
+    got.append(buffer, static_cast<size_t>(r));
+  }
+  return got;
+}
+
+std::string collect(FdLink& link) {
+  std::string data;
+  while (link.byte_waiting()) data.push_back(static_cast<char>(link.receive()));
+  return data;
+}
+
+// A link on one end of a socket pair; the test plays the caller on the other.
+struct SocketLink {
+  int fds[2] = {-1, -1};
+  std::unique_ptr<FdLink> link;
+  explicit SocketLink(LinkOptions options = {}) {
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    link = std::make_unique<FdLink>(fds[0], fds[0], options);
+    EXPECT_TRUE(link->open());
+  }
+  ~SocketLink() {
+    link.reset();
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
+  int peer() const { return fds[1]; }
+  void close_peer() {
+    ::close(fds[1]);
+    fds[1] = -1;
+  }
+};
+
+class FdLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+};
+
+TEST_F(FdLinkTest, TelnetTalkIsTakenOutOfTheDataWhereverTheReadsSplit) {
+  const std::string stream = "ab" + cmd(tn::kDo, 24) + std::string(1, '\xFF') + "\xFA\x18" +
+                             std::string("\x01", 1) + "\xFF\xF0" + "c\xFF\xFF" +
+                             std::string("\r\0d\r\ne", 6);
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    SocketLink s({.telnet = true});
+    ASSERT_EQ(read_exactly(s.peer(), kOpening.size()), kOpening);
+    write_fd(s.peer(), stream.substr(0, cut));
+    std::string data = collect(*s.link);
+    write_fd(s.peer(), stream.substr(cut));
+    data += collect(*s.link);
+    ASSERT_EQ(data, "abc\xFF\rd\re") << "cut at " << cut;
+    ASSERT_EQ(read_now(s.peer()), cmd(tn::kWont, 24)) << "cut at " << cut;
+  }
+}
+
+TEST_F(FdLinkTest, TelnetDoublesDataByte255) {
+  SocketLink s({.telnet = true});
+  read_exactly(s.peer(), kOpening.size());
+  s.link->send(255);
+  s.link->send("a\xFF");
+  s.link->flush();
+  EXPECT_EQ(read_exactly(s.peer(), 5),
+            "\xFF\xFF"
+            "a\xFF\xFF");
+}
+
+TEST_F(FdLinkTest, OutputLeavesInLargeBlocks) {
+  LinkOptions options;
+  SocketLink s(options);
+  int size = 1 << 20;
+  setsockopt(s.fds[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  s.link->send("hello");
+  for (int i = 0; i < 100; ++i) s.link->send(static_cast<uint8_t>('0' + i % 10));
+  EXPECT_EQ(s.link->stream().write_calls(), 0u);  // nothing leaves before a flush
+  s.link->flush();
+  EXPECT_EQ(s.link->stream().write_calls(), 1u);
+  EXPECT_TRUE(s.link->output_empty());
+  EXPECT_EQ(read_exactly(s.peer(), 105).substr(0, 7), "hello01");
+
+  std::string block;
+  for (size_t i = 0; i < options.transmit_capacity * 2; ++i)
+    block.push_back(static_cast<char>(i * 7));
+  for (char c : block) s.link->send(static_cast<uint8_t>(c));  // byte by byte, as the door does
+  s.link->flush();
+  EXPECT_LE(s.link->stream().write_calls(), 4u);
+  EXPECT_EQ(read_exactly(s.peer(), block.size()), block);
+}
+
+TEST_F(FdLinkTest, CarrierIsLostWhenTheCallerHangsUpAndStaysLost) {
+  SocketLink s;
+  EXPECT_TRUE(s.link->carrier());
+  write_fd(s.peer(), "x");
+  s.close_peer();
+  EXPECT_FALSE(s.link->carrier());
+  EXPECT_FALSE(s.link->carrier());
+  EXPECT_EQ(s.link->poll_fd(), -1);
+  s.link->send("dropped");
+  EXPECT_FALSE(s.link->drain(10));
+}
+
+TEST_F(FdLinkTest, CarrierIsLostWhenAWriteFails) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  {
+    FdLink link(in[0], out[1]);
+    ASSERT_TRUE(link.open());
+    ::close(out[0]);  // the reader of our output is gone
+    link.send("lost");
+    link.flush();
+    EXPECT_TRUE(link.stream().lost());
+    EXPECT_FALSE(link.carrier());
+  }
+  for (int fd : {in[0], in[1], out[1]}) ::close(fd);
+}
+
+TEST_F(FdLinkTest, StdioOnPipesLeavesTheInheritedDescriptorsAsFound) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  int in_flags = fcntl(in[0], F_GETFL), out_flags = fcntl(out[1], F_GETFL);
+  {
+    FdLink link(in[0], out[1]);
+    ASSERT_TRUE(link.open());
+    EXPECT_FALSE(link.byte_waiting());  // nothing there: no blocking either
+    write_fd(in[1], "key");
+    EXPECT_EQ(collect(link), "key");
+    link.send("screen");
+    EXPECT_TRUE(link.drain(1000));
+    EXPECT_EQ(read_exactly(out[0], 6), "screen");
+    EXPECT_EQ(fcntl(in[0], F_GETFL), in_flags);
+    EXPECT_EQ(fcntl(out[1], F_GETFL), out_flags);
+    ::close(in[1]);  // the caller's side closes
+    EXPECT_FALSE(link.carrier());
+    link.close();
+    EXPECT_GE(fcntl(in[0], F_GETFD), 0);  // still the parent's, still open
+    EXPECT_GE(fcntl(out[1], F_GETFD), 0);
+  }
+  for (int fd : {in[0], out[0], out[1]}) ::close(fd);
+}
+
+TEST_F(FdLinkTest, StalledCallerIsGivenUpInsteadOfHoldingTheDoorForEver) {
+  SocketLink s({.transmit_capacity = 1024, .stall_timeout_ms = 30});
+  int small = 4096;
+  setsockopt(s.fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::string chunk(1000, 'x');
+  s.link->send(chunk);
+  EXPECT_TRUE(s.link->carrier());
+  for (int i = 0; i < 2000 && !s.link->stream().lost(); ++i) s.link->send(chunk);
+  EXPECT_FALSE(s.link->carrier());
+}
+
+TEST_F(FdLinkTest, DrainWaitsOnlyAsLongAsItIsToldAndPurgeDropsOutput) {
+  SocketLink s({.transmit_capacity = 256 * 1024});
+  int small = 4096;
+  setsockopt(s.fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::string big(200 * 1024, 'y');
+  s.link->send(big);
+  s.link->flush();
+  EXPECT_FALSE(s.link->output_empty());
+  EXPECT_FALSE(s.link->drain(20));  // the caller reads nothing: not out in time
+  std::string got;
+  while (got.size() < big.size()) {
+    got += read_now(s.peer());
+    s.link->flush();
+  }
+  EXPECT_TRUE(s.link->drain(1000));
+
+  s.link->send("abc");
+  s.link->purge_output();
+  EXPECT_TRUE(s.link->output_empty());
+  s.link->send("z");
+  s.link->flush();
+  EXPECT_EQ(read_exactly(s.peer(), 1), "z");
+  EXPECT_EQ(read_now(s.peer()), "");
+}
+
+TEST_F(FdLinkTest, LoweringDtrShutsTheSocketDown) {
+  SocketLink s;
+  s.link->set_dtr(false);
+  EXPECT_FALSE(s.link->carrier());
+  char c;
+  EXPECT_EQ(::read(s.peer(), &c, 1), 0);  // the caller sees the end of the call
+}
+
+TEST_F(FdLinkTest, InetdStyleStdioOnOneSocketIsASocketBothWays) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  int in = dup(fds[0]);
+  {
+    FdLink link(in, fds[0]);
+    ASSERT_TRUE(link.open());
+    link.send("hi");
+    link.flush();
+    EXPECT_EQ(read_exactly(fds[1], 2), "hi");
+    EXPECT_EQ(fcntl(in, F_GETFL) & O_NONBLOCK, 0);
+    link.set_dtr(false);
+    char c;
+    EXPECT_EQ(::read(fds[1], &c, 1), 0);
+  }
+  for (int fd : {in, fds[0], fds[1]}) ::close(fd);
+}
+
+TEST_F(FdLinkTest, Utf8CallerGetsAndSendsUnicode) {
+  SocketLink s({.telnet = true, .utf8 = true});
+  read_exactly(s.peer(), kOpening.size());
+  s.link->send("\xC4\xB3\x84 A\x1b[0m");
+  s.link->flush();
+  std::string expected = "─│ä A\x1b[0m";
+  EXPECT_EQ(read_exactly(s.peer(), expected.size()), expected);
+  write_fd(s.peer(), "\xC3");  // ä split across reads
+  EXPECT_EQ(collect(*s.link), "");
+  write_fd(s.peer(), "\xA4\xE2\x94\x80\r\n");
+  EXPECT_EQ(collect(*s.link), "\x84\xC4\r");
+}
+
+// A pseudo-terminal stands in for a caller on the controlling terminal.
+struct Pty {
+  int master = -1, slave = -1;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+  }
+  ~Pty() {
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+};
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST_F(FdLinkTest, TerminalIsRawWhileOpenAndRestoredExactly) {
+  Pty pty;
+  termios before{};
+  tcgetattr(pty.slave, &before);
+  {
+    FdLink link(pty.slave, pty.slave);
+    ASSERT_TRUE(link.open());
+    termios t{};
+    tcgetattr(pty.slave, &t);
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    write_fd(pty.master, "\r\x03\x1a\xFF");
+    std::string got;
+    for (int i = 0; i < 100 && got.size() < 4; ++i) {
+      pollfd p{link.poll_fd(), POLLIN, 0};
+      ::poll(&p, 1, 50);
+      got += collect(link);
+    }
+    EXPECT_EQ(got, "\r\x03\x1a\xFF");  // 8-bit clean, no signals, no CR translation
+    link.send("\n");
+    link.flush();
+    EXPECT_EQ(read_exactly(pty.master, 1), "\n");  // no output processing
+    link.close();
+    tcgetattr(pty.slave, &t);
+    EXPECT_TRUE(same_settings(t, before));
+    ASSERT_TRUE(link.open());
+  }  // the destructor puts it back too
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(same_settings(after, before));
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "platform/linux/poll_waiter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/linux/fd_link.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal_keyboard.h"
+
+namespace {
+
+// A waiter on a socket link. A wait of -1 that did not wake would hang the
+// test, which the test runner's time limit reports.
+struct Fixture {
+  int fds[2] = {-1, -1};
+  std::unique_ptr<platform::FdLink> link;
+  std::unique_ptr<platform::Waiter> waiter = platform::make_poll_waiter();
+  Fixture() {
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    link = std::make_unique<platform::FdLink>(fds[0], fds[0]);
+    EXPECT_TRUE(link->open());
+    waiter->watch(link.get(), nullptr);
+  }
+  ~Fixture() {
+    link.reset();
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+TEST(PollWaiter, WakesWhenTheCallerSendsAndReturnsAtTheTimeOut) {
+  Fixture f;
+  f.waiter->wait(5);  // nothing comes: back after the time-out
+  EXPECT_FALSE(f.link->byte_waiting());
+  ASSERT_EQ(::write(f.fds[1], "k", 1), 1);
+  f.waiter->wait(-1);
+  EXPECT_TRUE(f.link->byte_waiting());
+}
+
+TEST(PollWaiter, WritesPendingOutputBeforeItSleeps) {
+  Fixture f;
+  f.link->send("screen");
+  f.waiter->wait(0);
+  char buffer[16];
+  EXPECT_EQ(::read(f.fds[1], buffer, sizeof buffer), 6);
+}
+
+TEST(PollWaiter, WakesOnHangUpAndThenNoLongerWatchesTheDeadLine) {
+  Fixture f;
+  ::close(f.fds[1]);
+  f.fds[1] = -1;
+  f.waiter->wait(-1);
+  EXPECT_FALSE(f.link->carrier());
+  f.waiter->wait(5);  // the lost line no longer wakes it; the time-out does
+}
+
+TEST(PollWaiter, WakesOnTheSysopsKeyboard) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+  {
+    platform::TerminalKeyboard kb(slave);
+    auto waiter = platform::make_poll_waiter();
+    waiter->watch(nullptr, &kb);
+    ASSERT_EQ(::write(master, "q", 1), 1);
+    waiter->wait(-1);
+    EXPECT_TRUE(kb.key_pressed());
+    EXPECT_EQ(kb.read_key(), 'q');
+  }
+  ::close(slave);
+  ::close(master);
+}
+
+TEST(PollWaiter, HangUpSignalWakesItAndIsNotedOnce) {
+  ASSERT_TRUE(platform::install_signal_handlers());
+  ASSERT_TRUE(platform::install_signal_handlers());
+  EXPECT_EQ(signal(SIGPIPE, SIG_DFL), SIG_IGN);  // ignored by the install
+  auto waiter = platform::make_poll_waiter();
+  waiter->watch(nullptr, nullptr);
+  EXPECT_FALSE(platform::hangup_signal_pending());
+  raise(SIGHUP);
+  waiter->wait(-1);
+  EXPECT_TRUE(platform::hangup_signal_pending());
+  EXPECT_EQ(platform::take_hangup_signal(), SIGHUP);
+  EXPECT_FALSE(platform::hangup_signal_pending());
+  raise(SIGTERM);
+  waiter->wait(-1);
+  EXPECT_EQ(platform::take_hangup_signal(), SIGTERM);
+}
+
+}  // namespace
