@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "bbs/call_watch.h"
 #include "bbs/exit_sequence.h"
 #include "door.h"
+#include "platform/linux/fd_link.h"
+#include "platform/linux/fork_runner.h"
 #include "support/call_fixture.h"
 #include "term/keys.h"
 
@@ -170,6 +174,28 @@ TEST_F(ProgramRunTest, StarHHandsTheLineToTheChild) {
   };
   bbs::run_program(d(), "door *H *N");
   EXPECT_EQ(runner_->runs.size(), 1u);
+}
+
+// On the real line and runner: the child writes to the caller after what the
+// door had written.
+TEST_F(ProgramRunTest, StarHChildWritesToTheCallersLine) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  door().dev.link = std::make_unique<platform::FdLink>(in[0], out[1]);
+  td_->link = nullptr;
+  start(9600);
+  d().dev.runner = platform::make_fork_runner();
+  d().dev.link->send(std::string_view("door:"));
+  bbs::run_program(d(), "printf *N*H");
+  d().dev.link->close();
+  for (int fd : {in[1], out[1], in[0]}) close(fd);
+  std::string got;
+  char buffer[64];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  close(out[0]);
+  ASSERT_GE(got.size(), 6u);
+  EXPECT_EQ(got.substr(got.size() - 6), "door:1");
 }
 
 TEST_F(ProgramRunTest, DosPathsGoThroughTheDriveMap) {
