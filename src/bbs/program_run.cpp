@@ -136,7 +136,9 @@ void run_child(Door& door, const ProgramCommand& cmd) {
   }
   platform::LocalKeyboard* keyboard = door.dev.keyboard.get();
   platform::ConsoleView* view = door.dev.view.get();
-  if (keyboard && keyboard->poll_fd() >= 0) spec.stdin_fd = spec.stdout_fd = keyboard->poll_fd();
+  // All three: a shell is interactive only when its error output is a terminal too.
+  if (keyboard && keyboard->poll_fd() >= 0)
+    spec.stdin_fd = spec.stdout_fd = spec.stderr_fd = keyboard->poll_fd();
   if (view) view->suspend();
   if (keyboard) keyboard->suspend();
   door.dev.runner->run(spec);

@@ -278,6 +278,7 @@ TEST_F(HotKeysTest, DosShellRunsTheCommandProcessorOnTheConsole) {
   EXPECT_EQ(spec.argv, std::vector<std::string>{"/usr/bin/zsh"});
   EXPECT_EQ(spec.stdin_fd, 5);
   EXPECT_EQ(spec.stdout_fd, 5);
+  EXPECT_EQ(spec.stderr_fd, 5);
   EXPECT_EQ(kb.resumed, 1);
   EXPECT_EQ(v.resumed, 1);
   EXPECT_EQ(d().screen.at(10, 5), (platform::Cell{'Q', 0x1E}));
