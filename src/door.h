@@ -22,6 +22,7 @@
 #include "platform/waiter.h"
 #include "records/caller_record.h"
 #include "records/ra_config.h"
+#include "term/display_state.h"
 #include "term/door_device_state.h"
 #include "term/key_state.h"
 #include "term/link_state.h"
@@ -73,6 +74,7 @@ struct Door {
   KeyState keys;
   EchoState echo;
   TextCodeState codes;
+  DisplayState display;
 
   // Menu door
   MenuDoorState menu;

@@ -6,6 +6,7 @@
 #include "bbs/start_up_seams.h"
 #include "door.h"
 #include "door/hand_off.h"
+#include "door/menu_loop.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
@@ -63,9 +64,7 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
 
   term::clear_screen(door);
   write_fallback_hand_off(door);
-  // The lightbar menu takes over from here; without it the run ends with the
-  // fallback in place for RA.
-  bbs::end_program(door, 0);
+  run_menu_loop(door);
 }
 
 }  // namespace door

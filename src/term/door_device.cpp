@@ -39,26 +39,15 @@ void check_abort_key(Door& door) {
   unread_key(door, k);
 }
 
-bool is_code_char(uint8_t c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
-  return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'H') ||
-         c == 'L' || c == 'S' || c == 'X' || c == 'Y';
-}
-
 // What the block shows on its first line once its codes are carried out.
-std::string visible_first_line(Door& door, std::string text) {
-  for (size_t i = text.find('`'); i != std::string::npos; i = text.find('`', i)) {
-    size_t end = i + 1;
-    while (end < text.size() && is_code_char(static_cast<uint8_t>(text[end]))) ++end;
-    if (end < text.size() && text[end] == ':') ++end;
-    text.erase(i, end - i);
-  }
+std::string visible_first_line(Door& door, std::string_view block) {
+  const std::string text = without_text_codes(block);
   std::string measured;
   for (size_t i = 0; i < text.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(text[i]);
-    if (c == 6 || c == 11) {
-      measured += expand_text_code(door, c);
-      if (i + 1 < text.size()) measured += expand_text_code(door, static_cast<uint8_t>(text[++i]));
+    if ((c == kCtrlF || c == kCtrlK) && i + 1 < text.size()) {
+      // Measured only: the pair is carried out when the block is written.
+      measured += text_code_value(door, c, static_cast<uint8_t>(text[++i]));
     } else {
       measured.push_back(static_cast<char>(c));
     }

@@ -1,10 +1,326 @@
 #include "term/text_codes.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "bbs/language.h"
 #include "door.h"
+#include "term/fossil.h"
+#include "term/keys.h"
+#include "term/std_output.h"
+#include "term/terminal.h"
+#include "term/text_code_actions.h"
+#include "term/text_code_data.h"
+#include "term/utils.h"
 
 namespace term {
+namespace {
 
-// Bytes pass unchanged until the code tables are in.
-std::string expand_text_code(Door&, uint8_t byte) { return std::string(1, static_cast<char>(byte)); }
+constexpr char kBacktick = '`';
+
+bool is_code_letter(uint8_t c) {
+  c = upcase_char(c);
+  return (c >= 'A' && c <= 'H') || c == 'L' || c == 'S' || c == 'X' || c == 'Y';
+}
+
+bool is_argument_char(uint8_t c) {
+  return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9');
+}
+
+std::string one(uint8_t c) { return std::string(1, static_cast<char>(c)); }
+
+// ---- Backtick codes: "`", a letter, arguments, ":" ----
+
+struct Argument {
+  int32_t value = 0;
+  bool relative = false;  // written with a sign: counted from the cursor
+};
+
+Argument argument(std::string_view text) {
+  return {text_to_int(text), !text.empty() && (text[0] == '+' || text[0] == '-')};
+}
+
+uint8_t low_byte(int32_t n) { return static_cast<uint8_t>(n & 0xFF); }
+
+// A position for goto_xy; the screen clamps it further.
+uint8_t position(int64_t n) { return static_cast<uint8_t>(std::clamp<int64_t>(n, 0, 255)); }
+
+int64_t from_cursor(Argument a, int current) {
+  return a.relative ? std::max<int64_t>(1, int64_t{current} + a.value) : a.value;
+}
+
+// The two numbers of G and D; nullopt without the "," between them.
+std::optional<std::pair<Argument, Argument>> argument_pair(std::string_view args) {
+  size_t comma = args.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  return std::pair{argument(args.substr(0, comma)), argument(args.substr(comma + 1))};
+}
+
+// Writes the character count times; counts past one byte's reach go in pieces.
+void repeat_count(Door& door, uint8_t character, int32_t count) {
+  while (count > 0) {
+    const uint8_t piece = static_cast<uint8_t>(std::min<int32_t>(count, 255));
+    repeat_char(door, character, piece);
+    count -= piece;
+  }
+}
+
+// Carries out a complete backtick code: its letter and argument text.
+void backtick_action(Door& door, std::string_view code) {
+  const std::string_view args = code.substr(1);
+  const platform::TextScreen& s = door.screen;
+  switch (upcase_char(static_cast<uint8_t>(code[0]))) {
+    case 'A':
+      // A plain terminal has one colour; the local screen keeps agreeing with it.
+      if (door.call.ansi_mode || door.call.avatar_mode) {
+        door.screen.attribute = low_byte(argument(args).value);
+        send_attribute(door);
+      }
+      break;
+    case 'B':
+      set_background(door, low_byte(argument(args).value));
+      break;
+    case 'F':
+      set_foreground(door, low_byte(argument(args).value));
+      break;
+    case 'H':
+      high_intensity(door);
+      break;
+    case 'L':
+      low_intensity(door);
+      break;
+    case 'E':
+      clear_to_eol(door);
+      break;
+    case 'S':
+      clear_screen(door);
+      break;
+    case 'C':
+      break;  // centring belongs to the whole block, done by the door device
+    case 'X':
+      goto_xy(door, position(from_cursor(argument(args), s.where_x())), position(s.where_y()));
+      break;
+    case 'Y':
+      goto_xy(door, position(s.where_x()), position(from_cursor(argument(args), s.where_y())));
+      break;
+    case 'G':
+      // Without its "," the code says nothing sure about either number.
+      if (auto xy = argument_pair(args)) {
+        int64_t x = std::max<int64_t>(1, from_cursor(xy->first, s.where_x()));
+        int64_t y = std::max<int64_t>(1, from_cursor(xy->second, s.where_y()));
+        goto_xy(door, position(x), position(y));
+      }
+      break;
+    case 'D':
+      if (auto cn = argument_pair(args))
+        repeat_count(door, low_byte(cn->first.value), cn->second.value);
+      break;
+  }
+}
+
+// Takes the collected code out, so that what its action writes meets a clean
+// state.
+std::string take(FixedText<10>& code) {
+  std::string text(code.view());
+  code.clear();
+  return text;
+}
+
+std::string backtick_code(Door& door, uint8_t ch) {
+  FixedText<10>& code = door.codes.pending_code;
+  if (!is_argument_char(ch) && ch != ':' && !is_code_letter(ch) && ch != kBacktick)
+    return take(code) + one(ch);
+  code.push(static_cast<char>(ch));
+  if (code.size() == 2 && !is_code_letter(static_cast<uint8_t>(code[1]))) {
+    if (code[1] == kBacktick) {
+      code.clear();
+      return one(kBacktick);
+    }
+    return take(code);
+  }
+  const uint8_t last = static_cast<uint8_t>(code.back());
+  if (code.size() > 2 && !is_argument_char(last) && last != ':') return take(code);
+  if (ch != ':') return {};
+  // The letter and its arguments, without the backtick and the last character
+  // held (the ":", unless the code was too long to hold it).
+  const std::string whole = take(code);
+  backtick_action(door, std::string_view(whole).substr(1, whole.size() - 2));
+  return {};
+}
+
+// ---- RA control codes ----
+
+// Shows a language prompt by number as any prompt is shown, its colour
+// included. A prompt that names a prompt this way shows nothing for it, so
+// that no prompt can show itself without end.
+std::string show_prompt(Door& door, int n) {
+  if (door.codes.showing_prompt) return {};
+  const std::string text = bbs::prompt_text(door, n);
+  door.codes.showing_prompt = true;
+  struct Done {
+    Door& door;
+    ~Done() { door.codes.showing_prompt = false; }
+  } done{door};
+  std_write(door, text);
+  return {};
+}
+
+// Collects the text of Ctrl-K "!" or Ctrl-X up to its "|", then hands it on.
+// One too long to hold is dropped whole: a name or a command cut short could
+// show or run something else.
+template <size_t N>
+void collect_until_bar(Door& door, CodeCollector<N>& collector, uint8_t ch,
+                       void (*use)(Door&, std::string_view)) {
+  if (ch != '|') {
+    collector.text.push(static_cast<char>(ch));
+    return;
+  }
+  const bool whole = !collector.text.overflow;
+  const std::string text(collector.text.view());
+  collector.close();
+  if (whole) use(door, text);
+}
+
+void collect_colour(Door& door, uint8_t ch) {
+  auto& colour = door.codes.colour_digits;
+  colour.text.push(static_cast<char>(upcase_char(ch)));
+  if (colour.text.size() < 2) return;
+  const uint8_t attribute = hex_value(colour.text.view());
+  colour.close();
+  door.screen.attribute = attribute;
+  send_attribute(door);
+}
+
+std::string collect_prompt_number(Door& door, uint8_t ch) {
+  auto& digits = door.codes.prompt_digits;
+  digits.text.push(static_cast<char>(upcase_char(ch)));
+  if (digits.text.size() < 3) return {};
+  const int n = text_to_int(digits.text.view());
+  digits.close();
+  return show_prompt(door, n);
+}
+
+std::string ctrl_k_code(Door& door, uint8_t letter) {
+  if (auto text = ctrl_k_text(door, letter)) return *text;
+  TextCodeState& c = door.codes;
+  switch (upcase_char(letter)) {
+    case 'X':
+      // The call watch ends the call once the carrier is gone.
+      if (!door.call.local_mode) set_dtr(door, false);
+      break;
+    case '[':
+      c.colour_digits.start();
+      break;
+    case '\\':
+      clear_to_eol(door);
+      break;
+    case ']':
+      c.prompt_digits.start();
+      break;
+    case '!':
+      c.file_name.start();
+      break;
+  }
+  return {};
+}
+
+std::string control_code(Door& door, uint8_t ch) {
+  TextCodeState& c = door.codes;
+  if (c.file_name.open) {
+    collect_until_bar(door, c.file_name, ch, show_text_code_file);
+    return {};
+  }
+  if (c.command_text.open) {
+    collect_until_bar(door, c.command_text, ch, run_text_code_command);
+    return {};
+  }
+  if (c.colour_digits.open) {
+    collect_colour(door, ch);
+    return {};
+  }
+  if (c.prompt_digits.open) return collect_prompt_number(door, ch);
+  if (c.k_pending) {
+    c.k_pending = false;
+    return ctrl_k_code(door, ch);
+  }
+  if (c.f_pending) {
+    c.f_pending = false;
+    return ctrl_f_text(door, ch);
+  }
+  switch (ch) {
+    case kCtrlA:
+      wait_key_in(door, "\r");
+      return {};
+    case kCtrlF:
+      c.f_pending = true;
+      return {};
+    case kCtrlG:
+      remote_send(door, 7);
+      return {};  // the caller's bell only
+    case kCtrlK:
+      c.k_pending = true;
+      return {};
+    case kCtrlW:
+      delay_ms(door, 1000);
+      return {};
+    case kCtrlX:
+      if (door.config.option_1496()) c.command_text.start();
+      return {};
+    case kCtrlZ:
+      return {};
+    default:
+      return one(ch);
+  }
+}
+
+}  // namespace
+
+std::string expand_text_code(Door& door, uint8_t byte) {
+  const TextCodeState& c = door.codes;
+  if (c.text_codes_enabled && (byte == kBacktick || !c.pending_code.empty()))
+    return backtick_code(door, byte);
+  if (!c.control_codes_enabled) return one(byte);
+  return control_code(door, byte);
+}
+
+std::string text_code_value(Door& door, uint8_t code, uint8_t letter) {
+  if (!door.codes.control_codes_enabled) return one(code) + one(letter);
+  if (code == kCtrlF) return ctrl_f_text(door, letter);
+  if (code == kCtrlK) return ctrl_k_text(door, letter).value_or(std::string());
+  return {};
+}
+
+std::string without_control_chars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (c >= 32 && c != 127) out.push_back(ch);
+  }
+  return out;
+}
+
+std::string literal_text(std::string_view text) {
+  std::string out;
+  for (char ch : without_control_chars(text)) {
+    out.push_back(ch);
+    if (ch == kBacktick) out.push_back(kBacktick);
+  }
+  return out;
+}
+
+std::string without_text_codes(std::string_view text) {
+  std::string out(text);
+  for (size_t i = out.find(kBacktick); i != std::string::npos; i = out.find(kBacktick, i)) {
+    size_t end = i + 1;
+    while (end < out.size() && (is_argument_char(static_cast<uint8_t>(out[end])) ||
+                                is_code_letter(static_cast<uint8_t>(out[end]))))
+      ++end;
+    if (end < out.size() && out[end] == ':') ++end;
+    out.erase(i, end - i);
+  }
+  return out;
+}
 
 }  // namespace term

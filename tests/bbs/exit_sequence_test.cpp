@@ -114,7 +114,7 @@ TEST_F(ExitSequenceTest, FailedWriteBackIsReportedAndTheRestStillRuns) {
   // The door device is still standard output at the write-back.
   EXPECT_NE(screen_text().find("Error while opening: "), std::string::npos);
   EXPECT_NE(screen_text().find("Please check this out and run again."), std::string::npos);
-  EXPECT_EQ(door().screen.bells, 3);
+  EXPECT_EQ(door().screen.bells, 0);  // BEL is Ctrl-G: it rings at the caller's end only
   EXPECT_EQ(file(), before);
   EXPECT_EQ(speaker_->silenced, 1);
   EXPECT_TRUE(in_start_dir());

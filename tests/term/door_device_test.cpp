@@ -40,11 +40,13 @@ TEST(DoorDevice, HandsWritesOverIn128ByteBlocksEachCentredOnItsOwn) {
   EXPECT_EQ(polls_seen, 3);
   // The first block leaves the cursor at column 49 of row 2, where the second
   // centres "Hi"; the third starts with "`C:" too and centres its 41 c's on row 4.
-  std::string block2 = text.substr(128, 128), block3 = text.substr(256);
+  // "`C:" itself shows nothing.
+  std::string block2 = text.substr(131, 125), block3 = text.substr(259);
   EXPECT_EQ(t->link->sent, std::string(128, 'a') + E + "[9D" + block2 + E + "[21D" + block3);
-  EXPECT_EQ(door.screen.at(40, 2).ch, '`');  // the seam shows the code; Hi follows it
+  EXPECT_EQ(door.screen.at(40, 2).ch, 'H');
   EXPECT_EQ(first_shown(door, 4), 1);
-  EXPECT_EQ(door.screen.at(21, 4).ch, '`');
+  EXPECT_EQ(door.screen.at(21, 4).ch, 'c');
+  EXPECT_EQ(door.screen.at(20, 4).ch, 'b');
 }
 
 TEST(DoorDevice, CentresABlockThatStartsWithTheCentringCode) {
@@ -61,7 +63,10 @@ TEST(DoorDevice, CentresABlockThatStartsWithTheCentringCode) {
   for (const auto& [text, column] : cases) {
     auto t = support::make_started_door(Terminal::ansi);
     door_write(**t, text);
-    EXPECT_EQ(first_shown(**t, 1), text == "`C:" ? 41 : column) << text;
+    if (text == "`C:")
+      EXPECT_EQ((**t).screen.where_x(), column);
+    else
+      EXPECT_EQ(first_shown(**t, 1), column) << text;
   }
 }
 
@@ -71,7 +76,7 @@ TEST(DoorDevice, CentringWorksFromTheCurrentRowAndForPlainCallers) {
   door_write(door, "abc\r\n");
   door_write(door, "`C:Hello");
   EXPECT_EQ(first_shown(door, 2), 39);
-  EXPECT_EQ(t->link->sent, "abc\r\n" + std::string(38, ' ') + "`C:Hello");
+  EXPECT_EQ(t->link->sent, "abc\r\n" + std::string(38, ' ') + "Hello");
 }
 
 TEST(DoorDevice, StandardOutputIsTheConsoleUntilInstalled) {
@@ -219,7 +224,8 @@ TEST(ReadLine, EditsAndEchoesTheLine) {
   Door& door = **t;
   t->keyboard->type("ab\bc`" + bytes({1, 27, 0, 72}) + "\r");
   EXPECT_EQ(read_line(door), "ac`");
-  EXPECT_EQ(t->link->sent, "ab\b \bc``\r\n");
+  // The echo writes the backtick doubled, so that the caller sees one.
+  EXPECT_EQ(t->link->sent, "ab\b \bc`\r\n");
 }
 
 TEST(ReadLine, KeepsAt126CharactersAndDropsTheRest) {

@@ -1,0 +1,209 @@
+#include "door/menu_loop.h"
+
+#include "bbs/program_end.h"
+#include "bbs/system_log.h"
+#include "door.h"
+#include "door/hand_off.h"
+#include "door/menu_config.h"
+#include "term/door_device.h"
+#include "term/keys.h"
+#include "term/show_file.h"
+#include "term/std_output.h"
+#include "term/terminal.h"
+#include "term/utils.h"
+
+namespace door {
+namespace {
+
+constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
+                  kPgUp = 73, kPgDn = 81;
+
+const MenuModel& model(const Door& door) { return door.menu.model; }
+
+// The highlighted item's number; 0 when the menu shows no entry.
+int highlighted(const Door& door, const MenuLoopState& s) {
+  return model(door).grid.item_at(s.current_column, s.current_row);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Without an animated bar style the loop draws the bar itself.
+bool still_bar(const Door&) { return true; }
+
+void draw_highlight(Door& door, const MenuLoopState& s) {
+  if (int item = highlighted(door, s); item != 0 && still_bar(door))
+    draw_bar(door, model(door).item(item));
+}
+
+void unhighlight(Door& door, const MenuLoopState& s) {
+  if (int item = highlighted(door, s); item != 0) draw_entry(door, model(door).item(item));
+}
+
+void move_up(Door& door, MenuLoopState& s) {
+  unhighlight(door, s);
+  if (--s.current_row == 0) s.current_row = model(door).item_count();
+  while (s.current_row > 0 && highlighted(door, s) == 0) --s.current_row;
+  if (s.current_row == 0) s.current_row = 1;
+  draw_highlight(door, s);
+}
+
+void move_down(Door& door, MenuLoopState& s) {
+  unhighlight(door, s);
+  const ColumnGrid& grid = model(door).grid;
+  if (++s.current_row == grid.column_length(s.current_column) + 1) s.current_row = 1;
+  while (s.current_row <= ColumnGrid::kRows && highlighted(door, s) == 0) ++s.current_row;
+  if (s.current_row > ColumnGrid::kRows) s.current_row = 1;
+  draw_highlight(door, s);
+}
+
+void move_sideways(Door& door, MenuLoopState& s, int step) {
+  unhighlight(door, s);
+  const ColumnGrid& grid = model(door).grid;
+  int next = s.current_column + step;
+  if (grid.column_length(next) != 0) {
+    s.current_column = next;
+    s.current_row = std::min(s.current_row, grid.column_length(next));
+  }
+  draw_highlight(door, s);
+}
+
+bool is_up(const MenuLoopState& s) {
+  return (s.key_char == 0 && (s.extended_code == kUp || s.extended_code == kPgUp ||
+                              s.extended_code == kHome)) ||
+         (s.key_char == '[' && s.extended_code == 'A');
+}
+bool is_down(const MenuLoopState& s) {
+  return (s.key_char == 0 && (s.extended_code == kDown || s.extended_code == kPgDn ||
+                              s.extended_code == kEnd)) ||
+         (s.key_char == '[' && s.extended_code == 'B');
+}
+bool is_right(const MenuLoopState& s) {
+  return (s.key_char == 0 && s.extended_code == kRight) || (s.key_char == '[' && s.extended_code == 'C');
+}
+bool is_left(const MenuLoopState& s) {
+  return (s.key_char == 0 && s.extended_code == kLeft) || (s.key_char == '[' && s.extended_code == 'D');
+}
+
+// The first item, hidden ones included, whose key is the key pressed, case-blind.
+int hot_key_item(const Door& door, uint8_t key) {
+  const MenuModel& m = model(door);
+  for (int j = 1; j <= m.item_count(); ++j)
+    if (term::upcase_char(static_cast<uint8_t>(m.item(j).key)) == term::upcase_char(key)) return j;
+  return 0;
+}
+
+[[noreturn]] void hand_off_key(Door& door, char key) { hand_off(door, std::string(1, key)); }
+
+// The door cannot serve a menu it has no record for: the sysop is told and
+// the run ends, leaving the fallback hand-off for RA.
+[[noreturn]] void end_without_menu(Door& door, const std::string& message) {
+  bbs::log_line(door, message);
+  term::console_write(door, message + "\r\n");
+  bbs::end_program(door, 0);
+}
+
+}  // namespace
+
+std::string strip_pipe_codes(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '|') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) break;
+    i += 2;
+  }
+  return out;
+}
+
+void draw_entry(Door& door, const MenuItem& item) {
+  if (item.hidden) return;
+  const MenuModel& m = model(door);
+  term::goto_xy(door, static_cast<uint8_t>(item.column), static_cast<uint8_t>(item.row));
+  term::set_foreground(door, m.entry_foreground);
+  term::set_background(door, m.entry_background);
+  const std::string& label = item.label;
+  for (size_t i = 0; i < label.size(); ++i) {
+    if (label[i] != '|') {
+      term::door_write(door, std::string_view(&label[i], 1));
+      continue;
+    }
+    if (i + 2 >= label.size()) break;
+    if (is_digit(label[i + 1]) && is_digit(label[i + 2]))
+      term::set_foreground(door, static_cast<uint8_t>((label[i + 1] - '0') * 10 + (label[i + 2] - '0')));
+    i += 2;
+  }
+}
+
+void draw_bar(Door& door, const MenuItem& item) {
+  if (item.hidden) return;
+  const MenuModel& m = model(door);
+  term::set_foreground(door, m.bar_foreground);
+  term::set_background(door, m.bar_background);
+  term::goto_xy(door, static_cast<uint8_t>(item.column), static_cast<uint8_t>(item.row));
+  term::door_write(door, strip_pipe_codes(item.label));
+}
+
+void redraw_menu(Door& door, MenuLoopState& state) {
+  term::show_file(door, model(door).screen_file, "", false);
+  for (const MenuItem& item : model(door).items) draw_entry(door, item);
+  if (int item = highlighted(door, state); item != 0) draw_bar(door, model(door).item(item));
+  state.extended_code = 27;
+}
+
+void menu_key(Door& door, MenuLoopState& s) {
+  if (s.key_char == 27) {
+    if (term::poll_input(door)) {
+      s.key_char = term::read_key(door);
+      if (s.key_char == '[') s.extended_code = term::read_key(door);
+    } else {
+      hand_off_key(door, model(door).escape_key);
+    }
+  }
+  if (s.key_char == 0 && !model(door).is_animated()) s.extended_code = term::read_key(door);
+
+  const bool has_entries = !model(door).grid.empty();
+  if (is_up(s)) {
+    if (has_entries) move_up(door, s);
+  } else if (is_down(s)) {
+    if (has_entries) move_down(door, s);
+  } else if (int j = hot_key_item(door, s.key_char); j != 0) {
+    unhighlight(door, s);
+    if (still_bar(door)) draw_bar(door, model(door).item(j));
+    hand_off_key(door, model(door).item(j).key);
+  } else if (is_right(s)) {
+    if (has_entries) move_sideways(door, s, +1);
+  } else if (is_left(s)) {
+    if (has_entries) move_sideways(door, s, -1);
+  }
+
+  if (s.key_char == 13 && has_entries) {
+    term::set_foreground(door, model(door).entry_foreground);
+    term::set_background(door, model(door).entry_background);
+    hand_off_key(door, model(door).item(highlighted(door, s)).key);
+  }
+}
+
+void run_menu_loop(Door& door) {
+  MenuLoadResult loaded = load_menu_configuration(door, term::upcase_string(door.menu.current_menu_name));
+  if (!loaded) end_without_menu(door, loaded.message);
+
+  if (term::show_file(door, model(door).screen_file, "", false) == 1) {
+    term::goto_xy(door, 1, 1);
+    term::std_writeln(door, " ANSI FILE NOT FOUND!!!!!! ");
+    term::read_key(door);
+    bbs::end_program(door, 254);
+  }
+  MenuLoopState state;
+  for (const MenuItem& item : model(door).items) draw_entry(door, item);
+  draw_highlight(door, state);
+
+  for (;;) {
+    term::set_foreground(door, 0);
+    state.key_char = term::read_key(door);
+    menu_key(door, state);
+  }
+}
+
+}  // namespace door

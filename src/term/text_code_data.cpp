@@ -1,0 +1,247 @@
+#include "term/text_code_data.h"
+
+#include <array>
+
+#include "bbs/language.h"
+#include "bbs/limits.h"
+#include "door.h"
+#include "records/bytes.h"
+#include "term/text_codes.h"
+#include "term/utils.h"
+
+namespace term {
+namespace {
+
+using platform::Access;
+using platform::Share;
+
+constexpr size_t kGroupRecordSize = 153;
+constexpr size_t kUserRecordSize = 1016;
+
+// A caller-record text as it may be inserted: whoever typed it must not be
+// able to send a control code with it. The result goes straight to the caller
+// and the echo, so a backtick in it shows as it is.
+std::string caller_text(std::string_view text) { return without_control_chars(text); }
+
+std::string number(int64_t n) { return std::to_string(n); }
+
+// A language prompt used as a value: the colour the language file gives it
+// belongs to showing the prompt, not to a word inside other text.
+std::string prompt_word(Door& door, int n) { return without_text_codes(bbs::prompt_text(door, n)); }
+
+std::string yes_no(Door& door, bool yes) { return prompt_word(door, yes ? 117 : 118); }
+
+std::string caller_date(Door& door, std::string_view date) {
+  return caller_text(bbs::format_date(door, date));
+}
+
+// A / (b + 1) for the ratio codes; a damaged record cannot divide by zero.
+std::string ratio(int32_t a, int32_t b) {
+  const int64_t divisor = int64_t{b} + 1;
+  return divisor == 0 ? "0" : number(int64_t{a} / divisor);
+}
+
+std::string msg_base_file(Door& door, const char* name) {
+  return with_backslash(door.config.msg_base_path()) + name;
+}
+
+// Word `index` (0-2) of MsgInfo.Bbs: lowest, highest and number of messages.
+std::string msg_info_word(Door& door, int index) {
+  auto f = door.fs.open(msg_base_file(door, "MsgInfo.Bbs"), Access::read, Share::deny_write);
+  if (!f) return "0";
+  std::array<uint8_t, 6> words{};
+  f.file.read_at(0, words.data(), words.size());
+  return number(rec::u16(words, 2 * static_cast<size_t>(index)));
+}
+
+std::string user_count(Door& door) {
+  auto f = door.fs.open(msg_base_file(door, "Users.Bbs"), Access::read, Share::deny_write);
+  if (!f) return "0";
+  auto size = f.file.size();
+  return number(size ? static_cast<int64_t>(*size / kUserRecordSize) : 0);
+}
+
+// The name of group `group` (counted from 1) in FGROUPS.RA or MGROUPS.RA.
+std::string group_name(Door& door, char kind, uint16_t group) {
+  if (group == 0) return {};
+  const std::string file = std::string(1, kind) + "GROUPS.RA";
+  auto f = door.fs.open(door.layer.start_dir + file, Access::read, Share::deny_write);
+  if (!f) f = door.fs.open(door.layer.ra_dir + file, Access::read, Share::deny_write);
+  if (!f) return {};
+  std::array<uint8_t, kGroupRecordSize> record{};
+  const uint64_t at = uint64_t{group - 1u} * kGroupRecordSize;
+  if (f.file.read_at(at, record.data(), record.size()) != static_cast<long>(record.size()))
+    return {};
+  return rec::str(record, 2, kGroupRecordSize - 3);
+}
+
+std::string first_name(std::string_view name) {
+  return std::string(name.substr(0, name.find(' ')));
+}
+
+}  // namespace
+
+std::string ctrl_f_text(Door& door, uint8_t letter) {
+  const CallerRecord& r = door.record;
+  switch (upcase_char(letter)) {
+    case 'A':
+      return caller_text(r.user_name());
+    case 'B':
+      return caller_text(r.location());
+    case 'C':
+      return "Unknown";  // the password is never shown
+    case 'D':
+      return caller_text(r.data_phone());
+    case 'E':
+      return caller_text(r.voice_phone());
+    case 'F':
+      return caller_date(door, r.last_date());
+    case 'G':
+      return caller_text(r.last_time());
+    case 'H':
+      return bbs::flags_text(r.flags(0));
+    case 'I':
+      return bbs::flags_text(r.flags(1));
+    case 'J':
+      return bbs::flags_text(r.flags(2));
+    case 'K':
+      return bbs::flags_text(r.flags(3));
+    case 'L':
+      return number(r.credit());
+    case 'M':
+      return number(r.msgs_posted());
+    case 'N':
+      return number(r.last_read());
+    case 'O':
+      return number(r.security());
+    case 'P':
+      return number(r.times_called());
+    case 'Q':
+      return number(r.uploads());
+    case 'R':
+      return number(r.uploads_k());
+    case 'S':
+      return number(r.downloads());
+    case 'T':
+      return number(r.downloads_k());
+    case 'U':
+      return number(r.elapsed());
+    case 'V':
+      return number(r.screen_length());
+    case 'W':
+      return caller_text(first_name(r.user_name()));
+    case 'X':
+      return yes_no(door, r.attribute() & 0x08);  // ANSI
+    case 'Y':
+      return yes_no(door, r.attribute() & 0x04);
+    case 'Z':
+      return yes_no(door, r.attribute() & 0x02);  // clear screen
+    case '0':
+      return yes_no(door, r.attribute() & 0x40);
+    case '1':
+      return yes_no(door, r.attribute() & 0x80);
+    case '2':
+      return yes_no(door, r.attribute2() & 0x01);
+    case '8':
+      return yes_no(door, r.attribute2() & 0x02);  // AVATAR
+    case ';':
+      return yes_no(door, r.attribute2() & 0x04);
+    case '(':
+      return yes_no(door, r.attribute2() & 0x80);
+    case '3':
+      return caller_text(r.handle());
+    case '4':
+      return caller_date(door, r.first_date());
+    case '5':
+      return caller_date(door, r.birth_date());
+    case '6':
+      return caller_date(door, r.subscription_date());
+    case '<':
+      return prompt_word(door, 476 + r.date_format());
+    case '=':
+      return yes_no(door, !r.forward_to().empty());
+    case '>': {
+      const std::string to = r.forward_to();
+      return to.empty() ? prompt_word(door, 489) : caller_text(to);
+    }
+    case '?':
+      return ratio(r.downloads(), r.uploads());
+    case '@':
+      return ratio(r.downloads_k(), r.uploads_k());
+    case '[':
+      return number(r.download_limit());
+    case '\\':
+      return door.lang.language_name;
+    case ']':
+      return caller_text(r.comment());
+    case '$':
+      return caller_text(r.address1());
+    case '%':
+      return caller_text(r.address2());
+    case '&':
+      return caller_text(r.address3());
+    case '\'':
+      return prompt_word(door, 651 + r.sex());
+    case '!':
+      return caller_text(std::string(1, static_cast<char>(r.default_protocol())));
+    case '*':
+      return number(r.file_group());
+    case '+':
+      return number(r.msg_group());
+    case '#':
+      return group_name(door, 'F', r.file_group());
+    case ')':
+      return group_name(door, 'M', r.msg_group());
+    default:
+      return {};
+  }
+}
+
+std::optional<std::string> ctrl_k_text(Door& door, uint8_t letter) {
+  const CallerRecord& r = door.record;
+  switch (upcase_char(letter)) {
+    case '1':
+      return number(r.msg_area());
+    case '2':
+      return number(r.file_area());
+    case 'A':
+      return number(r.total_calls());
+    case 'B':
+      return caller_text(r.last_caller());
+    case 'C':
+      return msg_info_word(door, 2);
+    case 'D':
+      return msg_info_word(door, 0);
+    case 'E':
+      return msg_info_word(door, 1);
+    case 'F':
+      return number(r.number_pages());
+    case 'G':
+      return prompt_word(door, 251 + door.dev.clock->now().weekday);
+    case 'S':
+      return prompt_word(door, 251 + door.dev.clock->now().weekday).substr(0, 3);
+    case 'H':
+      return user_count(door);
+    case 'I':
+      return time_string(door, false, false);
+    case 'J':
+      return bbs::format_date(door, date_string(door));
+    case 'M':
+      return number(r.elapsed());
+    case 'N':
+    case 'P':
+      return "00";
+    case 'O':
+      return number(r.time_limit());
+    case 'R':
+      return number(r.baud());
+    case 'V':
+      return caller_text(r.event_start());
+    case 'W':
+      return pad_left(int_to_str(door.call.node_number), 2, '0');
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace term
