@@ -16,6 +16,7 @@
 #include "door.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
+#include "term/show_file.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/utils.h"
@@ -24,9 +25,7 @@ namespace bbs {
 namespace {
 
 namespace seam {
-// Screen files and the paging status are not built yet.
-constexpr uint8_t kNoSuchFile = 1;
-uint8_t show_file(Door&, std::string_view, std::string_view, bool) { return kNoSuchFile; }
+// The paging status file is not built yet.
 void write_paging_status(Door&, int) {}
 }  // namespace seam
 
@@ -117,7 +116,7 @@ void hk_lock_out(Door& door) {
   term::start_abortable(door, "");
   term::std_write(door, "`a255:`a7:");
   term::clear_screen(door);
-  if (seam::show_file(door, "LockOut", "", false) == seam::kNoSuchFile)
+  if (term::show_file(door, "LockOut", "", false) == term::kShowNotFound)
     term::std_writeln(door, prompt_text(door, 37));
   log_line(door, "User disconnected after lockout message.");
   term::wait_output_drained(door);
@@ -224,7 +223,7 @@ void hk_sysop_command(Door& door, int n) {
   std::string command = term::trim_blanks(door.config.alt_f_command(n));
   if (command.empty() || command[0] == '?') return;
   if (command[0] == '#') {
-    seam::show_file(door, command.substr(1), "sS", true);
+    term::show_file(door, command.substr(1), "sS", true);
     return;
   }
   term::clear_screen(door);

@@ -138,6 +138,14 @@ TEST_F(HotKeysTest, LockOut) {
   EXPECT_EQ(td_->link->dtr, std::vector<bool>{false});
 }
 
+TEST_F(HotKeysTest, LockOutShowsTheSysopsNoticeWhenThereIsOne) {
+  tree.file("DOOR/LOCKOUT.ASC", "Gone fishing.\r\n");
+  start(9600);
+  EXPECT_EQ(press(bbs::kAltL), 0);
+  EXPECT_NE(sent().find("Gone fishing."), std::string::npos);
+  EXPECT_EQ(sent().find("suspended by the sysop"), std::string::npos);
+}
+
 TEST_F(HotKeysTest, SysopNextToggles) {
   start();
   EXPECT_EQ(press(bbs::kAltN), -1);

@@ -1,7 +1,6 @@
 #include "bbs/program_run.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "platform/linux/fork_runner.h"
 #include "support/call_fixture.h"
 #include "term/keys.h"
+#include "term/std_output.h"
 
 namespace {
 
@@ -196,6 +196,23 @@ TEST_F(ProgramRunTest, StarHChildWritesToTheCallersLine) {
   close(out[0]);
   ASSERT_GE(got.size(), 6u);
   EXPECT_EQ(got.substr(got.size() - 6), "door:1");
+}
+
+// Ctrl-X in a text runs its command with the local screen saved, cleared and
+// put back; the caller's screen is not touched.
+TEST_F(ProgramRunTest, ATextCodeCommandRunsThroughTheRunner) {
+  tree.config().u8(1496, 1);
+  start(9600);
+  d().screen.put(5, 3, {'Z', 0x1E});
+  td_->link->sent.clear();
+  runner_->during_run = [&](const platform::ProcessSpec&) { EXPECT_EQ(row_text(3, 5, 1), " "); };
+  term::std_write(d(),
+                  "\x18"
+                  "bulletin *N *F|");
+  ASSERT_EQ(runner_->runs.size(), 1u);
+  EXPECT_EQ(runner_->runs[0].argv, (Words{"bulletin", "1", "Joe"}));
+  EXPECT_EQ(d().screen.at(5, 3), (platform::Cell{'Z', 0x1E}));
+  EXPECT_EQ(sent(), "");
 }
 
 TEST_F(ProgramRunTest, DosPathsGoThroughTheDriveMap) {

@@ -54,7 +54,7 @@ int ForkRunner::run(const ProcessSpec& spec) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int in = spec.stdin_fd, out = spec.stdout_fd, err = spec.stderr_fd;
     // A descriptor that is to move is kept from being overwritten by another.
-    if (out >= 0 && out < 1 && in >= 0 && in != out) out = fcntl(out, F_DUPFD_CLOEXEC, 3);
+    if (out == 0 && in > 0) out = fcntl(out, F_DUPFD_CLOEXEC, 3);
     if (err >= 0 && err < 2 && ((in >= 0 && in != err) || (out >= 0 && out != err)))
       err = fcntl(err, F_DUPFD_CLOEXEC, 3);
     if (in >= 0 && !place(in, 0)) fail(report[1]);
