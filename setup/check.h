@@ -1,0 +1,53 @@
+#pragma once
+// Everything in a door's data files that would make the door misbehave, each
+// with the file, the record and the entry it concerns.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door_data.h"
+
+namespace setup {
+
+struct Finding {
+  std::string file;   // "TAVISEL.DAT"
+  std::string where;  // "menu MAIN (record 2), entry 3 (key F)"; empty for the whole file
+  std::string message;
+  size_t record = 0;  // the record concerned, from 1; 0 for the whole file
+  std::string text() const;
+};
+
+// Which of the optional files exist; the door behaves differently without them.
+struct FilesPresent {
+  bool animations = false;
+  bool jump_menus = false;
+  bool questions = false;
+};
+// The files compile writes: each one that has records.
+FilesPresent files_written_for(const DoorData& data);
+
+// The checks that need nothing but the records.
+std::vector<Finding> check_records(const DoorData& data, const FilesPresent& present);
+
+struct CheckOptions {
+  std::string door_dir;                // the door's home
+  std::optional<std::string> ra_dir;   // RA's system directory, holding CONFIG.RA
+  std::map<char, std::string> drives;  // DOS drive letters of RA's paths
+};
+
+struct CheckReport {
+  std::vector<Finding> findings;
+  std::vector<std::string> notes;  // what could not be checked
+};
+
+// The record checks, and those that look at files: the data files themselves,
+// the screen and animation files in the door's search, and, with RA's
+// directory, RA's menu files.
+CheckReport check_door(const LoadedDoor& door, const CheckOptions& options);
+
+// Texts shared by the checks.
+std::string menu_where(const MenuConfigRecord& menu, size_t index);
+std::string key_text(char key);
+
+}  // namespace setup

@@ -1,0 +1,316 @@
+// The checks that look at files: the data files themselves, the screens and
+// animation files the door will look for, and RA's menus.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "check.h"
+#include "cp437_text.h"
+#include "described_fields.h"
+#include "platform/dos_fs.h"
+#include "records/ra_config.h"
+#include "records/ra_menu_record.h"
+
+namespace setup {
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool has_lower_case(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::string with_backslash(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  return dir;
+}
+
+std::string with_slash(std::string dir) {
+  if (dir.empty()) dir = ".";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+bool read_whole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The upper-cased hot keys of an RA menu file's records, from record `first` on.
+std::optional<std::vector<std::string>> menu_hot_keys(const platform::DosFs& fs,
+                                                      const std::string& dos_path, size_t first) {
+  auto r = fs.resolve(dos_path);
+  std::string bytes;
+  if (!r.exists || !read_whole(r.host_path, bytes)) return std::nullopt;
+  std::vector<std::string> keys;
+  for (size_t i = first; (i + 1) * RaMenuRecord::kSize <= bytes.size(); ++i) {
+    RaMenuRecord rec;
+    std::copy_n(bytes.data() + i * RaMenuRecord::kSize, RaMenuRecord::kSize,
+                reinterpret_cast<char*>(rec.bytes.data()));
+    keys.push_back(upper(rec.hot_key()));
+  }
+  return keys;
+}
+
+class FileChecker {
+ public:
+  FileChecker(const LoadedDoor& door, const CheckOptions& options, CheckReport& report)
+      : door_(door),
+        options_(options),
+        report_(report),
+        fs_(options.drives),
+        home_(with_slash(options.door_dir)) {}
+
+  void run() {
+    data_files();
+    FilesPresent present{door_.animations.present, door_.jump_menus.present,
+                         door_.questions.present};
+    for (Finding& f : check_records(door_.data, present)) report_.findings.push_back(std::move(f));
+    read_ra_config();
+    for (size_t i = 0; i < door_.data.menus.size(); ++i) screen_file(i);
+    for (size_t i = 0; i < door_.data.animations.size(); ++i) animation_file(i);
+    if (menu_path_) {
+      for (size_t i = 0; i < door_.data.menus.size(); ++i) ra_menu(i);
+      jump_targets();
+    }
+  }
+
+ private:
+  void add(const char* file, std::string where, std::string message, size_t record = 0) {
+    report_.findings.push_back({file, std::move(where), std::move(message), record});
+  }
+
+  void data_file(const FileReport& f) {
+    if (f.present && !f.readable) add(f.name.c_str(), "", "cannot be read (" + f.path + ")");
+    if (f.stray_bytes > 0)
+      add(f.name.c_str(), "",
+          "ends with " + std::to_string(f.stray_bytes) +
+              " bytes that are not a whole record (a damaged or foreign file)");
+  }
+
+  void data_files() {
+    if (!door_.menus.present)
+      add(kMenuFile, "",
+          "is missing: the door does not start (\"Tavisel.DAT wasnt found! please run tavicfg.exe "
+          "first\")");
+    else if (door_.menus.readable && door_.menus.records == 0)
+      add(kMenuFile, "", "holds no menus: the door has no menu to show");
+    data_file(door_.menus);
+    data_file(door_.animations);
+    data_file(door_.jump_menus);
+    data_file(door_.questions);
+  }
+
+  void read_ra_config() {
+    if (!options_.ra_dir) return;
+    std::string dir = with_slash(*options_.ra_dir);
+    auto r = fs_.resolve(dir + "CONFIG.RA");
+    std::string bytes;
+    if (!r.exists || !read_whole(r.host_path, bytes) || bytes.empty()) {
+      add("CONFIG.RA", "",
+          "cannot be read in " + dir + ": RA's menus and text files are not checked");
+      return;
+    }
+    RaConfig config;
+    std::copy_n(bytes.data(), std::min(bytes.size(), RaConfig::kSize),
+                reinterpret_cast<char*>(config.bytes.data()));
+    text_path_ = with_backslash(config.text_path());
+    menu_path_ = with_backslash(config.menu_path());
+    if (text_path_->empty()) text_path_.reset();
+    if (menu_path_->empty()) {
+      report_.notes.push_back("CONFIG.RA names no menu directory: RA's menus are not checked");
+      menu_path_.reset();
+    }
+  }
+
+  // Whether a DOS or host path names an existing file; a message in `why` when
+  // the path cannot be mapped.
+  bool exists(const std::string& path, std::string* why = nullptr) {
+    auto r = fs_.resolve(path);
+    if (r.error && why) *why = r.message;
+    return r.exists;
+  }
+
+  void screen_file(size_t index) {
+    const MenuConfigRecord& m = door_.data.menus[index];
+    std::string name = m.screen_file();
+    if (name.empty()) return;  // reported with the record
+    std::string where = menu_where(m, index);
+    std::string show = "\"" + cp437_to_display(name) + "\"";
+    if (name.find_first_of("\\/.") != std::string::npos) {
+      bool absolute = name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':');
+      std::string why;
+      if (absolute ? exists(name, &why) : exists(home_ + name)) return;
+      if (!why.empty()) {
+        report_.notes.push_back(where + ": screen file " + show + " not checked: " + why);
+        return;
+      }
+      add(kMenuFile, where,
+          "screen file " + show +
+              (absolute ? " does not exist"
+                        : " is not in the door's home; a name with a path or an extension is "
+                          "opened as it stands, from the door's current directory") +
+              ": the door ends with \" ANSI FILE NOT FOUND!!!!!! \"",
+          index + 1);
+      return;
+    }
+    // A bare name: the variants in the door's home and RA's text directory.
+    std::vector<std::string> dirs = {home_};
+    if (text_path_) dirs.push_back(*text_path_);
+    bool vok = false, avt = false, ans = false, asc = false;
+    for (const std::string& dir : dirs) {
+      std::string why;
+      vok = exists(dir + name + ".VOK", &why) || vok;
+      avt = exists(dir + name + ".AVT", &why) || avt;
+      ans = exists(dir + name + ".ANS", &why) || ans;
+      asc = exists(dir + name + ".ASC", &why) || asc;
+      if (!why.empty() && !noted_text_path_) {
+        report_.notes.push_back("RA's text directory " + dir + " not checked: " + why);
+        noted_text_path_ = true;
+      }
+    }
+    std::string places =
+        "the door's home" + std::string(text_path_ ? " or RA's text directory" : "");
+    if (!vok && !avt && !ans && !asc)
+      add(kMenuFile, where,
+          "screen file " + show + " cannot be found: no " + cp437_to_display(name) +
+              ".VOK, .AVT, .ANS or .ASC in " + places +
+              "; the door ends with \" ANSI FILE NOT FOUND!!!!!! \"",
+          index + 1);
+    else if (!vok && !ans && !asc)
+      add(kMenuFile, where,
+          "screen file " + show +
+              " is there only as .AVT: callers without AVATAR get \" ANSI FILE "
+              "NOT FOUND!!!!!! \"",
+          index + 1);
+    else if (!vok && !asc)
+      add(kMenuFile, where,
+          "screen file " + show +
+              " has no .ASC or .VOK variant: callers without ANSI get \" ANSI "
+              "FILE NOT FOUND!!!!!! \"",
+          index + 1);
+  }
+
+  void animation_file(size_t index) {
+    const AnimationRecord& a = door_.data.animations[index];
+    if (a.bar_style() != 3 || a.animation_file().empty()) return;
+    std::string name = a.animation_file();
+    bool absolute = name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':');
+    std::string why;
+    if (absolute ? exists(name, &why) : exists(home_ + name)) return;
+    std::string where = "record " + std::to_string(index + 1) + " (menu \"" +
+                        cp437_to_display(a.menu_name()) + "\")";
+    if (!why.empty()) {
+      report_.notes.push_back(where + ": animation file not checked: " + why);
+      return;
+    }
+    add(kAnimationFile, where,
+        "animation file \"" + cp437_to_display(name) + "\" " +
+            (absolute ? "does not exist" : "is not in the door's home") +
+            ": every frame shows an empty line",
+        index + 1);
+  }
+
+  // The menu's RA file, and an RA entry for every key the door hands off.
+  void ra_menu(size_t index) {
+    const MenuConfigRecord& m = door_.data.menus[index];
+    std::string name = m.menu_name();
+    if (name.empty() || has_lower_case(name)) return;  // never served
+    std::string where = menu_where(m, index);
+    std::string file = *menu_path_ + name + ".MNU";
+    std::string why;
+    auto keys = menu_hot_keys(fs_, file, 1);
+    if (!keys) {
+      exists(file, &why);
+      if (!why.empty())
+        report_.notes.push_back(where + ": RA's menu not checked: " + why);
+      else
+        add(kMenuFile, where,
+            "RA has no menu file " + cp437_to_display(file) +
+                ": the door has no header to hand off with",
+            index + 1);
+      return;
+    }
+    if (!global_keys_loaded_) {
+      global_keys_ = menu_hot_keys(fs_, *menu_path_ + "GLOBALRA.MNU", 0);
+      global_keys_loaded_ = true;
+    }
+    auto has_key = [&](char key) {
+      std::string k = upper(std::string(1, key));
+      if (std::find(keys->begin(), keys->end(), k) != keys->end()) return true;
+      return global_keys_ &&
+             std::find(global_keys_->begin(), global_keys_->end(), k) != global_keys_->end();
+    };
+    int n = entry_count(m);
+    for (int i = 1; i <= n; ++i) {
+      if (has_key(m.slot_key(i))) continue;
+      add(kMenuFile,
+          where + ", entry " + std::to_string(i) + " (key " + key_text(m.slot_key(i)) + ")",
+          "neither " + name +
+              ".MNU nor GLOBALRA.MNU has an entry with this hot key: choosing it only "
+              "shows the menu again",
+          index + 1);
+    }
+    if (m.escape_key() != 0 && !has_key(m.escape_key()))
+      add(kMenuFile, where,
+          "escape key " + key_text(m.escape_key()) + ": neither " + name +
+              ".MNU nor GLOBALRA.MNU has an entry with this hot key; a lone Esc only shows the "
+              "menu again",
+          index + 1);
+  }
+
+  void jump_targets() {
+    for (size_t i = 0; i < door_.data.jump_menus.size(); ++i) {
+      std::string name = door_.data.jump_menus[i].menu_name();
+      if (name.empty()) continue;
+      std::string file = *menu_path_ + name + ".MNU";
+      std::string why;
+      if (exists(file, &why) || !why.empty()) continue;
+      add(kJumpMenuFile,
+          "record " + std::to_string(i + 1) + " (menu \"" + cp437_to_display(name) + "\")",
+          "RA has no menu file " + cp437_to_display(file) + ": a jump there leads nowhere", i + 1);
+    }
+  }
+
+  const LoadedDoor& door_;
+  const CheckOptions& options_;
+  CheckReport& report_;
+  platform::DosFs fs_;
+  std::string home_;
+  std::optional<std::string> text_path_, menu_path_;
+  std::optional<std::vector<std::string>> global_keys_;
+  bool global_keys_loaded_ = false;
+  bool noted_text_path_ = false;
+};
+
+}  // namespace
+
+CheckReport check_door(const LoadedDoor& door, const CheckOptions& options) {
+  CheckReport report;
+  FileChecker(door, options, report).run();
+  // File by file in the door's order, record by record.
+  auto rank = [](const Finding& f) {
+    const char* order[] = {kMenuFile, kAnimationFile, kJumpMenuFile, kQuizFile};
+    for (int i = 0; i < 4; ++i)
+      if (f.file == order[i]) return i;
+    return 4;
+  };
+  std::stable_sort(report.findings.begin(), report.findings.end(),
+                   [&](const Finding& a, const Finding& b) {
+                     return rank(a) != rank(b) ? rank(a) < rank(b) : a.record < b.record;
+                   });
+  report.notes.push_back(
+      "the door also looks for screen files in the caller's language text directory and its "
+      "current directory, which cannot be checked here");
+  return report;
+}
+
+}  // namespace setup

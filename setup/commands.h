@@ -1,0 +1,39 @@
+#pragma once
+// The subcommands of tavisel-setup, apart from the command line, so that tests
+// run them in the process. Each returns the exit code.
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace setup {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitProblems = 1;  // check found something wrong
+inline constexpr int kExitFailed = 2;    // bad input, unreadable or unwritable files
+
+struct CompileArgs {
+  std::string file;       // the description
+  std::string dir = ".";  // where the data files go
+};
+int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err);
+
+struct DecompileArgs {
+  std::string dir;
+  std::string output;  // empty: standard output
+  bool other_bytes = true;
+};
+int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& err);
+
+struct CheckArgs {
+  std::string dir;
+  std::optional<std::string> ra_dir;
+};
+int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err);
+
+struct InspectArgs {
+  std::string file;
+  std::string kind;  // empty: by the file's name
+};
+int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err);
+
+}  // namespace setup

@@ -1,0 +1,118 @@
+#include "door_data.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/dos_fs.h"
+
+namespace setup {
+
+namespace {
+
+template <typename Record>
+void read_records(const std::string& dir, FileReport& report, std::vector<Record>& out) {
+  report.path = door_file_path(dir, report.name);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(report.path, ec)) return;
+  report.present = true;
+  std::ifstream in(report.path, std::ios::binary);
+  if (!in.is_open()) {
+    report.readable = false;
+    return;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    report.readable = false;
+    return;
+  }
+  size_t whole = bytes.size() / Record::kSize;
+  for (size_t i = 0; i < whole; ++i) {
+    Record r;
+    std::copy_n(bytes.data() + i * Record::kSize, Record::kSize,
+                reinterpret_cast<char*>(r.bytes.data()));
+    out.push_back(r);
+  }
+  report.records = whole;
+  report.stray_bytes = bytes.size() % Record::kSize;
+}
+
+template <typename Record>
+void write_records(const std::string& dir, const std::string& name,
+                   const std::vector<Record>& records, bool always, WriteReport& report) {
+  std::string path = door_file_path(dir, name);
+  std::error_code ec;
+  if (records.empty() && !always) {
+    if (std::filesystem::exists(path, ec))
+      report.notes.push_back(path +
+                             " was left as it was: the description has no records for it"
+                             " (delete it to do without it)");
+    return;
+  }
+  std::string temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    for (const Record& r : records)
+      out.write(reinterpret_cast<const char*>(r.bytes.data()),
+                static_cast<std::streamsize>(r.bytes.size()));
+    out.flush();
+    if (!out) {
+      report.errors.push_back("cannot write " + temporary);
+      std::filesystem::remove(temporary, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    report.errors.push_back("cannot replace " + path + ": " + ec.message());
+    std::filesystem::remove(temporary, ec);
+    return;
+  }
+  report.written.push_back(path);
+}
+
+}  // namespace
+
+bool DoorData::operator==(const DoorData& o) const {
+  auto same = [](const auto& a, const auto& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].bytes != b[i].bytes) return false;
+    return true;
+  };
+  return same(menus, o.menus) && same(animations, o.animations) && same(jump_menus, o.jump_menus) &&
+         same(questions, o.questions);
+}
+
+std::string door_file_path(const std::string& dir, const std::string& name) {
+  std::string base = dir.empty() ? "." : dir;
+  if (base.back() != '/') base += '/';
+  platform::DosFs fs;
+  platform::DosFs::Resolved r = fs.resolve(base + name);
+  return r.exists ? r.host_path : base + name;
+}
+
+LoadedDoor read_door_files(const std::string& dir) {
+  LoadedDoor door;
+  door.menus.name = kMenuFile;
+  door.animations.name = kAnimationFile;
+  door.jump_menus.name = kJumpMenuFile;
+  door.questions.name = kQuizFile;
+  read_records(dir, door.menus, door.data.menus);
+  read_records(dir, door.animations, door.data.animations);
+  read_records(dir, door.jump_menus, door.data.jump_menus);
+  read_records(dir, door.questions, door.data.questions);
+  return door;
+}
+
+WriteReport write_door_files(const DoorData& data, const std::string& dir) {
+  WriteReport report;
+  write_records(dir, kMenuFile, data.menus, true, report);
+  write_records(dir, kAnimationFile, data.animations, false, report);
+  write_records(dir, kJumpMenuFile, data.jump_menus, false, report);
+  write_records(dir, kQuizFile, data.questions, false, report);
+  return report;
+}
+
+}  // namespace setup

@@ -1,0 +1,72 @@
+// tavisel-setup: turns a readable description into the door's data files and
+// back, checks a door directory, and shows RA's files as text.
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "tavisel-setup: the sysop's tool for the tavisel door's data files (TAVISEL.DAT, "
+      "ANIMATE.DAT, menus.dat, POPQUIZ.DAT).\nExit codes: 0 done, 1 check found problems, 2 "
+      "failed."};
+  app.set_version_flag("--version", "tavisel-setup 3.60");
+  app.require_subcommand(1);
+
+  setup::CompileArgs compile;
+  auto* c = app.add_subcommand(
+      "compile",
+      "Turn a description (TOML) into TAVISEL.DAT, ANIMATE.DAT, menus.dat and POPQUIZ.DAT");
+  c->add_option("FILE", compile.file, "The description")->required();
+  c->add_option("-o,--output", compile.dir, "Directory to write the data files to")
+      ->capture_default_str();
+
+  setup::DecompileArgs decompile;
+  auto* d =
+      app.add_subcommand("decompile", "Print the data files of a door directory as a description");
+  d->add_option("DIR", decompile.dir, "The door's directory")->required();
+  d->add_option("-o,--output", decompile.output, "Write the description to this file");
+  bool clean = false;
+  d->add_flag("--clean", clean,
+              "Leave out the bytes no field covers (other_bytes); they become 0 when compiled");
+
+  setup::CheckArgs check;
+  std::string ra_dir;
+  auto* k = app.add_subcommand(
+      "check", "Report everything in a door directory that would make the door misbehave");
+  k->add_option("DIR", check.dir, "The door's directory")->required();
+  k->add_option("--ra", ra_dir,
+                "RA's system directory (holding CONFIG.RA): look in RA's text directory for screen "
+                "files and check RA's menus; DOS paths are mapped through TAVISEL_DRIVES");
+
+  setup::InspectArgs inspect;
+  auto* i = app.add_subcommand("inspect",
+                               "Show an RA file as text: a .MNU file, EXITINFO.BBS or USERON.BBS");
+  i->add_option("FILE", inspect.file, "The file")->required();
+  i->add_option("--as", inspect.kind,
+                "What the file is (mnu, exitinfo, useron); by default its name says");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? 0 : setup::kExitFailed;
+  }
+  try {
+    if (c->parsed()) return setup::run_compile(compile, std::cout, std::cerr);
+    if (d->parsed()) {
+      decompile.other_bytes = !clean;
+      return setup::run_decompile(decompile, std::cout, std::cerr);
+    }
+    if (k->parsed()) {
+      if (!ra_dir.empty()) check.ra_dir = ra_dir;
+      return setup::run_check(check, std::cout, std::cerr);
+    }
+    if (i->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "tavisel-setup: " << e.what() << "\n";
+    return setup::kExitFailed;
+  }
+  return setup::kExitFailed;
+}

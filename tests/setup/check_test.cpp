@@ -1,0 +1,387 @@
+#include "check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "description.h"
+#include "support/door_files.h"
+#include "support/setup_fixtures.h"
+
+namespace {
+
+namespace fx = support::setup_fixtures;
+
+const char* kTwoEntries =
+    "{ key = \"F\", column = 10, row = 5, label = \"Files\" },"
+    "{ key = \"M\", column = 10, row = 6, label = \"Mail\" }";
+
+// A menu with nothing wrong; cases add keys to it or replace its entries.
+std::string menu(const std::string& more = "", const std::string& entries = kTwoEntries,
+                 const std::string& screen_file = "MAIN") {
+  return "[[menu]]\nname = \"MAIN\"\nscreen_file = \"" + screen_file +
+         "\"\nbar_foreground = \"white\"\nbar_background = \"blue\"\n"
+         "entry_foreground = \"light grey\"\n" +
+         more + "entries = [" + entries + "]\n";
+}
+
+std::string thirty_three_questions() {
+  std::string out;
+  for (int i = 0; i < 33; ++i)
+    out += "[[quiz]]\nquestion = \"Q\"\nanswers = [\"a\",\"b\",\"c\",\"d\"]\nright_answer = 1\n";
+  return out;
+}
+
+std::vector<std::string> findings_of(const std::string& text) {
+  setup::ParseResult parsed = setup::parse_description(text, "case.toml");
+  EXPECT_TRUE(parsed.ok()) << (parsed.errors.empty() ? "" : parsed.errors[0]);
+  std::vector<std::string> out;
+  for (const setup::Finding& f :
+       setup::check_records(parsed.data, setup::files_written_for(parsed.data)))
+    out.push_back(f.text());
+  return out;
+}
+
+struct BrokenCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> expected;  // one part of each finding, in order
+};
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenConfiguration : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenConfiguration, GivesTheExpectedMessages) {
+  std::vector<std::string> found = findings_of(GetParam().text);
+  std::string all;
+  for (const std::string& f : found) all += "\n  " + f;
+  ASSERT_EQ(found.size(), GetParam().expected.size()) << all;
+  for (size_t i = 0; i < found.size(); ++i)
+    EXPECT_NE(found[i].find(GetParam().expected[i]), std::string::npos) << all;
+}
+
+const std::string kEntry = "{ key = \"F\", column = 10, row = 5, label = \"Files\" }";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenConfiguration,
+    testing::Values(
+        BrokenCase{"NothingWrong", menu() + thirty_three_questions(), {}},
+        BrokenCase{
+            "LowerCaseName",
+            "[[menu]]\nname = \"main\"\nscreen_file = \"M\"\nbar_foreground = 15\nentry_foreground "
+            "= 7\n"
+            "entries = [" +
+                kEntry + "]\n",
+            {"TAVISEL.DAT: menu \"main\" (record 1): menu name \"main\" is not in upper case: "
+             "the door looks for \"MAIN\" and never finds this record"}},
+        BrokenCase{"SameNameTwice",
+                   menu() + menu(),
+                   {"menu \"MAIN\" (record 2): has the same name as record 1: only the first"}},
+        BrokenCase{
+            "NoScreenFile",
+            "[[menu]]\nname = \"M\"\nbar_foreground = 15\nentry_foreground = 7\nentries = [" +
+                kEntry + "]\n",
+            {"has no screen file"}},
+        BrokenCase{"LabelOver60",
+                   menu("", "{ key = \"F\", column = 1, row = 5, label = \"" +
+                                std::string(70, 'x') + "\" }"),
+                   {"entry 1 (key F): label is 70 characters: the door draws only the first 60"}},
+        BrokenCase{"ColumnOffTheScreen",
+                   menu("", "{ key = \"F\", column = 81, row = 5, label = \"x\" }"),
+                   {"entry 1 (key F): column 81 is off the screen (1-80)"}},
+        BrokenCase{"NegativeColumn",
+                   menu("", "{ key = \"F\", column = -2, row = 5, label = \"x\" }"),
+                   {"column -2 is off the screen"}},
+        BrokenCase{"RowOffTheScreen",
+                   menu("", "{ key = \"F\", column = 1, row = 26, label = \"x\" }"),
+                   {"entry 1 (key F): row 26 is off the screen (1-25)"}},
+        BrokenCase{"LabelPastColumn80",
+                   menu("", "{ key = \"F\", column = 75, row = 5, label = \"|12Files!!\" }"),
+                   {"label runs past column 80 (it would end at column 81)"}},
+        BrokenCase{"SameHotKeyAnyCase",
+                   menu("", kEntry + ", { key = \"f\", column = 10, row = 6, label = \"Fun\" }"),
+                   {"entry 2 (key f): has the same hot key as entry 1 (hot keys are case-blind)"}},
+        BrokenCase{"OverlappingLabels",
+                   menu("", kEntry + ", { key = \"G\", column = 12, row = 5, label = \"Games\" }"),
+                   {"entry 2 (key G): overlaps entry 1 (key F) on row 5"}},
+        BrokenCase{"MalformedPipeCodes",
+                   menu("", "{ key = \"F\", column = 1, row = 5, label = \"|xyFiles|1\" }"),
+                   {"\"|xy\" in the label is not a colour code",
+                    "label ends in a \"|\" without two digits after it"}},
+        BrokenCase{
+            "EmptyLabel", menu("", "{ key = \"F\", column = 1, row = 5 }"), {"has an empty label"}},
+        BrokenCase{"NoVisibleEntry",
+                   menu("", "{ key = \"F\", column = 0, row = 5, label = \"x\" }"),
+                   {"no entry is visible"}},
+        BrokenCase{"NoEntries", menu("", ""), {"has no entries"}},
+        BrokenCase{"KeysTheLoopTakes",
+                   menu("", kEntry + ", { key = \"\\r\", column = 0, row = 0 }, { key = "
+                                     "\"\\u001B\", column = 0, row = 0 },"
+                                     "{ key = \"\\u0004\", column = 0, row = 0 }, { key = \"[\", "
+                                     "column = 0, row = 0 }"),
+                   {"the key is Enter", "the key is Esc", "Ctrl-D opens the music menu",
+                    "the key is \"[\""}},
+        BrokenCase{"TabWithAJumpMenu",
+                   menu("", kEntry + ", { key = \"\\t\", column = 0, row = 0 }") +
+                       "[[jump]]\nmenu = \"FILES\"\ndescription = \"Files\"\n",
+                   {"entry 2 (key Tab): Tab opens the jump menu"}},
+        BrokenCase{"TabWithoutAJumpMenu",
+                   menu("", kEntry + ", { key = \"\\t\", column = 0, row = 0 }"),
+                   {}},
+        BrokenCase{
+            "ColoursOutOfRange",
+            "[[menu]]\nname = \"M\"\nscreen_file = \"M\"\nbar_foreground = 20\nbar_background = 9\n"
+            "entry_foreground = 7\nentry_background = 8\nentries = [" +
+                kEntry + "]\n",
+            {"bar_foreground is 20: colours are 0-15; the door draws colour 4, blinking",
+             "bar_background is 9: backgrounds are 0-7; the door uses 1", "entry_background is 8"}},
+        BrokenCase{
+            "InvisibleBarAndEntries",
+            "[[menu]]\nname = \"M\"\nscreen_file = \"M\"\nentries = [" + kEntry + "]\n",
+            {"the bar's foreground and background are the same colour",
+             "the entries' foreground and background are the same colour: labels that do not "
+             "start with a colour code cannot be seen"}},
+        BrokenCase{"EntriesColouredByTheirCodes",
+                   "[[menu]]\nname = \"M\"\nscreen_file = \"M\"\nbar_foreground = 15\nentries = "
+                   "[{ key = \"F\", column = 1, row = 1, label = \"|07Files\" }]\n",
+                   {}},
+        BrokenCase{"AnimatedByteTwo",
+                   menu("animated = 2\n"),
+                   {"animated is 2: only 0 (a plain bar) and 1 (an animated bar) are valid"}},
+        BrokenCase{"AnimatedWithoutAnimateDat",
+                   menu("animated = true\n"),
+                   {"is animated, but there is no ANIMATE.DAT: the bar becomes the wave, drawn "
+                    "black on black"}},
+        BrokenCase{
+            "AnimatedWithoutItsRecord",
+            menu("animated = true\n") +
+                "[[animation]]\nmenu = \"OTHER\"\nstyle = \"wave\"\nforeground = 15\n",
+            {"is animated, but ANIMATE.DAT has no record for it: it takes the style of the file's "
+             "last record (\"OTHER\")"}},
+        BrokenCase{"StyleOutside0To3",
+                   menu("animated = true\n") + "[menu.animation]\nstyle = 4\n",
+                   {"ANIMATE.DAT: record 1 (menu \"MAIN\"): style 4 is not a bar style (0-3): no "
+                    "animation "
+                    "runs and no key is read"}},
+        BrokenCase{
+            "ScrollingTextProblems",
+            menu("animated = true\n") +
+                "[menu.animation]\nstyle = \"scrolling text\"\nforeground = 14\nstart_column = 70\n"
+                "end_column = 90\nrow = 0\nlines = [\"\", \"later\"]\n",
+            {"end_column 90 is off the screen", "row 0 is off the screen",
+             "scrolling text without text lines",
+             "line 2 follows an empty line and is never shown"}},
+        BrokenCase{
+            "WaveInvisible",
+            menu("animated = true\n") + "[menu.animation]\nstyle = \"wave\"\n",
+            {"foreground and background are the same colour: the moving text cannot be seen"}},
+        BrokenCase{"AnsiFileStyleWithoutFile",
+                   menu("animated = true\n") +
+                       "[menu.animation]\nstyle = \"ansi file\"\nstart_column = 1\nrow = 1\n",
+                   {"ansi file style without an animation file"}},
+        BrokenCase{"AnimationRecordsNeverUsed",
+                   menu() + "[[animation]]\nmenu = \"GONE\"\nstyle = 1\nforeground = 15\n"
+                            "[[animation]]\nmenu = \"LAST\"\nstyle = 1\nforeground = 15\n",
+                   {"record 1 (menu \"GONE\"): TAVISEL.DAT has no menu of this name: the record is "
+                    "never used"}},
+        BrokenCase{"JumpMenuProblems",
+                   menu() + "[[jump]]\nmenu = \"\"\nsecurity = \"ten\"\n",
+                   {"menus.dat: record 1 (menu \"\"): has no menu name", "has no description",
+                    "security \"ten\" is not a number: it counts as 0 and lets every caller in"}},
+        BrokenCase{"QuizAnswerOutside1To4",
+                   menu() +
+                       [] {
+                         std::string q = thirty_three_questions();
+                         return q.replace(q.find("right_answer = 1"), 16, "right_answer = 5");
+                       }(),
+                   {"POPQUIZ.DAT: question 1: right_answer is 5: it must be 1-4"}},
+        BrokenCase{
+            "TooFewQuestions",
+            menu() + "[[quiz]]\nquestion = \"Q\"\nanswers = "
+                     "[\"a\",\"b\",\"c\",\"d\"]\nright_answer = 1\n",
+            {"POPQUIZ.DAT: holds 1 question; the quiz draws one of the first 33 and ends the door "
+             "with a run-time error"}},
+        BrokenCase{"TooManyQuestions",
+                   menu() + thirty_three_questions() +
+                       "[[quiz]]\nquestion = \"Q\"\nanswers = "
+                       "[\"a\",\"b\",\"c\",\"d\"]\nright_answer = 1\n",
+                   {"questions 34 to 34 are never asked"}},
+        BrokenCase{"QuizTextsPastTheBox",
+                   menu() +
+                       [] {
+                         std::string q = thirty_three_questions();
+                         q.replace(q.find("\"Q\""), 3, "\"" + std::string(100, 'q') + "\"");
+                         q.replace(q.find("\"a\""), 3, "\"" + std::string(56, 'a') + "\"");
+                         return q;
+                       }(),
+                   {"question is 100 characters: what follows the 99th runs past the quiz box",
+                    "answer 1 is 56 characters: what follows the 55th runs past the quiz box"}}));
+
+setup::CheckReport check_dir(const support::door_files::Dir& dir,
+                             std::optional<std::string> ra = std::nullopt,
+                             std::map<char, std::string> drives = {}) {
+  setup::CheckOptions options;
+  options.door_dir = dir.path();
+  options.ra_dir = ra;
+  options.drives = drives;
+  return setup::check_door(setup::read_door_files(dir.path()), options);
+}
+
+std::string texts(const setup::CheckReport& r) {
+  std::string all;
+  for (const setup::Finding& f : r.findings) all += f.text() + "\n";
+  return all;
+}
+
+void compile_into(const support::door_files::Dir& dir, const std::string& text) {
+  setup::ParseResult parsed = setup::parse_description(text, "case.toml");
+  ASSERT_TRUE(parsed.ok()) << parsed.errors[0];
+  ASSERT_TRUE(setup::write_door_files(parsed.data, dir.path()).ok());
+}
+
+TEST(CheckFiles, MissingAndDamagedDataFiles) {
+  support::door_files::Dir dir;
+  EXPECT_NE(texts(check_dir(dir)).find("TAVISEL.DAT: is missing: the door does not start"),
+            std::string::npos);
+  dir.write("TAVISEL.DAT", std::string(100, 'x'));
+  dir.write("POPQUIZ.DAT", "");
+  std::string all = texts(check_dir(dir));
+  EXPECT_NE(all.find("TAVISEL.DAT: holds no menus"), std::string::npos) << all;
+  EXPECT_NE(all.find("TAVISEL.DAT: ends with 100 bytes that are not a whole record"),
+            std::string::npos);
+  EXPECT_NE(all.find("POPQUIZ.DAT: holds 0 questions"), std::string::npos);
+}
+
+TEST(CheckFiles, AnimatedMenuWithAnEmptyAnimateDat) {
+  support::door_files::Dir dir;
+  compile_into(dir, menu("animated = true\n"));
+  dir.write("MAIN.ANS", "x");
+  dir.write("MAIN.ASC", "x");
+  dir.write("ANIMATE.DAT", "");
+  EXPECT_EQ(
+      texts(check_dir(dir)),
+      "TAVISEL.DAT: menu \"MAIN\" (record 1): is animated, but ANIMATE.DAT holds no record: the "
+      "bar becomes scrolling text with every setting 0\n");
+}
+
+struct ScreenCase {
+  const char* name;
+  std::string screen_file;
+  std::vector<std::string> files;  // in the door's home
+  std::string expected;            // empty: no finding
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenSearch : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenSearch, FindsWhatTheDoorFinds) {
+  support::door_files::Dir dir;
+  compile_into(dir, menu("", kTwoEntries, GetParam().screen_file));
+  for (const std::string& f : GetParam().files) dir.write(f, "screen");
+  std::string all = texts(check_dir(dir));
+  if (GetParam().expected.empty())
+    EXPECT_EQ(all, "");
+  else
+    EXPECT_NE(all.find(GetParam().expected), std::string::npos) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenSearch,
+    testing::Values(ScreenCase{"AnsiAndAscii", "MAIN", {"MAIN.ANS", "MAIN.ASC"}, ""},
+                    ScreenCase{"VokServesEveryone", "MAIN", {"MAIN.VOK"}, ""},
+                    ScreenCase{"AnyCase", "MAIN", {"main.ans", "Main.Asc"}, ""},
+                    ScreenCase{"NoVariant",
+                               "MAIN",
+                               {"MAIN"},
+                               "screen file \"MAIN\" cannot be found: no MAIN.VOK, .AVT, .ANS or "
+                               ".ASC in the door's home"},
+                    ScreenCase{"OnlyAnsi",
+                               "MAIN",
+                               {"MAIN.ANS"},
+                               "has no .ASC or .VOK variant: callers without ANSI get \" ANSI FILE "
+                               "NOT FOUND!!!!!! \""},
+                    ScreenCase{"OnlyAvatar", "MAIN", {"MAIN.AVT"}, "is there only as .AVT"},
+                    ScreenCase{"NameWithDotInHome", "MAIN.ANS", {"MAIN.ANS"}, ""},
+                    ScreenCase{"NameWithDotMissing",
+                               "MAIN.ANS",
+                               {"MAIN.ASC"},
+                               "screen file \"MAIN.ANS\" is not in the door's home; a name with a "
+                               "path or an extension "
+                               "is opened as it stands"}));
+
+TEST(CheckFiles, AnimationFileOfStyle3) {
+  support::door_files::Dir dir;
+  compile_into(dir, menu("animated = true\n") +
+                        "[menu.animation]\nstyle = \"ansi file\"\nstart_column = 1\nrow = 1\nfile "
+                        "= \"ANIM.ANS\"\n");
+  dir.write("MAIN.VOK", "x");
+  EXPECT_NE(texts(check_dir(dir)).find("animation file \"ANIM.ANS\" is not in the door's home"),
+            std::string::npos);
+  dir.write("anim.ans", "x");
+  EXPECT_EQ(texts(check_dir(dir)), "");
+}
+
+// RA's side: CONFIG.RA names the menu and text directories, as DOS paths.
+class CheckWithRa : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(ra.path() + "MENUS");
+    std::filesystem::create_directories(ra.path() + "TXT");
+    ra.write("CONFIG.RA", fx::config_ra_bytes("C:\\MENUS", "C:\\TXT\\"));
+    drives = {{'C', ra.path()}};
+  }
+  void menu_file(const std::string& name, const std::vector<std::string>& keys,
+                 bool with_header = true) {
+    std::string bytes = with_header ? fx::ra_menu_record_bytes({0, "header", "", ""}) : "";
+    for (const std::string& k : keys)
+      bytes += fx::ra_menu_record_bytes({1, "entry", k, "SOMEWHERE"});
+    ra.write("MENUS/" + name, bytes);
+  }
+  support::door_files::Dir door, ra;
+  std::map<char, std::string> drives;
+};
+
+TEST_F(CheckWithRa, ScreenFileInRasTextDirectory) {
+  compile_into(door, menu());
+  ra.write("TXT/main.vok", "x");
+  menu_file("MAIN.MNU", {"F", "M"});
+  setup::CheckReport r = check_dir(door, ra.path(), drives);
+  EXPECT_EQ(texts(r), "");
+  // Without the drive map RA's paths cannot be followed: said, not counted.
+  r = check_dir(door, ra.path(), {});
+  std::string notes;
+  for (const std::string& n : r.notes) notes += n + "\n";
+  EXPECT_NE(notes.find("not mapped to a host directory; set TAVISEL_DRIVES"), std::string::npos)
+      << notes;
+  EXPECT_NE(texts(r).find("screen file \"MAIN\" cannot be found"), std::string::npos);
+}
+
+TEST_F(CheckWithRa, EveryKeyNeedsAnRaEntry) {
+  compile_into(door, menu("escape_key = \"Q\"\n") +
+                         "[[jump]]\nmenu = \"FILES\"\ndescription = \"Files\"\n"
+                         "[[jump]]\nmenu = \"MAIL\"\ndescription = \"Mail\"\n");
+  door.write("MAIN.VOK", "x");
+  menu_file("main.mnu", {"f"});             // hot keys compare in upper case
+  menu_file("GLOBALRA.MNU", {"Q"}, false);  // its first record counts as an entry
+  menu_file("FILES.MNU", {});
+  std::string all = texts(check_dir(door, ra.path(), drives));
+  EXPECT_EQ(
+      all,
+      "TAVISEL.DAT: menu \"MAIN\" (record 1), entry 2 (key M): neither MAIN.MNU nor GLOBALRA.MNU "
+      "has an entry with this hot key: choosing it only shows the menu again\n"
+      "menus.dat: record 2 (menu \"MAIL\"): RA has no menu file C:\\MENUS\\MAIL.MNU: a jump there "
+      "leads nowhere\n");
+}
+
+TEST_F(CheckWithRa, MissingRaMenuFile) {
+  compile_into(door, menu());
+  door.write("MAIN.VOK", "x");
+  EXPECT_NE(
+      texts(check_dir(door, ra.path(), drives))
+          .find("RA has no menu file C:\\MENUS\\MAIN.MNU: the door has no header to hand off with"),
+      std::string::npos);
+  EXPECT_NE(texts(check_dir(door, door.path(), drives)).find("CONFIG.RA: cannot be read"),
+            std::string::npos);
+}
+
+}  // namespace

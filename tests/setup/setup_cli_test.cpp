@@ -1,0 +1,162 @@
+// The built tavisel-setup, run as the sysop runs it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/door_files.h"
+#include "support/process.h"
+#include "support/setup_fixtures.h"
+
+#ifdef TAVISEL_SETUP_BINARY
+
+namespace {
+
+namespace fx = support::setup_fixtures;
+
+support::RunResult setup_tool(const std::vector<std::string>& args, const std::string& cwd = "",
+                              std::map<std::string, std::string> env = {}) {
+  support::ProcessOptions options;
+  options.argv = {TAVISEL_SETUP_BINARY};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.env = std::move(env);
+  options.cwd = cwd;
+  return support::run_process(options);
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const char* kDescription = R"([[menu]]
+name = "MAIN"
+screen_file = "MAIN"
+escape_key = "Q"
+bar_foreground = "yellow"
+bar_background = "red"
+entry_foreground = "light cyan"
+animated = true
+entries = [
+  { key = "F", column = 5, row = 3, label = "╔ |15Files ╗" },
+  { key = "G", column = 5, row = 4, label = "Games" },
+]
+
+[menu.animation]
+style = "pulse"
+foreground = "white"
+background = "blue"
+
+[[jump]]
+menu = "FILES"
+description = "Files"
+security = 5
+)";
+
+TEST(SetupCli, HelpOnEverySubcommand) {
+  support::RunResult top = setup_tool({"--help"});
+  EXPECT_EQ(top.exit_code, 0);
+  for (const char* sub : {"compile", "decompile", "check", "inspect"}) {
+    EXPECT_NE(top.out.find(sub), std::string::npos) << top.out;
+    support::RunResult r = setup_tool({sub, "--help"});
+    EXPECT_EQ(r.exit_code, 0) << sub;
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub << ": " << r.out;
+  }
+  EXPECT_NE(setup_tool({"check", "--help"}).out.find("--ra"), std::string::npos);
+  EXPECT_EQ(setup_tool({"--version"}).out, "tavisel-setup 3.60\n");
+  EXPECT_EQ(setup_tool({}).exit_code, 2);
+  EXPECT_EQ(setup_tool({"frobnicate"}).exit_code, 2);
+}
+
+TEST(SetupCli, CompileDecompileCompileGivesTheSameFiles) {
+  support::door_files::Dir work, first, second;
+  work.write("door.toml", kDescription);
+  support::RunResult c1 = setup_tool({"compile", "door.toml", "-o", first.path()}, work.path());
+  ASSERT_EQ(c1.exit_code, 0) << c1.err;
+  EXPECT_NE(c1.out.find("TAVISEL.DAT"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(first.path() + "menus.dat"));
+  EXPECT_FALSE(std::filesystem::exists(first.path() + "POPQUIZ.DAT"));  // no questions, no file
+
+  support::RunResult d1 = setup_tool({"decompile", first.path(), "-o", work.path() + "again.toml"});
+  ASSERT_EQ(d1.exit_code, 0) << d1.err;
+  support::RunResult c2 = setup_tool({"compile", work.path() + "again.toml", "-o", second.path()});
+  ASSERT_EQ(c2.exit_code, 0) << c2.err;
+  for (const char* f : {"TAVISEL.DAT", "ANIMATE.DAT", "menus.dat"})
+    EXPECT_EQ(read_all(second.path() + f), read_all(first.path() + f)) << f;
+  support::RunResult d2 = setup_tool({"decompile", second.path()});
+  EXPECT_EQ(d2.out, read_all(work.path() + "again.toml"));
+  EXPECT_NE(d2.out.find("label = \"╔ |15Files ╗\""), std::string::npos) << d2.out;
+}
+
+TEST(SetupCli, CompileWarnsAndStillWrites) {
+  support::door_files::Dir work;
+  work.write("door.toml",
+             std::string(kDescription) +
+                 "[[quiz]]\nquestion = \"Q\"\nanswers = [\"1\", \"2\", \"3\", \"4\"]\n");
+  support::RunResult r = setup_tool({"compile", "door.toml"}, work.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: holds 1 question;"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: question 1: right_answer is 0"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(work.path() + "POPQUIZ.DAT"));
+}
+
+TEST(SetupCli, BadDescriptionWritesNothing) {
+  support::door_files::Dir work;
+  work.write("bad.toml", "[[menu]]\nname = \"MAIN\"\nbar_foreground = \"purple\"\n");
+  support::RunResult r = setup_tool({"compile", "bad.toml"}, work.path());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("bad.toml:3: menu 1 (MAIN): bar_foreground: unknown colour \"purple\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(work.path() + "TAVISEL.DAT"));
+  EXPECT_EQ(setup_tool({"compile", "missing.toml"}, work.path()).exit_code, 2);
+  EXPECT_EQ(setup_tool({"decompile", work.path()}).exit_code, 2);  // no data files
+}
+
+TEST(SetupCli, CheckExitCodeTellsWhetherAnythingIsWrong) {
+  support::door_files::Dir door, ra;
+  door.write("door.toml", kDescription);
+  ASSERT_EQ(setup_tool({"compile", "door.toml"}, door.path()).exit_code, 0);
+  support::RunResult broken = setup_tool({"check", door.path()});
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_NE(broken.out.find("screen file \"MAIN\" cannot be found"), std::string::npos)
+      << broken.out;
+  EXPECT_NE(broken.out.find("1 problem found."), std::string::npos);
+
+  door.write("MAIN.ANS", "ansi");
+  door.write("MAIN.ASC", "text");
+  support::RunResult good = setup_tool({"check", door.path()});
+  EXPECT_EQ(good.exit_code, 0) << good.out;
+  EXPECT_NE(good.out.find("No problems found."), std::string::npos);
+
+  // RA's menus through CONFIG.RA and the drive map the door uses.
+  std::filesystem::create_directories(ra.path() + "MENUS");
+  ra.write("CONFIG.RA", fx::config_ra_bytes("C:\\MENUS\\", ""));
+  ra.write("MENUS/MAIN.MNU", fx::ra_menu_record_bytes({}) +
+                                 fx::ra_menu_record_bytes({1, "", "F", "X"}) +
+                                 fx::ra_menu_record_bytes({1, "", "G", "X"}));
+  support::RunResult with_ra = setup_tool({"check", door.path(), "--ra", ra.path()}, "",
+                                          {{"TAVISEL_DRIVES", "C=" + ra.path()}});
+  EXPECT_EQ(with_ra.exit_code, 1);
+  EXPECT_NE(with_ra.out.find("escape key Q: neither MAIN.MNU nor GLOBALRA.MNU"), std::string::npos)
+      << with_ra.out;
+  EXPECT_NE(with_ra.out.find("RA has no menu file C:\\MENUS\\FILES.MNU"), std::string::npos);
+  EXPECT_EQ(setup_tool({"check", door.path()}, "", {{"TAVISEL_DRIVES", "nonsense"}}).exit_code, 2);
+}
+
+TEST(SetupCli, InspectAHandOffFile) {
+  support::door_files::Dir dir;
+  dir.write("TTMP07.MNU", fx::ra_menu_record_bytes({0, "Main", "", ""}) +
+                              fx::ra_menu_record_bytes({1, ";", "\x01", "MAIN", true}));
+  support::RunResult r = setup_tool({"inspect", dir.path() + "TTMP07.MNU"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("hot key                ^A (runs at once)"), std::string::npos) << r.out;
+  dir.write("odd.bin", "");
+  EXPECT_EQ(setup_tool({"inspect", dir.path() + "odd.bin"}).exit_code, 2);
+  EXPECT_EQ(setup_tool({"inspect", dir.path() + "odd.bin", "--as", "useron"}).exit_code, 0);
+}
+
+}  // namespace
+
+#endif
