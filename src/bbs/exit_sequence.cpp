@@ -2,7 +2,6 @@
 
 #include "bbs/caller_record_io.h"
 #include "bbs/language.h"
-#include "bbs/start_up_seams.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
 #include "bbs/node_files.h"

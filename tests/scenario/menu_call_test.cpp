@@ -131,7 +131,8 @@ TEST(MenuCall, AMissingScreenEndsWith254AfterAKey) {
 TEST(MenuCall, TheSysopsKeysWorkTheMenuToo) {
   MenuCall call;
   two_columns(call);
-  call.sysop_types(std::string("\0P", 2) + "\r", 1000);  // local Down, Enter
+  // Local PgDn, Enter: the sysop's Down arrow is the hot key that takes a minute.
+  call.sysop_types(std::string("\0Q", 2) + "\r", 1000);
   call.run();
   EXPECT_EQ(call.chosen(), std::vector<std::string>{"chose B"});
 }
