@@ -2,9 +2,9 @@
 
 #include "bbs/caller_record_io.h"
 #include "bbs/language.h"
-#include "bbs/start_up_seams.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
+#include "bbs/node_files.h"
 #include "door.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
@@ -66,7 +66,7 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
     guarded(code, [&] { close_language(door); });
     guarded(code, [&] { write_caller_record(door); });
     guarded(code, [&] { term::remove_door_device(door); });
-    guarded(code, [&] { seam::remove_activity_file(door); });
+    guarded(code, [&] { remove_activity_file(door); });
   }
 
   guarded(code, [&] {

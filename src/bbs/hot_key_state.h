@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <cstdint>
+#include <random>
 
 struct Door;
 
@@ -9,4 +11,7 @@ using HotKeyHandler = void (*)(Door&);
 struct HotKeyState {
   std::array<HotKeyHandler, 151> hot_key_table{};
   bool hot_keys_enabled = true;
+  // The line-noise key's random source, seeded from the clock at first use.
+  std::minstd_rand noise;
+  bool noise_seeded = false;
 };

@@ -5,10 +5,11 @@
 
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
+#include "bbs/hot_keys.h"
 #include "bbs/language.h"
 #include "bbs/program_end.h"
-#include "bbs/start_up_seams.h"
 #include "bbs/status_line.h"
+#include "bbs/node_files.h"
 #include "door.h"
 #include "platform/host.h"
 #include "term/door_device.h"
@@ -62,13 +63,13 @@ void door_layer_init(Door& door) {
   door.layer.start_dir = with_slash(platform::DosFs::current_dir());
 
   door.hot.hot_key_table.fill(nullptr);
-  seam::install_door_hot_keys(door);
+  install_door_hot_keys(door);
   door.hot.hot_keys_enabled = true;
-  seam::enable_idle_counting(door);
+  enable_idle_counting(door);
   door.call.time_frozen = false;
   door.call.com_port = 0;
   door.call.node_number = 1;
-  seam::clear_swap_runner(door);
+  // No swapping runner exists: a run asked to swap is a plain run.
 }
 
 void detect_bbs(Door& door) {
@@ -191,9 +192,10 @@ void door_start_up(Door& door) {
   term::install_door_device(door);
 
   call_watch_step(door);
-  show_status_page(door, door.record.status_line());
-  seam::install_default_watch_handlers(door);
-  seam::set_activity_text(door, "Using a door created with VOKA v3.00");
+  // Drawn at once: the page RA left in the record, forced.
+  show_status_page(door, door.record.status_line() == 0 ? 10 : door.record.status_line() + 10);
+  install_default_watch_handlers(door);
+  set_activity_text(door, "Using a door created with VOKA v3.00");
 
   door.call.ansi_mode = (door.record.attribute() & 0x08) != 0;
   door.call.avatar_mode = (door.record.attribute2() & 0x02) != 0;

@@ -3,7 +3,7 @@
 #include "bbs/caller_record_io.h"
 #include "bbs/program_end.h"
 #include "bbs/start_up.h"
-#include "bbs/start_up_seams.h"
+#include "bbs/node_files.h"
 #include "door.h"
 #include "door/hand_off.h"
 #include "door/menu_loop.h"
@@ -51,7 +51,7 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
   term::clear_screen(door);
   bbs::read_caller_record(door);
   door.menu.current_menu_name = menu_from_stack(door);
-  bbs::seam::set_activity_text(door, std::string("User is using ") + kVersionText + " - via the menu " +
+  bbs::set_activity_text(door, std::string("User is using ") + kVersionText + " - via the menu " +
                                    door.menu.current_menu_name);
   bbs::write_caller_record(door);
 

@@ -2,6 +2,7 @@
 
 #include "bbs/program_end.h"
 #include "bbs/system_log.h"
+#include "bbs/who_is_online.h"
 #include "door.h"
 #include "door/hand_off.h"
 #include "door/menu_config.h"
@@ -15,6 +16,7 @@
 namespace door {
 namespace {
 
+constexpr uint8_t kCtrlS = 19;
 constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
                   kPgUp = 73, kPgDn = 81;
 
@@ -161,7 +163,13 @@ void menu_key(Door& door, MenuLoopState& s) {
       hand_off_key(door, model(door).escape_key);
     }
   }
-  if (s.key_char == 0 && !model(door).is_animated()) s.extended_code = term::read_key(door);
+  if (s.key_char == 0 && !model(door).is_animated()) {
+    s.extended_code = term::read_key(door);
+  } else if (s.key_char == kCtrlS) {
+    term::clear_screen(door);
+    bbs::who_is_online(door, 0);
+    redraw_menu(door, s);
+  }
 
   const bool has_entries = !model(door).grid.empty();
   if (is_up(s)) {

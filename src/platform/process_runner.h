@@ -8,6 +8,7 @@ struct ProcessSpec {
   std::vector<std::string> argv;   // argv[0] is the program; never run through a shell
   int stdin_fd = -1;               // -1: inherit
   int stdout_fd = -1;
+  int stderr_fd = -1;
   std::string cwd;                 // empty: the current directory
 };
 

@@ -37,6 +37,10 @@ class SerialLink {
   virtual void refresh_status() {}
   // Descriptor the Waiter polls for input and hang-up; -1 when none.
   virtual int poll_fd() const = 0;
+  // Descriptors a child program gets as its standard input and output to talk
+  // to the caller over this line; -1 leaves it the door's own.
+  virtual int child_input_fd() const { return -1; }
+  virtual int child_output_fd() const { return -1; }
 };
 
 }  // namespace platform

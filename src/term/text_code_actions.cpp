@@ -1,6 +1,8 @@
 #include "term/text_code_actions.h"
 
+#include "bbs/program_run.h"
 #include "door.h"
+#include "term/door_device.h"
 #include "term/show_file.h"
 
 namespace term {
@@ -13,12 +15,14 @@ void show_text_code_file(Door& door, std::string_view name) {
   show_file(door, name, nested ? "" : "sS", nested ? door.display.display_more : true);
 }
 
-// The program runner is wired in through the hook until it is built; without
-// one the command is dropped. Around the run it will save the whole local
-// screen (save_screen 1, 1, 80, 25), clear the local screen only, run the
-// command with RA's star codes expanded, and restore the screen.
+// The command runs with the local screen saved and cleared (the caller's
+// screen stays as it is) and put back afterwards.
 void run_text_code_command(Door& door, std::string_view command) {
-  if (door.codes.hooks.run_command) door.codes.hooks.run_command(door, command);
+  if (door.codes.hooks.run_command) return door.codes.hooks.run_command(door, command);
+  ScreenSave screen = save_screen(door, 1, 1, 80, 25);
+  door.screen.clear();
+  bbs::run_program(door, command);
+  restore_screen(door, screen);
 }
 
 }  // namespace term

@@ -50,8 +50,8 @@ struct CodeCollector {
   }
 };
 
-// Where text codes reach parts of the door that are wired in from outside.
-// Empty hooks do nothing.
+// Where tests stand in for the parts text codes reach. Empty hooks leave it
+// to those parts: the screen file display and the program runner.
 struct TextCodeHooks {
   // Shows a text file named by Ctrl-K "!".
   std::function<void(Door&, std::string_view)> show_file;

@@ -71,4 +71,17 @@ TEST(ForkRunner, GivenDescriptorsAndDirectory) {
   EXPECT_EQ(output, dir.string() + "\n");
 }
 
+// Output and error output on one descriptor, as a shell on the sysop's
+// console has them.
+TEST(ForkRunner, ErrorOutputToo) {
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ProcessSpec s = spec({"sh", "-c", "echo to-out; echo to-err >&2"});
+  s.stdout_fd = s.stderr_fd = out[1];
+  EXPECT_EQ(platform::ForkRunner().run(s), 0);
+  ::close(out[1]);
+  EXPECT_EQ(read_pipe(out[0]), "to-out\nto-err\n");
+  ::close(out[0]);
+}
+
 }  // namespace

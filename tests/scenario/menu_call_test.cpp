@@ -131,9 +131,29 @@ TEST(MenuCall, AMissingScreenEndsWith254AfterAKey) {
 TEST(MenuCall, TheSysopsKeysWorkTheMenuToo) {
   MenuCall call;
   two_columns(call);
-  call.sysop_types(std::string("\0P", 2) + "\r", 1000);  // local Down, Enter
+  // Local PgDn, Enter: the sysop's Down arrow is the hot key that takes a minute.
+  call.sysop_types(std::string("\0Q", 2) + "\r", 1000);
   call.run();
   EXPECT_EQ(call.chosen(), std::vector<std::string>{"chose B"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuCall, CtrlSListsWhoIsOnlineThenTheMenuComesBackWithTheBarInPlace) {
+  MenuCall call;
+  two_columns(call);
+  call.caller_types(kDown, 1000);
+  call.caller_types("\x13", 2000);  // Ctrl-S
+  call.caller_types("\r", 4000);    // no message to send
+  call.caller_types("\r", 8000);
+  call.run();
+  EXPECT_EQ(call.chosen(), std::vector<std::string>{"chose B"});
+  support::CallerTerminal caller = call.caller_screen();
+  EXPECT_NE(caller.row_text(1).find("MAIN MENU"), std::string::npos);
+  EXPECT_EQ(caller.cell(10, 6).attr, 0x1F);  // the bar, back on Bravo
+  EXPECT_NE(call.devices().link->sent.find("Joe Caller"), std::string::npos);  // the list was shown
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ std::unique_ptr<TestDoor> make_started_door(Terminal terminal) {
   door.call.ansi_mode = terminal == Terminal::ansi;
   door.call.avatar_mode = terminal == Terminal::avatar;
   door.record.set_baud(19200);
+  // More time than any test waits, so that the call watch never ends a test.
+  door.record.set_time_limit(600);
   term::fossil_set_port(door, 0);
   term::fossil_open(door);
   term::install_door_device(door);

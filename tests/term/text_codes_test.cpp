@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_end.h"
 #include "support/language_files.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
@@ -199,10 +200,13 @@ TEST(ControlCodes, WaitForEnterAndPause) {
   EXPECT_NEAR(static_cast<double>(w->clock->monotonic_ms()), 1000.0, 60.0);
 }
 
+// The call watch then finds the carrier gone and ends the call.
 TEST(ControlCodes, HangUpDropsDtrOutsideALocalCall) {
-  auto t = support::make_started_door();
-  door_write(**t, K + "X" + K + "x");
-  EXPECT_EQ(t->link->dtr, (std::vector<bool>{false, false}));
+  for (const char* x : {"X", "x"}) {
+    auto t = support::make_started_door();
+    EXPECT_THROW(door_write(**t, K + x + "after"), platform::ProgramEnd) << x;
+    EXPECT_EQ(t->link->dtr, (std::vector<bool>{false}));
+  }
 
   auto l = support::make_started_door();
   (**l).call.local_mode = true;
@@ -280,7 +284,8 @@ TEST_F(Hooked, CentringMeasuresCodesWithoutCarryingThemOut) {
   EXPECT_EQ(row_text(door(), 1), std::string(34, ' ') + "John Q Smith");
 
   door_write(door(), "\r\n");
-  door_write(door(), "`C:" + K + "[1EHi" + K + "X");
+  // The hang-up at its end ends the call once the watch looks.
+  EXPECT_THROW(door_write(door(), "`C:" + K + "[1EHi" + K + "X"), platform::ProgramEnd);
   EXPECT_EQ(row_text(door(), 2), std::string(38, ' ') + "Hi");
   EXPECT_EQ(door().screen.at(39, 2).attr, 0x1E);
   EXPECT_EQ(t->link->dtr, std::vector<bool>{false});  // once, when written

@@ -36,6 +36,9 @@ class FdLink : public SerialLink {
   void set_dtr(bool on) override;
   // The read descriptor; -1 while closed or once the line is lost.
   int poll_fd() const override;
+  // A child that keeps the line gets the descriptors as the link was given them.
+  int child_input_fd() const override { return open_ ? in_fd_ : -1; }
+  int child_output_fd() const override { return open_ ? out_fd_ : -1; }
   void refresh_status() override { sampled_ms_ = 0; }
 
   const LinkStream& stream() const { return stream_; }

@@ -52,11 +52,14 @@ int ForkRunner::run(const ProcessSpec& spec) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    int in = spec.stdin_fd, out = spec.stdout_fd;
-    if (out == 0 && in >= 0 && in != 0)
-      out = fcntl(out, F_DUPFD_CLOEXEC, 3);  // kept from being overwritten
+    int in = spec.stdin_fd, out = spec.stdout_fd, err = spec.stderr_fd;
+    // A descriptor that is to move is kept from being overwritten by another.
+    if (out == 0 && in > 0) out = fcntl(out, F_DUPFD_CLOEXEC, 3);
+    if (err >= 0 && err < 2 && ((in >= 0 && in != err) || (out >= 0 && out != err)))
+      err = fcntl(err, F_DUPFD_CLOEXEC, 3);
     if (in >= 0 && !place(in, 0)) fail(report[1]);
     if (out >= 0 && !place(out, 1)) fail(report[1]);
+    if (err >= 0 && !place(err, 2)) fail(report[1]);
     if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) fail(report[1]);
     execvp(argv[0], argv.data());
     fail(report[1]);

@@ -1,0 +1,231 @@
+#include "bbs/hot_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "bbs/call_watch.h"
+#include "bbs/language.h"
+#include "bbs/limits.h"
+#include "bbs/program_end.h"
+#include "bbs/program_run.h"
+#include "bbs/status_line.h"
+#include "bbs/system_log.h"
+#include "bbs/node_files.h"
+#include "door.h"
+#include "term/door_device.h"
+#include "term/fossil.h"
+#include "term/show_file.h"
+#include "term/std_output.h"
+#include "term/terminal.h"
+#include "term/utils.h"
+
+namespace bbs {
+namespace {
+
+
+constexpr uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
+
+uint8_t status_colour(const Door& door) {
+  return static_cast<uint8_t>(door.config.status_fg() + 16 * door.config.status_bg());
+}
+
+// Writes a status row (24 or 25) padded to 80 in the status colour, straight
+// into the local screen.
+void put_status_row(Door& door, int row, std::string_view text) {
+  uint8_t saved = door.screen.attribute;
+  door.screen.attribute = status_colour(door);
+  term::write_at(door, 0, row - 1, term::pad_right(text, 80, ' '));
+  door.screen.attribute = saved;
+}
+
+void redraw_status(Door& door) { show_status_page(door, door.record.status_line() + 10); }
+
+// How often a prompt waiting for the sysop looks for a hang-up signal.
+constexpr int kSignalLookMs = 1000;
+
+// The next ordinary key from the sysop's keyboard alone; extended keys are
+// passed over whole. Nothing else runs meanwhile, except that a hang-up
+// signal still ends the call: the BBS does not wait long after sending it.
+uint8_t read_local_key(Door& door) {
+  platform::LocalKeyboard* kb = door.dev.keyboard.get();
+  for (;;) {
+    if (!kb) return kEsc;
+    while (!kb->key_pressed()) {
+      if (hangup_signalled(door)) carrier_lost(door);
+      if (door.dev.link && door.link.fossil_port != term::kNoPort) door.dev.link->flush();
+      if (door.dev.view) door.dev.view->render(door.screen);
+      if (!door.dev.waiter) return kEsc;
+      door.dev.waiter->watch(nullptr, kb);
+      door.dev.waiter->wait(kSignalLookMs);
+    }
+    uint8_t k = kb->read_key();
+    if (k != 0) return k;
+    kb->read_key();
+  }
+}
+
+// Characters line noise never sends: AVATAR commands, flow control, clear
+// screens, text codes, and Ctrl-X, which would take the output after it as a
+// command to run.
+constexpr std::array<uint8_t, 12> kNoNoise{1, 6, 11, 12, 17, 19, 22, 23, 24, 25, 26, 96};
+
+template <int N>
+void hk_alt_f(Door& door) {
+  hk_sysop_command(door, N);
+}
+
+template <int... N>
+void install_alt_f(Door& door, std::integer_sequence<int, N...>) {
+  ((door.hot.hot_key_table[kAltF1 + N] = hk_alt_f<N + 1>), ...);
+}
+
+}  // namespace
+
+void install_door_hot_keys(Door& door) {
+  auto& table = door.hot.hot_key_table;
+  table[kAltQ] = hk_quit;
+  table[kAltO] = hk_paging;
+  table[kAltS] = hk_security;
+  table[kAltG] = hk_line_noise;
+  table[kAltH] = hk_hang_up;
+  table[kAltJ] = hk_dos_shell;
+  table[kAltL] = hk_lock_out;
+  table[kAltN] = hk_sysop_next;
+  table[kUpArrow] = hk_more_time;
+  table[kDownArrow] = hk_less_time;
+  install_alt_f(door, std::make_integer_sequence<int, 10>{});
+}
+
+void hk_quit(Door& door) { end_program(door, 0); }
+
+void hk_hang_up(Door& door) {
+  if (door.call.local_mode) end_program(door, 0);
+  // The call watch finds the carrier gone and ends the call.
+  term::set_dtr(door, false);
+}
+
+void hk_lock_out(Door& door) {
+  door.record.set_security(0);
+  if (!door.call.local_mode) term::purge_output(door);
+  term::start_abortable(door, "");
+  term::std_write(door, "`a255:`a7:");
+  term::clear_screen(door);
+  if (term::show_file(door, "LockOut", "", false) == term::kShowNotFound)
+    term::std_writeln(door, prompt_text(door, 37));
+  log_line(door, "User disconnected after lockout message.");
+  term::wait_output_drained(door);
+  adjust_time(door, -static_cast<int>(door.record.time_limit()));
+  term::set_dtr(door, false);
+  end_program(door, 0);
+}
+
+void hk_sysop_next(Door& door) {
+  door.record.set_sysop_next(!door.record.sysop_next());
+  if (!door.call.sysop_busy) show_status_page(door, 11);
+}
+
+void hk_more_time(Door& door) {
+  adjust_time(door, 1);
+  if (!door.call.sysop_busy) show_status_page(door, 1);
+}
+
+void hk_less_time(Door& door) {
+  door.watch.minute_ticks = static_cast<uint16_t>(platform::kTicksPerMinute);
+  if (!door.call.sysop_busy) show_status_page(door, 1);
+  call_watch_step(door);
+}
+
+void hk_paging(Door& door) {
+  if (door.call.sysop_busy) return;
+  if (door.dev.speaker) door.dev.speaker->silence();
+  put_status_row(door, 24, "Paging options: Paging Hours/Off/oN. (H/O/N)");
+  put_status_row(door, 25, "");
+  static constexpr std::string_view kChoices = "HON";
+  for (;;) {
+    uint8_t k = term::upcase_char(read_local_key(door));
+    if (k == kEsc) break;
+    size_t choice = kChoices.find(static_cast<char>(k));
+    if (choice == std::string_view::npos) continue;
+    write_paging_status(door, static_cast<int>(choice) + 1);
+    break;
+  }
+  redraw_status(door);
+}
+
+void hk_security(Door& door) {
+  if (door.call.sysop_busy) return;
+  uint8_t saved = door.screen.attribute;
+  put_status_row(door, 25, "");
+  uint32_t v = door.record.security();
+  bool first = true;
+  uint8_t k = 0;
+  do {
+    put_status_row(door, 24, "Enter new security: " + std::to_string(v) + "_");
+    do {
+      k = read_local_key(door);
+    } while (k != kBackspace && k != kEnter && k != kEsc && (k < '0' || k > '9'));
+    // Typing replaces the old value.
+    if (first && k != kBackspace && k != kEnter) v = 0;
+    first = false;
+    if (k == kBackspace) {
+      v /= 10;
+    } else if (k >= '0' && k <= '9') {
+      uint32_t next = 10 * v + (k - '0');
+      if (next <= 65535) v = next;
+    }
+  } while (k != kEnter && k != kEsc);
+  if (k == kEnter) apply_security_level(door, static_cast<uint16_t>(v));
+  redraw_status(door);
+  door.screen.attribute = saved;
+}
+
+uint8_t line_noise_char(Door& door) {
+  auto& rng = door.hot.noise;
+  if (!door.hot.noise_seeded) {
+    rng.seed(static_cast<uint32_t>(door.dev.clock->monotonic_ms() + door.dev.clock->ticks()));
+    door.hot.noise_seeded = true;
+  }
+  auto draw = [&] { return static_cast<uint8_t>(rng() % 255); };
+  for (;;) {
+    uint8_t c = draw();
+    if (c > 32) c = draw();
+    if (c > 32) c = draw();
+    if (std::find(kNoNoise.begin(), kNoNoise.end(), c) == kNoNoise.end()) return c;
+  }
+}
+
+void hk_line_noise(Door& door) {
+  std::string noise;
+  for (int i = 0; i < 51; ++i) noise.push_back(static_cast<char>(line_noise_char(door)));
+  term::std_write(door, noise);
+}
+
+void hk_dos_shell(Door& door) {
+  const bool sysop_only = door.link.sysop_only;
+  door.link.sysop_only = false;
+  term::std_write(door, door.layer.shell_start_text);
+  term::ScreenSave screen = term::save_screen(door, 1, 1, 80, 25);
+  show_status_page(door, 10);
+  door.screen.clear();
+  run_program(door, door.config.shell_swap() ? "*C*M" : "*C");
+  term::restore_screen(door, screen);
+  term::std_write(door, door.layer.shell_end_text);
+  door.link.sysop_only = sysop_only;
+}
+
+void hk_sysop_command(Door& door, int n) {
+  std::string command = term::trim_blanks(door.config.alt_f_command(n));
+  if (command.empty() || command[0] == '?') return;
+  if (command[0] == '#') {
+    term::show_file(door, command.substr(1), "sS", true);
+    return;
+  }
+  term::clear_screen(door);
+  term::std_writeln(door, prompt_text(door, 473));
+  run_program(door, command);
+}
+
+}  // namespace bbs

@@ -1,0 +1,167 @@
+// The built door on a socket, as a BBS runs it for a caller on the line: keys
+// in, the hand-off out, and every way the line can go away.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/door_files.h"
+#include "support/process.h"
+#include "support/ra_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::RaTree;
+
+class CallerLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.exitinfo()
+        .user_name("Joe Caller")
+        .baud(38400)
+        .attribute(8)
+        .security(100)
+        .time_limit(45)
+        .screen_length(24)
+        .menu_stack(1, "MAIN")
+        .menu_pointer(1);
+    tree.dorinfo_port(1);
+    tree.useron({{"Joe Caller", 2}});
+    tree.menu("MAIN", {{"A", 7, "chose A"}, {"B", 7, "chose B"}});
+    support::door_files::MenuFields menu;
+    menu.menu_name = "MAIN";
+    menu.screen_file = "MAINSCR";
+    menu.bar_foreground = 15;
+    menu.bar_background = 1;
+    menu.entry_foreground = 7;
+    menu.slots = {{'A', 10, 5, "Alpha"}, {'B', 10, 6, "Bravo"}};
+    tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
+    screen("\x1b[2J MAIN MENU\r\n");
+  }
+  void screen(const std::string& bytes) { tree.file("DOOR/MAINSCR.ANS", bytes); }
+
+  // Starts the door with the socket's other end as its line.
+  void start() {
+    tree.write();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    support::ProcessOptions o;
+    o.argv = {TAVISEL_BINARY};
+    o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()}, {"TAVISEL_HOME", tree.root() + "DOOR/"},
+             {"TAVISEL_CONSOLE", "none"},            {"TAVISEL_LINK", "fd:3"},
+             {"RA", tree.ra_dir()},                  {"PATH", "/usr/bin:/bin"}};
+    o.cwd = tree.start_dir();
+    o.fds = {{3, sv[1]}};
+    door = std::make_unique<support::Process>(o);
+    close(sv[1]);
+  }
+  // Reads what the door sends until text shows up (or the time is up).
+  bool read_until(const std::string& text, int timeout_ms = 15000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (received.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pollfd p{sv[0], POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(sv[0], buf, sizeof buf);
+      if (n <= 0) return false;
+      received.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  void send(const std::string& bytes) { ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void hang_up() {
+    close(sv[0]);
+    sv[0] = -1;
+  }
+  void TearDown() override {
+    if (sv[0] >= 0) close(sv[0]);
+  }
+
+  // What every lost line must leave behind.
+  void expect_call_ended_as_lost_carrier(int code) {
+    EXPECT_EQ(code, 0);
+    std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
+    EXPECT_NE(log.find("Carrier lost."), std::string::npos) << log;
+    std::string exitinfo = RaTree::read(tree.exitinfo_path());
+    ASSERT_EQ(exitinfo.size(), 2363u);
+    EXPECT_EQ(static_cast<uint8_t>(exitinfo[1293]), 45);  // no minute charged in these few seconds
+    EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
+    std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
+    ASSERT_EQ(ttmp.size(), 2 * 464u);
+    EXPECT_EQ(ttmp[464], 9);  // the fallback stays for RA
+  }
+
+  RaTree tree;
+  int sv[2] = {-1, -1};
+  std::unique_ptr<support::Process> door;
+  std::string received;
+};
+
+TEST_F(CallerLine, ArrowKeysAndEnterLeadToTheRightHandOff) {
+  start();
+  ASSERT_TRUE(read_until("Bravo")) << received;
+  EXPECT_TRUE(fs::exists(tree.ra_dir() + "UserDoes.2"));  // other nodes see the caller meanwhile
+  send("\x1b[B");
+  send("\r");
+  EXPECT_EQ(door->wait(), 0);
+  std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
+  ASSERT_EQ(ttmp.size(), 3 * 464u);
+  EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose B");
+  EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
+}
+
+TEST_F(CallerLine, TheCallersHotKeyBytesNeitherQuitNorOpenAShell) {
+  start();
+  ASSERT_TRUE(read_until("Bravo")) << received;
+  send(std::string("\0\x10", 2));  // Alt-Q as a terminal would send it
+  send(std::string("\0\x24", 2));  // Alt-J
+  send("a");
+  EXPECT_EQ(door->wait(), 0);
+  std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
+  ASSERT_EQ(ttmp.size(), 3 * 464u);  // the menu went on to the caller's choice
+  EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose A");
+}
+
+TEST_F(CallerLine, ThePeerClosingIsALostCarrier) {
+  start();
+  ASSERT_TRUE(read_until("Bravo")) << received;
+  hang_up();
+  expect_call_ended_as_lost_carrier(door->wait());
+}
+
+TEST_F(CallerLine, ClosingInTheMiddleOfAScreenIsALostCarrier) {
+  std::string big = "\x1b[2J";
+  while (big.size() < 2 * 1024 * 1024) big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
+  screen(big);
+  start();
+  ASSERT_TRUE(read_until("long screen")) << received.size();
+  hang_up();  // the door is still writing
+  expect_call_ended_as_lost_carrier(door->wait());
+}
+
+TEST_F(CallerLine, HangUpSignalsEndTheCallAsALostCarrier) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    fs::remove(tree.ra_dir() + "RA.LOG");
+    received.clear();
+    start();
+    ASSERT_TRUE(read_until("Bravo")) << received;
+    auto sent = std::chrono::steady_clock::now();
+    door->signal(sig);
+    expect_call_ended_as_lost_carrier(door->wait(5000));
+    // Well inside the few seconds a BBS gives before SIGKILL.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
+    close(sv[0]);
+    sv[0] = -1;
+  }
+}
+
+}  // namespace

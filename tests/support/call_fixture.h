@@ -1,0 +1,64 @@
+#pragma once
+// A door started on an RA tree the way the program entry leaves it, for tests
+// of what happens during the call: the watch, the hot keys, program runs.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "bbs/start_up.h"
+#include "door.h"
+#include "fakes/fake_runner.h"
+#include "support/bbs_fixture.h"
+
+namespace call_test {
+
+class CallTest : public bbs_test::BbsTest {
+ protected:
+  // Starts the door: a local call unless baud is given, as "Joe Caller" with
+  // 60 minutes left.
+  void start(uint16_t baud = 0) {
+    tree.exitinfo().user_name("Joe Caller").time_limit(60).baud(baud);
+    if (baud) tree.dorinfo_port(1);
+    tree.config().status_colours(15, 1, 14, 4);
+    write_tree();
+    auto runner = std::make_unique<fakes::FakeRunner>();
+    runner_ = runner.get();
+    door().dev.runner = std::move(runner);
+    bbs::door_layer_init(door());
+    tree.attach(door());
+    env["RA"] = tree.ra_dir();
+    door().settings.env = [this](const char* name) -> std::optional<std::string> {
+      auto it = env.find(name);
+      if (it == env.end()) return std::nullopt;
+      return it->second;
+    };
+    bbs::door_start_up(door());
+    clear_console();
+  }
+
+  // Lets exactly n BIOS ticks pass on the virtual clock.
+  void pass_ticks(uint32_t n) {
+    uint32_t target = (td_->clock->ticks() + n) % platform::kTicksPerDay;
+    while (td_->clock->ticks() != target) td_->clock->advance_ms(1);
+  }
+  uint64_t now_ms() const { return td_->clock->monotonic_ms(); }
+
+  std::string log() const { return support::RaTree::read(tree.ra_dir() + "RA.LOG"); }
+  // What the caller received (remote call) and the local screen (any call).
+  std::string sent() const { return td_->link->sent; }
+  // Characters of one screen row, 1-based, from column `from` for n columns.
+  std::string row_text(int row, int from = 1, int n = 80) const {
+    std::string text;
+    for (int c = from; c < from + n && c <= 80; ++c)
+      text.push_back(static_cast<char>(td_->door->screen.at(c, row).ch));
+    return text;
+  }
+  uint8_t cell_attr(int column, int row) const { return td_->door->screen.at(column, row).attr; }
+
+  // The environment the door sees; RA is set at start.
+  std::map<std::string, std::string> env;
+  fakes::FakeRunner* runner_ = nullptr;
+};
+
+}  // namespace call_test
