@@ -144,6 +144,17 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
     out.end = RaOutcome::End::log_off;
     return out;
   }
+  const RaMenuRecord& tail = records.back();
+  const bool way_back = tail.type() == kRaGotoMenu && menu_name_in(tail.data()) == from;
+  const size_t chosen = records.size() - 1 - (way_back ? 1 : 0);
+  std::string count = std::to_string(chosen) + (chosen == 1 ? " entry" : " entries");
+  out.steps.push_back({chosen == 0 && way_back
+                           ? "No RA entry has the key the caller chose; only the way back to " +
+                                 quoted(from) + " follows the header."
+                           : "It holds " + count + " for the caller's choice" +
+                                 (way_back ? ", then the way back to " + quoted(from) : "") +
+                                 ", each run at once (hot key Ctrl-A):",
+                       ""});
   for (size_t i = 1; i < records.size(); ++i) {
     const RaMenuRecord& r = records[i];
     const std::string name = menu_name_in(r.data());
