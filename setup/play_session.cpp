@@ -281,6 +281,11 @@ bool local_go_on(const std::string& question) {
 }
 
 int play_local(const DemoLayout& layout, const std::string& program) {
+  if (!isatty(0) || !isatty(1)) {
+    std::cerr << "tavisel-setup: a local call needs this terminal as the sysop's keyboard and "
+                 "screen; without one, serve the demo with --serve PORT\n";
+    return kExitFailed;
+  }
   std::string error;
   if (!start_local_call(layout, error)) {
     std::cerr << "tavisel-setup: " << error << "\n";
@@ -296,6 +301,13 @@ int play_local(const DemoLayout& layout, const std::string& program) {
     std::cout << out << (out.empty() || out.back() == '\n' ? "" : "\n") << std::flush;
   };
   talk.go_on = local_go_on;
+  talk.say("A local call on node 1 of the demo BBS in " + layout.root + ": RA hands \"" +
+           std::string(kDemoCaller) + "\" to the door in the menu " + kDemoTopMenu + ".");
+  talk.say("In the door: the arrow keys move the bar, Enter or an entry's letter chooses, Tab "
+           "opens the jump menu, Esc goes back.");
+  talk.say("When the door ends, play does RA's part: it says what RA does with the temporary "
+           "menu the door left, and runs the door again in the menu RA goes to.");
+  if (!talk.go_on("Press Enter to call the BBS, or Esc or q to leave.")) return kExitOk;
   // Ctrl-C belongs to the door while it runs (its console is raw); here it ends the call.
   catch_stop_signals();
   int code = call_loop(layout, 1, program, door_environment(layout, false), -1, talk);
