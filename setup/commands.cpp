@@ -8,9 +8,9 @@
 #include "demo.h"
 #include "description.h"
 #include "inspect.h"
-#include "preview.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
+#include "preview.h"
 
 namespace setup {
 
@@ -159,8 +159,8 @@ int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err) {
   if (!report.ok()) return kExitFailed;
   DemoLayout layout(args.dir);
   out << "Wrote the demo BBS (" << report.written.size() << " files) in " << layout.root << ":\n"
-      << "  " << layout.ra_dir() << "  RA's files (CONFIG.RA, the menus, ...), drive C: = "
-      << layout.root << "\n"
+      << "  " << layout.ra_dir()
+      << "  RA's files (CONFIG.RA, the menus, ...), drive C: = " << layout.root << "\n"
       << "  " << layout.node_dir(1) << "  node 1: EXITINFO.BBS for a local caller in MAIN\n"
       << "  " << layout.door_dir() << "  the door's data files and screens\n"
       << "Run it:  tavisel-setup play " << layout.root << "\n";

@@ -50,9 +50,9 @@ struct PreviewArgs {
 int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err);
 
 struct PlayArgs {
-  std::string dir;              // a demo tree
-  std::string door;             // the tavisel program; empty: the one beside this tool
-  std::optional<int> port;      // serve callers on 127.0.0.1:port (0: any free port)
+  std::string dir;          // a demo tree
+  std::string door;         // the tavisel program; empty: the one beside this tool
+  std::optional<int> port;  // serve callers on 127.0.0.1:port (0: any free port)
 };
 int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err);
 

@@ -112,7 +112,7 @@ std::string limits_ra() {
     uint16_t security, minutes, download_k;
   };
   static constexpr Level kLevels[] = {{10, 30, 100}, {100, 90, 2048}, {200, 999, 65000}};
-  static constexpr uint16_t kSpeeds[] = {300,   1200,  2400,  4800,  7200, 9600,
+  static constexpr uint16_t kSpeeds[] = {300,   1200,  2400,  4800,  7200,  9600,
                                          12000, 14400, 16800, 19200, 38400, 0};
   std::string out;
   for (const Level& l : kLevels) {
@@ -146,9 +146,9 @@ std::optional<std::string> cp437(const toml::node* node, const std::string& wher
   std::string bad;
   auto bytes = s ? utf8_to_cp437(s->get(), &bad) : std::nullopt;
   if (!bytes)
-    errors.push_back("ra.toml: " + where +
-                     (s ? ": \"" + bad + "\" has no character in code page 437"
-                        : ": expected a text"));
+    errors.push_back(
+        "ra.toml: " + where +
+        (s ? ": \"" + bad + "\" has no character in code page 437" : ": expected a text"));
   return bytes;
 }
 
@@ -296,7 +296,8 @@ std::vector<DemoFile> demo_ra_files(const std::vector<DemoRaMenu>& menus) {
   }
   for (const EmbeddedFile& f : demo_sources()) {
     std::string_view name = f.name;
-    if (name.rfind("text/", 0) == 0) files.push_back({"RA/TXT/" + std::string(name.substr(5)), std::string(f.bytes())});
+    if (name.rfind("text/", 0) == 0)
+      files.push_back({"RA/TXT/" + std::string(name.substr(5)), std::string(f.bytes())});
   }
   return files;
 }

@@ -44,7 +44,8 @@ std::vector<DemoFile> door_files() {
     if (dir != "screens") continue;
     files.push_back({"DOOR/" + base, std::string(f.bytes())});
     if (ends_with(base, ".ANS"))
-      files.push_back({"DOOR/" + base.substr(0, base.size() - 4) + ".ASC", ansi_to_plain(f.bytes())});
+      files.push_back(
+          {"DOOR/" + base.substr(0, base.size() - 4) + ".ASC", ansi_to_plain(f.bytes())});
   }
   return files;
 }

@@ -9,7 +9,8 @@
 int main(int argc, char** argv) {
   CLI::App app{
       "tavisel-setup: the sysop's tool for the tavisel door's data files (TAVISEL.DAT, "
-      "ANIMATE.DAT, menus.dat, POPQUIZ.DAT), and a demo BBS to try it in.\nExit codes: 0 done, 1 check found problems, 2 "
+      "ANIMATE.DAT, menus.dat, POPQUIZ.DAT), and a demo BBS to try it in.\nExit codes: 0 done, 1 "
+      "check found problems, 2 "
       "failed."};
   app.set_version_flag("--version", "tavisel-setup 3.60");
   app.require_subcommand(1);

@@ -87,7 +87,8 @@ std::string menu_stack_text(const CallerRecord& record) {
   int p = record.menu_stack_pointer();
   std::string out;
   for (int i = 1; i <= std::min(std::max(p, 1), CallerRecord::kMenuStackSize); ++i) {
-    out += (out.empty() ? "" : ", ") + std::to_string(i) + " " + cp437_to_display(record.menu_stack(i));
+    out += (out.empty() ? "" : ", ") + std::to_string(i) + " " +
+           cp437_to_display(record.menu_stack(i));
     if (i == p) out += " (current)";
   }
   return out;
@@ -138,9 +139,10 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
     return out;
   }
   if (records.size() == 2 && is_fallback(records[1])) {
-    out.steps.push_back({"The door ended without a choice (the caller hung up, the time ran out "
-                         "or the sysop ended the call): its fallback entry logs the caller off.",
-                         ""});
+    out.steps.push_back(
+        {"The door ended without a choice (the caller hung up, the time ran out "
+         "or the sysop ended the call): its fallback entry logs the caller off.",
+         ""});
     out.end = RaOutcome::End::log_off;
     return out;
   }
@@ -162,11 +164,10 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
     switch (r.type()) {
       case kRaGotoMenu:
         ra_goto_menu(record, name);
-        out.steps.push_back(
-            {name == from && last
-                 ? "RA goes back to the menu " + quoted(name) + " (the door's last entry)."
-                 : "RA goes to the menu " + quoted(name) + ".",
-             ""});
+        out.steps.push_back({name == from && last ? "RA goes back to the menu " + quoted(name) +
+                                                        " (the door's last entry)."
+                                                  : "RA goes to the menu " + quoted(name) + ".",
+                             ""});
         out.menu = current_menu(record);
         return out;
       case kRaGosubMenu: {
@@ -180,9 +181,11 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
       }
       case kRaReturnFromGosub:
         if (ra_return_from_gosub(record))
-          out.steps.push_back({"RA returns from the gosub to " + quoted(current_menu(record)) + ".", ""});
+          out.steps.push_back(
+              {"RA returns from the gosub to " + quoted(current_menu(record)) + ".", ""});
         else
-          out.steps.push_back({"RA has no gosub to return from and stays in " + quoted(from) + ".", ""});
+          out.steps.push_back(
+              {"RA has no gosub to return from and stays in " + quoted(from) + ".", ""});
         out.menu = current_menu(record);
         return out;
       case kRaGotoMenuClearingStack:

@@ -60,9 +60,9 @@ void catch_stop_signals() {
 
 // How play talks to whoever sits at the caller's end between the door's runs.
 struct Talk {
-  std::function<void(const std::string&)> say;          // a line of plain words
-  std::function<void(std::string_view cp437)> show;     // a text file as RA shows it
-  std::function<bool(const std::string&)> go_on;        // a question: go on, or leave
+  std::function<void(const std::string&)> say;       // a line of plain words
+  std::function<void(std::string_view cp437)> show;  // a text file as RA shows it
+  std::function<bool(const std::string&)> go_on;     // a question: go on, or leave
   std::function<bool()> caller_there = [] { return true; };
   std::function<void(const std::string&)> log = [](const std::string&) {};
 };
@@ -219,14 +219,13 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
       return kExitOk;
     }
     if (outcome.menu != menu) {
-      auto target = read_whole_file(
-          host_path(layout, std::string(kDemoMenuDir) + outcome.menu + ".MNU"));
+      auto target =
+          read_whole_file(host_path(layout, std::string(kDemoMenuDir) + outcome.menu + ".MNU"));
       if (!target || !menu_runs_door(*target)) {
-        talk.say(target ? "  RA would show its own menu " + outcome.menu +
-                              " there; the door does not run in it, so play goes back to " + menu +
-                              "."
-                        : "  RA has no menu file " + outcome.menu + ".MNU and stays in " + menu +
-                              ".");
+        talk.say(target
+                     ? "  RA would show its own menu " + outcome.menu +
+                           " there; the door does not run in it, so play goes back to " + menu + "."
+                     : "  RA has no menu file " + outcome.menu + ".MNU and stays in " + menu + ".");
         *record = before;
       }
     }
@@ -303,10 +302,12 @@ int play_local(const DemoLayout& layout, const std::string& program) {
   talk.go_on = local_go_on;
   talk.say("A local call on node 1 of the demo BBS in " + layout.root + ": RA hands \"" +
            std::string(kDemoCaller) + "\" to the door in the menu " + kDemoTopMenu + ".");
-  talk.say("In the door: the arrow keys move the bar, Enter or an entry's letter chooses, Tab "
-           "opens the jump menu, Esc goes back.");
-  talk.say("When the door ends, play does RA's part: it says what RA does with the temporary "
-           "menu the door left, and runs the door again in the menu RA goes to.");
+  talk.say(
+      "In the door: the arrow keys move the bar, Enter or an entry's letter chooses, Esc "
+      "goes back.");
+  talk.say(
+      "When the door ends, play does RA's part: it says what RA does with the temporary "
+      "menu the door left, and runs the door again in the menu RA goes to.");
   if (!talk.go_on("Press Enter to call the BBS, or Esc or q to leave.")) return kExitOk;
   // Ctrl-C belongs to the door while it runs (its console is raw); here it ends the call.
   catch_stop_signals();
@@ -437,9 +438,8 @@ int serve(const DemoLayout& layout, const std::string& program, int port) {
     int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
     if (fd < 0) continue;
     int node = kFirstRemoteNode;
-    while (node <= kLastRemoteNode && std::any_of(sessions.begin(), sessions.end(), [&](auto& s) {
-             return s.second == node;
-           }))
+    while (node <= kLastRemoteNode &&
+           std::any_of(sessions.begin(), sessions.end(), [&](auto& s) { return s.second == node; }))
       ++node;
     if (node > kLastRemoteNode || !prepare_remote_node(layout, node, error)) {
       send_all(fd, node > kLastRemoteNode ? "All lines are busy.\r\n" : "Out of order.\r\n");

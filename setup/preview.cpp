@@ -43,8 +43,8 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
   if (options.ra_dir) {
     const std::string ra = with_slash(*options.ra_dir);
     door->layer.ra_dir = ra;
-    if (auto config = door->fs.open(ra + "CONFIG.RA", platform::Access::read,
-                                    platform::Share::deny_write))
+    if (auto config =
+            door->fs.open(ra + "CONFIG.RA", platform::Access::read, platform::Share::deny_write))
       config.file.read(door->config.bytes.data(), door->config.bytes.size());
   }
   CallerRecord& r = door->record;

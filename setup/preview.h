@@ -18,8 +18,8 @@ struct PreviewOptions {
 
 struct PreviewResult {
   bool ok = false;
-  std::string error;               // why nothing could be drawn
-  std::string note;                // what the caller would see instead, when drawn anyway
+  std::string error;  // why nothing could be drawn
+  std::string note;   // what the caller would see instead, when drawn anyway
   platform::TextScreen screen;
 };
 

@@ -3,11 +3,10 @@
 // the built door serves it and leaves a hand-off that inspect and play read.
 #include "demo.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -120,9 +119,9 @@ TEST_F(DemoTree, RasFilesHoldTheirFieldsAtTheirOffsets) {
   EXPECT_EQ(str_at(language, 22), "C:\\RA\\ENGLISH.RAL");
   std::string limits = RaTree::read(root + "RA/LIMITS.RA");
   ASSERT_EQ(limits.size() % 80, 0u);
-  EXPECT_EQ(u16_at(limits, 80), 100);      // the caller's level
-  EXPECT_EQ(u16_at(limits, 80 + 2), 90);   // minutes per day
-  EXPECT_GT(u16_at(limits, 80 + 26), 0);   // a download limit for local calls
+  EXPECT_EQ(u16_at(limits, 80), 100);     // the caller's level
+  EXPECT_EQ(u16_at(limits, 80 + 2), 90);  // minutes per day
+  EXPECT_GT(u16_at(limits, 80 + 26), 0);  // a download limit for local calls
 
   // MAIN.MNU: a header, then the door run at once, then the caller's choices.
   std::string main = RaTree::read(root + "RA/MENUS/MAIN.MNU");
@@ -134,7 +133,7 @@ TEST_F(DemoTree, RasFilesHoldTheirFieldsAtTheirOffsets) {
   EXPECT_EQ(main[2 * 464], 1);
   EXPECT_EQ(str_at(main, 2 * 464 + 276), "FILES");
   EXPECT_EQ(static_cast<uint8_t>(main[2 * 464 + 39]), 255);  // every node may use it
-  EXPECT_EQ(u16_at(main, 2 * 464 + 117), 1439);            // until 23:59
+  EXPECT_EQ(u16_at(main, 2 * 464 + 117), 1439);              // until 23:59
   std::string global = RaTree::read(root + "RA/MENUS/GLOBALRA.MNU");
   EXPECT_NE(global.find(std::string("\x01P", 2)), std::string::npos);
   EXPECT_TRUE(fs::exists(root + "RA/TXT/NEWS.ASC"));
@@ -151,8 +150,9 @@ TEST_F(DemoTree, LanguageFileReadsThroughTheDoorsOwnReader) {
   EXPECT_EQ(door.lang.language_name, "English");
   EXPECT_EQ(door.lang.prompt_count, 258);
   EXPECT_EQ(bbs::prompt_text(door, 65), "`A12:WARNING -- Time remaining:");
-  EXPECT_EQ(bbs::prompt_text(door, 258), "`A14:Press (Enter) to continue:");  // the last, to the end
-  EXPECT_EQ(bbs::prompt_text(door, 68), "YN= Continue? [Yes/no/=]");         // empty: built in
+  EXPECT_EQ(bbs::prompt_text(door, 258),
+            "`A14:Press (Enter) to continue:");                       // the last, to the end
+  EXPECT_EQ(bbs::prompt_text(door, 68), "YN= Continue? [Yes/no/=]");  // empty: built in
   bbs::close_language(door);
 }
 
@@ -172,9 +172,12 @@ TEST_F(DemoTree, TheDoorHandsOffTheCallersChoiceAndInspectAndPlayReadIt) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   support::ProcessOptions o;
   o.argv = {TAVISEL_BINARY};
-  o.env = {{"TAVISEL_DRIVES", "C=" + root}, {"TAVISEL_HOME", root + "DOOR/"},
-           {"TAVISEL_CONSOLE", "none"},     {"TAVISEL_LINK", "fd:3"},
-           {"RA", "C:\\RA\\"},              {"PATH", "/usr/bin:/bin"}};
+  o.env = {{"TAVISEL_DRIVES", "C=" + root},
+           {"TAVISEL_HOME", root + "DOOR/"},
+           {"TAVISEL_CONSOLE", "none"},
+           {"TAVISEL_LINK", "fd:3"},
+           {"RA", "C:\\RA\\"},
+           {"PATH", "/usr/bin:/bin"}};
   o.cwd = root + "NODE1";
   o.fds = {{3, sv[1]}};
   support::Process door(o);

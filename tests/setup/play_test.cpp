@@ -3,13 +3,12 @@
 #include "play.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -125,8 +124,9 @@ TEST_F(CarryOut, GotoMenuReplacesTheCurrentMenuAndStopsThere) {
   EXPECT_EQ(o.menu, "FILES");
   EXPECT_EQ(stack_entry(record, 1), "FILES");
   EXPECT_EQ(stack_pointer(record), 1);
-  EXPECT_NE(words(o).find("It holds 1 entry for the caller's choice, then the way back to \"MAIN\""),
-            std::string::npos)
+  EXPECT_NE(
+      words(o).find("It holds 1 entry for the caller's choice, then the way back to \"MAIN\""),
+      std::string::npos)
       << words(o);
   EXPECT_NE(words(o).find("RA goes to the menu \"FILES\"."), std::string::npos);
 }
@@ -178,7 +178,8 @@ TEST_F(CarryOut, NoEntryOrADamagedFileShowsTheMenuAgain) {
 }
 
 TEST(Play, MenuRunsTheDoorWhenAnAtOnceEntryRunsTavisel) {
-  EXPECT_TRUE(setup::menu_runs_door(menu_file({kHeader, {"\x01", 7, "C:\\DOOR\\Tavisel.exe", ""}})));
+  EXPECT_TRUE(
+      setup::menu_runs_door(menu_file({kHeader, {"\x01", 7, "C:\\DOOR\\Tavisel.exe", ""}})));
   EXPECT_FALSE(setup::menu_runs_door(menu_file({kHeader, {"D", 7, "C:\\DOOR\\TAVISEL.EXE", ""}})));
   EXPECT_FALSE(setup::menu_runs_door(menu_file({{"\x01", 7, "C:\\DOOR\\TAVISEL.EXE", ""}})));
   EXPECT_FALSE(setup::menu_runs_door(menu_file({kHeader, {"\x01", 7, "C:\\GAMES\\LORD.BAT", ""}})));
@@ -235,7 +236,7 @@ TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
   std::string screen;
   EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
   EXPECT_TRUE(std::filesystem::exists(root + "NODE2/EXITINFO.BBS"));  // the call's own node
-  EXPECT_NE(screen.find("\xff\xfb\x01"), std::string::npos);  // telnet: the door echoes
+  EXPECT_NE(screen.find("\xff\xfb\x01"), std::string::npos);          // telnet: the door echoes
   close(caller);
 
   EXPECT_TRUE(read_until(out[0], log, "line 2: the call has ended", 15000)) << log;

@@ -13,7 +13,8 @@ namespace {
 
 std::string text_at(const platform::TextScreen& s, int column, int row, size_t n) {
   std::string out;
-  for (size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(s.at(column + static_cast<int>(i), row).ch));
+  for (size_t i = 0; i < n; ++i)
+    out.push_back(static_cast<char>(s.at(column + static_cast<int>(i), row).ch));
   return out;
 }
 
