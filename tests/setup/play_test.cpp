@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 
 #include "demo.h"
 #include "support/process.h"
@@ -223,9 +222,10 @@ TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
 
   std::string log;
   ASSERT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 10000)) << log;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(log, m, std::regex("127\\.0\\.0\\.1:(\\d+)"))) << log;
-  int port = std::stoi(m[1]);
+  size_t at = log.find("127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << log;
+  int port = std::atoi(log.c_str() + at + 10);
+  ASSERT_GT(port, 0) << log;
 
   int caller = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
