@@ -1,5 +1,6 @@
 // tavisel-setup: turns a readable description into the door's data files and
-// back, checks a door directory, and shows RA's files as text.
+// back, checks a door directory, shows RA's files as text, previews a menu,
+// and writes and plays a demo BBS.
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
