@@ -398,18 +398,21 @@ void ansi_run_final(Door& door, uint8_t final) {
   const int x = s.where_x(), y = s.where_y();
   const int p1 = a.parameter_count == 0 ? 1 : a.parameters[0];
   const int height = s.window_bottom() - s.window_top() + 1;
+  const int width = s.window_right() - s.window_left() + 1;
   switch (final) {
+    // Moves stop at the window's edge, as the caller's terminal stops them
+    // (ANSI screens send ESC [ 255 D to reach the left margin); 0 counts as 1.
     case 'A':
-      if (p1 < y) s.goto_xy(x, y - p1);
+      s.goto_xy(x, std::max(1, y - std::max(p1, 1)));
       break;
     case 'B':
-      s.goto_xy(x, y + p1);
+      s.goto_xy(x, std::min(height, y + std::max(p1, 1)));
       break;
     case 'C':
-      s.goto_xy(x + p1, y);
+      s.goto_xy(std::min(width, x + std::max(p1, 1)), y);
       break;
     case 'D':
-      if (p1 < x) s.goto_xy(x - p1, y);
+      s.goto_xy(std::max(1, x - std::max(p1, 1)), y);
       break;
     case 'H':
     case 'f':
