@@ -303,8 +303,10 @@ int play_local(const DemoLayout& layout, const std::string& program) {
   talk.say("A local call on node 1 of the demo BBS in " + layout.root + ": RA hands \"" +
            std::string(kDemoCaller) + "\" to the door in the menu " + kDemoTopMenu + ".");
   talk.say(
-      "In the door: the arrow keys move the bar, Enter or an entry's letter chooses, Esc "
-      "goes back.");
+      "In the door: Left and Right move the bar between columns, PgUp and PgDn (or Home "
+      "and End) within one, Enter or an entry's letter chooses, Esc goes back. At the "
+      "sysop's keyboard, as on RA, Up and Down give or take a minute of the caller's time, "
+      "and F1-F10 switch the status line.");
   talk.say(
       "When the door ends, play does RA's part: it says what RA does with the temporary "
       "menu the door left, and runs the door again in the menu RA goes to.");
