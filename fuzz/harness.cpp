@@ -14,8 +14,22 @@
 
 namespace fuzz {
 
+namespace {
+
+// TAVISEL_FUZZ_IGNORE: check texts, separated by "|", that do not end the run,
+// so that fuzzing goes on past a fault already reported.
+bool ignored(const char* what) {
+  static const std::string list = [] {
+    const char* env = std::getenv("TAVISEL_FUZZ_IGNORE");
+    return env ? "|" + std::string(env) + "|" : std::string();
+  }();
+  return !list.empty() && list.find("|" + std::string(what) + "|") != std::string::npos;
+}
+
+}  // namespace
+
 void check(bool ok, const char* what) {
-  if (ok) return;
+  if (ok || ignored(what)) return;
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
   std::fflush(stderr);
   std::abort();

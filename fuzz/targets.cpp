@@ -27,31 +27,24 @@ struct Splitter {
   }
 };
 
-// The replies of a framing: whole option commands, nothing else.
+// Options we perform (binary, echo, suppress go-ahead) and let the caller
+// perform (binary, suppress go-ahead).
+bool we_do(uint8_t option) { return option == 0 || option == 1 || option == 3; }
+bool caller_may(uint8_t option) { return option == 0 || option == 3; }
+
+// The replies of a framing: whole option commands, and agreement only to the
+// options the door knows.
 void check_replies(std::string_view reply) {
+  using namespace platform::telnet;
   check(reply.size() % 3 == 0, "telnet replies are three-byte commands");
   for (size_t i = 0; i < reply.size(); i += 3) {
     const auto verb = static_cast<uint8_t>(reply[i + 1]);
-    check(static_cast<uint8_t>(reply[i]) == platform::telnet::kIac, "a reply starts with IAC");
-    check(verb >= platform::telnet::kWill && verb <= platform::telnet::kDont,
-          "a reply is WILL, WONT, DO or DONT");
+    const auto option = static_cast<uint8_t>(reply[i + 2]);
+    check(static_cast<uint8_t>(reply[i]) == kIac, "a reply starts with IAC");
+    check(verb >= kWill && verb <= kDont, "a reply is WILL, WONT, DO or DONT");
+    if (verb == kWill) check(we_do(option), "WILL only for an option the door performs");
+    if (verb == kDo) check(caller_may(option), "DO only for an option the caller may perform");
   }
-}
-
-// Two framings answering each other must fall silent.
-void check_peers_settle(TelnetFraming& a, std::string reply_of_a) {
-  TelnetFraming b;
-  std::string reply_of_b, data;
-  b.begin(reply_of_b);
-  for (int round = 0; round < 16; ++round) {
-    if (reply_of_a.empty() && reply_of_b.empty()) return;
-    std::string to_b = std::move(reply_of_a), to_a = std::move(reply_of_b);
-    reply_of_a.clear();
-    reply_of_b.clear();
-    b.decode(to_b, data, reply_of_b);
-    a.decode(to_a, data, reply_of_a);
-  }
-  check(false, "two telnet ends keep negotiating");
 }
 
 }  // namespace
@@ -89,8 +82,12 @@ void fuzz_telnet(const uint8_t* data, size_t size) {
               whole.remote_enabled(static_cast<uint8_t>(option)) ==
                   split.remote_enabled(static_cast<uint8_t>(option)),
           "telnet options the same however the input is split");
+    check(!whole.local_enabled(static_cast<uint8_t>(option)) || we_do(static_cast<uint8_t>(option)),
+          "only options the door performs are on at its end");
+    check(!whole.remote_enabled(static_cast<uint8_t>(option)) ||
+              caller_may(static_cast<uint8_t>(option)),
+          "only options the caller may perform are on at the caller's end");
   }
-  check_peers_settle(whole, reply_whole.substr(opening));
 
   // Data we send comes out as it went in (a CR would pair with what follows).
   std::string plain(in);

@@ -99,13 +99,16 @@ void fuzz_caller_keys(const uint8_t* data, size_t size) {
   if (data[0] & 1) t->link->drop_carrier_at(at_ms + 1);
 
   size_t keys = 0;
+  bool scan_next = false;  // the key before was the 0 of an extended key
   runs_to_end([&] {
     for (;;) {
       if (term::poll_input(door)) {
+        const bool first = !scan_next;
         const uint8_t k = term::read_key(door);
         ++keys;
-        if (k == 0 && !door.keys.last_key_local)
-          check(door.keys.remote_pair_pending, "the caller's 0 always comes with its scan code");
+        scan_next = first && k == 0;
+        if (scan_next)
+          check(!door.keys.remote_keys.empty(), "the caller's 0 always comes with its scan code");
         check(door.keys.remote_keys.size() <= term::kKeyBufferLimit + 3, "key buffer bounded");
         continue;
       }
