@@ -36,7 +36,8 @@ void check(bool ok, const char* what) {
 }
 
 std::string_view as_text(const uint8_t* data, size_t size) {
-  return size == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char*>(data), size);
+  return size == 0 ? std::string_view()
+                   : std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
 std::vector<std::string_view> parts(std::string_view input, size_t n) {
@@ -133,11 +134,11 @@ long utf8_code_points(std::string_view s) {
   long count = 0;
   for (size_t i = 0; i < s.size(); ++count) {
     const auto b = static_cast<uint8_t>(s[i]);
-    const int more = b < 0x80                ? 0
-                     : (b & 0xE0) == 0xC0   ? 1
-                     : (b & 0xF0) == 0xE0   ? 2
-                     : (b & 0xF8) == 0xF0   ? 3
-                                            : -1;
+    const int more = b < 0x80             ? 0
+                     : (b & 0xE0) == 0xC0 ? 1
+                     : (b & 0xF0) == 0xE0 ? 2
+                     : (b & 0xF8) == 0xF0 ? 3
+                                          : -1;
     if (more < 0 || i + static_cast<size_t>(more) >= s.size()) return -1;
     char32_t code = more == 0 ? b : b & (0x7F >> (more + 1));
     for (int k = 1; k <= more; ++k) {

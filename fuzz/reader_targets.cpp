@@ -20,8 +20,8 @@
 #include "door/menu_loop.h"
 #include "harness.h"
 #include "platform/program_end.h"
-#include "records/limits_record.h"
 #include "records/bytes.h"
+#include "records/limits_record.h"
 #include "records/ra_menu_record.h"
 #include "records/useron_record.h"
 #include "targets.h"
@@ -92,8 +92,10 @@ void fuzz_caller_record(const uint8_t* data, size_t size) {
     std::string codes;
     for (int letter = 32; letter < 128; ++letter) {
       for (uint8_t code : {term::kCtrlF, term::kCtrlK}) {
+        const bool group = code == term::kCtrlF && (letter == '#' || letter == ')');
         check(!has_control_chars(term::text_code_value(door, code, static_cast<uint8_t>(letter))),
-              "caller data codes give no control characters");
+              group ? "group names give no control characters"
+                    : "caller data codes give no control characters");
         if (letter != 'X' && letter != 'x') {  // Ctrl-K X hangs up
           codes.push_back(static_cast<char>(code));
           codes.push_back(static_cast<char>(letter));
@@ -215,8 +217,10 @@ void fuzz_menu_config(const uint8_t* data, size_t size) {
         ++placed[static_cast<size_t>(n)];
         const MenuItem& item = m.item(n);
         check(!item.hidden, "hidden items are not in the grid");
-        check(item.column == m.item(m.grid.item_at(c, 1)).column, "a column shares its screen column");
-        if (r > 1) check(m.item(m.grid.item_at(c, r - 1)).row <= item.row, "a column is in row order");
+        check(item.column == m.item(m.grid.item_at(c, 1)).column,
+              "a column shares its screen column");
+        if (r > 1)
+          check(m.item(m.grid.item_at(c, r - 1)).row <= item.row, "a column is in row order");
       }
       if (c > 1)
         check(m.item(m.grid.item_at(c - 1, 1)).column < m.item(m.grid.item_at(c, 1)).column,
@@ -306,7 +310,8 @@ void fuzz_limits(const uint8_t* data, size_t size) {
   std::array<uint8_t, 80> best{};
   for (size_t i = 0; i < records_in(file, 80); ++i) {
     const std::string_view r = record_at(file, 80, i);
-    const uint16_t s = static_cast<uint16_t>(static_cast<uint8_t>(r[0]) | static_cast<uint8_t>(r[1]) << 8);
+    const uint16_t s =
+        static_cast<uint16_t>(static_cast<uint8_t>(r[0]) | static_cast<uint8_t>(r[1]) << 8);
     if (s > rec::u16(best, 0) && s <= level) std::copy(r.begin(), r.end(), best.begin());
   }
   const int32_t minutes = rec::u16(best, 2), elapsed = door.record.elapsed();
@@ -336,7 +341,8 @@ void fuzz_hand_off(const uint8_t* data, size_t size) {
   const bool has_header = in[0].size() >= kSize;
 
   door::write_fallback_hand_off(door);
-  check(std::filesystem::exists(temp_menu) == has_header, "a fallback exactly when there is a menu");
+  check(std::filesystem::exists(temp_menu) == has_header,
+        "a fallback exactly when there is a menu");
   if (has_header) {
     const std::string fallback = read_file(temp_menu);
     check(fallback.size() == 2 * kSize && fallback.substr(0, kSize) == in[0].substr(0, kSize),
@@ -350,7 +356,8 @@ void fuzz_hand_off(const uint8_t* data, size_t size) {
     code = end.code;
   }
   check(code == 0, "the hand-off ends the program with 0");
-  check(std::filesystem::exists(temp_menu) == has_header, "a hand-off exactly when there is a menu");
+  check(std::filesystem::exists(temp_menu) == has_header,
+        "a hand-off exactly when there is a menu");
   if (!has_header) return;
 
   // The header, the entries whose key matches (from GLOBALRA.MNU when the menu

@@ -126,7 +126,6 @@ void fuzz_key_translator(const uint8_t* data, size_t size) {
   }
 }
 
-
 void fuzz_utf8(const uint8_t* data, size_t size) {
   const std::string_view in = as_text(data, size);
   platform::Utf8Decoder decoder;

@@ -46,7 +46,8 @@ TEST_P(FuzzReplay, EveryCorpusInputRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FuzzReplay,
-                         ::testing::ValuesIn(fuzz::all_targets().begin(), fuzz::all_targets().end()),
+                         ::testing::ValuesIn(fuzz::all_targets().begin(),
+                                             fuzz::all_targets().end()),
                          [](const ::testing::TestParamInfo<fuzz::Target>& info) {
                            return std::string(info.param.name);
                          });
