@@ -4,16 +4,11 @@
 
 #include "cp437_text.h"
 
+#include "term/utils.h"
+
 namespace setup {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 std::string quoted(std::string_view cp437) { return "\"" + cp437_to_display(cp437) + "\""; }
 
@@ -44,7 +39,7 @@ std::string menu_name_in(std::string_view data) {
   if (start == std::string_view::npos) return {};
   size_t end = data.find(' ', start);
   std::string_view word = data.substr(start, end == std::string_view::npos ? end : end - start);
-  return upper(word.substr(0, 8));
+  return term::upcase_ascii(word.substr(0, 8));
 }
 
 std::string current_menu(const CallerRecord& record) {
@@ -214,7 +209,7 @@ bool menu_runs_door(std::string_view menu_bytes) {
   for (size_t i = 1; i < records.size(); ++i) {
     const RaMenuRecord& r = records[i];
     if (r.hot_key() == "\x01" && r.type() == kRaRunProgram &&
-        upper(r.data()).find("TAVISEL") != std::string::npos)
+        term::upcase_ascii(r.data()).find("TAVISEL") != std::string::npos)
       return true;
   }
   return false;
