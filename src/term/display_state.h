@@ -4,6 +4,7 @@
 struct DisplayState {
   bool display_running = false;  // a display is in progress; one started now is nested
   bool display_more = false;     // more prompt setting of the latest display
+  int depth = 0;                 // displays running, the outer one included
 
   // Line input options, all on at program start.
   bool edit_first_key_clears = true;  // the first printable key replaces the value

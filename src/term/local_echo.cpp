@@ -13,6 +13,8 @@
 namespace term {
 namespace {
 
+constexpr int kRepeatNesting = 2;
+
 using platform::Cell;
 using platform::TextScreen;
 
@@ -124,6 +126,14 @@ bool avatar_run_control(Door& door, std::span<const uint8_t> cmd) {
   if (cmd[1] == 25) {
     const size_t n = cmd[2];
     std::string pattern(reinterpret_cast<const char*>(cmd.data()) + 3, n);
+    // A pattern may hold a repeat of its own once; deeper ones are dropped, as
+    // their output would grow without bound (or never end).
+    if (e.repeat_depth >= kRepeatNesting) return false;
+    ++e.repeat_depth;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{e.repeat_depth};
     for (int i = 0; i < cmd[3 + n]; ++i) echo_write_through_device(door, pattern);
     return false;
   }

@@ -43,4 +43,5 @@ struct EchoState {
   AvatarPhase avatar_phase = AvatarPhase::idle;
   AvatarPending avatar_pending;
   AnsiEchoState ansi;
+  int repeat_depth = 0;  // repeat patterns being written, one inside the other
 };

@@ -14,6 +14,8 @@
 #include "term/utils.h"
 
 namespace term {
+
+constexpr int kNestLimit = 8;
 namespace {
 
 constexpr size_t kNameLimit = 255;
@@ -209,6 +211,13 @@ uint8_t finish_display(Door& door, bool abortable) {
 
 uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys, bool more) {
   DisplayState& ds = door.display;
+  // A file that names itself (or a ring of files) would nest without end.
+  if (ds.depth >= kNestLimit) return kShowNotFound;
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(ds.depth);
   const bool nested = ds.display_running;
   ds.display_running = true;
   ds.display_more = more;
