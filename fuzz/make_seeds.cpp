@@ -196,9 +196,9 @@ int main(int argc, char** argv) {
              "\r\r\r"}));
 
   namespace sf = support::setup_fixtures;
-  write(c, "setup_inspect", "menu", "\x00" + menu_file());
-  write(c, "setup_inspect", "exitinfo", "\x01" + exitinfo());
-  write(c, "setup_inspect", "useron", "\x02" + useron());
+  write(c, "setup_ra_files", "menu", "\x00" + menu_file());
+  write(c, "setup_ra_files", "exitinfo", "\x01" + exitinfo());
+  write(c, "setup_ra_files", "useron", "\x02" + useron());
   write(
       c, "setup_decompile", "all",
       joined({tavisel_dat(),

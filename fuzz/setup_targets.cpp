@@ -6,7 +6,7 @@
 #include "description.h"
 #include "door_data.h"
 #include "harness.h"
-#include "inspect.h"
+#include "ra_file_listing.h"
 #include "targets.h"
 
 namespace fuzz {
@@ -35,7 +35,7 @@ void check_description_round_trip(const setup::DoorData& data) {
 }  // namespace
 
 // Flags byte (menu file, EXITINFO.BBS, USERON.BBS), then the file.
-void fuzz_setup_inspect(const uint8_t* data, size_t size) {
+void fuzz_setup_ra_files(const uint8_t* data, size_t size) {
   if (size == 0) return;
   static constexpr setup::InspectKind kKinds[] = {
       setup::InspectKind::menu, setup::InspectKind::exitinfo, setup::InspectKind::useron};

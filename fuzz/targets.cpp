@@ -252,7 +252,7 @@ std::span<const Target> all_targets() {
       {"hand_off", fuzz_hand_off},
       {"node_messages", fuzz_node_messages},
 #ifdef TAVISEL_FUZZ_SETUP
-      {"setup_inspect", fuzz_setup_inspect},
+      {"setup_ra_files", fuzz_setup_ra_files},
       {"setup_decompile", fuzz_setup_decompile},
       {"setup_description", fuzz_setup_description},
 #endif

@@ -5,10 +5,12 @@
 #include <iterator>
 
 #include "check.h"
+#include "demo.h"
 #include "description.h"
-#include "inspect.h"
+#include "ra_file_listing.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
+#include "preview.h"
 
 namespace setup {
 
@@ -148,6 +150,42 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   out << inspect(*kind, *bytes);
+  return kExitOk;
+}
+
+int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err) {
+  DemoReport report = write_demo_tree(args.dir);
+  for (const std::string& e : report.errors) err << "tavisel-setup: " << e << "\n";
+  if (!report.ok()) return kExitFailed;
+  DemoLayout layout(args.dir);
+  out << "Wrote the demo BBS (" << report.written.size() << " files) in " << layout.root << ":\n"
+      << "  " << layout.ra_dir()
+      << "  RA's files (CONFIG.RA, the menus, ...), drive C: = " << layout.root << "\n"
+      << "  " << layout.node_dir(1) << "  node 1: EXITINFO.BBS for a local caller in MAIN\n"
+      << "  " << layout.door_dir() << "  the door's data files and screens\n"
+      << "Run it:  tavisel-setup play " << layout.root << "\n";
+  return kExitOk;
+}
+
+int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err) {
+  if (!is_directory(args.dir)) {
+    err << "tavisel-setup: " << args.dir << " is not a directory\n";
+    return kExitFailed;
+  }
+  auto drives = drive_map(err);
+  if (!drives) return kExitFailed;
+  PreviewOptions options;
+  options.menu = args.menu;
+  options.door_dir = args.dir;
+  options.ra_dir = args.ra_dir;
+  options.drives = *drives;
+  PreviewResult result = preview_menu(options);
+  if (!result.ok) {
+    err << "tavisel-setup: " << result.error << "\n";
+    return kExitFailed;
+  }
+  out << screen_as_text(result.screen, !args.plain);
+  if (!result.note.empty()) err << "note: " << result.note << "\n";
   return kExitOk;
 }
 

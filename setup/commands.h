@@ -36,4 +36,24 @@ struct InspectArgs {
 };
 int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err);
 
+struct DemoArgs {
+  std::string dir;
+};
+int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err);
+
+struct PreviewArgs {
+  std::string menu;
+  std::string dir = ".";  // the door's directory
+  std::optional<std::string> ra_dir;
+  bool plain = false;  // text only, no colours
+};
+int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err);
+
+struct PlayArgs {
+  std::string dir;          // a demo tree
+  std::string door;         // the tavisel program; empty: the one beside this tool
+  std::optional<int> port;  // serve callers on 127.0.0.1:port (0: any free port)
+};
+int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err);
+
 }  // namespace setup

@@ -1,5 +1,6 @@
 // tavisel-setup: turns a readable description into the door's data files and
-// back, checks a door directory, and shows RA's files as text.
+// back, checks a door directory, shows RA's files as text, previews a menu,
+// and writes and plays a demo BBS.
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
@@ -9,7 +10,8 @@
 int main(int argc, char** argv) {
   CLI::App app{
       "tavisel-setup: the sysop's tool for the tavisel door's data files (TAVISEL.DAT, "
-      "ANIMATE.DAT, menus.dat, POPQUIZ.DAT).\nExit codes: 0 done, 1 check found problems, 2 "
+      "ANIMATE.DAT, menus.dat, POPQUIZ.DAT), and a demo BBS to try it in.\nExit codes: 0 done, 1 "
+      "check found problems, 2 "
       "failed."};
   app.set_version_flag("--version", "tavisel-setup 3.60");
   app.require_subcommand(1);
@@ -47,6 +49,40 @@ int main(int argc, char** argv) {
   i->add_option("--as", inspect.kind,
                 "What the file is (mnu, exitinfo, useron); by default its name says");
 
+  setup::DemoArgs demo;
+  auto* m = app.add_subcommand(
+      "demo",
+      "Write a complete demo BBS tree into DIR: RA's files (CONFIG.RA, MODEM.RA, LANGUAGE.RA, "
+      "LIMITS.RA, USERON.BBS, the menus), node 1 with a local caller, and the door's files");
+  m->add_option("DIR", demo.dir, "Where to write the tree (created when missing)")->required();
+
+  setup::PreviewArgs preview;
+  std::string preview_ra;
+  auto* p = app.add_subcommand(
+      "preview",
+      "Show a menu as the caller first sees it (its screen, the entries, the bar on the first "
+      "entry), drawn by the door's own code");
+  p->add_option("MENU", preview.menu, "The RA menu's name, as in TAVISEL.DAT")->required();
+  p->add_option("DIR", preview.dir, "The door's directory (TAVISEL.DAT and the screens)")
+      ->capture_default_str();
+  p->add_option("--ra", preview_ra,
+                "RA's system directory (holding CONFIG.RA): screens are looked for in RA's text "
+                "directory too; DOS paths are mapped through TAVISEL_DRIVES");
+  p->add_flag("--plain", preview.plain, "Characters only, without colours");
+
+  setup::PlayArgs play;
+  int port = -1;
+  auto* y = app.add_subcommand(
+      "play",
+      "Run the door on a demo tree the way RA runs it: a local call in this terminal, and "
+      "between the door's runs what RA would do with TTMP01.MNU, until the caller leaves");
+  y->add_option("DIR", play.dir, "The demo tree (written by tavisel-setup demo)")->required();
+  y->add_option("--door", play.door, "The tavisel program (default: the one beside this tool)");
+  y->add_option("--serve", port,
+                "Serve the demo on 127.0.0.1:PORT (loopback only; 0 picks a free port): one call "
+                "per connection, the socket as the caller's line; Ctrl-C stops")
+      ->check(CLI::Range(0, 65535));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -64,6 +100,15 @@ int main(int argc, char** argv) {
       return setup::run_check(check, std::cout, std::cerr);
     }
     if (i->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
+    if (m->parsed()) return setup::run_demo(demo, std::cout, std::cerr);
+    if (y->parsed()) {
+      if (port >= 0) play.port = port;
+      return setup::run_play(play, std::cout, std::cerr);
+    }
+    if (p->parsed()) {
+      if (!preview_ra.empty()) preview.ra_dir = preview_ra;
+      return setup::run_preview(preview, std::cout, std::cerr);
+    }
   } catch (const std::exception& e) {
     std::cerr << "tavisel-setup: " << e.what() << "\n";
     return setup::kExitFailed;

@@ -120,25 +120,25 @@ bool port_open(const Door& door) {
 // the sysop's console, which is handed over for the duration.
 void run_child(Door& door, const ProgramCommand& cmd) {
   if (cmd.argv.empty() || !door.dev.runner) return;
-  platform::ProcessSpec spec;
-  spec.argv = cmd.argv;
-  spec.argv[0] = host_program(door, spec.argv[0]);
-  spec.cwd = door.layer.start_dir;
+  platform::ProcessSpec child;
+  child.argv = cmd.argv;
+  child.argv[0] = host_program(door, child.argv[0]);
+  child.cwd = door.layer.start_dir;
   bool on_line = cmd.keep_port && port_open(door);
   if (on_line) {
-    spec.stdin_fd = door.dev.link->child_input_fd();
-    spec.stdout_fd = door.dev.link->child_output_fd();
-    door.dev.runner->run(spec);
+    child.stdin_fd = door.dev.link->child_input_fd();
+    child.stdout_fd = door.dev.link->child_output_fd();
+    door.dev.runner->run(child);
     return;
   }
   platform::LocalKeyboard* keyboard = door.dev.keyboard.get();
   platform::ConsoleView* view = door.dev.view.get();
   // All three: a shell is interactive only when its error output is a terminal too.
   if (keyboard && keyboard->poll_fd() >= 0)
-    spec.stdin_fd = spec.stdout_fd = spec.stderr_fd = keyboard->poll_fd();
+    child.stdin_fd = child.stdout_fd = child.stderr_fd = keyboard->poll_fd();
   if (view) view->suspend();
   if (keyboard) keyboard->suspend();
-  door.dev.runner->run(spec);
+  door.dev.runner->run(child);
   if (keyboard) keyboard->resume();
   if (view) view->resume();
 }

@@ -16,14 +16,6 @@ using platform::Access;
 using platform::DosFile;
 using platform::Share;
 
-// Hot keys compare with a-z upper-cased and nothing else.
-std::string upcase_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
 // Reads the next whole record; a short tail of the file is not a record.
 bool read_record(DosFile& file, RaMenuRecord& record) {
   RaMenuRecord next;
@@ -100,12 +92,12 @@ void write_fallback_hand_off(Door& door) {
 void hand_off(Door& door, std::string_view hand_off_key) {
   if (auto source = open_current_menu(door)) {
     std::vector<RaMenuRecord> records{source->header};
-    const std::string key = upcase_ascii(hand_off_key);
+    const std::string key = term::upcase_ascii(hand_off_key);
     RaMenuRecord buffer = source->header;
     auto copy_matching = [&](DosFile& file) {
       bool matched = false;
       while (read_record(file, buffer)) {
-        if (upcase_ascii(buffer.hot_key()) != key) continue;
+        if (term::upcase_ascii(buffer.hot_key()) != key) continue;
         RaMenuRecord entry = buffer;
         entry.set_hot_key("\x01");
         records.push_back(entry);

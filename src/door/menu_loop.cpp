@@ -29,8 +29,10 @@ int highlighted(const Door& door, const MenuLoopState& s) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Without an animated bar style the loop draws the bar itself.
-bool still_bar(const Door&) { return true; }
+// An animated bar is drawn by its bar style, which also reads the keys; no
+// style animates yet, so every bar is a still bar the loop draws and reads for.
+bool animated_bar(const Door&) { return false; }
+bool still_bar(const Door& door) { return !animated_bar(door); }
 
 void draw_highlight(Door& door, const MenuLoopState& s) {
   if (int item = highlighted(door, s); item != 0 && still_bar(door))
@@ -163,7 +165,7 @@ void menu_key(Door& door, MenuLoopState& s) {
       hand_off_key(door, model(door).escape_key);
     }
   }
-  if (s.key_char == 0 && !model(door).is_animated()) {
+  if (s.key_char == 0 && !animated_bar(door)) {
     s.extended_code = term::read_key(door);
   } else if (s.key_char == kCtrlS) {
     term::clear_screen(door);

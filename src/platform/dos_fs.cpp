@@ -281,16 +281,18 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
   return res;
 }
 
+OpenResult unresolved(const DosFs::Resolved& r) {
+  OpenResult res;
+  res.error = r.error;
+  res.message = r.message;
+  return res;
+}
+
 }  // namespace
 
 OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) const {
   Resolved r = resolve(dos_path);
-  if (r.error) {
-    OpenResult res;
-    res.error = r.error;
-    res.message = r.message;
-    return res;
-  }
+  if (r.error) return unresolved(r);
   int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
   // A read lock needs a descriptor open for reading, a write lock one open for writing.
   if (share == Share::deny_write && access == Access::write) flags = O_RDWR;
@@ -308,12 +310,7 @@ OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) co
 
 OpenResult DosFs::create(std::string_view dos_path, Share share) const {
   Resolved r = resolve(dos_path);
-  if (r.error) {
-    OpenResult res;
-    res.error = r.error;
-    res.message = r.message;
-    return res;
-  }
+  if (r.error) return unresolved(r);
   return open_host(r.host_path, O_RDWR | O_CREAT, share, true);
 }
 

@@ -17,7 +17,7 @@ class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
   // Exit status of the child, or -1 when it could not be started.
-  virtual int run(const ProcessSpec& spec) = 0;
+  virtual int run(const ProcessSpec& child) = 0;
 };
 
 }  // namespace platform

@@ -68,13 +68,29 @@ bool await_remote_byte(Door& door, int ms, bool watch) {
   }
 }
 
-// The rest of an ESC sequence from the caller.
+// A 0 from the caller starts a two-byte key: its second byte is taken if it
+// comes at once, else the 0 is dropped.
+void translate_pair(Door& door, std::string& keys) {
+  for (int i = 0; i < 255; ++i) {
+    if (remote_key_waiting(door)) {
+      append(keys, 0, remote_receive(door));
+      return;
+    }
+  }
+}
+
+// The rest of an ESC sequence from the caller. A 0 inside it starts a key of
+// its own, so that no 0 ever stands in the buffer without its second byte.
 void translate_escape(Door& door, std::string& keys) {
   if (!await_remote_byte(door, kEscWaitMs, false)) {
     append(keys, kEsc);
     return;
   }
   uint8_t x = remote_receive(door);
+  if (x == 0) {
+    append(keys, kEsc);
+    return translate_pair(door, keys);
+  }
   if (x != '[') {
     append(keys, kEsc, x);
     return;
@@ -84,6 +100,10 @@ void translate_escape(Door& door, std::string& keys) {
     return;
   }
   uint8_t f = remote_receive(door);
+  if (f == 0) {
+    append(keys, kEsc, '[');
+    return translate_pair(door, keys);
+  }
   uint8_t scan = 0;
   switch (f) {
     case 'A':
@@ -144,12 +164,7 @@ void poll_remote(Door& door) {
   std::string& keys = door.keys.remote_keys;
   uint8_t b = remote_receive(door);
   if (b == 0) {
-    for (int i = 0; i < 255; ++i) {
-      if (remote_key_waiting(door)) {
-        append(keys, 0, remote_receive(door));
-        return;
-      }
-    }
+    translate_pair(door, keys);
   } else if (b == kEsc) {
     translate_escape(door, keys);
   } else if (uint8_t scan = control_key_scan(b)) {

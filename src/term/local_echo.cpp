@@ -175,14 +175,75 @@ bool avatar_run_control(Door& door, std::span<const uint8_t> cmd) {
   return true;
 }
 
+// What a command did, for a caller whose terminal speaks ANSI, not AVATAR:
+// the local screen's result in ANSI. Plain callers get only repeated text.
+void avatar_show_to_other_caller(Door& door, std::span<const uint8_t> cmd, uint8_t sent_before,
+                                 bool insert_before) {
+  TextScreen& s = door.screen;
+  if (cmd[0] == 25) {
+    remote_send_string(door, std::string(cmd[2], static_cast<char>(cmd[1])));
+    return;
+  }
+  const uint8_t shown = door.term.sent_attribute;
+  door.term.sent_attribute = sent_before;  // what the caller's terminal still has
+  if (insert_before && !door.echo.avatar_insert_mode) send_insert_mode(door, false);
+  if (cmd[0] == 12) {
+    send_screen_clear(door);
+    return;
+  }
+  const int column = s.cursor_column(), row = s.cursor_row(), last = echo_last_row(door);
+  auto area = [&](int rows, int columns) {
+    send_local_area(door, column, row, std::min(column + columns - 1, TextScreen::kColumns),
+                    std::min(row + rows - 1, last));
+  };
+  switch (cmd[1]) {
+    case 1:
+    case 2:
+      send_attribute(door);
+      break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+      send_local_cursor(door);
+      break;
+    case 7:
+      send_clear_to_eol(door);
+      break;
+    case 9:
+      send_insert_mode(door, true);
+      break;
+    case 10:
+    case 11:
+      // The whole width is repainted: the area's bounds were cut to the screen.
+      send_local_area(door, 1, 1, TextScreen::kColumns, last);
+      break;
+    case 12:
+      area(cmd[3], cmd[4]);
+      break;
+    case 13:
+      area(cmd[4], cmd[5]);
+      break;
+    case 14:
+      send_local_area(door, column, row, TextScreen::kColumns, row);
+      break;
+    default:
+      door.term.sent_attribute = shown;
+  }
+}
+
 // Carries out a complete AVATAR command locally and passes it on to the caller.
 void avatar_run_command(Door& door, std::span<const uint8_t> cmd) {
   TextScreen& s = door.screen;
+  const uint8_t sent_before = door.term.sent_attribute;
+  const bool insert_before = door.echo.avatar_insert_mode;
+  const bool avatar_caller = door.call.avatar_mode;
   bool forward = true;
   switch (cmd[0]) {
     case 12:
       door.echo.avatar_insert_mode = false;
-      echo_send_to_caller(door, "\x16\x01\x03");
+      if (avatar_caller) echo_send_to_caller(door, "\x16\x01\x03");
       echo_set_attribute(door, 3);
       s.clear();
       break;
@@ -192,9 +253,11 @@ void avatar_run_command(Door& door, std::span<const uint8_t> cmd) {
     default:
       forward = avatar_run_control(door, cmd);
   }
-  if (forward)
-    echo_send_to_caller(door,
-                        std::string_view(reinterpret_cast<const char*>(cmd.data()), cmd.size()));
+  if (!forward) return;
+  if (avatar_caller)
+    echo_send_to_caller(door, std::string_view(reinterpret_cast<const char*>(cmd.data()), cmd.size()));
+  else
+    avatar_show_to_other_caller(door, cmd, sent_before, insert_before);
 }
 
 // ---- AVATAR collector: one function per phase, each returning the next ----
@@ -335,18 +398,21 @@ void ansi_run_final(Door& door, uint8_t final) {
   const int x = s.where_x(), y = s.where_y();
   const int p1 = a.parameter_count == 0 ? 1 : a.parameters[0];
   const int height = s.window_bottom() - s.window_top() + 1;
+  const int width = s.window_right() - s.window_left() + 1;
   switch (final) {
+    // Moves stop at the window's edge, as the caller's terminal stops them
+    // (ANSI screens send ESC [ 255 D to reach the left margin); 0 counts as 1.
     case 'A':
-      if (p1 < y) s.goto_xy(x, y - p1);
+      s.goto_xy(x, std::max(1, y - std::max(p1, 1)));
       break;
     case 'B':
-      s.goto_xy(x, y + p1);
+      s.goto_xy(x, std::min(height, y + std::max(p1, 1)));
       break;
     case 'C':
-      s.goto_xy(x + p1, y);
+      s.goto_xy(std::min(width, x + std::max(p1, 1)), y);
       break;
     case 'D':
-      if (p1 < x) s.goto_xy(x - p1, y);
+      s.goto_xy(std::max(1, x - std::max(p1, 1)), y);
       break;
     case 'H':
     case 'f':

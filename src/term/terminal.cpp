@@ -230,4 +230,57 @@ void repeat_char(Door& door, uint8_t character, uint8_t count) {
     std_write(door, std::string(count, static_cast<char>(character)));
 }
 
+namespace {
+
+bool ansi_caller(Door& door) { return caller_kind(door) == Kind::ansi && remote_allowed(door); }
+
+std::string ansi_position(int column, int row) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+}  // namespace
+
+void send_local_cursor(Door& door) {
+  if (!ansi_caller(door)) return;
+  remote_send_string(door, ansi_position(door.screen.cursor_column(), door.screen.cursor_row()));
+}
+
+void send_local_area(Door& door, int left, int top, int right, int bottom) {
+  if (!ansi_caller(door) || left > right || top > bottom) return;
+  const platform::TextScreen& s = door.screen;
+  std::string out;
+  uint8_t shown = door.term.sent_attribute;
+  for (int row = top; row <= bottom; ++row) {
+    out += ansi_position(left, row);
+    for (int col = left; col <= right; ++col) {
+      const platform::Cell cell = s.at(col, row);
+      if (cell.attr != shown) out += ansi_colour_change(shown, cell.attr);
+      shown = cell.attr;
+      out.push_back(static_cast<char>(cell.ch));
+    }
+  }
+  // Back to where the door's output goes on, in its colour. A cell written in
+  // the last column leaves the caller's cursor there, so the place is sent.
+  if (shown != s.attribute) out += ansi_colour_change(shown, s.attribute);
+  out += ansi_position(s.cursor_column(), s.cursor_row());
+  door.term.sent_attribute = s.attribute;
+  remote_send_string(door, out);
+}
+
+void send_screen_clear(Door& door) {
+  if (!ansi_caller(door)) return;
+  send_attribute(door);
+  remote_send_string(door, "\x1b[2J\x1b[H");
+}
+
+void send_clear_to_eol(Door& door) {
+  if (!ansi_caller(door)) return;
+  send_attribute(door);
+  remote_send_string(door, "\x1b[K");
+}
+
+void send_insert_mode(Door& door, bool on) {
+  if (ansi_caller(door)) remote_send_string(door, on ? "\x1b[4h" : "\x1b[4l");
+}
+
 }  // namespace term

@@ -24,4 +24,14 @@ void clear_to_eol(Door& door);
 // Writes the character count times through standard output.
 void repeat_char(Door& door, uint8_t character, uint8_t count);
 
+// For an ANSI caller, what an AVATAR command in the door's own output did to
+// the local screen (an AVATAR caller gets the command itself): the cursor's
+// place, a rectangle of cells repainted as the local screen has them (cursor
+// and colour put back afterwards), the screen cleared, insert mode.
+void send_local_cursor(Door& door);
+void send_local_area(Door& door, int left, int top, int right, int bottom);
+void send_screen_clear(Door& door);
+void send_clear_to_eol(Door& door);
+void send_insert_mode(Door& door, bool on);
+
 }  // namespace term

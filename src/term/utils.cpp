@@ -71,6 +71,13 @@ std::string upcase_string(std::string_view text) {
   return out;
 }
 
+std::string upcase_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 int32_t text_to_int(std::string_view text) {
   std::string t = trim_blanks(text);
   size_t i = 0;

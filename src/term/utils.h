@@ -21,6 +21,8 @@ std::string with_backslash(std::string_view text);
 char last_char(std::string_view text);
 uint8_t upcase_char(uint8_t c);
 std::string upcase_string(std::string_view text);
+// a-z upper-cased and nothing else (RA's hot keys and names compare so).
+std::string upcase_ascii(std::string_view text);
 int32_t text_to_int(std::string_view text);
 std::string hex_byte(uint8_t b);
 uint8_t hex_value(std::string_view text);

@@ -282,11 +282,11 @@ TEST_F(HotKeysTest, DosShellRunsTheCommandProcessorOnTheConsole) {
   kb.type(pc_key(bbs::kAltJ), now_ms());
   term::poll_input(d());
   ASSERT_EQ(runner_->runs.size(), 1u);
-  const platform::ProcessSpec& spec = runner_->runs[0];
-  EXPECT_EQ(spec.argv, std::vector<std::string>{"/usr/bin/zsh"});
-  EXPECT_EQ(spec.stdin_fd, 5);
-  EXPECT_EQ(spec.stdout_fd, 5);
-  EXPECT_EQ(spec.stderr_fd, 5);
+  const platform::ProcessSpec& child = runner_->runs[0];
+  EXPECT_EQ(child.argv, std::vector<std::string>{"/usr/bin/zsh"});
+  EXPECT_EQ(child.stdin_fd, 5);
+  EXPECT_EQ(child.stdout_fd, 5);
+  EXPECT_EQ(child.stderr_fd, 5);
   EXPECT_EQ(kb.resumed, 1);
   EXPECT_EQ(v.resumed, 1);
   EXPECT_EQ(d().screen.at(10, 5), (platform::Cell{'Q', 0x1E}));

@@ -117,10 +117,10 @@ TEST_F(ProgramRunTest, TheRecordGoesOutBeforeAndComesBackAfter) {
   start();
   d().record.set_time_limit(33);
   d().record.set_wants_chat(true);
-  runner_->during_run = [&](const platform::ProcessSpec& spec) {
+  runner_->during_run = [&](const platform::ProcessSpec& child) {
     EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 33);
     EXPECT_TRUE(d().call.time_frozen);
-    EXPECT_EQ(spec.cwd, tree.start_dir());
+    EXPECT_EQ(child.cwd, tree.start_dir());
     poke_u16(tree.exitinfo_path(), 1293, 77);
     poke_u16(tree.exitinfo_path(), 691, 250);
   };
@@ -152,10 +152,10 @@ TEST_F(ProgramRunTest, TimeInTheProgramIsNeitherChargedNorIdle) {
 
 TEST_F(ProgramRunTest, WithoutStarHThePortIsReleasedAndTheChildGetsTheConsole) {
   start_on_handing_line();
-  runner_->during_run = [&](const platform::ProcessSpec& spec) {
+  runner_->during_run = [&](const platform::ProcessSpec& child) {
     EXPECT_TRUE(td_->link->closed);
-    EXPECT_EQ(spec.stdin_fd, -1);  // headless: the door's own descriptors
-    EXPECT_EQ(spec.stdout_fd, -1);
+    EXPECT_EQ(child.stdin_fd, -1);  // headless: the door's own descriptors
+    EXPECT_EQ(child.stdout_fd, -1);
   };
   bbs::run_program(d(), "sz file");
   ASSERT_EQ(runner_->runs.size(), 1u);
@@ -165,12 +165,12 @@ TEST_F(ProgramRunTest, WithoutStarHThePortIsReleasedAndTheChildGetsTheConsole) {
 TEST_F(ProgramRunTest, StarHHandsTheLineToTheChild) {
   start_on_handing_line();
   td_->link->sent.clear();
-  runner_->during_run = [&](const platform::ProcessSpec& spec) {
+  runner_->during_run = [&](const platform::ProcessSpec& child) {
     EXPECT_FALSE(td_->link->closed);
     EXPECT_GE(td_->link->drains, 1);  // the door's output went out first
-    EXPECT_EQ(spec.stdin_fd, 8);
-    EXPECT_EQ(spec.stdout_fd, 9);
-    EXPECT_EQ(spec.argv, (Words{"door", "1"}));
+    EXPECT_EQ(child.stdin_fd, 8);
+    EXPECT_EQ(child.stdout_fd, 9);
+    EXPECT_EQ(child.argv, (Words{"door", "1"}));
   };
   bbs::run_program(d(), "door *H *N");
   EXPECT_EQ(runner_->runs.size(), 1u);

@@ -2,9 +2,9 @@
 
 namespace fakes {
 
-int FakeRunner::run(const platform::ProcessSpec& spec) {
-  runs.push_back(spec);
-  if (during_run) during_run(spec);
+int FakeRunner::run(const platform::ProcessSpec& child) {
+  runs.push_back(child);
+  if (during_run) during_run(child);
   return exit_status;
 }
 

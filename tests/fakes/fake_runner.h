@@ -11,7 +11,7 @@ namespace fakes {
 
 class FakeRunner : public platform::ProcessRunner {
  public:
-  int run(const platform::ProcessSpec& spec) override;
+  int run(const platform::ProcessSpec& child) override;
 
   std::vector<platform::ProcessSpec> runs;
   std::function<void(const platform::ProcessSpec&)> during_run;

@@ -58,7 +58,7 @@ TEST(FuzzCorpus, EveryDirectoryBelongsToATarget) {
   for (const auto& entry : fs::directory_iterator(corpus_root())) {
     const std::string name = entry.path().filename().string();
     // The setup tool's targets are there only when the setup tool is built.
-    if (name.rfind("setup_", 0) == 0 && !names.count(name) && !names.count("setup_inspect"))
+    if (name.rfind("setup_", 0) == 0 && !names.count(name) && !names.count("setup_ra_files"))
       continue;
     EXPECT_TRUE(names.count(name)) << "corpus without a target: " << name;
   }

@@ -10,7 +10,7 @@ using platform::ProcessSpec;
 
 namespace {
 
-ProcessSpec spec(std::vector<std::string> argv, int in = -1, std::string cwd = "") {
+ProcessSpec child(std::vector<std::string> argv, int in = -1, std::string cwd = "") {
   ProcessSpec s;
   s.argv = std::move(argv);
   s.stdin_fd = in;
@@ -26,12 +26,12 @@ std::string read_pipe(int fd) {
   return got;
 }
 
-// Runs spec with its standard output caught; returns the status, sets output.
-int run_caught(ProcessSpec spec, std::string& output) {
+// Runs child with its standard output caught; returns the status, sets output.
+int run_caught(ProcessSpec child, std::string& output) {
   int out[2];
   EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-  spec.stdout_fd = out[1];
-  int status = platform::ForkRunner().run(spec);
+  child.stdout_fd = out[1];
+  int status = platform::ForkRunner().run(child);
   ::close(out[1]);
   output = read_pipe(out[0]);
   ::close(out[0]);
@@ -40,19 +40,19 @@ int run_caught(ProcessSpec spec, std::string& output) {
 
 TEST(ForkRunner, ExitStatusesAndPrograms) {
   platform::ForkRunner runner;
-  EXPECT_EQ(runner.run(spec({"/bin/true"})), 0);
-  EXPECT_EQ(runner.run(spec({"false"})), 1);  // found on the PATH
-  EXPECT_EQ(runner.run(spec({"sh", "-c", "exit 7"})), 7);
-  EXPECT_EQ(runner.run(spec({"sh", "-c", "kill -TERM $$"})), 128 + 15);
-  EXPECT_EQ(runner.run(spec({"/no/such/program"})), -1);
-  EXPECT_EQ(runner.run(spec({"no-such-program-anywhere"})), -1);
+  EXPECT_EQ(runner.run(child({"/bin/true"})), 0);
+  EXPECT_EQ(runner.run(child({"false"})), 1);  // found on the PATH
+  EXPECT_EQ(runner.run(child({"sh", "-c", "exit 7"})), 7);
+  EXPECT_EQ(runner.run(child({"sh", "-c", "kill -TERM $$"})), 128 + 15);
+  EXPECT_EQ(runner.run(child({"/no/such/program"})), -1);
+  EXPECT_EQ(runner.run(child({"no-such-program-anywhere"})), -1);
   EXPECT_EQ(runner.run(ProcessSpec{}), -1);
-  EXPECT_EQ(runner.run(spec({"/bin/true"}, -1, "/no/such/directory")), -1);
+  EXPECT_EQ(runner.run(child({"/bin/true"}, -1, "/no/such/directory")), -1);
 }
 
 TEST(ForkRunner, ArgumentsReachTheProgramUntouchedByAnyShell) {
   std::string output;
-  EXPECT_EQ(run_caught(spec({"echo", "a  b; rm -rf /nope", "$HOME", "*"}), output), 0);
+  EXPECT_EQ(run_caught(child({"echo", "a  b; rm -rf /nope", "$HOME", "*"}), output), 0);
   EXPECT_EQ(output, "a  b; rm -rf /nope $HOME *\n");
 }
 
@@ -62,12 +62,12 @@ TEST(ForkRunner, GivenDescriptorsAndDirectory) {
   ASSERT_EQ(::write(in[1], "typed\n", 6), 6);
   ::close(in[1]);
   std::string output;
-  EXPECT_EQ(run_caught(spec({"cat"}, in[0]), output), 0);
+  EXPECT_EQ(run_caught(child({"cat"}, in[0]), output), 0);
   ::close(in[0]);
   EXPECT_EQ(output, "typed\n");
 
   auto dir = std::filesystem::canonical(std::filesystem::temp_directory_path());
-  EXPECT_EQ(run_caught(spec({"pwd"}, -1, dir.string()), output), 0);
+  EXPECT_EQ(run_caught(child({"pwd"}, -1, dir.string()), output), 0);
   EXPECT_EQ(output, dir.string() + "\n");
 }
 
@@ -76,7 +76,7 @@ TEST(ForkRunner, GivenDescriptorsAndDirectory) {
 TEST(ForkRunner, ErrorOutputToo) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  ProcessSpec s = spec({"sh", "-c", "echo to-out; echo to-err >&2"});
+  ProcessSpec s = child({"sh", "-c", "echo to-out; echo to-err >&2"});
   s.stdout_fd = s.stderr_fd = out[1];
   EXPECT_EQ(platform::ForkRunner().run(s), 0);
   ::close(out[1]);

@@ -157,3 +157,16 @@ TEST(MenuCall, CtrlSListsWhoIsOnlineThenTheMenuComesBackWithTheBarInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuCall, AMenuMarkedAnimatedStillTakesTheSysopsExtendedKeys) {
+  MenuCall call;
+  two_columns(call);
+  call.menu.animated = 1;
+  call.sysop_types(std::string("\0Q", 2) + "\r", 1000);  // local PgDn, Enter
+  call.run();
+  EXPECT_EQ(call.chosen(), std::vector<std::string>{"chose B"});
+}
+
+}  // namespace

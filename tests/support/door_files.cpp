@@ -1,25 +1,11 @@
 #include "support/door_files.h"
+#include "support/raw_bytes.h"
 
 #include <fstream>
 #include <random>
 #include <stdexcept>
 
 namespace support::door_files {
-
-namespace {
-
-void put_u16(std::string& b, size_t off, uint16_t v) {
-  b[off] = static_cast<char>(v & 0xFF);
-  b[off + 1] = static_cast<char>(v >> 8);
-}
-
-void put_string(std::string& b, size_t off, size_t max, const std::string& text) {
-  size_t len = std::min(text.size(), max);
-  b[off] = static_cast<char>(len);
-  b.replace(off + 1, len, text, 0, len);
-}
-
-}  // namespace
 
 std::string menu_record_bytes(const MenuFields& m) {
   std::string b(2851, '\0');

@@ -10,23 +10,8 @@ namespace {
 
 constexpr size_t kLanguageRecord = 466;
 
-void put_string(std::string& image, size_t offset, size_t max, std::string_view text) {
-  if (text.size() > max) text = text.substr(0, max);
-  put_bytes(image, offset, std::string(1, static_cast<char>(text.size())));
-  put_bytes(image, offset + 1, text);
-}
 
 }  // namespace
-
-void put_bytes(std::string& image, size_t offset, std::string_view bytes) {
-  if (image.size() < offset + bytes.size()) image.resize(offset + bytes.size(), '\0');
-  image.replace(offset, bytes.size(), bytes);
-}
-
-void put_u16(std::string& image, size_t offset, uint16_t value) {
-  const char le[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-  put_bytes(image, offset, std::string_view(le, 2));
-}
 
 std::string language_ra_bytes(const std::vector<LanguageEntry>& entries) {
   std::string image;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/raw_bytes.h"
+
 namespace support {
 
 struct LanguageEntry {
@@ -32,8 +34,6 @@ uint16_t ral_index_entry(uint16_t position);
 
 // Raw images: text written at an offset (the image grows with zeros), a
 // little-endian u16 at an offset.
-void put_bytes(std::string& image, size_t offset, std::string_view bytes);
-void put_u16(std::string& image, size_t offset, uint16_t value);
 
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);

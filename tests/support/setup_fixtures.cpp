@@ -1,21 +1,7 @@
 #include "support/setup_fixtures.h"
+#include "support/raw_bytes.h"
 
 namespace support::setup_fixtures {
-
-namespace {
-
-void put_u16(std::string& b, size_t off, uint16_t v) {
-  b[off] = static_cast<char>(v & 0xFF);
-  b[off + 1] = static_cast<char>(v >> 8);
-}
-
-void put_string(std::string& b, size_t off, size_t max, const std::string& text) {
-  size_t len = std::min(text.size(), max);
-  b[off] = static_cast<char>(len);
-  b.replace(off + 1, len, text, 0, len);
-}
-
-}  // namespace
 
 void poke(std::string& record, const Pokes& pokes) {
   for (const auto& [off, bytes] : pokes) record.replace(off, bytes.size(), bytes);

@@ -34,6 +34,9 @@ TEST(RemoteKeys, AreTranslatedToPcKeys) {
       {bytes({22}), bytes({0, 82})},
       {bytes({127}), bytes({0, 83})},
       {bytes({0, 35}), bytes({0, 35})},
+      // A 0 inside an ESC sequence starts a two-byte key of its own.
+      {bytes({27, 0, 72}), bytes({27, 0, 72})},
+      {bytes({27, 91, 0, 80}), bytes({27, 91, 0, 80})},
       {"a", "a"},
       {"\r", "\r"},
   };
@@ -227,6 +230,21 @@ TEST(Keys, WaitsDoNotSpinOnCallerInputThatIsLeftUnread) {
   EXPECT_LE(t->waiter->waits, 2);
   (*t)->link.sysop_only = false;
   EXPECT_EQ(read_key(**t), 'c');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RemoteKeys, AZeroLeftAloneAfterEscNeverStandsWithoutItsSecondByte) {
+  for (const std::string& from : {bytes({27, 0}), bytes({27, 91, 0})}) {
+    auto t = support::make_started_door();
+    t->link->arrive(from);
+    t->link->arrive("x", 5000);
+    std::string got;
+    while (got.size() < from.size() - 1 + 1) got.push_back(static_cast<char>(read_key(**t)));
+    EXPECT_EQ(got, from.substr(0, from.size() - 1) + "x") << testing::PrintToString(from);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class LocalEcho : public ::testing::Test {
   void SetUp() override {
     t_ = support::make_test_door();
     door().link.fossil_port = 0;  // an open line, so that the caller gets bytes
+    door().call.avatar_mode = true;  // the commands reach the caller as they are
   }
 
   Door& door() { return **t_; }
@@ -353,12 +354,14 @@ struct AnsiMove {
 };
 
 TEST_F(LocalEcho, CursorSequencesWithDefaultsAndLimits) {
+  // Moves stop at the window's edge as a terminal stops them.
   const std::vector<AnsiMove> moves = {
-      {5, 5, "\x1b[A", 5, 4},     {5, 5, "\x1b[3A", 5, 2},       {5, 3, "\x1b[5A", 5, 3},
-      {5, 3, "\x1b[3A", 5, 3},    {5, 3, "\x1b[2A", 5, 1},       {5, 5, "\x1b[B", 5, 6},
-      {5, 5, "\x1b[20B", 5, 25},  {5, 5, "\x1b[21B", 5, 5},      {5, 23, "\x1b[B", 5, 23, true},
-      {5, 5, "\x1b[C", 6, 5},     {5, 5, "\x1b[75C", 80, 5},     {5, 5, "\x1b[76C", 5, 5},
-      {5, 5, "\x1b[D", 4, 5},     {5, 5, "\x1b[4D", 1, 5},       {5, 5, "\x1b[5D", 5, 5},
+      {5, 5, "\x1b[A", 5, 4},     {5, 5, "\x1b[3A", 5, 2},       {5, 3, "\x1b[5A", 5, 1},
+      {5, 3, "\x1b[3A", 5, 1},    {5, 3, "\x1b[2A", 5, 1},       {5, 5, "\x1b[B", 5, 6},
+      {5, 5, "\x1b[20B", 5, 25},  {5, 5, "\x1b[21B", 5, 25},     {5, 23, "\x1b[B", 5, 23, true},
+      {5, 5, "\x1b[C", 6, 5},     {5, 5, "\x1b[75C", 80, 5},     {5, 5, "\x1b[76C", 80, 5},
+      {5, 5, "\x1b[D", 4, 5},     {5, 5, "\x1b[4D", 1, 5},       {5, 5, "\x1b[255D", 1, 5},
+      {5, 5, "\x1b[0A", 5, 4},    {5, 5, "\x1b[0C", 6, 5},
       {5, 5, "\x1b[H", 1, 1},     {5, 5, "\x1b[10;20H", 20, 10}, {5, 5, "\x1b[;20H", 20, 1},
       {5, 5, "\x1b[10H", 1, 10},  {5, 5, "\x1b[0;0f", 1, 1},     {5, 5, "\x1b[25;80f", 80, 25},
       {5, 5, "\x1b[26;1H", 5, 5}, {5, 5, "\x1b[1;81H", 5, 5},    {5, 5, "\x1b[24;1H", 5, 5, true},
@@ -494,6 +497,42 @@ TEST_F(LocalEcho, LocalScreenMatchesTheCallersTerminal) {
   for (const Screenful& s : screens) {
     SetUp();
     SCOPED_TRACE(s.name);
+    if (s.status_page) show_status_page();
+    write(s.text);
+    support::CallerTerminal caller;
+    caller.feed(sent());
+    EXPECT_EQ(support::screen_differences(caller, screen(), 1, 23), "");
+    EXPECT_EQ(caller.cursor_column(), screen().cursor_column());
+    EXPECT_EQ(caller.cursor_row(), screen().cursor_row());
+  }
+}
+
+// An ANSI caller whose output holds AVATAR commands (a sysop's screen file,
+// say) sees on its terminal what the sysop sees.
+TEST_F(LocalEcho, AnAnsiCallerSeesWhatAvatarCommandsDidLocally) {
+  const std::vector<Screenful> screens = {
+      {"attributes and moves",
+       "\x1b[2J\x1b[H\x16\x01\x1EYellow on blue\x16\x02 blinking\x16\x01\x07\r\n"
+       "ab\x16\x03\x16\x06\x16\x06X\x16\x08\x0A\x14" "at 20,10\x16\x05\x16\x04Y",
+       false},
+      {"areas",
+       "\x1b[2J\x1b[H" + std::string(80 * 6, 'x') + "\x1b[2;3H\x16\x0C\x1F\x02\x05"
+       "\x1b[4;10H\x16\x0D\x4E\xB1\x03\x0C" "after\x1b[1;1H\x16\x0A\x01\x01\x01\x05\x50"
+       "\x1b[6;20H\x16\x0B\x02\x03\x05\x06\x40\x1b[2;1H\x16\x0E\x16\x07",
+       false},
+      {"repeat and insert",
+       "\x1b[2J\x1b[Hline one\x1b[1;5H\x16\x09INS\x16\x06\x19\xCD\x0A!\x16\x19\x02" "ab\x03"
+       "\x0C\x1b[3;3Hafter the clear",
+       false},
+      {"status page", "\x1b[2J\x1b[H\x16\x01\x4Fwin\x1b[20;1H\x16\x0A\x03\x01\x01\x17\x50",
+       true},
+  };
+  for (const Screenful& s : screens) {
+    SetUp();
+    SCOPED_TRACE(s.name);
+    door().call.avatar_mode = false;
+    door().call.ansi_mode = true;
+    door().call.door_started = true;
     if (s.status_page) show_status_page();
     write(s.text);
     support::CallerTerminal caller;

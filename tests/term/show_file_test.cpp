@@ -264,8 +264,9 @@ TEST(ShowFile, CountsLinesByWhatTheBytesDoToTheCursor) {
   };
   const std::string long_line = std::string(85, 'a') + "\r\n";
   const Case cases[] = {
+      // An ANSI caller gets the form feed as the clear it stands for.
       {"a form feed restarts at line 0", 24, "\f" + numbered_lines(1, 30),
-       "\f" + numbered_lines(1, 24)},
+       "\x1b[2J\x1b[H" + numbered_lines(1, 24)},
       {"a line past column 80 counts twice", 4, long_line + numbered_lines(1, 5),
        long_line + numbered_lines(1, 1)},
       {"bell and backspace do not move to a new line", 3, "a\a\b\b\r\n" + numbered_lines(1, 4),

@@ -31,11 +31,11 @@ bool place(int fd, int target) {
 
 }  // namespace
 
-int ForkRunner::run(const ProcessSpec& spec) {
-  if (spec.argv.empty() || spec.argv[0].empty()) return -1;
+int ForkRunner::run(const ProcessSpec& child) {
+  if (child.argv.empty() || child.argv[0].empty()) return -1;
   std::vector<char*> argv;
-  argv.reserve(spec.argv.size() + 1);
-  for (const std::string& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.reserve(child.argv.size() + 1);
+  for (const std::string& a : child.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   int report[2];
@@ -52,7 +52,7 @@ int ForkRunner::run(const ProcessSpec& spec) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    int in = spec.stdin_fd, out = spec.stdout_fd, err = spec.stderr_fd;
+    int in = child.stdin_fd, out = child.stdout_fd, err = child.stderr_fd;
     // A descriptor that is to move is kept from being overwritten by another.
     if (out == 0 && in > 0) out = fcntl(out, F_DUPFD_CLOEXEC, 3);
     if (err >= 0 && err < 2 && ((in >= 0 && in != err) || (out >= 0 && out != err)))
@@ -60,7 +60,7 @@ int ForkRunner::run(const ProcessSpec& spec) {
     if (in >= 0 && !place(in, 0)) fail(report[1]);
     if (out >= 0 && !place(out, 1)) fail(report[1]);
     if (err >= 0 && !place(err, 2)) fail(report[1]);
-    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) fail(report[1]);
+    if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) fail(report[1]);
     execvp(argv[0], argv.data());
     fail(report[1]);
   }

@@ -10,7 +10,7 @@ class ForkRunner : public ProcessRunner {
  public:
   // The child's exit status (128 + the signal when a signal ended it), or -1
   // when it could not be started (no program, no directory, no process).
-  int run(const ProcessSpec& spec) override;
+  int run(const ProcessSpec& child) override;
 };
 
 std::unique_ptr<ProcessRunner> make_fork_runner();

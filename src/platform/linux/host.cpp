@@ -1,3 +1,4 @@
+// Host facts for the platform: the executable's directory and the environment.
 #include <unistd.h>
 
 #include <cstdlib>

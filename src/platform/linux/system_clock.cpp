@@ -1,3 +1,4 @@
+// The host clock as BIOS ticks since local midnight and local wall time.
 #include <sys/time.h>
 #include <time.h>
 

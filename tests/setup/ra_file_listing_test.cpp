@@ -1,4 +1,4 @@
-#include "inspect.h"
+#include "ra_file_listing.h"
 
 #include <gtest/gtest.h>
 

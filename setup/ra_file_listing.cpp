@@ -1,4 +1,4 @@
-#include "inspect.h"
+#include "ra_file_listing.h"
 
 #include <algorithm>
 #include <array>
@@ -12,16 +12,11 @@
 #include "records/ra_menu_record.h"
 #include "records/useron_record.h"
 
+#include "term/utils.h"
+
 namespace setup {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -75,7 +70,7 @@ std::string hot_key_text(const std::string& key) {
 std::optional<InspectKind> inspect_kind_for(std::string_view file_name) {
   size_t slash = file_name.find_last_of("/\\");
   std::string base =
-      upper(slash == std::string_view::npos ? file_name : file_name.substr(slash + 1));
+      term::upcase_ascii(slash == std::string_view::npos ? file_name : file_name.substr(slash + 1));
   if (ends_with(base, ".MNU")) return InspectKind::menu;
   if (base == "EXITINFO.BBS") return InspectKind::exitinfo;
   if (base == "USERON.BBS") return InspectKind::useron;
@@ -83,7 +78,7 @@ std::optional<InspectKind> inspect_kind_for(std::string_view file_name) {
 }
 
 std::optional<InspectKind> inspect_kind_by_word(std::string_view word) {
-  std::string w = upper(word);
+  std::string w = term::upcase_ascii(word);
   if (w == "MNU" || w == "MENU") return InspectKind::menu;
   if (w == "EXITINFO") return InspectKind::exitinfo;
   if (w == "USERON") return InspectKind::useron;

@@ -1,0 +1,23 @@
+# Turns the files under DEMO_DIR into a C++ source (OUTPUT) holding their
+# bytes, so that tavisel-setup writes the demo without the source tree.
+# Run as: cmake -DDEMO_DIR=... -DOUTPUT=... -P demo_embed.cmake
+file(GLOB_RECURSE files RELATIVE ${DEMO_DIR} ${DEMO_DIR}/*)
+list(SORT files)
+set(body "// Generated from the demo sources; do not edit.\n#include \"demo_files.h\"\n\nnamespace setup {\nnamespace {\n\n")
+set(table "")
+set(index 0)
+foreach(name IN LISTS files)
+  file(READ ${DEMO_DIR}/${name} hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const unsigned char file${index}[] = {\n${bytes}0};\n\n")
+  string(APPEND table "    {\"${name}\", file${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "const EmbeddedFile kFiles[] = {\n${table}};\n\n}  // namespace\n\n")
+string(APPEND body "std::span<const EmbeddedFile> demo_sources() { return kFiles; }\n\n}  // namespace setup\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUTPUT}.tmp ${OUTPUT})
+file(REMOVE ${OUTPUT}.tmp)

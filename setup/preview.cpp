@@ -1,0 +1,123 @@
+#include "preview.h"
+
+#include <memory>
+#include <sstream>
+
+#include "bbs/program_end.h"
+#include "door.h"
+#include "door/menu_config.h"
+#include "door/menu_loop.h"
+#include "platform/cp437.h"
+#include "platform/linux/screen_render.h"
+#include "platform/program_end.h"
+#include "records/bytes.h"
+#include "term/door_device.h"
+#include "term/show_file.h"
+#include "term/utils.h"
+
+namespace setup {
+
+namespace {
+
+std::string with_slash(std::string dir) {
+  if (dir.empty()) dir = ".";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// A door as start-up leaves it for a local call, without a caller's line: its
+// output passes the whole pipeline and lands on the text screen only.
+std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream& console) {
+  auto door = std::make_unique<Door>();
+  door->fs = platform::DosFs(options.drives);
+  door->dev.clock = platform::make_system_clock();
+  door->dev.waiter = platform::make_poll_waiter();
+  door->dev.waiter->watch(nullptr, nullptr);
+  door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
+  door->dev.console_stream = &console;
+  const std::string home = with_slash(options.door_dir);
+  door->settings.home = home;
+  door->layer.home_dir = home;
+  door->layer.start_dir = home;
+  door->menu.home_directory = home;
+  if (options.ra_dir) {
+    const std::string ra = with_slash(*options.ra_dir);
+    door->layer.ra_dir = ra;
+    if (auto config =
+            door->fs.open(ra + "CONFIG.RA", platform::Access::read, platform::Share::deny_write))
+      config.file.read(door->config.bytes.data(), door->config.bytes.size());
+  }
+  CallerRecord& r = door->record;
+  r.set_user_name("Sample Caller");
+  r.set_location("Loopback");
+  r.set_security(100);
+  r.set_time_limit(60);
+  r.set_screen_length(24);
+  r.set_attribute(8);
+  r.set_status_line(10);
+  door->call.local_mode = true;
+  door->call.ansi_mode = true;
+  door->call.exitinfo_loaded = false;
+  door->call.door_started = true;
+  term::install_door_device(*door);
+  door->screen.attribute = 7;
+  door->term.sent_attribute = 7;
+  door->screen.clear();
+  return door;
+}
+
+}  // namespace
+
+PreviewResult preview_menu(const PreviewOptions& options) {
+  PreviewResult result;
+  std::ostringstream console;
+  std::unique_ptr<Door> door = headless_door(options, console);
+  try {
+    door::MenuLoadResult loaded =
+        door::load_menu_configuration(*door, term::upcase_string(options.menu));
+    if (!loaded) {
+      result.error = loaded.message;
+      return result;
+    }
+    const MenuModel& model = door->menu.model;
+    if (term::show_file(*door, model.screen_file, "", false) == term::kShowNotFound)
+      result.note = "screen file \"" + model.screen_file +
+                    "\" not found: the door would end with \" ANSI FILE NOT FOUND!!!!!! \"";
+    for (const MenuItem& item : model.items) door::draw_entry(*door, item);
+    if (int first = model.grid.item_at(1, 1); first != 0) door::draw_bar(*door, model.item(first));
+  } catch (const platform::ProgramEnd&) {
+    result.error = "the door ended while drawing the menu";
+    return result;
+  } catch (const platform::RunTimeError& e) {
+    result.error = "run-time error " + std::to_string(e.number) + " while drawing the menu";
+    return result;
+  }
+  result.screen = door->screen;
+  result.ok = true;
+  return result;
+}
+
+std::string screen_as_text(const platform::TextScreen& screen, bool colour) {
+  std::string out;
+  for (int row = 1; row <= platform::TextScreen::kRows; ++row) {
+    std::string line;
+    int attr = -1;
+    for (int column = 1; column <= platform::TextScreen::kColumns; ++column) {
+      const platform::Cell& cell = screen.at(column, row);
+      if (colour && cell.attr != attr) {
+        line += platform::sgr_for_attribute(cell.attr);
+        attr = cell.attr;
+      }
+      platform::append_utf8(line, platform::cp437_to_unicode(cell.ch));
+    }
+    if (colour) {
+      line += "\x1b[0m";
+    } else {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace setup

@@ -1,0 +1,257 @@
+// play standing in for RA: the temporary menu carried out, the menu stack in
+// the caller record, and the demo served on a loopback port.
+#include "play.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "demo.h"
+#include "support/process.h"
+#include "support/ra_tree.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using support::ExitInfoImage;
+using support::MenuEntry;
+
+// A caller record from raw bytes, and its menu stack read back at the offsets.
+CallerRecord record_of(const ExitInfoImage& image) {
+  CallerRecord r;
+  std::copy_n(image.bytes.data(), CallerRecord::kSize, reinterpret_cast<char*>(r.bytes.data()));
+  return r;
+}
+std::string stack_entry(const CallerRecord& r, int i) {
+  size_t off = 1311 + 9 * static_cast<size_t>(i);
+  return std::string(reinterpret_cast<const char*>(&r.bytes[off + 1]), r.bytes[off]);
+}
+int stack_pointer(const CallerRecord& r) { return r.bytes[1770]; }
+
+std::string menu_file(const std::vector<MenuEntry>& records) {
+  std::string out;
+  for (const MenuEntry& e : records) out += support::menu_record_bytes(e);
+  return out;
+}
+
+const MenuEntry kHeader{"", 0, "", "Main menu: "};
+// The door's last entry: back to the menu the caller came from.
+MenuEntry way_back(const std::string& menu) { return {"\x01", 1, menu, ";"}; }
+
+TEST(Play, HandOffFileNameCarriesTheNodeInTwoDigitsAtLeast) {
+  EXPECT_EQ(setup::hand_off_file_name(1), "TTMP01.MNU");
+  EXPECT_EQ(setup::hand_off_file_name(12), "TTMP12.MNU");
+  EXPECT_EQ(setup::hand_off_file_name(120), "TTMP120.MNU");
+}
+
+TEST(Play, MenuNameIsTheDataFirstWordUpperCasedToEightCharacters) {
+  EXPECT_EQ(setup::menu_name_in("files"), "FILES");
+  EXPECT_EQ(setup::menu_name_in("  doors /F=1"), "DOORS");
+  EXPECT_EQ(setup::menu_name_in("longmenuname"), "LONGMENU");
+  EXPECT_EQ(setup::menu_name_in("   "), "");
+}
+
+TEST(Play, MenuStackAsRaKeepsIt) {
+  ExitInfoImage image;
+  image.menu_stack(1, "MAIN").menu_stack(2, "DOORS").menu_pointer(2);
+  CallerRecord r = record_of(image);
+
+  setup::ra_goto_menu(r, "FILES");  // replaces the current menu
+  EXPECT_EQ(stack_pointer(r), 2);
+  EXPECT_EQ(stack_entry(r, 2), "FILES");
+  EXPECT_EQ(stack_entry(r, 1), "MAIN");
+
+  EXPECT_TRUE(setup::ra_gosub_menu(r, "SYSOP"));  // on top
+  EXPECT_EQ(stack_pointer(r), 3);
+  EXPECT_EQ(stack_entry(r, 3), "SYSOP");
+  EXPECT_EQ(setup::menu_stack_text(r), "1 MAIN, 2 FILES, 3 SYSOP (current)");
+
+  EXPECT_TRUE(setup::ra_return_from_gosub(r));
+  EXPECT_EQ(stack_pointer(r), 2);
+  EXPECT_EQ(setup::current_menu(r), "FILES");
+
+  setup::ra_goto_menu_clearing_stack(r, "MAIN");
+  EXPECT_EQ(stack_pointer(r), 1);
+  EXPECT_EQ(stack_entry(r, 1), "MAIN");
+  EXPECT_EQ(stack_entry(r, 2), "");
+  EXPECT_FALSE(setup::ra_return_from_gosub(r));  // nothing below the bottom
+  EXPECT_EQ(stack_pointer(r), 1);
+}
+
+TEST(Play, MenuStackEdges) {
+  ExitInfoImage full;
+  full.menu_pointer(50).menu_stack(50, "TOP");
+  CallerRecord r = record_of(full);
+  EXPECT_FALSE(setup::ra_gosub_menu(r, "MORE"));  // no room: the top place is taken
+  EXPECT_EQ(stack_pointer(r), 50);
+  EXPECT_EQ(stack_entry(r, 50), "MORE");
+
+  ExitInfoImage broken;
+  broken.menu_pointer(0);
+  CallerRecord b = record_of(broken);
+  setup::ra_goto_menu(b, "MAIN");  // a pointer outside 1-50 starts the stack afresh
+  EXPECT_EQ(stack_pointer(b), 1);
+  EXPECT_EQ(stack_entry(b, 1), "MAIN");
+}
+
+class CarryOut : public ::testing::Test {
+ protected:
+  CarryOut() { image.menu_stack(1, "MAIN").menu_pointer(1); }
+  setup::RaOutcome carry_out(const std::vector<MenuEntry>& records) {
+    record = record_of(image);
+    return setup::carry_out_hand_off(menu_file(records), record);
+  }
+  std::string words(const setup::RaOutcome& o) {
+    std::string all;
+    for (const auto& s : o.steps) all += s.words + "\n";
+    return all;
+  }
+  ExitInfoImage image;
+  CallerRecord record;
+};
+
+TEST_F(CarryOut, GotoMenuReplacesTheCurrentMenuAndStopsThere) {
+  auto o = carry_out({kHeader, {"\x01", 1, "files", "File areas"}, way_back("MAIN")});
+  EXPECT_EQ(o.end, setup::RaOutcome::End::menu);
+  EXPECT_EQ(o.menu, "FILES");
+  EXPECT_EQ(stack_entry(record, 1), "FILES");
+  EXPECT_EQ(stack_pointer(record), 1);
+  EXPECT_NE(
+      words(o).find("It holds 1 entry for the caller's choice, then the way back to \"MAIN\""),
+      std::string::npos)
+      << words(o);
+  EXPECT_NE(words(o).find("RA goes to the menu \"FILES\"."), std::string::npos);
+}
+
+TEST_F(CarryOut, EntriesThatStayInTheMenuRunInOrderThenTheWayBack) {
+  auto o = carry_out({kHeader,
+                      {"\x01", 5, "FILES", "List"},
+                      {"\x01", 7, "C:\\DOORS\\LEGEND.BAT *N", "Legend"},
+                      way_back("MAIN")});
+  ASSERT_EQ(o.steps.size(), 4u) << words(o);
+  EXPECT_EQ(o.steps[1].text_file, "FILES");
+  EXPECT_NE(o.steps[2].words.find("runs the external program \"C:\\DOORS\\LEGEND.BAT *N\""),
+            std::string::npos);
+  EXPECT_NE(o.steps[3].words.find("goes back to the menu \"MAIN\""), std::string::npos);
+  EXPECT_EQ(o.menu, "MAIN");
+  EXPECT_EQ(stack_entry(record, 1), "MAIN");
+}
+
+TEST_F(CarryOut, GosubPushesAndWhatFollowsIsNotRun) {
+  image.menu_stack(1, "DOORS");
+  auto o = carry_out({kHeader, {"\x01", 2, "SYSOP", ""}, way_back("DOORS")});
+  EXPECT_EQ(o.menu, "SYSOP");
+  EXPECT_EQ(stack_pointer(record), 2);
+  EXPECT_EQ(stack_entry(record, 1), "DOORS");
+  EXPECT_EQ(o.steps.size(), 2u);
+}
+
+TEST_F(CarryOut, LogOffEndsTheCall) {
+  // The caller's own goodbye entry, and the fallback of a run without a choice.
+  auto chosen = carry_out({kHeader, {"\x01", 9, "", "Goodbye"}, way_back("MAIN")});
+  EXPECT_EQ(chosen.end, setup::RaOutcome::End::log_off);
+  auto fallback = carry_out({kHeader, {"\x01", 9, "", ";"}});
+  EXPECT_EQ(fallback.end, setup::RaOutcome::End::log_off);
+  EXPECT_NE(words(fallback).find("ended without a choice"), std::string::npos);
+  EXPECT_EQ(stack_entry(record, 1), "MAIN");
+}
+
+TEST_F(CarryOut, NoEntryOrADamagedFileShowsTheMenuAgain) {
+  for (const std::string& bytes :
+       {std::string(), menu_file({kHeader}), menu_file({kHeader}).substr(0, 300)}) {
+    record = record_of(image);
+    auto o = setup::carry_out_hand_off(bytes, record);
+    EXPECT_EQ(o.end, setup::RaOutcome::End::menu);
+    EXPECT_EQ(o.menu, "MAIN");
+  }
+  auto no_match = carry_out({kHeader, way_back("MAIN")});
+  EXPECT_NE(words(no_match).find("No RA entry has the key"), std::string::npos) << words(no_match);
+  EXPECT_EQ(no_match.menu, "MAIN");
+}
+
+TEST(Play, MenuRunsTheDoorWhenAnAtOnceEntryRunsTavisel) {
+  EXPECT_TRUE(
+      setup::menu_runs_door(menu_file({kHeader, {"\x01", 7, "C:\\DOOR\\Tavisel.exe", ""}})));
+  EXPECT_FALSE(setup::menu_runs_door(menu_file({kHeader, {"D", 7, "C:\\DOOR\\TAVISEL.EXE", ""}})));
+  EXPECT_FALSE(setup::menu_runs_door(menu_file({{"\x01", 7, "C:\\DOOR\\TAVISEL.EXE", ""}})));
+  EXPECT_FALSE(setup::menu_runs_door(menu_file({kHeader, {"\x01", 7, "C:\\GAMES\\LORD.BAT", ""}})));
+}
+
+#if defined(TAVISEL_SETUP_BINARY)
+
+uint64_t now_ms() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// Reads a descriptor until text shows up or the time is up.
+bool read_until(int fd, std::string& got, const std::string& text, int timeout_ms) {
+  uint64_t end = now_ms() + static_cast<uint64_t>(timeout_ms);
+  while (got.find(text) == std::string::npos) {
+    if (now_ms() > end) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
+  support::TempDir tmp;
+  const std::string root = tmp.path().string() + "/";
+  ASSERT_TRUE(setup::write_demo_tree(root).ok());
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
+  o.env = {{"PATH", "/usr/bin:/bin"}};
+  o.fds = {{1, out[1]}};
+  support::Process server(o);
+  close(out[1]);
+
+  std::string log;
+  ASSERT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 10000)) << log;
+  size_t at = log.find("127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << log;
+  int port = std::atoi(log.c_str() + at + 10);
+  ASSERT_GT(port, 0) << log;
+
+  int caller = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::string screen;
+  EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  EXPECT_TRUE(std::filesystem::exists(root + "NODE2/EXITINFO.BBS"));  // the call's own node
+  EXPECT_NE(screen.find("\xff\xfb\x01"), std::string::npos);          // telnet: the door echoes
+  close(caller);
+
+  EXPECT_TRUE(read_until(out[0], log, "line 2: the call has ended", 15000)) << log;
+  EXPECT_FALSE(std::filesystem::exists(root + "NODE2"));
+  std::string useron = support::RaTree::read(root + "RA/USERON.BBS");
+  ASSERT_GE(useron.size(), 2 * 214u);
+  EXPECT_EQ(useron[214], 0);  // line 2 is free again
+  EXPECT_EQ(useron.substr(1, 11), "Demo Caller");
+
+  server.signal(SIGINT);
+  EXPECT_EQ(server.wait(10000), 0);
+  EXPECT_TRUE(read_until(out[0], log, "Stopped.", 1000)) << log;
+  close(out[0]);
+}
+
+#endif
+
+}  // namespace

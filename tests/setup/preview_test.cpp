@@ -1,0 +1,82 @@
+// preview: a menu drawn by the door's own code onto its text screen.
+#include "preview.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "demo.h"
+#include "support/door_files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string text_at(const platform::TextScreen& s, int column, int row, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i)
+    out.push_back(static_cast<char>(s.at(column + static_cast<int>(i), row).ch));
+  return out;
+}
+
+class Preview : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(setup::write_demo_tree(root).ok()); }
+  setup::PreviewResult preview(const std::string& menu) {
+    setup::PreviewOptions o;
+    o.menu = menu;
+    o.door_dir = root + "DOOR";
+    return setup::preview_menu(o);
+  }
+  support::TempDir tmp;
+  const std::string root = tmp.path().string() + "/";
+};
+
+TEST_F(Preview, TheScreenTheEntriesAndTheBarOnTheFirstEntry) {
+  setup::PreviewResult r = preview("main");  // the menu name in any case
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.note.empty()) << r.note;
+  const platform::TextScreen& s = r.screen;
+  EXPECT_EQ(s.at(1, 1).ch, 0xC9);  // the screen file's frame
+  EXPECT_EQ(s.at(79, 1).ch, 0xBB);
+
+  // The first entry under the bar: the label without its colour codes, white on blue.
+  EXPECT_EQ(text_at(s, 8, 7, 14), " F  File areas");
+  for (int c = 8; c < 8 + 28; ++c) EXPECT_EQ(s.at(c, 7).attr, 0x1F) << c;
+  // The others in the entry colours, the key in the label's own colour (|14).
+  EXPECT_EQ(text_at(s, 8, 9, 17), " M  Message areas");
+  EXPECT_EQ(s.at(9, 9).attr, 0x0E);
+  EXPECT_EQ(s.at(12, 9).attr, 0x0B);
+  EXPECT_EQ(text_at(s, 44, 13, 20), " G  Goodbye, log off");
+  // Text codes of the screen are carried out.
+  EXPECT_NE(setup::screen_as_text(s, false).find("Welcome, Sample Caller."), std::string::npos);
+}
+
+TEST_F(Preview, AsTerminalText) {
+  setup::PreviewResult r = preview("FILES");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::string plain = setup::screen_as_text(r.screen, false);
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 25);
+  EXPECT_EQ(plain.substr(0, 3), "╔");
+  std::string row7 = plain;
+  for (int i = 0; i < 6; ++i) row7 = row7.substr(row7.find('\n') + 1);
+  row7 = row7.substr(0, row7.find('\n'));
+  EXPECT_EQ(row7.find("L  List the files"), 8u + 3 * 2) << row7;  // three 3-byte characters before
+  std::string colour = setup::screen_as_text(r.screen, true);
+  EXPECT_NE(colour.find("\x1b[0;30;42m L  List the files"), std::string::npos);  // the bar
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+}
+
+TEST_F(Preview, MissingMenuOrScreen) {
+  setup::PreviewResult none = preview("NOSUCH");
+  EXPECT_FALSE(none.ok);
+  EXPECT_FALSE(none.error.empty());
+
+  std::filesystem::remove(root + "DOOR/DOORS.ANS");
+  std::filesystem::remove(root + "DOOR/DOORS.ASC");
+  setup::PreviewResult bare = preview("DOORS");
+  ASSERT_TRUE(bare.ok) << bare.error;
+  EXPECT_NE(bare.note.find("ANSI FILE NOT FOUND"), std::string::npos);
+  EXPECT_EQ(text_at(bare.screen, 8, 7, 26), " L  Legend of the Lightbar");
+}
+
+}  // namespace
