@@ -11,6 +11,7 @@
 #include "platform/program_end.h"
 #include "records/bytes.h"
 #include "support/temp_dir.h"
+#include "term/show_file.h"
 
 namespace fuzz {
 
@@ -97,6 +98,15 @@ void attach(Door& door, const FileTree& tree) {
   // Text-code files and commands never leave the scratch tree.
   door.codes.hooks.show_file = [](Door&, std::string_view) {};
   door.codes.hooks.run_command = [](Door&, std::string_view) {};
+}
+
+void show_scratch_files(Door& door) {
+  door.codes.hooks.show_file = [](Door& d, std::string_view name) {
+    const bool on_c = name.size() >= 2 && (name[0] == 'C' || name[0] == 'c') && name[1] == ':';
+    if (!on_c || name.find("..") != std::string_view::npos) return;
+    const bool nested = d.display.display_running;
+    term::show_file(d, name, nested ? "" : "sS", nested ? d.display.display_more : true);
+  };
 }
 
 std::unique_ptr<support::TestDoor> file_door(const FileTree& tree) {

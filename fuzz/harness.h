@@ -45,6 +45,10 @@ FileTree file_tree(std::string_view target);
 // Points a door at the tree: drive map, directories, CONFIG.RA paths and log.
 void attach(Door& door, const FileTree& tree);
 
+// Lets Ctrl-K "!" show the screen files of drive C: (and nothing else) the way
+// the door shows them: nested inside a display that is running.
+void show_scratch_files(Door& door);
+
 // A headless door on fake devices, attached to the tree.
 std::unique_ptr<support::TestDoor> file_door(const FileTree& tree);
 // The same door as start-up leaves it, for the given terminal.

@@ -183,6 +183,8 @@ int main(int argc, char** argv) {
       "\x05" + joined({"\x1b[2J\x1b[1;1HPage one\r\n\x1b[1;31mline\r\n\r\n\r\n\r\n\r\n\r\nmore\r\n"
                        "`A10:`G5,5:text\x0c\x16\x01\x0e",
                        "\rn"}));
+  write(c, "show_file", "nested",
+        "\x21" + joined({"outer \x0b!C:\\TEXT\\OTHER.ASC| after", "", "inner `A14:text\r\n"}));
   write(c, "show_file", "abort", "\x6d" + joined({std::string(400, 'x') + "\r\n", "s"}));
 
   write(c, "hand_off", "entries", joined({menu_file(), menu_file().substr(464), "f"}));

@@ -210,8 +210,11 @@ void fuzz_dos_path(const uint8_t* data, size_t size) {
 
   // Short texts only: the matcher's reference is quadratic.
   const std::string_view pattern = in[1].substr(0, 64), name = in[2].substr(0, 64);
+  // Host names may hold a "*", which DOS names never do.
   check(platform::dos_wildcard_match(pattern, name) == reference_match(pattern, name),
-        "wildcards match as the reference does");
+        name.find('*') == std::string_view::npos
+            ? "wildcards match as the reference does"
+            : "a * in a name is matched as the reference does");
 
   const FileTree tree = file_tree("dos_path");
   write_file(tree.host("RA/Config.RA"), "x");

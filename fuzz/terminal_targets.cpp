@@ -126,12 +126,14 @@ void fuzz_caller_keys(const uint8_t* data, size_t size) {
 }
 
 // Flags byte: terminal, more prompt, abort keys, the file's extension and the
-// caller's screen length; then the screen file, then what the caller types.
+// caller's screen length; then the screen file | what the caller types | a
+// second file, C:\TEXT\OTHER.ASC, for Ctrl-K "!".
 void fuzz_show_file(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const uint8_t flags = data[0];
-  const auto in = parts(as_text(data + 1, size - 1), 2);
+  const auto in = parts(as_text(data + 1, size - 1), 3);
   const FileTree tree = file_tree("show_file");
+  write_file(tree.host("TEXT/OTHER.ASC"), in[2]);
   static constexpr const char* kExtensions[] = {".ANS", ".AVT", ".ASC", ".VOK"};
   // The plain variant too, which every terminal falls back on.
   write_file(tree.host(std::string("TEXT/FUZZ") + kExtensions[(flags >> 4) & 3]), in[0]);
@@ -143,6 +145,7 @@ void fuzz_show_file(const uint8_t* data, size_t size) {
   static constexpr uint16_t kLengths[] = {0, 5, 24, 1};
   door.record.set_screen_length(kLengths[flags >> 6]);
   door.lang.record.set_text_path("C:\\TEXT");
+  show_scratch_files(door);
   t->link->arrive(std::string(in[1]));
 
   const bool more = flags & 0x04;
