@@ -1,4 +1,5 @@
 #include "platform/linux/fd_link.h"
+#include "support/pty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@ namespace tn = platform::telnet;
 
 namespace {
 
+using support::Pty;
+using support::read_exactly;
+
 std::string cmd(uint8_t verb, uint8_t option) {
   return {static_cast<char>(tn::kIac), static_cast<char>(verb), static_cast<char>(option)};
 }
@@ -25,20 +29,6 @@ const std::string kOpening = cmd(tn::kWill, tn::kEcho) + cmd(tn::kWill, tn::kSup
 
 void write_fd(int fd, std::string_view s) {
   ASSERT_EQ(::write(fd, s.data(), s.size()), ssize_t(s.size()));
-}
-
-// Reads exactly n bytes from fd; the poll limit only keeps a broken test from hanging.
-std::string read_exactly(int fd, size_t n) {
-  std::string got;
-  char buffer[65536];
-  while (got.size() < n) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) break;
-    ssize_t r = ::read(fd, buffer, std::min(sizeof buffer, n - got.size()));
-    if (r <= 0) break;
-    got.append(buffer, static_cast<size_t>(r));
-  }
-  return got;
 }
 
 // What is readable at once.
@@ -262,23 +252,6 @@ TEST_F(FdLinkTest, Utf8CallerGetsAndSendsUnicode) {
   write_fd(s.peer(), "\xA4\xE2\x94\x80\r\n");
   EXPECT_EQ(collect(*s.link), "\x84\xC4\r");
 }
-
-// A pseudo-terminal stands in for a caller on the controlling terminal.
-struct Pty {
-  int master = -1, slave = -1;
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    grantpt(master);
-    unlockpt(master);
-    slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-  }
-  ~Pty() {
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-  }
-};
 
 bool same_settings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

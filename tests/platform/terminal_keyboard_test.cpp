@@ -1,4 +1,5 @@
 #include "platform/linux/terminal_keyboard.h"
+#include "support/pty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,29 +17,7 @@ using platform::TerminalKeyboard;
 
 namespace {
 
-struct Pty {
-  int master = -1, slave = -1;
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    grantpt(master);
-    unlockpt(master);
-    slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-  }
-  ~Pty() {
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-  }
-  void type(std::string_view keys) const {
-    ASSERT_EQ(::write(master, keys.data(), keys.size()), ssize_t(keys.size()));
-  }
-  termios settings() const {
-    termios t{};
-    tcgetattr(slave, &t);
-    return t;
-  }
-};
+using support::Pty;
 
 bool same_settings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

@@ -1,4 +1,5 @@
 #include "platform/linux/tty_link.h"
+#include "support/pty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,42 +14,9 @@ using platform::TtyLink;
 
 namespace {
 
-// A pseudo-terminal: the link opens the slave by path, the test is the modem.
-struct Pty {
-  int master = -1;
-  std::string path;
-  int keeper = -1;  // holds the slave open so its settings persist between opens
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    grantpt(master);
-    unlockpt(master);
-    path = ptsname(master);
-    keeper = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    if (keeper >= 0) ::close(keeper);
-    if (master >= 0) ::close(master);
-  }
-  termios settings() const {
-    termios t{};
-    tcgetattr(keeper, &t);
-    return t;
-  }
-};
-
-std::string read_from(int fd, size_t n) {
-  std::string got;
-  char buffer[256];
-  while (got.size() < n) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) break;
-    ssize_t r = ::read(fd, buffer, std::min(sizeof buffer, n - got.size()));
-    if (r <= 0) break;
-    got.append(buffer, static_cast<size_t>(r));
-  }
-  return got;
-}
+// The link opens the slave by its path; the test is the modem.
+using support::Pty;
+using support::read_exactly;
 
 std::string receive_from(TtyLink& link, size_t n) {
   std::string got;
@@ -89,7 +57,7 @@ TEST(TtyLink, RawEightBitLineWhileOpenAndTheSettingsBackAfter) {
 
   link.send("AT\r\n\xFF");
   link.flush();
-  EXPECT_EQ(read_from(pty.master, 5), "AT\r\n\xFF");
+  EXPECT_EQ(read_exactly(pty.master, 5), "AT\r\n\xFF");
   EXPECT_TRUE(link.drain(1000));
   ASSERT_EQ(::write(pty.master, "\r\x03\x13\x80", 4), 4);
   EXPECT_EQ(receive_from(link, 4), "\r\x03\x13\x80");
