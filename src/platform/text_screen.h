@@ -23,6 +23,11 @@ class TextScreen {
 
   uint8_t attribute = 7;   // colour of everything written (text_attribute)
   uint8_t video_mode = 3;  // BIOS video mode
+  // In the CGA graphics modes 4-6: the palette chosen, and the colour register
+  // (the background in modes 4 and 5, the drawing colour in mode 6).
+  uint8_t cga_palette = 0;
+  uint8_t cga_colour = 0;
+  bool graphics_mode() const { return video_mode >= 4 && video_mode <= 6; }
   std::array<uint8_t, 65> palette{};  // palette registers the graphics modes set
 
   // Window in absolute screen coordinates.
