@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
   if (!help) {
     set_up_link(*door);
     set_up_console(*door);
+  } else if (door->settings.console != "none" &&
+             (!door->settings.console.empty() || platform::controlling_terminal_exists())) {
+    // There is no caller: the help screen is the sysop's alone.
+    attach_console(*door, door->settings.console.empty() ? "tty" : door->settings.console);
   }
 
   int code = 0;
