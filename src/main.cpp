@@ -41,6 +41,8 @@ Settings (environment):
                    controlling terminal when it is not the caller's line
   TAVISEL_CHARSET  cp437 (default: bytes as they are) or utf-8 (the caller's
                    terminal gets code page 437 as UTF-8)
+  TAVISEL_NODE     the node (1-255) this run serves, as the BBS knows it; default:
+                   the caller's line in USERON.BBS (node 1 when it has no lines)
   RA               RA's system directory, where CONFIG.RA is looked for
   COMSPEC, SHELL   the sysop's command interpreter (Alt-J)
 

@@ -13,24 +13,41 @@ std::vector<std::string> load_settings(Settings& settings) {
   auto get = [&](const char* name) { return settings.env(name); };
   if (auto drives = get("TAVISEL_DRIVES")) {
     std::string error;
-    if (auto map = platform::DosFs::parse_drive_map(*drives, error)) settings.drives = *map;
-    else problems.push_back(error);
+    if (auto map = platform::DosFs::parse_drive_map(*drives, error))
+      settings.drives = *map;
+    else
+      problems.push_back(error);
   }
-  if (auto home = get("TAVISEL_HOME"); home && !home->empty()) settings.home = *home;
-  else settings.home = platform::executable_directory();
+  if (auto home = get("TAVISEL_HOME"); home && !home->empty())
+    settings.home = *home;
+  else
+    settings.home = platform::executable_directory();
   if (!settings.home.empty() && settings.home.back() != '/') settings.home.push_back('/');
   if (auto link = get("TAVISEL_LINK"); link && !link->empty()) {
     if (*link == "stdio" || starts_with(*link, "fd:") || starts_with(*link, "tty"))
       settings.link = *link;
     else
-      problems.push_back("TAVISEL_LINK: \"" + *link + "\" is not stdio, fd:N or tty:PATH; using stdio");
+      problems.push_back("TAVISEL_LINK: \"" + *link +
+                         "\" is not stdio, fd:N or tty:PATH; using stdio");
   }
   if (auto telnet = get("TAVISEL_TELNET")) settings.telnet = *telnet == "1";
   if (auto console = get("TAVISEL_CONSOLE")) settings.console = *console;
   if (auto charset = get("TAVISEL_CHARSET"); charset && !charset->empty()) {
-    if (*charset == "utf-8" || *charset == "UTF-8" || *charset == "utf8") settings.utf8 = true;
+    if (*charset == "utf-8" || *charset == "UTF-8" || *charset == "utf8")
+      settings.utf8 = true;
     else if (*charset != "cp437" && *charset != "CP437")
-      problems.push_back("TAVISEL_CHARSET: \"" + *charset + "\" is not cp437 or utf-8; using cp437");
+      problems.push_back("TAVISEL_CHARSET: \"" + *charset +
+                         "\" is not cp437 or utf-8; using cp437");
+  }
+  if (auto node = get("TAVISEL_NODE"); node && !node->empty()) {
+    const std::string& n = *node;
+    const bool digits = n.size() <= 3 && n.find_first_not_of("0123456789") == std::string::npos;
+    const int value = digits ? std::stoi(n) : 0;
+    if (value >= 1 && value <= 255)
+      settings.node = static_cast<uint8_t>(value);
+    else
+      problems.push_back("TAVISEL_NODE: \"" + n +
+                         "\" is not a node number 1-255; taking it from USERON.BBS");
   }
   return problems;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -9,12 +10,13 @@
 
 // What DOS decided by its hardware, taken from the environment on Linux.
 struct Settings {
-  std::map<char, std::string> drives;   // TAVISEL_DRIVES
-  std::string home;                     // TAVISEL_HOME, or the executable's directory
-  std::string link = "stdio";           // TAVISEL_LINK: stdio, fd:N, tty:PATH
-  bool telnet = false;                  // TAVISEL_TELNET
-  std::string console;                  // TAVISEL_CONSOLE: tty, a device path, none; empty: default
-  bool utf8 = false;                    // TAVISEL_CHARSET=utf-8
+  std::map<char, std::string> drives;  // TAVISEL_DRIVES
+  std::string home;                    // TAVISEL_HOME, or the executable's directory
+  std::string link = "stdio";          // TAVISEL_LINK: stdio, fd:N, tty:PATH
+  bool telnet = false;                 // TAVISEL_TELNET
+  std::string console;                 // TAVISEL_CONSOLE: tty, a device path, none; empty: default
+  bool utf8 = false;                   // TAVISEL_CHARSET=utf-8
+  std::optional<uint8_t> node;         // TAVISEL_NODE: the node as the BBS knows it, 1-255
   // The variables the door reads as on DOS (RA, COMSPEC, VokaChat): the
   // process environment unless a test gives its own.
   std::function<std::optional<std::string>(const char*)> env = platform::environment;
