@@ -107,6 +107,15 @@ void set_up_console(Door& door) {
   attach_console(door, "tty");
 }
 
+// There is no caller for the help screen: the terminal is the sysop's.
+void set_up_help_console(Door& door) {
+  const ConsoleSetting& choice = door.settings.console;
+  if (choice.kind == ConsoleSetting::Kind::none) return;
+  if (choice.kind == ConsoleSetting::Kind::device) return attach_console(door, choice.device);
+  if (choice.kind == ConsoleSetting::Kind::tty || platform::controlling_terminal_exists())
+    attach_console(door, "tty");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,10 +148,8 @@ int main(int argc, char** argv) {
   if (!help) {
     set_up_link(*door);
     set_up_console(*door);
-  } else if (door->settings.console != "none" &&
-             (!door->settings.console.empty() || platform::controlling_terminal_exists())) {
-    // There is no caller: the help screen is the sysop's alone.
-    attach_console(*door, door->settings.console.empty() ? "tty" : door->settings.console);
+  } else {
+    set_up_help_console(*door);
   }
 
   int code = 0;
