@@ -18,11 +18,16 @@ struct ShownScreen {
   int column = 0;      // terminal cursor, 1-based; 0 unknown
   int row = 0;
   int bells = 0;  // bells of the screen already rung
+  // The terminal takes 24-bit colour: a changed rgb_palette is shown.
+  bool true_colour = false;
+  RgbPalette rgb = kDefaultRgbPalette;  // palette the cells were drawn in
 };
 
 // The SGR sequence for a PC attribute: ANSI colour order, bright as bold,
 // blink as SGR 5.
 std::string sgr_for_attribute(uint8_t attr);
+// The same in 24-bit colour from the palette's values.
+std::string sgr_for_attribute(uint8_t attr, const RgbPalette& palette);
 
 // Appends what turns `shown` into `screen` and updates `shown` to match.
 void render_update(ShownScreen& shown, const TextScreen& screen, std::string& out);
