@@ -1,12 +1,18 @@
 #include "door/menu_loop.h"
 
+#include "bbs/caller_record_io.h"
 #include "bbs/program_end.h"
 #include "bbs/system_log.h"
 #include "bbs/who_is_online.h"
 #include "door.h"
 #include "door/bar_styles.h"
 #include "door/hand_off.h"
+#include "door/jump_menu.h"
+#include "door/music_menu.h"
+#include "door/pop_quiz.h"
 #include "door/menu_config.h"
+#include "platform/control_chars.h"
+#include "platform/pc_keys.h"
 #include "term/door_device.h"
 #include "term/keys.h"
 #include "term/show_file.h"
@@ -131,15 +137,18 @@ void draw_entry(Door& door, const MenuItem& item) {
   term::goto_xy(door, static_cast<uint8_t>(item.column), static_cast<uint8_t>(item.row));
   term::set_foreground(door, m.entry_foreground);
   term::set_background(door, m.entry_background);
-  const std::string& label = item.label;
-  for (size_t i = 0; i < label.size(); ++i) {
-    if (label[i] != '|') {
-      term::door_write(door, std::string_view(&label[i], 1));
+  write_pipe_coded(door, item.label);
+}
+
+void write_pipe_coded(Door& door, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '|') {
+      term::std_write(door, text.substr(i, 1));
       continue;
     }
-    if (i + 2 >= label.size()) break;
-    if (is_digit(label[i + 1]) && is_digit(label[i + 2]))
-      term::set_foreground(door, static_cast<uint8_t>((label[i + 1] - '0') * 10 + (label[i + 2] - '0')));
+    if (i + 2 >= text.size()) break;
+    if (is_digit(text[i + 1]) && is_digit(text[i + 2]))
+      term::set_foreground(door, static_cast<uint8_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0')));
     i += 2;
   }
 }
@@ -171,9 +180,23 @@ void menu_key(Door& door, MenuLoopState& s) {
   }
   if (s.key_char == 0 && !bar_animated(door)) {
     s.extended_code = term::read_key(door);
+  } else if (s.key_char == ctl::kCtrlD) {
+    bbs::write_caller_record(door);
+    open_music_menu(door, door.menu.home_directory);
+    bbs::read_caller_record(door);
+    redraw_menu(door, s);
   } else if (s.key_char == kCtrlS) {
     term::clear_screen(door);
     bbs::who_is_online(door, 0);
+    redraw_menu(door, s);
+  } else if (s.key_char == ctl::kTab && door.menu.jump_menu_available) {
+    bbs::write_caller_record(door);
+    open_jump_menu(door, true);
+    redraw_menu(door, s);
+  }
+  // The quiz is the sysop's: Alt-P from the caller's line does nothing.
+  if (s.extended_code == pc_key::kAltP && door.keys.last_key_local) {
+    run_pop_quiz(door);
     redraw_menu(door, s);
   }
 

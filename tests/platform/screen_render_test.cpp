@@ -140,6 +140,34 @@ TEST(ScreenRender, BellsRingOncePerRender) {
 
 namespace {
 
+TEST(ScreenRender, APaletteChangeRecoloursOnlyWhereTheTerminalHas24BitColour) {
+  TextScreen screen;
+  screen.put(1, 1, {'A', 0x1F});
+  platform::RgbPalette dim = platform::kDefaultRgbPalette;
+  dim[15] = {21, 21, 21};
+  dim[1] = {0, 0, 0};
+  for (bool true_colour : {false, true}) {
+    SCOPED_TRACE(true_colour);
+    platform::ShownScreen shown;
+    shown.true_colour = true_colour;
+    std::string out;
+    screen.rgb_palette = platform::kDefaultRgbPalette;
+    platform::render_update(shown, screen, out);
+    out.clear();
+    screen.rgb_palette = dim;
+    platform::render_update(shown, screen, out);
+    if (!true_colour) {
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    EXPECT_NE(out.find("\x1b[0;38;2;85;85;85;48;2;0;0;0mA"), std::string::npos);
+    out.clear();
+    screen.rgb_palette = platform::kDefaultRgbPalette;
+    platform::render_update(shown, screen, out);
+    EXPECT_NE(out.find("\x1b[0;1;37;44mA"), std::string::npos);  // plain colours again
+  }
+}
+
 // In a graphics mode the monitor shows the text in the mode's colours on
 // black, with a note of the mode on the bottom row; back in text mode, all of
 // it as it is.

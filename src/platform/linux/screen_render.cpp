@@ -1,5 +1,7 @@
 #include "platform/linux/screen_render.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace platform {
@@ -28,7 +30,8 @@ bool width_uncertain(char32_t u) { return u >= 0x2600 && u <= 0x27BF; }
 
 void put_cell(ShownScreen& shown, const Cell& cell, int column, int row, std::string& out) {
   if (shown.attr != cell.attr) {
-    out += sgr_for_attribute(cell.attr);
+    out += shown.rgb == kDefaultRgbPalette ? sgr_for_attribute(cell.attr)
+                                           : sgr_for_attribute(cell.attr, shown.rgb);
     shown.attr = cell.attr;
   }
   char32_t u = cp437_to_unicode(cell.ch);
@@ -101,9 +104,26 @@ std::string sgr_for_attribute(uint8_t attr) {
   return s;
 }
 
+std::string sgr_for_attribute(uint8_t attr, const RgbPalette& palette) {
+  auto level = [](uint8_t v) { return std::to_string(std::min<int>(v, 63) * 255 / 63); };
+  auto colour = [&](const char* lead, const Rgb& c) {
+    return std::string(lead) + level(c.r) + ';' + level(c.g) + ';' + level(c.b);
+  };
+  std::string s = "\x1b[0;";
+  if (attr & 0x80) s += "5;";
+  s += colour("38;2;", palette[attr & 15]) + ';' + colour("48;2;", palette[(attr >> 4) & 7]);
+  s += 'm';
+  return s;
+}
+
 void render_update(ShownScreen& shown, const TextScreen& screen, std::string& out) {
   size_t start = out.size();
   bool full = !shown.valid;
+  // A new palette recolours every cell; a terminal without 24-bit colour keeps its own.
+  if (shown.true_colour && screen.rgb_palette != shown.rgb) {
+    shown.rgb = screen.rgb_palette;
+    full = true;
+  }
   if (full) {
     shown.attr = -1;
     shown.column = shown.row = 0;
