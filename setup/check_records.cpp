@@ -386,7 +386,7 @@ class Checker {
       const QuizRecord& q = qs[i];
       record_ = i + 1;
       std::string where = "question " + std::to_string(i + 1);
-      const int right = static_cast<int>(q.right_answer());  // a signed byte in the file
+      int right = q.right_answer();
       if (right < 1 || right > 4)
         add(kQuizFile, where,
             "right_answer is " + std::to_string(right) +
