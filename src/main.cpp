@@ -41,6 +41,8 @@ Settings (environment):
                    controlling terminal when it is not the caller's line
   TAVISEL_CHARSET  cp437 (default: bytes as they are) or utf-8 (the caller's
                    terminal gets code page 437 as UTF-8)
+  TAVISEL_NODE     the node (1-255) this run serves, as the BBS knows it; default:
+                   the caller's line in USERON.BBS (node 1 when it has no lines)
   RA               RA's system directory, where CONFIG.RA is looked for
   COMSPEC, SHELL   the sysop's command interpreter (Alt-J)
 
@@ -105,6 +107,15 @@ void set_up_console(Door& door) {
   attach_console(door, "tty");
 }
 
+// There is no caller for the help screen: the terminal is the sysop's.
+void set_up_help_console(Door& door) {
+  const ConsoleSetting& choice = door.settings.console;
+  if (choice.kind == ConsoleSetting::Kind::none) return;
+  if (choice.kind == ConsoleSetting::Kind::device) return attach_console(door, choice.device);
+  if (choice.kind == ConsoleSetting::Kind::tty || platform::controlling_terminal_exists())
+    attach_console(door, "tty");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +148,8 @@ int main(int argc, char** argv) {
   if (!help) {
     set_up_link(*door);
     set_up_console(*door);
+  } else {
+    set_up_help_console(*door);
   }
 
   int code = 0;

@@ -106,6 +106,13 @@ std::string read_charset(const std::string& value, Settings& s) {
   return {};
 }
 
+std::string read_node(const std::string& value, Settings& s) {
+  int node = 0;
+  if (std::string expected = read_number(value, 1, 255, node); !expected.empty()) return expected;
+  s.node = static_cast<uint8_t>(node);
+  return {};
+}
+
 struct SettingRule {
   const char* name;
   // Called with the value when the variable is set and not empty; returns
@@ -117,6 +124,7 @@ const SettingRule kSettingRules[] = {
     {"TAVISEL_DRIVES", read_drives},   {"TAVISEL_HOME", read_home},
     {"TAVISEL_LINK", read_link},       {"TAVISEL_TELNET", read_telnet},
     {"TAVISEL_CONSOLE", read_console}, {"TAVISEL_CHARSET", read_charset},
+    {"TAVISEL_NODE", read_node},
 };
 
 }  // namespace

@@ -49,6 +49,7 @@ struct Settings {
   bool telnet = false;                 // TAVISEL_TELNET
   ConsoleSetting console;              // TAVISEL_CONSOLE
   Charset charset = Charset::cp437;    // TAVISEL_CHARSET
+  std::optional<uint8_t> node;         // TAVISEL_NODE: the node as the BBS knows it, 1-255
   // The variables the door reads as on DOS (RA, COMSPEC, VokaChat), at the
   // moment it needs them: the process environment unless a test gives its own.
   std::function<std::optional<std::string>(const char*)> env = platform::environment;

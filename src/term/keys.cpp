@@ -1,5 +1,7 @@
 #include "term/keys.h"
 
+#include <algorithm>
+
 #include "bbs/call_watch.h"
 #include "bbs/status_line.h"
 #include "door.h"
@@ -235,6 +237,11 @@ void poll_remote(Door& door) {
     translate_plain(door, keys, b);
 }
 
+// While the caller is shut out, keys the caller typed before wait their turn.
+bool key_buffered(const Door& door) {
+  return !door.keys.local_keys.empty() || (!door.link.sysop_only && !door.keys.remote_keys.empty());
+}
+
 uint8_t take_first(std::string& keys) {
   uint8_t k = static_cast<uint8_t>(keys.front());
   keys.erase(0, 1);
@@ -244,7 +251,7 @@ uint8_t take_first(std::string& keys) {
 }  // namespace
 
 bool input_pending(Door& door) {
-  return !door.keys.local_keys.empty() || !door.keys.remote_keys.empty() || console_has_key(door) ||
+  return key_buffered(door) || console_has_key(door) ||
          (!door.call.local_mode && remote_key_waiting(door));
 }
 
@@ -254,7 +261,7 @@ bool poll_input(Door& door) {
   poll_local(door);
   poll_remote(door);
   bbs::inactivity_check(door);
-  return !door.keys.local_keys.empty() || !door.keys.remote_keys.empty();
+  return key_buffered(door);
 }
 
 uint8_t read_key(Door& door) {
@@ -267,7 +274,8 @@ uint8_t read_key(Door& door) {
   while (!poll_input(door))
     if (!input_pending(door)) idle_wait(door, bbs::kNothingDue);
   KeyState& ks = door.keys;
-  if ((ks.remote_pair_pending && !ks.remote_keys.empty()) || ks.local_keys.empty()) {
+  if (!door.link.sysop_only &&
+      ((ks.remote_pair_pending && !ks.remote_keys.empty()) || ks.local_keys.empty())) {
     ks.remote_pair_pending = false;
     uint8_t k = take_first(ks.remote_keys);
     if (k == 0 && !ks.remote_keys.empty()) ks.remote_pair_pending = true;
@@ -287,6 +295,16 @@ uint8_t wait_key_in(Door& door, std::string_view keys) {
     uint8_t k = read_key(door);
     if (k == 0) read_key(door);
     if (keys.find(static_cast<char>(k)) != std::string_view::npos) return k;
+  }
+}
+
+bool wait_for_key(Door& door, int ms) {
+  const uint64_t deadline = now_ms(door) + static_cast<uint64_t>(std::max(ms, 0));
+  for (;;) {
+    if (poll_input(door)) return true;
+    uint64_t now = now_ms(door);
+    if (now >= deadline) return false;
+    idle_wait(door, static_cast<int>(deadline - now));
   }
 }
 

@@ -46,9 +46,11 @@ TEST(Settings, GoodValuesBecomeTypedFields) {
                               {"TAVISEL_CONSOLE", "/dev/pts/4"},
                               {"TAVISEL_CHARSET", "UTF-8"},
                               {"TAVISEL_DRIVES", "c=/srv/c/,D=/srv/d"},
-                              {"TAVISEL_HOME", "/srv/door"}},
+                              {"TAVISEL_HOME", "/srv/door"},
+                              {"TAVISEL_NODE", "255"}},
                              problems);
   EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.node, 255);
   EXPECT_EQ(s.link.kind, LinkSetting::Kind::socket);
   EXPECT_EQ(s.link.fd, 17);
   EXPECT_TRUE(s.telnet);
@@ -102,6 +104,9 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
        "TAVISEL_CONSOLE=\"tyy\": expected tty, none or a terminal device's path"},
       {"TAVISEL_CONSOLE", "pts/3", "TAVISEL_CONSOLE=\"pts/3\""},
       {"TAVISEL_CHARSET", "latin1", "TAVISEL_CHARSET=\"latin1\": expected cp437 or utf-8"},
+      {"TAVISEL_NODE", "0", "TAVISEL_NODE=\"0\": expected a whole number from 1 to 255"},
+      {"TAVISEL_NODE", "256", "TAVISEL_NODE=\"256\""},
+      {"TAVISEL_NODE", "2a", "TAVISEL_NODE=\"2a\""},
       {"TAVISEL_DRIVES", "C:/srv",
        "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=/host/dir"},
       {"TAVISEL_LINK", "fd:\x1b[2J",

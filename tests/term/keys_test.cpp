@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/program_end.h"
 #include "support/started_door.h"
 #include "term/door_device.h"
 
@@ -269,13 +270,23 @@ TEST(FunctionKeys, NeverReachTheProgram) {
 
 namespace {
 
+TEST(Keys, AHangUpWhileTheCallerIsShutOutEndsTheCallWithinASecond) {
+  auto t = support::make_started_door();
+  (*t)->link.sysop_only = true;
+  t->link->drop_carrier_at(20000);
+  t->keyboard->type("s", 600000);
+  EXPECT_THROW(read_key(**t), platform::ProgramEnd);
+  EXPECT_LE(t->clock->monotonic_ms(), 21000u);
+}
+
 TEST(Keys, WaitsDoNotSpinOnCallerInputThatIsLeftUnread) {
   auto t = support::make_started_door();
   (*t)->link.sysop_only = true;
   t->link->arrive("caller");
   t->keyboard->type("s", 5000);
   EXPECT_EQ(read_key(**t), 's');
-  EXPECT_LE(t->waiter->waits, 2);
+  // Once a second the line is looked at for a hang-up, no more.
+  EXPECT_LE(t->waiter->waits, 6);
   (*t)->link.sysop_only = false;
   EXPECT_EQ(read_key(**t), 'c');
 }
