@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 
+#include "ansi/ansi_display_state.h"
 #include "bbs/call_state.h"
 #include "bbs/call_watch_state.h"
 #include "bbs/hot_key_state.h"
@@ -77,6 +78,9 @@ struct Door {
   EchoState echo;
   TextCodeState codes;
   DisplayState display;
+
+  // Local ANSI display
+  AnsiDisplayState ansi;
 
   // Menu door
   MenuDoorState menu;
