@@ -27,6 +27,7 @@ std::vector<std::string> load_settings(Settings& settings) {
   }
   if (auto telnet = get("TAVISEL_TELNET")) settings.telnet = *telnet == "1";
   if (auto console = get("TAVISEL_CONSOLE")) settings.console = *console;
+  if (auto socket = get("TAVISEL_CONSOLE_SOCKET")) settings.console_socket = *socket;
   if (auto charset = get("TAVISEL_CHARSET"); charset && !charset->empty()) {
     if (*charset == "utf-8" || *charset == "UTF-8" || *charset == "utf8") settings.utf8 = true;
     else if (*charset != "cp437" && *charset != "CP437")

@@ -15,6 +15,7 @@ struct Settings {
   bool telnet = false;                  // TAVISEL_TELNET
   std::string console;                  // TAVISEL_CONSOLE: tty, a device path, none; empty: default
   bool utf8 = false;                    // TAVISEL_CHARSET=utf-8
+  std::string console_socket;           // TAVISEL_CONSOLE_SOCKET: a Unix socket path; empty: none
   // The variables the door reads as on DOS (RA, COMSPEC, VokaChat): the
   // process environment unless a test gives its own.
   std::function<std::optional<std::string>(const char*)> env = platform::environment;

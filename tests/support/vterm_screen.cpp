@@ -2,11 +2,11 @@
 
 #include <vterm.h>
 
-#include "platform/cp437.h"
-
 #include <array>
 #include <cstdio>
 #include <utility>
+
+#include "platform/cp437.h"
 
 namespace support {
 namespace {
@@ -53,6 +53,10 @@ CallerTerminal::CallerTerminal(int rows, int columns)
 
 void CallerTerminal::feed(std::string_view cp437_bytes) {
   std::string utf8 = cp437_to_utf8(cp437_bytes);
+  vterm_input_write(vt_.get(), utf8.data(), utf8.size());
+}
+
+void CallerTerminal::feed_utf8(std::string_view utf8) {
   vterm_input_write(vt_.get(), utf8.data(), utf8.size());
 }
 
