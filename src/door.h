@@ -30,6 +30,7 @@
 #include "term/local_echo_state.h"
 #include "term/terminal_state.h"
 #include "term/text_code_state.h"
+#include "tools/chat_state.h"
 
 struct Devices {
   std::unique_ptr<platform::Clock> clock;
@@ -77,6 +78,9 @@ struct Door {
   EchoState echo;
   TextCodeState codes;
   DisplayState display;
+
+  // Sysop tools
+  ChatState chat;
 
   // Menu door
   MenuDoorState menu;

@@ -17,6 +17,7 @@
 #include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/utils.h"
+#include "tools/chat.h"
 
 namespace bbs {
 
@@ -64,6 +65,7 @@ void door_layer_init(Door& door) {
 
   door.hot.hot_key_table.fill(nullptr);
   install_door_hot_keys(door);
+  tools::install_chat_hot_key(door);
   door.hot.hot_keys_enabled = true;
   enable_idle_counting(door);
   door.call.time_frozen = false;

@@ -9,6 +9,7 @@
 #include "support/call_fixture.h"
 #include "support/door_files.h"
 #include "term/keys.h"
+#include "tools/chat.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ TEST_F(HotKeysTest, StartUpFillsTheTableAndLeavesChatAndEditorToThem) {
   for (auto [code, handler] : bound) EXPECT_EQ(table[code], handler) << int(code);
   int filled = 0;
   for (HotKeyHandler h : table) filled += h != nullptr;
-  EXPECT_EQ(filled, 20);
-  EXPECT_EQ(table[bbs::kAltC], nullptr);
+  EXPECT_EQ(filled, 21);
+  EXPECT_EQ(table[bbs::kAltC], tools::sysop_chat);
   EXPECT_EQ(table[bbs::kAltE], nullptr);
 }
 
