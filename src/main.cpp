@@ -43,6 +43,9 @@ Settings (environment):
                    terminal gets code page 437 as UTF-8)
   RA               RA's system directory, where CONFIG.RA is looked for
   COMSPEC, SHELL   the sysop's command interpreter (Alt-J)
+  VokaChat         the callers the sysop chat (Alt-C) starts full-screen for:
+                   ANS, AVT and EMSI, in any mix; unset: every caller who can
+                   take a full-screen chat
 
 Exit codes: 0 after a hand-off and every end inside the door, 254 after the help
 screen, a run-time error number after an I/O failure (logged in RA's system log).
