@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 
+#include "ansi/ansi_display_state.h"
 #include "bbs/call_state.h"
 #include "bbs/call_watch_state.h"
 #include "bbs/hot_key_state.h"
@@ -81,6 +82,9 @@ struct Door {
 
   // Sysop tools
   ChatState chat;
+
+  // Local ANSI display
+  AnsiDisplayState ansi;
 
   // Menu door
   MenuDoorState menu;

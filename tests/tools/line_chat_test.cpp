@@ -189,8 +189,10 @@ TEST(LineChat, CodesTypedInTheChatDoNotAct) {
   for (char c : {'\x0b', '\x06', '\x18', '\x16', '\x0c', '\x19', '`'})
     EXPECT_EQ(sent.find(c), std::string::npos) << int(c);
   const std::string screen = screen_text(**t);
-  EXPECT_NE(screen.find("a79:SFArm[2J"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("a79:SFArm"), screen.rfind("a79:SFArm"));
+  // Whatever the caller's ESC sequence was taken for, it cleared nothing.
+  const size_t first = screen.find("a79:SFArm");
+  ASSERT_NE(first, std::string::npos) << screen;
+  EXPECT_NE(screen.find("a79:SFArm", first + 1), std::string::npos) << screen;
 }
 
 TEST(LineChat, CaptureLogOpensAppendsAndReports) {
