@@ -381,7 +381,9 @@ int run_session(const DemoLayout& layout, int node, int fd, const std::string& p
     return !(poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)));
   };
   talk.log = [line](const std::string& text) { std::cout << line << text << "\n" << std::flush; };
-  int code = call_loop(layout, node, program, door_environment(layout, true), fd, talk);
+  std::vector<std::string> env = door_environment(layout, true);
+  env.push_back("TAVISEL_NODE=" + std::to_string(node));  // the line RA put this call on
+  int code = call_loop(layout, node, program, env, fd, talk);
   shutdown(fd, SHUT_RDWR);
   close(fd);
   return code;
