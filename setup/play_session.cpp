@@ -382,6 +382,7 @@ int run_session(const DemoLayout& layout, int node, int fd, const std::string& p
   };
   talk.log = [line](const std::string& text) { std::cout << line << text << "\n" << std::flush; };
   std::vector<std::string> env = door_environment(layout, true);
+  env.push_back("TAVISEL_NODE=" + std::to_string(node));  // the line RA put this call on
   env.push_back("TAVISEL_CONSOLE_SOCKET=" + console_socket_path(layout, node));
   int code = call_loop(layout, node, program, env, fd, talk);
   shutdown(fd, SHUT_RDWR);

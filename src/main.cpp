@@ -37,7 +37,7 @@ Settings (environment):
   TAVISEL_LINK     the caller's line: stdio (default), fd:N (an inherited socket),
                    tty:PATH (a serial device; tty alone: /dev/ttyS<n-1> for COMn
                    of DORINFO1.DEF)
-  TAVISEL_TELNET   1: telnet framing on the caller's line
+  TAVISEL_TELNET   1: telnet framing on the caller's line; 0 (default): off
   TAVISEL_CONSOLE  the sysop's screen and keyboard: tty (the controlling terminal),
                    a terminal device path, or none (headless); default: the
                    controlling terminal when it is not the caller's line
@@ -48,17 +48,26 @@ Settings (environment):
                    over with: tavisel-setup console PATH
   TAVISEL_CHARSET  cp437 (default: bytes as they are) or utf-8 (the caller's
                    terminal gets code page 437 as UTF-8)
+  TAVISEL_NODE     the node (1-255) this run serves, as the BBS knows it; default:
+                   the caller's line in USERON.BBS (node 1 when it has no lines)
   RA               RA's system directory, where CONFIG.RA is looked for
   COMSPEC, SHELL   the sysop's command interpreter (Alt-J)
+  VokaChat         the callers the sysop chat (Alt-C) starts full-screen for:
+                   ANS, AVT and EMSI, in any mix; unset: every caller who can
+                   take a full-screen chat
+
+A setting that is set but malformed is named on standard error and the door
+ends with exit code 2 before it touches any of RA's files.
 
 Exit codes: 0 after a hand-off and every end inside the door, 254 after the help
-screen, a run-time error number after an I/O failure (logged in RA's system log).
+screen, 2 for a malformed setting, a run-time error number after an I/O failure
+(logged in RA's system log).
 )";
 
 platform::LinkOptions link_options(const Settings& s) {
   platform::LinkOptions o;
   o.telnet = s.telnet;
-  o.utf8 = s.utf8;
+  o.utf8 = s.charset == Charset::utf8;
   return o;
 }
 
@@ -67,12 +76,12 @@ platform::LinkOptions link_options(const Settings& s) {
 void set_up_link(Door& door) {
   const Settings& s = door.settings;
   const platform::LinkOptions options = link_options(s);
-  if (s.link.rfind("fd:", 0) == 0) {
-    int fd = std::atoi(s.link.c_str() + 3);
-    door.dev.link = platform::make_socket_link(fd, options);
-  } else if (s.link.rfind("tty", 0) == 0) {
-    std::string path = s.link.size() > 4 ? s.link.substr(4) : std::string();
-    door.dev.link_for_port = [path, options](uint16_t port) -> std::unique_ptr<platform::SerialLink> {
+  if (s.link.kind == LinkSetting::Kind::socket) {
+    door.dev.link = platform::make_socket_link(s.link.fd, options);
+  } else if (s.link.kind == LinkSetting::Kind::tty) {
+    std::string path = s.link.device;
+    door.dev.link_for_port = [path,
+                              options](uint16_t port) -> std::unique_ptr<platform::SerialLink> {
       std::string device = path.empty() ? "/dev/ttyS" + std::to_string(port) : path;
       if (path.empty() && port == 0xFFFF) return nullptr;  // no COM port in the drop file
       return platform::make_tty_link(device, 0, options);
@@ -108,10 +117,11 @@ void set_up_console_socket(Door& door) {
 }
 
 void set_up_console(Door& door) {
-  const std::string& choice = door.settings.console;
-  if (choice == "none") return;
-  if (!choice.empty()) return attach_console(door, choice);
-  const bool stdio_link = door.settings.link == "stdio";
+  const ConsoleSetting& choice = door.settings.console;
+  if (choice.kind == ConsoleSetting::Kind::none) return;
+  if (choice.kind == ConsoleSetting::Kind::tty) return attach_console(door, "tty");
+  if (choice.kind == ConsoleSetting::Kind::device) return attach_console(door, choice.device);
+  const bool stdio_link = door.settings.link.kind == LinkSetting::Kind::stdio;
   if (!platform::controlling_terminal_exists()) return;
   if (stdio_link && platform::controlling_terminal_is_stdio()) {
     // The terminal may be the caller's line: it becomes the console only for a local call.
@@ -119,6 +129,15 @@ void set_up_console(Door& door) {
     return;
   }
   attach_console(door, "tty");
+}
+
+// There is no caller for the help screen: the terminal is the sysop's.
+void set_up_help_console(Door& door) {
+  const ConsoleSetting& choice = door.settings.console;
+  if (choice.kind == ConsoleSetting::Kind::none) return;
+  if (choice.kind == ConsoleSetting::Kind::device) return attach_console(door, choice.device);
+  if (choice.kind == ConsoleSetting::Kind::tty || platform::controlling_terminal_exists())
+    attach_console(door, "tty");
 }
 
 }  // namespace
@@ -134,11 +153,15 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  platform::install_signal_handlers();
   auto door = std::make_unique<Door>();
+  // A malformed setting ends the run here, before anything of RA's is opened.
+  if (std::vector<std::string> problems = load_settings(door->settings); !problems.empty()) {
+    for (const std::string& problem : problems) std::cerr << "tavisel: " << problem << "\n";
+    return 2;
+  }
+  platform::install_signal_handlers();
   Devices& dev = door->dev;
   dev.console_stream = &std::cerr;
-  for (const std::string& problem : load_settings(door->settings)) std::cerr << "tavisel: " << problem << "\n";
   door->fs = platform::DosFs(door->settings.drives);
   dev.clock = platform::make_system_clock();
   dev.waiter = platform::make_poll_waiter();
@@ -150,6 +173,8 @@ int main(int argc, char** argv) {
     set_up_link(*door);
     set_up_console(*door);
     set_up_console_socket(*door);
+  } else {
+    set_up_help_console(*door);
   }
 
   int code = 0;

@@ -4,7 +4,11 @@
 
 #include "records/useron_record.h"
 
+// node_number when no node could be told: no file named by node is touched.
+constexpr uint8_t kNodeUnknown = 0;
+
 // Call-wide switches derived from the caller record and RA's files.
+
 struct CallState {
   bool door_started = false;
   bool local_mode = false;
@@ -23,10 +27,10 @@ struct CallState {
 
 // The door layer's directories and detection state.
 struct DoorLayer {
-  std::string home_dir;    // directory of the program file, with its separator
-  std::string start_dir;   // current directory at start, with its separator
-  std::string ra_dir;      // RA's system directory
-  uint8_t bbs_state = 2;   // 0: RA found and configured; 2: no usable BBS
+  std::string home_dir;   // directory of the program file, with its separator
+  std::string start_dir;  // current directory at start, with its separator
+  std::string ra_dir;     // RA's system directory
+  uint8_t bbs_state = 2;  // 0: RA found and configured; 2: no usable BBS
   bool config_read = false;
   bool exit_sequence_run = false;  // the exit sequence runs once, whatever calls it again
   // The local screen and the multitasker, as detected at load.

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "bbs/program_end.h"
+#include "bbs/system_log.h"
 #include "door.h"
 #include "term/std_output.h"
 #include "term/utils.h"
@@ -17,8 +18,13 @@ namespace {
   end_program(door, 0);
 }
 
-[[noreturn]] void fail_write(Door& door) {
-  term::std_writeln(door, "Error while opening: " + door.call.exitinfo_path + " (Write)");
+// The caller sees the file as RA names it, never where it lies on the host;
+// the sysop gets the reason as well, on the console and in RA's log.
+[[noreturn]] void fail_write(Door& door, const std::string& reason) {
+  const std::string path = door.fs.dos_name(door.call.exitinfo_path);
+  term::console_write(door, "tavisel: Unable to write " + path + " back: " + reason + "\r\n");
+  log_line(door, "Unable to write " + path + " back: the caller's changes are lost");
+  term::std_writeln(door, "Error while opening: " + path + " (Write)");
   term::std_writeln(door, "Please check this out and run again.");
   term::std_write(door, "\a\a\a");
   end_program(door, 0);
@@ -31,13 +37,14 @@ void read_caller_record(Door& door) {
   platform::OpenResult open =
       door.fs.open(door.call.exitinfo_path, platform::Access::read, platform::Share::deny_write);
   if (!open) fail_read(door);
-  // A short file leaves the rest of the record as it was; a failed read
-  // changes nothing.
+  // A record cut short is no record: read as whole, its fields would be
+  // zeros and the write-back would hand RA a caller it never had. Nothing
+  // changes then.
   std::array<uint8_t, CallerRecord::kSize> buffer{};
   long got = open.file.read(buffer.data(), buffer.size());
   open.file.close();
-  if (got < 0) fail_read(door);
-  std::copy_n(buffer.begin(), static_cast<size_t>(got), door.record.bytes.begin());
+  if (got != static_cast<long>(buffer.size())) fail_read(door);
+  door.record.bytes = buffer;
 
   if (door.record.time_limit() == 0) door.record.set_time_limit(1);
   door.call.ansi_mode = (door.record.attribute() & 0x08) != 0;
@@ -51,14 +58,14 @@ void write_caller_record(Door& door) {
   // record stay as RA left them.
   platform::OpenResult open = door.fs.open(door.call.exitinfo_path, platform::Access::read_write,
                                            platform::Share::deny_all);
-  if (!open) fail_write(door);
+  if (!open) fail_write(door, open.message);
   door.record.set_time_of_creation(term::time_string(door, false, false));
   // write_at retries short counts itself; a write that still falls short, or
   // data that does not reach the disk, is a failed write.
   bool written =
       open.file.write_at(0, door.record.bytes.data(), door.record.bytes.size()) && open.file.sync();
   open.file.close();
-  if (!written) fail_write(door);
+  if (!written) fail_write(door, "the write did not reach the disk");
   door.call.exitinfo_written = true;
 }
 

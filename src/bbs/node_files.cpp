@@ -40,7 +40,7 @@ std::string sem_dir(Door& door) {
 }
 
 void set_activity_text(Door& door, std::string_view text) {
-  if (!door.config.multi_line()) return;
+  if (!door.config.multi_line() || door.call.node_number == kNodeUnknown) return;
   auto file = door.fs.create(activity_file_name(door), Share::deny_all);
   if (!file) return;
   std::string line(text.substr(0, std::min(text.size(), kActivityTextLimit)));
@@ -48,7 +48,9 @@ void set_activity_text(Door& door, std::string_view text) {
   file.file.write(line.data(), line.size());
 }
 
-void remove_activity_file(Door& door) { door.fs.remove(activity_file_name(door)); }
+void remove_activity_file(Door& door) {
+  if (door.call.node_number != kNodeUnknown) door.fs.remove(activity_file_name(door));
+}
 
 bool write_useron_record(Door& door) {
   if (door.call.useron_index < 0) return false;

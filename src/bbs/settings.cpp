@@ -1,37 +1,150 @@
 #include "bbs/settings.h"
 
+#include <charconv>
+#include <climits>
+
 #include "platform/dos_fs.h"
+
+namespace settings_detail {
+
+std::string read_switch(const std::string& value, bool& out) {
+  if (value == "0" || value == "1") {
+    out = value == "1";
+    return {};
+  }
+  return "expected 0 (off) or 1 (on)";
+}
+
+std::string read_number(const std::string& value, int min, int max, int& out) {
+  int n = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || end != value.data() + value.size() || n < min || n > max)
+    return "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+  out = n;
+  return {};
+}
+
+}  // namespace settings_detail
 
 namespace {
 
+using namespace settings_detail;
+
+// A value as the message shows it: control bytes as \xNN, so that a stray
+// escape cannot reach the sysop's terminal.
+std::string shown(const std::string& value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7F)
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    else
+      out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string read_drives(const std::string& value, Settings& s) {
+  std::string error;
+  auto map = platform::DosFs::parse_drive_map(value, error);
+  if (!map) return error.substr(error.find(": ") + 2);  // the name comes from the rule
+  s.drives = *map;
+  return {};
+}
+
+std::string read_home(const std::string& value, Settings& s) {
+  s.home = value;
+  return {};
+}
+
+std::string read_link(const std::string& value, Settings& s) {
+  constexpr const char* kExpected =
+      "expected stdio, fd:N (an inherited socket descriptor), tty or tty:PATH (a serial device)";
+  LinkSetting link;
+  if (value == "stdio") {
+    link.kind = LinkSetting::Kind::stdio;
+  } else if (starts_with(value, "fd:")) {
+    link.kind = LinkSetting::Kind::socket;
+    if (!read_number(value.substr(3), 0, INT_MAX, link.fd).empty()) return kExpected;
+  } else if (value == "tty") {
+    link.kind = LinkSetting::Kind::tty;
+  } else if (starts_with(value, "tty:") && value.size() > 4) {
+    link.kind = LinkSetting::Kind::tty;
+    link.device = value.substr(4);
+  } else {
+    return kExpected;
+  }
+  s.link = link;
+  return {};
+}
+
+std::string read_console(const std::string& value, Settings& s) {
+  if (value == "tty")
+    s.console = {ConsoleSetting::Kind::tty, {}};
+  else if (value == "none")
+    s.console = {ConsoleSetting::Kind::none, {}};
+  else if (value.front() == '/')
+    s.console = {ConsoleSetting::Kind::device, value};
+  else
+    return "expected tty, none or a terminal device's path (starting with /)";
+  return {};
+}
+
+std::string read_telnet(const std::string& value, Settings& s) {
+  return read_switch(value, s.telnet);
+}
+
+std::string read_charset(const std::string& value, Settings& s) {
+  if (value == "cp437" || value == "CP437")
+    s.charset = Charset::cp437;
+  else if (value == "utf-8" || value == "UTF-8" || value == "utf8")
+    s.charset = Charset::utf8;
+  else
+    return "expected cp437 or utf-8";
+  return {};
+}
+
+std::string read_node(const std::string& value, Settings& s) {
+  int node = 0;
+  if (std::string expected = read_number(value, 1, 255, node); !expected.empty()) return expected;
+  s.node = static_cast<uint8_t>(node);
+  return {};
+}
+
+std::string read_console_socket(const std::string& value, Settings& s) {
+  constexpr size_t kSocketPathMax = 107;  // what a Unix socket address holds
+  if (value.size() > kSocketPathMax) return "expected a socket path of at most 107 bytes";
+  s.console_socket = value;
+  return {};
+}
+
+struct SettingRule {
+  const char* name;
+  // Called with the value when the variable is set and not empty; returns
+  // what is wrong with it ("expected ..."), or empty when it was read.
+  std::string (*read)(const std::string& value, Settings& settings);
+};
+
+const SettingRule kSettingRules[] = {
+    {"TAVISEL_DRIVES", read_drives},   {"TAVISEL_HOME", read_home},
+    {"TAVISEL_LINK", read_link},       {"TAVISEL_TELNET", read_telnet},
+    {"TAVISEL_CONSOLE", read_console}, {"TAVISEL_CHARSET", read_charset},
+    {"TAVISEL_NODE", read_node},       {"TAVISEL_CONSOLE_SOCKET", read_console_socket},
+};
 
 }  // namespace
 
 std::vector<std::string> load_settings(Settings& settings) {
   std::vector<std::string> problems;
-  auto get = [&](const char* name) { return settings.env(name); };
-  if (auto drives = get("TAVISEL_DRIVES")) {
-    std::string error;
-    if (auto map = platform::DosFs::parse_drive_map(*drives, error)) settings.drives = *map;
-    else problems.push_back(error);
+  for (const SettingRule& rule : kSettingRules) {
+    std::optional<std::string> value = settings.env(rule.name);
+    if (!value || value->empty()) continue;
+    if (std::string expected = rule.read(*value, settings); !expected.empty())
+      problems.push_back(std::string(rule.name) + "=\"" + shown(*value) + "\": " + expected);
   }
-  if (auto home = get("TAVISEL_HOME"); home && !home->empty()) settings.home = *home;
-  else settings.home = platform::executable_directory();
+  if (settings.home.empty()) settings.home = platform::executable_directory();
   if (!settings.home.empty() && settings.home.back() != '/') settings.home.push_back('/');
-  if (auto link = get("TAVISEL_LINK"); link && !link->empty()) {
-    if (*link == "stdio" || starts_with(*link, "fd:") || starts_with(*link, "tty"))
-      settings.link = *link;
-    else
-      problems.push_back("TAVISEL_LINK: \"" + *link + "\" is not stdio, fd:N or tty:PATH; using stdio");
-  }
-  if (auto telnet = get("TAVISEL_TELNET")) settings.telnet = *telnet == "1";
-  if (auto console = get("TAVISEL_CONSOLE")) settings.console = *console;
-  if (auto socket = get("TAVISEL_CONSOLE_SOCKET")) settings.console_socket = *socket;
-  if (auto charset = get("TAVISEL_CHARSET"); charset && !charset->empty()) {
-    if (*charset == "utf-8" || *charset == "UTF-8" || *charset == "utf8") settings.utf8 = true;
-    else if (*charset != "cp437" && *charset != "CP437")
-      problems.push_back("TAVISEL_CHARSET: \"" + *charset + "\" is not cp437 or utf-8; using cp437");
-  }
   return problems;
 }

@@ -2,21 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
 #include "bbs/hot_keys.h"
 #include "bbs/language.h"
+#include "bbs/node_files.h"
 #include "bbs/program_end.h"
 #include "bbs/status_line.h"
-#include "bbs/node_files.h"
+#include "bbs/system_log.h"
 #include "door.h"
 #include "platform/host.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
+#include "term/text_codes.h"
 #include "term/utils.h"
+#include "tools/chat.h"
 
 namespace bbs {
 
@@ -64,6 +69,7 @@ void door_layer_init(Door& door) {
 
   door.hot.hot_key_table.fill(nullptr);
   install_door_hot_keys(door);
+  tools::install_chat_hot_key(door);
   door.hot.hot_keys_enabled = true;
   enable_idle_counting(door);
   door.call.time_frozen = false;
@@ -128,22 +134,93 @@ void read_drop_file(Door& door) {
   if (fourth && line.size() >= 4) door.call.com_port = static_cast<uint8_t>(line[3] - '0');
 }
 
-void read_useron_entry(Door& door) {
+std::string temp_menu_file(Door& door) {
+  std::string dir = door.config.menu_path();
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir.push_back('\\');
+  return dir + "TTMP" + term::pad_left(std::to_string(door.call.node_number), 2, '0') + ".MNU";
+}
+
+void remove_stale_temp_menu(Door& door) {
+  if (door.call.node_number == kNodeUnknown) return;
+  const std::string path = temp_menu_file(door);
+  if (!door.fs.exists(path) || door.fs.remove(path)) return;
+  const std::string text =
+      "Cannot remove " + path + " left by an earlier call: RA may run that caller's choice";
+  term::console_write(door, "tavisel: " + text + "\r\n");
+  log_line(door, text);
+}
+
+namespace {
+
+// Every whole record of USERON.BBS; nullopt when the file does not open.
+std::optional<std::vector<UseronRecord>> read_useron_file(Door& door) {
   platform::OpenResult open =
       door.fs.open(door.layer.ra_dir + "UserOn.BBS", Access::read, Share::deny_none);
-  if (!open) return;
-  std::string name = door.record.user_name();
+  if (!open) return std::nullopt;
+  std::vector<UseronRecord> records;
   UseronRecord entry;
   // A partial record at the end is no record.
-  for (int32_t index = 0;; ++index) {
-    if (open.file.read(entry.bytes.data(), entry.bytes.size()) !=
-        static_cast<long>(UseronRecord::kSize))
-      break;
-    if (entry.name() != name) continue;
-    door.call.useron_record = entry;
-    door.call.node_number = entry.line();
-    door.call.useron_index = index;
+  while (open.file.read(entry.bytes.data(), entry.bytes.size()) ==
+         static_cast<long>(UseronRecord::kSize))
+    records.push_back(entry);
+  return records;
+}
+
+void note(Door& door, const std::string& text) {
+  term::console_write(door, "tavisel: " + text + "\r\n");
+  log_line(door, text);
+}
+
+}  // namespace
+
+bool node_known_before_caller(Door& door) {
+  if (door.settings.node) {
+    door.call.node_number = *door.settings.node;
+    return true;
   }
+  // No line of any caller: a single-line system, node 1 whoever calls.
+  auto records = read_useron_file(door);
+  return !records || records->empty();
+}
+
+void read_useron_entry(Door& door) {
+  auto records = read_useron_file(door);
+  const std::string name = door.record.user_name();
+  const std::optional<uint8_t> fixed = door.settings.node;
+  if (fixed) door.call.node_number = *fixed;
+  if (!records || records->empty()) return;
+
+  std::vector<int32_t> lines;  // indexes of the records with the caller's name
+  for (int32_t i = 0; i < static_cast<int32_t>(records->size()); ++i)
+    if ((*records)[static_cast<size_t>(i)].name() == name) lines.push_back(i);
+  auto take = [&](int32_t index) {
+    door.call.useron_record = (*records)[static_cast<size_t>(index)];
+    door.call.useron_index = index;
+  };
+  const std::string who = term::without_control_chars(name);
+
+  if (fixed) {
+    // The BBS said which node this is; USERON.BBS only finds the caller's entry.
+    for (int32_t i : lines)
+      if ((*records)[static_cast<size_t>(i)].line() == *fixed) take(i);
+    if (door.call.useron_index < 0 && !lines.empty())
+      note(door, "USERON.BBS has " + who + " on line " +
+                     std::to_string((*records)[static_cast<size_t>(lines.back())].line()) +
+                     ", running as node " + std::to_string(*fixed) + " (TAVISEL_NODE)");
+    return;
+  }
+  if (lines.empty()) {
+    // Any node number now would be a guess that writes another node's files.
+    door.call.node_number = kNodeUnknown;
+    note(door, "No line of USERON.BBS has " + who +
+                   ": node unknown, nothing of any node written; set TAVISEL_NODE");
+    end_program(door, 0);
+  }
+  take(lines.back());
+  door.call.node_number = door.call.useron_record.line();
+  if (lines.size() > 1)
+    note(door, "USERON.BBS has " + who + " on more than one line; running as node " +
+                   std::to_string(door.call.node_number) + ", set TAVISEL_NODE");
 }
 
 void door_start_up(Door& door) {
@@ -164,6 +241,10 @@ void door_start_up(Door& door) {
   door.call.ansi_mode = true;
 
   detect_bbs(door);
+  // What an earlier call left for RA must go before anything can end this
+  // one; the node may have to wait for the caller's name.
+  const bool node_known = node_known_before_caller(door);
+  if (node_known) remove_stale_temp_menu(door);
 
   // Direct video or BIOS output makes no difference to the local TextScreen.
   door.call.door_started = true;
@@ -175,6 +256,7 @@ void door_start_up(Door& door) {
   read_caller_record(door);
   read_drop_file(door);
   read_useron_entry(door);
+  if (!node_known) remove_stale_temp_menu(door);
 
   load_language(door);
   door.layer.chat_start_text = prompt_text(door, 69);

@@ -19,10 +19,23 @@ void door_start_up(Door& door);
 // with a message.
 void detect_bbs(Door& door);
 
-// COM port digit from DORINFO1.DEF, then node number and index from the
-// caller's USERON.BBS entry (the last record with the caller's name).
+// COM port digit from DORINFO1.DEF.
 void read_drop_file(Door& door);
+// The node number and the caller's USERON.BBS entry. TAVISEL_NODE, when set,
+// is the node, and an entry of the caller's on another line is logged; else
+// the last record with the caller's name gives it, no file or no record means
+// node 1, and records none of which is the caller's end the program (node
+// unknown, nothing of any node written).
 void read_useron_entry(Door& door);
+// Whether the node is known before the caller record is read: the setting,
+// or a USERON.BBS without records. Sets it when so.
+bool node_known_before_caller(Door& door);
+
+// RA's menu directory + "TTMP" + node (at least two digits) + ".MNU".
+std::string temp_menu_file(Door& door);
+// Removes a TTMP<node>.MNU an earlier call left, so that no end of this run
+// leaves RA that caller's choice; a file that stays is reported loudly.
+void remove_stale_temp_menu(Door& door);
 
 // name as a full path: a relative name is taken in the start directory.
 std::string expand_path(const Door& door, std::string_view name);

@@ -4,9 +4,12 @@
 
 #include "bbs/caller_record_io.h"
 #include "bbs/program_end.h"
+#include "bbs/start_up.h"
 #include "bbs/system_log.h"
 #include "door.h"
+#include "door/bar_styles.h"
 #include "records/ra_menu_record.h"
+#include "term/std_output.h"
 #include "term/utils.h"
 
 namespace door {
@@ -50,21 +53,18 @@ std::optional<Source> open_current_menu(Door& door) {
   return source;
 }
 
-// Writes the temporary menu whole; on any failure the partial file is removed
-// (RA must never run half a menu) and the sysop is told.
+// Puts the temporary menu in place whole; when that fails, whatever RA would
+// have found before (the fallback) stays, and the sysop is told.
 bool write_temp_menu(Door& door, const std::vector<RaMenuRecord>& records) {
-  std::string path = temp_menu_path(door);
-  auto out = door.fs.create(path, Share::compat);
-  bool ok = static_cast<bool>(out);
-  for (size_t i = 0; ok && i < records.size(); ++i)
-    ok = out.file.write(records[i].bytes.data(), RaMenuRecord::kSize);
-  if (ok) ok = out.file.sync();
-  out.file.close();
-  if (!ok) {
-    door.fs.remove(path);
-    report(door, "Unable to write " + path + (out.message.empty() ? "" : ": " + out.message));
-  }
-  return ok;
+  std::string bytes;
+  for (const RaMenuRecord& record : records)
+    bytes.append(reinterpret_cast<const char*>(record.bytes.data()), RaMenuRecord::kSize);
+  std::string error;
+  const std::string path = temp_menu_path(door);
+  if (door.fs.replace(path, bytes, error)) return true;
+  term::console_write(door, "tavisel: Unable to write " + path + ": " + error + "\r\n");
+  report(door, "Unable to write " + path + ": " + error);
+  return false;
 }
 
 }  // namespace
@@ -75,10 +75,7 @@ std::string menu_directory(Door& door) {
   return dir;
 }
 
-std::string temp_menu_path(Door& door) {
-  return menu_directory(door) + "TTMP" + term::pad_left(std::to_string(door.call.node_number), 2, '0') +
-         ".MNU";
-}
+std::string temp_menu_path(Door& door) { return bbs::temp_menu_file(door); }
 
 void write_fallback_hand_off(Door& door) {
   auto source = open_current_menu(door);
@@ -90,6 +87,7 @@ void write_fallback_hand_off(Door& door) {
 }
 
 void hand_off(Door& door, std::string_view hand_off_key) {
+  close_bar_style(door);
   if (auto source = open_current_menu(door)) {
     std::vector<RaMenuRecord> records{source->header};
     const std::string key = term::upcase_ascii(hand_off_key);
@@ -106,7 +104,8 @@ void hand_off(Door& door, std::string_view hand_off_key) {
       return matched;
     };
     if (!copy_matching(source->file)) {
-      auto global = door.fs.open(menu_directory(door) + "GLOBALRA.MNU", Access::read, Share::compat);
+      auto global =
+          door.fs.open(menu_directory(door) + "GLOBALRA.MNU", Access::read, Share::compat);
       if (global) copy_matching(global.file);
     }
     RaMenuRecord back = buffer;

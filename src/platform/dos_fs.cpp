@@ -184,8 +184,8 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
     if (it == drives_.end()) {
       r.error = kDosInvalidDrive;
       r.message = std::string("Drive ") + drive + ": of \"" + std::string(dos_path) +
-                  "\" is not mapped to a host directory; set " + kDriveSetting +
-                  " (for example " + kDriveSetting + "=C=/srv/bbs/c)";
+                  "\" is not mapped to a host directory; set " + kDriveSetting + " (for example " +
+                  kDriveSetting + "=C=/srv/bbs/c)";
       return r;
     }
     base = it->second.empty() ? "/" : it->second;
@@ -246,14 +246,18 @@ bool take_share_lock(int fd, Share share) {
 
 int dos_error_for(int err) {
   switch (err) {
-    case ENOENT: return kDosFileNotFound;
-    case ENOTDIR: return kDosPathNotFound;
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+      return kDosPathNotFound;
     case EAGAIN:
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return kDosAccessDenied;
-    default: return kDosAccessDenied;
+    case EISDIR:
+      return kDosAccessDenied;
+    default:
+      return kDosAccessDenied;
   }
 }
 
@@ -298,8 +302,10 @@ OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) co
   if (share == Share::deny_write && access == Access::write) flags = O_RDWR;
   if (share == Share::deny_all && access == Access::read) flags = O_RDWR;
   OpenResult res = open_host(r.host_path, flags, share, false);
-  if (!res && share == Share::deny_all && access == Access::read && res.error != kDosSharingViolation)
-    res = open_host(r.host_path, O_RDONLY, Share::deny_write, false);  // read-only file: the lock it can have
+  if (!res && share == Share::deny_all && access == Access::read &&
+      res.error != kDosSharingViolation)
+    res = open_host(r.host_path, O_RDONLY, Share::deny_write,
+                    false);  // read-only file: the lock it can have
   if (res && is_dir(r.host_path)) {
     res.file.close();
     res.error = kDosAccessDenied;
@@ -312,6 +318,71 @@ OpenResult DosFs::create(std::string_view dos_path, Share share) const {
   Resolved r = resolve(dos_path);
   if (r.error) return unresolved(r);
   return open_host(r.host_path, O_RDWR | O_CREAT, share, true);
+}
+
+namespace {
+
+bool sync_directory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Some file systems cannot flush a directory; their renames are as durable as they get.
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool DosFs::replace(std::string_view dos_path, std::string_view data, std::string& error) const {
+  Resolved r = resolve(dos_path);
+  if (r.error) {
+    error = r.message;
+    return false;
+  }
+  const std::string& target = r.host_path;
+  const size_t cut = target.find_last_of('/');
+  const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+  // A name of this process's own: two doors never share a new file, and one
+  // left by a killed process of the same number is ours to drop.
+  const std::string fresh = target + ".~" + std::to_string(::getpid());
+  ::unlink(fresh.c_str());
+  auto fail = [&](const std::string& what) {
+    const int err = errno;
+    ::unlink(fresh.c_str());
+    error = target + ": " + what + ": " + std::strerror(err);
+    return false;
+  };
+  int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("cannot create a new file beside it");
+  DosFile out(fd);
+  if (!out.write(data.data(), data.size())) return fail("write");
+  if (!out.sync()) return fail("sync");
+  out.close();
+  if (::rename(fresh.c_str(), target.c_str()) != 0) return fail("rename");
+  if (!sync_directory(dir)) {
+    // The new file is in place; only its durability across a power loss is in doubt.
+    error = dir + ": sync: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string DosFs::dos_name(std::string_view path) const {
+  if (path.empty() || path.front() != '/') return std::string(path);
+  std::string host(path);
+  // The longest mapped directory the path lies in names it.
+  const std::pair<const char, std::string>* best = nullptr;
+  for (const auto& drive : drives_) {
+    const std::string& dir = drive.second;
+    const bool inside = dir == "/" || (host.rfind(dir, 0) == 0 &&
+                                       (host.size() == dir.size() || host[dir.size()] == '/'));
+    if (inside && (!best || dir.size() > best->second.size())) best = &drive;
+  }
+  if (!best) return host.substr(host.find_last_of('/') + 1);
+  std::string rest = best->second == "/" ? host.substr(1) : host.substr(best->second.size());
+  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  return std::string(1, best->first) + ":\\" + rest;
 }
 
 bool DosFs::exists(std::string_view dos_path) const {
@@ -328,15 +399,18 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") return true;
   size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   auto eq = [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
   };
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // A "*" in the pattern is always the wildcard, even against a "*" in a
+    // host name.
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       mark = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], name[n]))) {
+      ++p;
+      ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++mark;

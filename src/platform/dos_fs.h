@@ -55,8 +55,8 @@ class DosFile {
 
 struct OpenResult {
   DosFile file;
-  int error = 0;          // DOS error code, 0 when open
-  std::string message;    // for the sysop, when error is not 0
+  int error = 0;        // DOS error code, 0 when open
+  std::string message;  // for the sysop, when error is not 0
   explicit operator bool() const { return file.is_open(); }
 };
 
@@ -79,7 +79,7 @@ class DosFs {
   struct Resolved {
     std::string host_path;  // best host path: the existing file, or the one to create
     bool exists = false;
-    int error = 0;          // kDosInvalidDrive for an unmapped drive
+    int error = 0;  // kDosInvalidDrive for an unmapped drive
     std::string message;
   };
   Resolved resolve(std::string_view dos_path) const;
@@ -87,11 +87,20 @@ class DosFs {
   OpenResult open(std::string_view dos_path, Access access, Share share) const;
   // Creates the file, or empties it when it exists.
   OpenResult create(std::string_view dos_path, Share share = Share::compat) const;
+  // Puts data in place of the file whole: written to a new file beside it,
+  // flushed, renamed over the old one and the directory flushed, so a reader
+  // finds the old file or the new one, never a part. On any failure the old
+  // file is left as it was and error says why.
+  bool replace(std::string_view dos_path, std::string_view data, std::string& error) const;
   bool exists(std::string_view dos_path) const;
   bool remove(std::string_view dos_path) const;
   // Names (not paths) of the files in the pattern's directory that match its
   // last component with DOS wildcards * and ?, case-insensitively, sorted.
   std::vector<std::string> find(std::string_view dos_pattern) const;
+
+  // The path as RA's files name it: a host path on a mapped drive becomes
+  // "C:\..."; a host path on no drive becomes its last component only.
+  std::string dos_name(std::string_view path) const;
 
   // The current directory as a host path, and changing it.
   static std::string current_dir();

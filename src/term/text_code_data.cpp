@@ -72,7 +72,8 @@ std::string group_name(Door& door, char kind, uint16_t group) {
   const uint64_t at = uint64_t{group - 1u} * kGroupRecordSize;
   if (f.file.read_at(at, record.data(), record.size()) != static_cast<long>(record.size()))
     return {};
-  return rec::str(record, 2, kGroupRecordSize - 3);
+  // Another program's file: its texts are taken as caller texts are.
+  return caller_text(rec::str(record, 2, kGroupRecordSize - 3));
 }
 
 std::string first_name(std::string_view name) {

@@ -22,12 +22,21 @@ class CallerRecordTest : public BbsTest {
     write_tree();
     door().layer.bbs_state = 0;
     door().call.exitinfo_path = tree.exitinfo_path();
+    door().config.set_log_file(tree.ra_dir() + "RA.LOG");
     ASSERT_EQ(end_code([&] { bbs::read_caller_record(door()); }), -1);
   }
   std::string file() const { return RaTree::read(tree.exitinfo_path()); }
-  std::string write_failure_message(const std::string& path) const {
-    return "Error while opening: " + path +
-           " (Write)\r\nPlease check this out and run again.\r\n\a\a\a";
+  // The caller is shown the file as RA names it; the sysop's console and
+  // RA's log say it could not be written back.
+  void expect_write_failure_reported(const std::string& dos_path) {
+    const std::string caller = "Error while opening: " + dos_path +
+                               " (Write)\r\nPlease check this out and run again.\r\n\a\a\a";
+    const std::string out = console();
+    ASSERT_GE(out.size(), caller.size());
+    EXPECT_EQ(out.substr(out.size() - caller.size()), caller);
+    EXPECT_EQ(out.rfind("tavisel: Unable to write " + dos_path + " back: ", 0), 0u) << out;
+    const std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
+    EXPECT_NE(log.find("Unable to write " + dos_path + " back"), std::string::npos) << log;
   }
 };
 
@@ -143,20 +152,28 @@ TEST_F(CallerRecordTest, RoundTripCarriesEveryOtherByteAndKeepsExtraBytes) {
   EXPECT_EQ(after.substr(2364, 4), "TAIL");
 }
 
-TEST_F(CallerRecordTest, AShortFileIsReadAndExtendedToTheWholeRecord) {
-  tree.exitinfo().user_name("Short").resize(600);
-  // What the record held before (a re-read after a program run) stays past the end.
-  door().record.bytes.fill(0);
-  door().record.set_status_line(5);
-  load();
-  EXPECT_EQ(door().record.user_name(), "Short");
-  EXPECT_EQ(door().record.status_line(), 5);
-  bbs::write_caller_record(door());
-  std::string after = file();
-  ASSERT_EQ(after.size(), 2363u);
-  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 241), "Short");
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 1);  // the zero limit read as 1
-  EXPECT_EQ(RaTree::read_u8(tree.exitinfo_path(), 2263), 5);
+// A record cut short cannot be read: nothing of it is taken, and since it is
+// not loaded nothing is written back over it either.
+TEST_F(CallerRecordTest, AShortFileCannotBeRead) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{100}, size_t{2362}}) {
+    SCOPED_TRACE(size);
+    clear_console();
+    tree.exitinfo().user_name("Short").resize(size);
+    write_tree();
+    door().layer.bbs_state = 0;
+    door().call.exitinfo_loaded = false;
+    door().call.exitinfo_path = tree.exitinfo_path();
+    door().record.bytes.fill(0);
+    door().record.set_status_line(5);
+    const std::string before = file();
+    EXPECT_EQ(end_code([&] { bbs::read_caller_record(door()); }), 0);
+    EXPECT_EQ(console(), "\xFE Error opening EXITINFO.BBS! (READ)\r\n");
+    EXPECT_FALSE(door().call.exitinfo_loaded);
+    EXPECT_EQ(door().record.user_name(), "");
+    EXPECT_EQ(door().record.status_line(), 5);
+    EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
+    EXPECT_EQ(file(), before);
+  }
 }
 
 TEST_F(CallerRecordTest, TimeOfCreationIsThatOfTheLastWrite) {
@@ -188,7 +205,7 @@ TEST_F(CallerRecordTest, WriteToALockedFileFailsAndLeavesItAsItWas) {
   ASSERT_TRUE(reader);
   door().record.set_time_limit(99);
   EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
-  EXPECT_EQ(console(), write_failure_message(tree.exitinfo_path()));
+  expect_write_failure_reported("C:\\NODE1\\EXITINFO.BBS");
   EXPECT_EQ(file(), before);
   EXPECT_FALSE(door().call.exitinfo_written);
 }
@@ -197,7 +214,7 @@ TEST_F(CallerRecordTest, AMissingFileIsNotCreated) {
   load();
   std::filesystem::remove(tree.exitinfo_path());
   EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
-  EXPECT_EQ(console(), write_failure_message(tree.exitinfo_path()));
+  expect_write_failure_reported("C:\\NODE1\\EXITINFO.BBS");
   EXPECT_FALSE(std::filesystem::exists(tree.exitinfo_path()));
 }
 
@@ -206,7 +223,7 @@ TEST_F(CallerRecordTest, AReadOnlyFileFailsTheWrite) {
   load();
   std::filesystem::permissions(tree.exitinfo_path(), std::filesystem::perms::owner_read);
   EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
-  EXPECT_EQ(console(), write_failure_message(tree.exitinfo_path()));
+  expect_write_failure_reported("C:\\NODE1\\EXITINFO.BBS");
   EXPECT_FALSE(door().call.exitinfo_written);
 }
 
@@ -217,7 +234,7 @@ TEST_F(CallerRecordTest, AWriteThatFallsShortIsAFailedWrite) {
   load();
   door().call.exitinfo_path = "/dev/full";
   EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
-  EXPECT_EQ(console(), write_failure_message("/dev/full"));
+  expect_write_failure_reported("full");
   EXPECT_FALSE(door().call.exitinfo_written);
 }
 

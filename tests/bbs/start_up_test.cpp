@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "door.h"
 #include "support/bbs_fixture.h"
@@ -154,17 +156,90 @@ TEST_F(StartUpTest, UseronLastMatchingRecordWins) {
   EXPECT_EQ(door().call.useron_record.baud(), 2400);
 }
 
-TEST_F(StartUpTest, UseronMissingOrWithoutTheCallerLeavesNodeOne) {
-  for (bool present : {false, true}) {
+// Which node a run serves: the setting when given, else the caller's line in
+// USERON.BBS; a file with lines, none of them the caller's, names no node.
+TEST_F(StartUpTest, TheNodeFromTheSettingOrTheCallersLine) {
+  using Entries = std::optional<std::vector<support::UseronEntry>>;
+  struct Case {
+    const char* what;
+    Entries useron;
+    std::optional<uint8_t> setting;
+    int end;  // -1: start-up goes on
+    int node, index;
+    const char* logged;  // part of a log line, or "" for none
+  };
+  const std::vector<support::UseronEntry> two_lines = {{.name = "Joe Caller", .line = 2},
+                                                       {.name = "Joe Caller", .line = 3}};
+  const Case cases[] = {
+      {"no USERON.BBS", std::nullopt, std::nullopt, -1, 1, -1, ""},
+      {"USERON.BBS without records", Entries(std::in_place), std::nullopt, -1, 1, -1, ""},
+      {"records, none the caller's", Entries({{.name = "Ann", .line = 4}}), std::nullopt, 0,
+       kNodeUnknown, -1, "No line of USERON.BBS has Joe Caller"},
+      {"two lines of the caller's", two_lines, std::nullopt, -1, 3, 1, "more than one line"},
+      {"the setting picks one of them", two_lines, 2, -1, 2, 0, ""},
+      {"the setting beside no record", Entries({{.name = "Ann", .line = 4}}), 7, -1, 7, -1, ""},
+      {"a line that disagrees", Entries({{.name = "Joe Caller", .line = 4}}), 7, -1, 7, -1,
+       "USERON.BBS has Joe Caller on line 4, running as node 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     support::RaTree t;
-    t.exitinfo().user_name("Joe Caller");
-    if (present) t.useron({{.name = "Ann", .line = 4}});
+    t.exitinfo().user_name("Joe Caller").time_limit(60);
+    if (c.useron)
+      t.useron(*c.useron);
+    else
+      t.useron_at(Place::none);
     t.write();
     auto td = support::make_test_door();
-    t.attach(**td);
-    bbs::door_start_up(**td);
-    EXPECT_EQ((*td)->call.node_number, 1);
-    EXPECT_EQ((*td)->call.useron_index, -1);
+    Door& d = **td;
+    t.attach(d);
+    d.settings.node = c.setting;
+    EXPECT_EQ(end_code([&] { bbs::door_start_up(d); }), c.end);
+    EXPECT_EQ(d.call.node_number, c.node);
+    EXPECT_EQ(d.call.useron_index, c.index);
+    const std::string log = support::RaTree::read(t.ra_dir() + "RA.LOG");
+    if (*c.logged)
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    else
+      EXPECT_EQ(log.find("USERON.BBS"), std::string::npos) << log;
+    if (c.end == 0) {
+      // Nothing of any node's: no activity file, no TTMP touched.
+      for (const auto& e : std::filesystem::directory_iterator(t.ra_dir()))
+        EXPECT_EQ(e.path().filename().string().rfind("UserDoes", 0), std::string::npos);
+    }
+  }
+}
+
+// A TTMP<node>.MNU of an earlier call goes as soon as the node is known, so
+// that no early end hands RA that caller's choice; other nodes' stay.
+TEST_F(StartUpTest, AnEarlierCallsTemporaryMenuGoesFirst) {
+  struct Case {
+    const char* what;
+    std::optional<uint8_t> setting;
+    bool exitinfo;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"the caller's line known", std::nullopt, true, true},
+      {"the setting, caller record missing", 3, false, true},
+      {"no node known, caller record missing", std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::RaTree t;
+    t.exitinfo().user_name("Joe Caller").time_limit(60);
+    if (!c.exitinfo) t.exitinfo_at(Place::none);
+    t.useron({{.name = "Ann", .line = 1}, {.name = "Joe Caller", .line = 3}});
+    t.file("RA/MENUS/TTMP03.MNU", std::string(928, 'x'));
+    t.file("RA/MENUS/TTMP01.MNU", std::string(928, 'y'));
+    t.write();
+    auto td = support::make_test_door();
+    Door& d = **td;
+    t.attach(d);
+    d.settings.node = c.setting;
+    end_code([&] { bbs::door_start_up(d); });
+    EXPECT_EQ(std::filesystem::exists(t.menu_dir() + "TTMP03.MNU"), !c.removed);
+    EXPECT_TRUE(std::filesystem::exists(t.menu_dir() + "TTMP01.MNU"));
   }
 }
 

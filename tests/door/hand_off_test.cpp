@@ -1,6 +1,7 @@
 #include "door/hand_off.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -59,7 +60,9 @@ class HandOffTest : public bbs_test::BbsTest {
     for (size_t off = 39; off < 103; ++off) EXPECT_EQ(static_cast<uint8_t>(rec[off]), 255) << off;
     for (int d = 0; d < 7; ++d) {
       EXPECT_EQ(rec[103 + 2 * d] | rec[104 + 2 * d], 0);
-      EXPECT_EQ(static_cast<uint8_t>(rec[117 + 2 * d]) | (static_cast<uint8_t>(rec[118 + 2 * d]) << 8), 1439);
+      EXPECT_EQ(
+          static_cast<uint8_t>(rec[117 + 2 * d]) | (static_cast<uint8_t>(rec[118 + 2 * d]) << 8),
+          1439);
     }
   }
   int hand_off_code(const std::string& key) {
@@ -170,6 +173,29 @@ TEST_F(HandOffTest, AHandOffThatCannotBeWrittenIsReportedNotDone) {
   EXPECT_EQ(hand_off_code("A"), 0);
   std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
   EXPECT_NE(log.find("Unable to write"), std::string::npos) << log;
+}
+
+// The hand-off goes in whole or not at all: a rewrite that fails leaves the
+// fallback RA already has, and nothing but TTMP<node>.MNU in the directory.
+TEST_F(HandOffTest, AFailedRewriteKeepsTheFallback) {
+  tree.menu("MAIN", {{"A", 7, "x"}});
+  start();
+  door::write_fallback_hand_off(door());
+  const std::string fallback = temp_menu();
+  ASSERT_EQ(fallback.size(), 2 * kRecord);
+  // The new file's place taken: it cannot be created.
+  const std::string fresh = tree.menu_dir() + "TTMP01.MNU.~" + std::to_string(getpid());
+  std::filesystem::create_directories(fresh + "/x");
+  EXPECT_EQ(hand_off_code("A"), 0);
+  EXPECT_EQ(temp_menu(), fallback);
+  const std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
+  EXPECT_NE(log.find("Unable to write "), std::string::npos) << log;
+  EXPECT_NE(log.find("TTMP01.MNU"), std::string::npos) << log;
+  std::filesystem::remove_all(fresh);
+  EXPECT_EQ(hand_off_code("A"), 0);
+  EXPECT_EQ(temp_menu().size(), 3 * kRecord);
+  for (const auto& e : std::filesystem::directory_iterator(tree.menu_dir()))
+    EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
 }
 
 }  // namespace

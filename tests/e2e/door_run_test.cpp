@@ -79,4 +79,24 @@ TEST_F(DoorRun, AValidTreeLeavesTheFallbackAndTheCallerRecordWrittenBack) {
   EXPECT_EQ(exitinfo[1307], 5);  // time of the write, HH:MM
 }
 
+TEST_F(DoorRun, AMalformedSettingEndsWith2BeforeRaIsTouched) {
+  tree.exitinfo().user_name("Joe Caller").baud(0).menu_stack(1, "MAIN").menu_pointer(1);
+  tree.menu("MAIN", {{"A", 7, "x"}});
+  tree.useron({{"Joe Caller", 1}});
+  tree.write();
+  auto before = snapshot(tree.root());
+  for (auto [name, value] :
+       {std::pair{"TAVISEL_LINK", "fd:abc"}, std::pair{"TAVISEL_LINK", "ttyS0"},
+        std::pair{"TAVISEL_CONSOLE", "tyy"}, std::pair{"TAVISEL_TELNET", "yes"}}) {
+    SCOPED_TRACE(std::string(name) + "=" + value);
+    auto o = options();
+    o.env[name] = value;
+    auto r = support::run_process(o);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find(std::string("tavisel: ") + name + "=\"" + value + "\""), std::string::npos)
+        << r.err;
+    EXPECT_EQ(snapshot(tree.root()), before);
+  }
+}
+
 }  // namespace

@@ -45,6 +45,17 @@ TEST_P(FuzzReplay, EveryCorpusInputRuns) {
   }
 }
 
+// The inputs that once made a target fail stay fixed: each one runs clean.
+TEST_P(FuzzReplay, EveryCommittedFindingPasses) {
+  const fs::path dir = fs::path(TAVISEL_FUZZ_CRASHES) / GetParam().name;
+  if (!fs::is_directory(dir)) return;
+  for (const fs::path& file : inputs_of(dir)) {
+    SCOPED_TRACE(file.string());
+    const std::string bytes = fuzz::read_file(file);
+    GetParam().run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, FuzzReplay,
                          ::testing::ValuesIn(fuzz::all_targets().begin(),
                                              fuzz::all_targets().end()),
@@ -55,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FuzzReplay,
 TEST(FuzzCorpus, EveryDirectoryBelongsToATarget) {
   std::set<std::string> names;
   for (const fuzz::Target& t : fuzz::all_targets()) names.insert(t.name);
+  for (const auto& entry : fs::directory_iterator(fs::path(TAVISEL_FUZZ_CRASHES)))
+    EXPECT_TRUE(names.count(entry.path().filename().string()))
+        << "findings without a target: " << entry.path();
   for (const auto& entry : fs::directory_iterator(corpus_root())) {
     const std::string name = entry.path().filename().string();
     // The setup tool's targets are there only when the setup tool is built.

@@ -23,7 +23,8 @@ TEST(DosFs, DriveLettersAndCaseInsensitiveComponents) {
   touch(tmp.path() / "ra" / "Menus" / "main.mnu", "menu");
   touch(tmp.path() / "ra" / "CONFIG.RA");
   DosFs fs({{'C', tmp.path().string()}});
-  for (const char* p : {"C:\\RA\\MENUS\\MAIN.MNU", "c:\\ra\\menus\\Main.Mnu", "C:/ra/Menus/main.mnu"}) {
+  for (const char* p :
+       {"C:\\RA\\MENUS\\MAIN.MNU", "c:\\ra\\menus\\Main.Mnu", "C:/ra/Menus/main.mnu"}) {
     auto r = fs.resolve(p);
     EXPECT_TRUE(r.exists) << p;
     EXPECT_EQ(r.host_path, (tmp.path() / "ra" / "Menus" / "main.mnu").string()) << p;
@@ -123,6 +124,45 @@ TEST(DosFile, ReadsDosTextLines) {
   std::vector<std::string> lines;
   while (o.file.read_line(line, 80)) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"BBS", "JOE", "SMITH", "COM2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A file put in place whole keeps the name it had (in whatever case), and
+// leaves nothing else behind.
+TEST(DosFs, ReplacePutsTheNewFileInPlaceWhole) {
+  support::TempDir tmp;
+  touch(tmp.path() / "Menus" / "ttmp01.mnu", "old");
+  DosFs fs({{'C', tmp.path().string()}});
+  std::string error;
+  ASSERT_TRUE(fs.replace("C:\\MENUS\\TTMP01.MNU", std::string(928, 'n'), error)) << error;
+  ASSERT_TRUE(fs.replace("C:\\MENUS\\TTMP02.MNU", "new", error)) << error;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path() / "Menus"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"TTMP02.MNU", "ttmp01.mnu"}));
+  auto o = fs.open("C:\\MENUS\\TTMP01.MNU", Access::read, Share::compat);
+  EXPECT_EQ(o.file.size(), 928u);
+
+  EXPECT_FALSE(fs.replace("C:\\NO\\SUCH\\DIR\\X", "x", error));
+  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+  EXPECT_FALSE(fs.replace("Q:\\X", "x", error));
+  EXPECT_NE(error.find("TAVISEL_DRIVES"), std::string::npos) << error;
+}
+
+TEST(DosFs, DosNamesOfHostPaths) {
+  DosFs fs({{'C', "/srv/bbs"}, {'D', "/srv/bbs/files"}});
+  const std::pair<const char*, const char*> cases[] = {
+      {"/srv/bbs/NODE1/EXITINFO.BBS", "C:\\NODE1\\EXITINFO.BBS"},
+      {"/srv/bbs/files/A/B.ZIP", "D:\\A\\B.ZIP"},  // the nearer drive
+      {"/srv/bbsx/EXITINFO.BBS", "EXITINFO.BBS"},  // not inside C:
+      {"/elsewhere/NODE1/EXITINFO.BBS", "EXITINFO.BBS"},
+      {"C:\\RA\\EXITINFO.BBS", "C:\\RA\\EXITINFO.BBS"},  // already a DOS path
+  };
+  for (auto [host, dos] : cases) EXPECT_EQ(fs.dos_name(host), dos) << host;
 }
 
 }  // namespace

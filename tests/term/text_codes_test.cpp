@@ -409,7 +409,12 @@ TEST_F(DataCodes, CtrlFEdges) {
                     {'#', ""},
                     {')', ""}});
   r.set_msg_group(2);
-  EXPECT_EQ(value_of(F + ")"), std::string(150, '\0'));
+  EXPECT_EQ(value_of(F + ")"), "");  // what the record holds, its control bytes dropped
+  write("RA/MGROUPS.RA", files::group_record_bytes(1,
+                                                   "Lo\x1b[2J\x07"
+                                                   "cal"));
+  r.set_msg_group(1);
+  EXPECT_EQ(value_of(F + ")"), "Lo[2Jcal");
 }
 
 TEST_F(DataCodes, CtrlKGivesTheSystemsData) {

@@ -91,7 +91,8 @@ class LinkStream {
   bool lost_ = false;
 
   TelnetFraming telnet_;
-  Utf8Decoder utf8_in_;
+  // A caller's character the PC set lacks is dropped: a "?" is a hot key.
+  Utf8Decoder utf8_in_{Utf8Decoder::Unmapped::drop};
   std::string rx_;
   size_t rx_pos_ = 0;
   std::string tx_;

@@ -1,5 +1,7 @@
 #include "platform/linux/terminal_view.h"
 
+#include <cstdlib>
+
 #include "platform/cp437.h"
 #include "platform/linux/fd_util.h"
 
@@ -10,12 +12,15 @@ const char* const kViewTakeOver = "\x1b[?1049h\x1b[0m\x1b[2J\x1b[?25h";
 // Default colours, cursor shown, main screen (and its cursor) back.
 const char* const kViewHandBack = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-TerminalView::TerminalView(int fd) : fd_(fd) { take_over(); }
+TerminalView::TerminalView(int fd, bool true_colour) : fd_(fd), true_colour_(true_colour) {
+  take_over();
+}
 
 TerminalView::~TerminalView() { suspend(); }
 
 void TerminalView::take_over() {
   shown_ = ShownScreen{};
+  shown_.true_colour = true_colour_;
   active_ = fdutil::write_all(fd_, kViewTakeOver);
 }
 
@@ -46,7 +51,9 @@ void TerminalView::resume() {
 }
 
 std::unique_ptr<ConsoleView> make_terminal_view(int fd) {
-  return std::make_unique<TerminalView>(fd);
+  const char* colorterm = std::getenv("COLORTERM");
+  const std::string kind = colorterm ? colorterm : "";
+  return std::make_unique<TerminalView>(fd, kind == "truecolor" || kind == "24bit");
 }
 
 }  // namespace platform

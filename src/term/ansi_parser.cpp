@@ -1,0 +1,186 @@
+#include "term/ansi_parser.h"
+
+#include <algorithm>
+
+#include "platform/control_chars.h"
+
+namespace term {
+namespace {
+
+constexpr uint8_t kCan = ctl::kCtrlX;  // cancel
+constexpr uint8_t kSub = ctl::kCtrlZ;  // substitute: cancels as well
+
+bool is_intermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
+bool is_leader(uint8_t b) { return b >= 0x3C && b <= 0x3F; }
+bool is_csi_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool is_esc_final(uint8_t b) { return b >= 0x30 && b <= 0x7E; }
+
+// A fresh sequence, as ESC starts one.
+void ansi_clear(AnsiSequence& s) { s = AnsiSequence{}; }
+
+void ansi_collect(AnsiSequence& s, uint8_t byte) {
+  if (s.intermediate_count < AnsiSequence::kMaxIntermediates)
+    s.intermediates[s.intermediate_count++] = byte;
+  else
+    s.overflow = true;
+}
+
+// A digit or ";" of the parameter list; numbers stop growing at the cap.
+void ansi_param(AnsiSequence& s, uint8_t byte) {
+  if (s.parameter_count == 0) s.parameter_count = 1;
+  if (byte == ';') {
+    if (s.parameter_count < AnsiSequence::kMaxParameters)
+      ++s.parameter_count;
+    else
+      s.overflow = true;
+    return;
+  }
+  if (s.overflow && s.parameter_count == AnsiSequence::kMaxParameters) return;
+  uint8_t& p = s.parameters[s.parameter_count - 1];
+  p = static_cast<uint8_t>(std::min(p * 10 + (byte - '0'), AnsiSequence::kMaxParameterValue));
+}
+
+// Text: controls are executed, everything else is printed.
+AnsiState ansi_ground(AnsiSequence&, uint8_t byte, AnsiAction& action) {
+  action = byte < 0x20 ? AnsiAction::execute : AnsiAction::print;
+  return AnsiState::ground;
+}
+
+// After ESC: "[" opens a CSI, 32-47 are intermediates, 48-126 end a
+// two-byte escape.
+AnsiState ansi_escape(AnsiSequence& s, uint8_t byte, AnsiAction& action) {
+  if (byte == '[') return AnsiState::csi_entry;
+  if (is_intermediate(byte)) {
+    ansi_collect(s, byte);
+    return AnsiState::escape_intermediate;
+  }
+  if (is_esc_final(byte)) {
+    s.final = byte;
+    action = AnsiAction::esc_dispatch;
+    return AnsiState::ground;
+  }
+  return AnsiState::escape;
+}
+
+// ESC and intermediates: more intermediates, or the final byte.
+AnsiState ansi_escape_intermediate(AnsiSequence& s, uint8_t byte, AnsiAction& action) {
+  if (is_intermediate(byte)) {
+    ansi_collect(s, byte);
+    return AnsiState::escape_intermediate;
+  }
+  if (is_esc_final(byte)) {
+    s.final = byte;
+    action = AnsiAction::esc_dispatch;
+    return AnsiState::ground;
+  }
+  return AnsiState::escape_intermediate;
+}
+
+// The CSI's final byte ends it.
+AnsiState ansi_dispatch_csi(AnsiSequence& s, uint8_t byte, AnsiAction& action) {
+  s.final = byte;
+  action = AnsiAction::csi_dispatch;
+  return AnsiState::ground;
+}
+
+// Right after ESC [: a private leader may come first.
+AnsiState ansi_csi_entry(AnsiSequence& s, uint8_t byte, AnsiAction& action) {
+  if (is_digit(byte) || byte == ';') {
+    ansi_param(s, byte);
+    return AnsiState::csi_param;
+  }
+  if (is_leader(byte)) {
+    s.private_leader = byte;
+    return AnsiState::csi_param;
+  }
+  if (is_intermediate(byte)) {
+    ansi_collect(s, byte);
+    return AnsiState::csi_intermediate;
+  }
+  if (is_csi_final(byte)) return ansi_dispatch_csi(s, byte, action);
+  if (byte == ':') return AnsiState::csi_ignore;
+  return AnsiState::csi_entry;
+}
+
+// The parameters: digits and ";"; a leader or ":" here is malformed.
+AnsiState ansi_csi_param(AnsiSequence& s, uint8_t byte, AnsiAction& action) {
+  if (is_digit(byte) || byte == ';') {
+    ansi_param(s, byte);
+    return AnsiState::csi_param;
+  }
+  if (is_intermediate(byte)) {
+    ansi_collect(s, byte);
+    return AnsiState::csi_intermediate;
+  }
+  if (is_csi_final(byte)) return ansi_dispatch_csi(s, byte, action);
+  if (byte == ':' || is_leader(byte)) return AnsiState::csi_ignore;
+  return AnsiState::csi_param;
+}
+
+// Intermediates after the parameters; a parameter byte here is malformed.
+AnsiState ansi_csi_intermediate(AnsiSequence& s, uint8_t byte, AnsiAction& action) {
+  if (is_intermediate(byte)) {
+    ansi_collect(s, byte);
+    return AnsiState::csi_intermediate;
+  }
+  if (is_csi_final(byte)) return ansi_dispatch_csi(s, byte, action);
+  if (byte >= 0x30 && byte <= 0x3F) return AnsiState::csi_ignore;
+  return AnsiState::csi_intermediate;
+}
+
+// A malformed CSI: everything up to its final byte goes, nothing is done.
+AnsiState ansi_csi_ignore(AnsiSequence&, uint8_t byte, AnsiAction&) {
+  return is_csi_final(byte) ? AnsiState::ground : AnsiState::csi_ignore;
+}
+
+}  // namespace
+
+AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) {
+  AnsiSequence& s = parser.sequence;
+  AnsiAction action = AnsiAction::none;
+  // What holds in every state.
+  if (byte == ctl::kEsc) {
+    ansi_clear(s);
+    parser.state = AnsiState::escape;
+    return action;
+  }
+  if (parser.state != AnsiState::ground) {
+    if (byte == kCan || byte == kSub) {
+      parser.state = AnsiState::ground;
+      return AnsiAction::execute;
+    }
+    if (byte < 0x20) return AnsiAction::execute;  // a control inside a sequence acts at once
+    if (byte >= 0x80) {
+      parser.state = AnsiState::ground;
+      return AnsiAction::print;
+    }
+    if (byte == ctl::kDelete) return action;
+  }
+  switch (parser.state) {
+    case AnsiState::ground:
+      parser.state = ansi_ground(s, byte, action);
+      break;
+    case AnsiState::escape:
+      parser.state = ansi_escape(s, byte, action);
+      break;
+    case AnsiState::escape_intermediate:
+      parser.state = ansi_escape_intermediate(s, byte, action);
+      break;
+    case AnsiState::csi_entry:
+      parser.state = ansi_csi_entry(s, byte, action);
+      break;
+    case AnsiState::csi_param:
+      parser.state = ansi_csi_param(s, byte, action);
+      break;
+    case AnsiState::csi_intermediate:
+      parser.state = ansi_csi_intermediate(s, byte, action);
+      break;
+    case AnsiState::csi_ignore:
+      parser.state = ansi_csi_ignore(s, byte, action);
+      break;
+  }
+  return action;
+}
+
+}  // namespace term

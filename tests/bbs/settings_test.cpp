@@ -1,0 +1,137 @@
+#include "bbs/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+Settings settings_from(const std::map<std::string, std::string>& vars,
+                       std::vector<std::string>& problems) {
+  Settings s;
+  s.env = [vars](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+  problems = load_settings(s);
+  return s;
+}
+
+TEST(Settings, UnsetAndEmptyKeepTheDefaults) {
+  for (const auto& vars : {std::map<std::string, std::string>{},
+                           {{"TAVISEL_LINK", ""},
+                            {"TAVISEL_TELNET", ""},
+                            {"TAVISEL_CONSOLE", ""},
+                            {"TAVISEL_CHARSET", ""},
+                            {"TAVISEL_DRIVES", ""},
+                            {"TAVISEL_HOME", ""}}}) {
+    std::vector<std::string> problems;
+    Settings s = settings_from(vars, problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(s.link.kind, LinkSetting::Kind::stdio);
+    EXPECT_FALSE(s.telnet);
+    EXPECT_EQ(s.console.kind, ConsoleSetting::Kind::automatic);
+    EXPECT_EQ(s.charset, Charset::cp437);
+    EXPECT_TRUE(s.drives.empty());
+    EXPECT_FALSE(s.home.empty());  // the executable's directory
+    EXPECT_EQ(s.home.back(), '/');
+  }
+}
+
+TEST(Settings, GoodValuesBecomeTypedFields) {
+  std::vector<std::string> problems;
+  Settings s = settings_from({{"TAVISEL_LINK", "fd:17"},
+                              {"TAVISEL_TELNET", "1"},
+                              {"TAVISEL_CONSOLE", "/dev/pts/4"},
+                              {"TAVISEL_CHARSET", "UTF-8"},
+                              {"TAVISEL_DRIVES", "c=/srv/c/,D=/srv/d"},
+                              {"TAVISEL_HOME", "/srv/door"},
+                              {"TAVISEL_NODE", "255"}},
+                             problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.node, 255);
+  EXPECT_EQ(s.link.kind, LinkSetting::Kind::socket);
+  EXPECT_EQ(s.link.fd, 17);
+  EXPECT_TRUE(s.telnet);
+  EXPECT_EQ(s.console.kind, ConsoleSetting::Kind::device);
+  EXPECT_EQ(s.console.device, "/dev/pts/4");
+  EXPECT_EQ(s.charset, Charset::utf8);
+  EXPECT_EQ(s.drives, (std::map<char, std::string>{{'C', "/srv/c"}, {'D', "/srv/d"}}));
+  EXPECT_EQ(s.home, "/srv/door/");
+
+  struct Case {
+    const char* value;
+    LinkSetting::Kind kind;
+    const char* device;
+  };
+  for (const Case& c :
+       {Case{"stdio", LinkSetting::Kind::stdio, ""}, Case{"tty", LinkSetting::Kind::tty, ""},
+        Case{"tty:/dev/ttyUSB1", LinkSetting::Kind::tty, "/dev/ttyUSB1"}}) {
+    SCOPED_TRACE(c.value);
+    s = settings_from({{"TAVISEL_LINK", c.value}}, problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(s.link.kind, c.kind);
+    EXPECT_EQ(s.link.device, c.device);
+  }
+  for (const char* value : {"tty", "none"}) {
+    s = settings_from({{"TAVISEL_CONSOLE", value}}, problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(s.console.kind,
+              value[0] == 't' ? ConsoleSetting::Kind::tty : ConsoleSetting::Kind::none);
+  }
+}
+
+// Each malformed value is refused with the variable named, never read as a guess.
+TEST(Settings, MalformedValuesAreNamedNotGuessed) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* expected;  // part of the message
+  };
+  const Case cases[] = {
+      {"TAVISEL_LINK", "fd:abc", "TAVISEL_LINK=\"fd:abc\": expected stdio, fd:N"},
+      {"TAVISEL_LINK", "fd:", "TAVISEL_LINK=\"fd:\""},
+      {"TAVISEL_LINK", "fd:-1", "TAVISEL_LINK=\"fd:-1\""},
+      {"TAVISEL_LINK", "fd:3x", "TAVISEL_LINK=\"fd:3x\""},
+      {"TAVISEL_LINK", "fd:99999999999", "TAVISEL_LINK=\"fd:99999999999\""},
+      {"TAVISEL_LINK", "ttyS0", "TAVISEL_LINK=\"ttyS0\": expected"},
+      {"TAVISEL_LINK", "tty:", "TAVISEL_LINK=\"tty:\""},
+      {"TAVISEL_LINK", "socket", "TAVISEL_LINK=\"socket\""},
+      {"TAVISEL_TELNET", "yes", "TAVISEL_TELNET=\"yes\": expected 0 (off) or 1 (on)"},
+      {"TAVISEL_TELNET", "2", "TAVISEL_TELNET=\"2\""},
+      {"TAVISEL_CONSOLE", "tyy",
+       "TAVISEL_CONSOLE=\"tyy\": expected tty, none or a terminal device's path"},
+      {"TAVISEL_CONSOLE", "pts/3", "TAVISEL_CONSOLE=\"pts/3\""},
+      {"TAVISEL_CHARSET", "latin1", "TAVISEL_CHARSET=\"latin1\": expected cp437 or utf-8"},
+      {"TAVISEL_NODE", "0", "TAVISEL_NODE=\"0\": expected a whole number from 1 to 255"},
+      {"TAVISEL_NODE", "256", "TAVISEL_NODE=\"256\""},
+      {"TAVISEL_NODE", "2a", "TAVISEL_NODE=\"2a\""},
+      {"TAVISEL_DRIVES", "C:/srv",
+       "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=/host/dir"},
+      {"TAVISEL_LINK", "fd:\x1b[2J",
+       "TAVISEL_LINK=\"fd:\\x1B[2J\""},  // no escape reaches the terminal
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    std::vector<std::string> problems;
+    Settings s = settings_from({{c.name, c.value}}, problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+    EXPECT_EQ(s.link.kind, LinkSetting::Kind::stdio);
+    EXPECT_EQ(s.console.kind, ConsoleSetting::Kind::automatic);
+    EXPECT_FALSE(s.telnet);
+  }
+}
+
+TEST(Settings, EveryMalformedSettingIsReportedAtOnce) {
+  std::vector<std::string> problems;
+  settings_from({{"TAVISEL_LINK", "ttyS0"}, {"TAVISEL_TELNET", "on"}, {"TAVISEL_CHARSET", "x"}},
+                problems);
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0].rfind("TAVISEL_LINK", 0), 0u);
+  EXPECT_EQ(problems[1].rfind("TAVISEL_TELNET", 0), 0u);
+  EXPECT_EQ(problems[2].rfind("TAVISEL_CHARSET", 0), 0u);
+}
+
+}  // namespace
