@@ -6,11 +6,14 @@
 #include "bbs/node_files.h"
 #include "door.h"
 #include "door/hand_off.h"
+#include "door/help_screen.h"
+#include "door/jump_menu.h"
 #include "door/menu_loop.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/utils.h"
+#include "platform/pc_keys.h"
 
 namespace door {
 namespace {
@@ -18,9 +21,6 @@ namespace {
 bool can_open(Door& door, const std::string& path) {
   return static_cast<bool>(door.fs.open(path, platform::Access::read, platform::Share::deny_write));
 }
-
-// The help screen ends the run with 254; its pages come with the help screen itself.
-[[noreturn]] void show_help_screen(Door& door) { bbs::end_program(door, 254); }
 
 }  // namespace
 
@@ -54,6 +54,9 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
   bbs::set_activity_text(door, std::string("User is using ") + kVersionText + " - via the menu " +
                                    door.menu.current_menu_name);
   bbs::write_caller_record(door);
+
+  if (door.menu.jump_menu_available) door.hot.hot_key_table[pc_key::kAltM] = sysop_jump_menu;
+  door.watch.time_warning_handler = time_warning;
 
   if (door.menu.current_menu_name.empty()) {
     term::clear_screen(door);

@@ -1,11 +1,18 @@
 #include "door/menu_loop.h"
 
+#include "bbs/caller_record_io.h"
 #include "bbs/program_end.h"
 #include "bbs/system_log.h"
 #include "bbs/who_is_online.h"
 #include "door.h"
+#include "door/bar_styles.h"
 #include "door/hand_off.h"
+#include "door/jump_menu.h"
+#include "door/music_menu.h"
+#include "door/pop_quiz.h"
 #include "door/menu_config.h"
+#include "platform/control_chars.h"
+#include "platform/pc_keys.h"
 #include "term/door_device.h"
 #include "term/keys.h"
 #include "term/show_file.h"
@@ -29,11 +36,6 @@ int highlighted(const Door& door, const MenuLoopState& s) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// An animated bar is drawn by its bar style, which also reads the keys; no
-// style animates yet, so every bar is a still bar the loop draws and reads for.
-bool animated_bar(const Door&) { return false; }
-bool still_bar(const Door& door) { return !animated_bar(door); }
-
 void draw_highlight(Door& door, const MenuLoopState& s) {
   if (int item = highlighted(door, s); item != 0 && still_bar(door))
     draw_bar(door, model(door).item(item));
@@ -45,7 +47,11 @@ void unhighlight(Door& door, const MenuLoopState& s) {
 
 void move_up(Door& door, MenuLoopState& s) {
   unhighlight(door, s);
-  if (--s.current_row == 0) s.current_row = model(door).item_count();
+  // A wrap keeps the wave where it was; every other move starts it afresh.
+  if (--s.current_row == 0)
+    s.current_row = model(door).item_count();
+  else
+    reset_wave(door);
   while (s.current_row > 0 && highlighted(door, s) == 0) --s.current_row;
   if (s.current_row == 0) s.current_row = 1;
   draw_highlight(door, s);
@@ -54,7 +60,10 @@ void move_up(Door& door, MenuLoopState& s) {
 void move_down(Door& door, MenuLoopState& s) {
   unhighlight(door, s);
   const ColumnGrid& grid = model(door).grid;
-  if (++s.current_row == grid.column_length(s.current_column) + 1) s.current_row = 1;
+  if (++s.current_row == grid.column_length(s.current_column) + 1)
+    s.current_row = 1;
+  else
+    reset_wave(door);
   while (s.current_row <= ColumnGrid::kRows && highlighted(door, s) == 0) ++s.current_row;
   if (s.current_row > ColumnGrid::kRows) s.current_row = 1;
   draw_highlight(door, s);
@@ -67,6 +76,7 @@ void move_sideways(Door& door, MenuLoopState& s, int step) {
   if (grid.column_length(next) != 0) {
     s.current_column = next;
     s.current_row = std::min(s.current_row, grid.column_length(next));
+    reset_wave(door);
   }
   draw_highlight(door, s);
 }
@@ -127,15 +137,18 @@ void draw_entry(Door& door, const MenuItem& item) {
   term::goto_xy(door, static_cast<uint8_t>(item.column), static_cast<uint8_t>(item.row));
   term::set_foreground(door, m.entry_foreground);
   term::set_background(door, m.entry_background);
-  const std::string& label = item.label;
-  for (size_t i = 0; i < label.size(); ++i) {
-    if (label[i] != '|') {
-      term::door_write(door, std::string_view(&label[i], 1));
+  write_pipe_coded(door, item.label);
+}
+
+void write_pipe_coded(Door& door, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '|') {
+      term::std_write(door, text.substr(i, 1));
       continue;
     }
-    if (i + 2 >= label.size()) break;
-    if (is_digit(label[i + 1]) && is_digit(label[i + 2]))
-      term::set_foreground(door, static_cast<uint8_t>((label[i + 1] - '0') * 10 + (label[i + 2] - '0')));
+    if (i + 2 >= text.size()) break;
+    if (is_digit(text[i + 1]) && is_digit(text[i + 2]))
+      term::set_foreground(door, static_cast<uint8_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0')));
     i += 2;
   }
 }
@@ -165,11 +178,25 @@ void menu_key(Door& door, MenuLoopState& s) {
       hand_off_key(door, model(door).escape_key);
     }
   }
-  if (s.key_char == 0 && !animated_bar(door)) {
+  if (s.key_char == 0 && !bar_animated(door)) {
     s.extended_code = term::read_key(door);
+  } else if (s.key_char == ctl::kCtrlD) {
+    bbs::write_caller_record(door);
+    open_music_menu(door, door.menu.home_directory);
+    bbs::read_caller_record(door);
+    redraw_menu(door, s);
   } else if (s.key_char == kCtrlS) {
     term::clear_screen(door);
     bbs::who_is_online(door, 0);
+    redraw_menu(door, s);
+  } else if (s.key_char == ctl::kTab && door.menu.jump_menu_available) {
+    bbs::write_caller_record(door);
+    open_jump_menu(door, true);
+    redraw_menu(door, s);
+  }
+  // The quiz is the sysop's: Alt-P from the caller's line does nothing.
+  if (s.extended_code == pc_key::kAltP && door.keys.last_key_local) {
+    run_pop_quiz(door);
     redraw_menu(door, s);
   }
 
@@ -206,12 +233,20 @@ void run_menu_loop(Door& door) {
     bbs::end_program(door, 254);
   }
   MenuLoopState state;
+  if (model(door).is_animated()) load_bar_style(door);
   for (const MenuItem& item : model(door).items) draw_entry(door, item);
   draw_highlight(door, state);
+  reset_wave(door);
+  if (model(door).is_animated()) start_bar_style(door);
 
   for (;;) {
-    term::set_foreground(door, 0);
-    state.key_char = term::read_key(door);
+    if (bar_animated(door)) {
+      bar_style_frame(door, state);
+      if (state.key_char == 0 && state.extended_code == 0) continue;
+    } else {
+      term::set_foreground(door, 0);
+      state.key_char = term::read_key(door);
+    }
     menu_key(door, state);
   }
 }

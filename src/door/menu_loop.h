@@ -24,6 +24,8 @@ struct MenuLoopState {
 // The label without its pipe colour codes.
 std::string strip_pipe_codes(std::string_view text);
 void draw_entry(Door& door, const MenuItem& item);
+// Writes text, a "|" and two digits setting the foreground for what follows.
+void write_pipe_coded(Door& door, std::string_view text);
 void draw_bar(Door& door, const MenuItem& item);
 void redraw_menu(Door& door, MenuLoopState& state);
 

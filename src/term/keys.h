@@ -29,5 +29,8 @@ void flush_input(Door& door);
 uint8_t wait_key_in(Door& door, std::string_view keys);
 // Puts a key just read back in front of the buffer it came from.
 void unread_key(Door& door, uint8_t key);
+// Sleeps up to ms or until a key is waiting (it is left waiting); true when
+// one is. The pause of the animations and countdowns that a key cuts short.
+bool wait_for_key(Door& door, int ms);
 
 }  // namespace term

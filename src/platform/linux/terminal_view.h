@@ -13,7 +13,8 @@ class TerminalView : public ConsoleView {
  public:
   // Draws on fd (a terminal; not closed here) and takes it over. The view
   // leaves the terminal's settings (termios) alone: the keyboard owns them.
-  explicit TerminalView(int fd);
+  // true_colour: the terminal shows 24-bit colour, and so the palette's fades.
+  explicit TerminalView(int fd, bool true_colour = false);
   ~TerminalView() override;
 
   void render(const TextScreen& screen) override;
@@ -22,15 +23,25 @@ class TerminalView : public ConsoleView {
   void suspend() override;
   // Takes the terminal again; the next render draws everything.
   void resume() override;
+  // Kept, and written to messages_fd as UTF-8 text once the main screen is
+  // back, so that what the door said stays readable after the run.
+  bool keep_message(std::string_view text) override;
+  void set_messages_fd(int fd) { messages_fd_ = fd; }
+  // Most kept at once; older ones give way.
+  static constexpr size_t kMessagesLimit = 16 * 1024;
 
  private:
   void take_over();
   int fd_;
   bool active_ = false;
+  bool true_colour_ = false;
   ShownScreen shown_;
   std::string out_;
+  std::string messages_;
+  int messages_fd_ = 2;
 };
 
+// The terminal's 24-bit colour is taken from COLORTERM (truecolor or 24bit).
 std::unique_ptr<ConsoleView> make_terminal_view(int fd);
 
 // What taking the terminal over and handing it back send.

@@ -1,0 +1,146 @@
+#include "door/pop_quiz.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "bbs/program_end.h"
+#include "door.h"
+#include "platform/control_chars.h"
+#include "records/quiz_record.h"
+#include "term/fossil.h"
+#include "term/keys.h"
+#include "term/std_output.h"
+#include "term/terminal.h"
+#include "term/utils.h"
+
+namespace door {
+namespace {
+
+using platform::Access;
+using platform::Share;
+
+constexpr int kRunTimeReadError = 100;
+constexpr int kQuestionsDrawn = 33;
+constexpr uint8_t kNumberColumn = 66, kChoiceRow = 18, kAnswerColumn = 18;
+
+void at(Door& door, int column, int row) {
+  term::goto_xy(door, static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+}
+
+void line_at(Door& door, int column, int row, const std::string& text) {
+  at(door, column, row);
+  term::std_writeln(door, text);
+}
+
+void draw_quiz_box(Door& door) {
+  term::set_foreground(door, 9);
+  term::set_background(door, 1);
+  line_at(door, 10, 6, "\xD5" + std::string(59, '\xCD') + "\xB8");
+  for (int row = 7; row <= 18; ++row)
+    line_at(door, 10, row, "\xB3" + std::string(59, ' ') + "\xB3");
+  line_at(door, 10, 19, "\xD4" + std::string(59, '\xCD') + "\xBE");
+}
+
+void show_number(Door& door, int number) {
+  term::set_foreground(door, 15);
+  line_at(door, kNumberColumn, kChoiceRow, "  ");
+  line_at(door, kNumberColumn, kChoiceRow, std::to_string(number));
+}
+
+// One of the first 33 questions, drawn among those the file holds; nullopt
+// when it holds none. A read that fails ends the program.
+std::optional<QuizRecord> draw_question(Door& door) {
+  auto file =
+      door.fs.open(door.menu.home_directory + "POPQUIZ.DAT", Access::read, Share::deny_write);
+  if (!file) return std::nullopt;
+  auto size = file.file.size();
+  if (!size) bbs::run_time_error(door, kRunTimeReadError);
+  const uint64_t held = *size / QuizRecord::kSize;
+  if (held == 0) return std::nullopt;
+  const int count = static_cast<int>(std::min<uint64_t>(held, kQuestionsDrawn));
+  std::minstd_rand random(door.dev.clock->ticks() + 1);
+  const int q = static_cast<int>(random() % static_cast<unsigned>(count)) + 1;
+  QuizRecord record;
+  if (file.file.read_at(static_cast<uint64_t>(q - 1) * QuizRecord::kSize, record.bytes.data(),
+                        QuizRecord::kSize) != static_cast<long>(QuizRecord::kSize))
+    bbs::run_time_error(door, kRunTimeReadError);
+  return record;
+}
+
+void show_question(Door& door, const QuizRecord& quiz) {
+  term::set_foreground(door, 15);
+  line_at(door, 11, 7, "             Welcome to Tavisels POP QUIZ      ");
+  term::set_foreground(door, 12);
+  line_at(door, 11, 8, "    Hello sir, Answering Wrong will terminate yourself");
+  show_number(door, kCountdownSteps / kStepsPerNumber);
+  term::set_foreground(door, 7);
+  const std::string question = quiz.question();
+  line_at(door, 11, 10, "Question: " + question.substr(0, 49));
+  line_at(door, 11, 11, "         " + (question.size() > 49 ? question.substr(49) : std::string()));
+  for (int i = 1; i <= 4; ++i)
+    line_at(door, 11, 12 + i, "(" + std::to_string(i) + ") " + quiz.answer(i));
+  at(door, 11, kChoiceRow);
+  term::std_write(door, "Choice:");
+}
+
+bool is_answer_key(uint8_t k) { return k >= '1' && k <= '4'; }
+
+}  // namespace
+
+std::optional<uint8_t> countdown_key_wait(Door& door, QuizCountdown& countdown) {
+  term::flush_input(door);
+  platform::Clock& clock = *door.dev.clock;
+  while (!term::poll_input(door) && countdown.count < kCountdownSteps) {
+    // Sleep to the next number's step, unless a key comes first.
+    const int next =
+        std::min(kCountdownSteps, (countdown.count / kStepsPerNumber + 1) * kStepsPerNumber);
+    const uint64_t due = countdown.started + static_cast<uint64_t>(next - 1);
+    const uint64_t now = clock.monotonic_ms();
+    if (now < due) term::wait_for_key(door, static_cast<int>(due - now));
+    const int before = countdown.count;
+    const uint64_t elapsed = clock.monotonic_ms() - countdown.started;
+    countdown.count = static_cast<int>(std::min<uint64_t>(kCountdownSteps, elapsed + 1));
+    at(door, kAnswerColumn, kChoiceRow);
+    if (countdown.count / kStepsPerNumber != before / kStepsPerNumber) {
+      show_number(door, (kCountdownSteps - countdown.count / kStepsPerNumber * kStepsPerNumber) /
+                            kStepsPerNumber);
+      term::std_write(door, std::string(1, static_cast<char>(ctl::kBell)));
+      at(door, kAnswerColumn, kChoiceRow);
+    }
+  }
+  if (countdown.count >= kCountdownSteps) return std::nullopt;
+  return term::read_key(door);
+}
+
+void run_pop_quiz(Door& door) {
+  QuizCountdown countdown;
+  countdown.started = door.dev.clock->monotonic_ms();
+  term::set_background(door, 0);
+  draw_quiz_box(door);
+  std::optional<QuizRecord> quiz = draw_question(door);
+  if (!quiz) {
+    term::std_writeln(door, "POPQUIZ.DAT wasnt found!");
+    return;
+  }
+  show_question(door, *quiz);
+  std::optional<uint8_t> key;
+  do {
+    at(door, kAnswerColumn, kChoiceRow);
+    key = countdown_key_wait(door, countdown);
+    if (key && is_answer_key(*key)) term::std_write(door, std::string(1, static_cast<char>(*key)));
+  } while (key && !is_answer_key(*key));
+
+  if (!key || *key - '0' != quiz->right_answer()) {
+    at(door, 20, kChoiceRow);
+    term::std_writeln(door, " Sorry sir, You have been Terminated");
+    term::delay_ms(door, 500);
+    if (!door.call.local_mode) term::set_dtr(door, false);
+    bbs::end_program(door, 0);
+  }
+  at(door, 30, kChoiceRow);
+  term::std_writeln(door, " Hey! you are right! =) ");
+  term::delay_ms(door, 500);
+}
+
+}  // namespace door
