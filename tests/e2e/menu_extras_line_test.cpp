@@ -134,4 +134,19 @@ TEST_F(ExtrasLine, TheSysopsAltMShowsNothingToTheCallerAndLeavesItsKeys) {
   EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose B");
 }
 
+TEST_F(ExtrasLine, HelpWithoutAConsoleWritesItsTextsToStandardError) {
+  tree.write();
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_BINARY, "/?"};
+  o.env = {{"TAVISEL_CONSOLE", "none"},
+           {"TAVISEL_HOME", tree.root() + "DOOR/"},
+           {"PATH", "/usr/bin:/bin"}};
+  o.cwd = tree.start_dir();
+  support::RunResult r = support::run_process(o);
+  EXPECT_EQ(r.exit_code, 254);
+  EXPECT_NE(r.err.find("Prepear yourself for the Ultimate program"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Alt-P    the pop quiz"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+}
+
 }  // namespace
