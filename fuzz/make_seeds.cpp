@@ -11,6 +11,7 @@
 #include "support/language_files.h"
 #include "support/ra_tree.h"
 #include "support/setup_fixtures.h"
+#include "tools/user_editor_screens.h"
 
 namespace {
 
@@ -103,6 +104,18 @@ int main(int argc, char** argv) {
   }
   const fs::path c = argv[1];
   const std::string iac = b({255});
+
+  // The user editor's images, each at its own corner and at the screen's end.
+  const auto corner = [](const tools::ScreenImage& i, int cut) {
+    const int cell = (i.row - 1) * 80 + i.column - 1;
+    return b({cell & 0xff, cell >> 8, cut}) + i.bytes;
+  };
+  write(c, "crunched_screen", "main_form", corner(tools::main_form_image(), 77));
+  write(c, "crunched_screen", "flags_box", corner(tools::flags_box_image(), 3));
+  write(c, "crunched_screen", "password_box", corner(tools::password_box_image(), 26));
+  write(c, "crunched_screen", "save_box", corner(tools::save_box_image(), 25));
+  write(c, "crunched_screen", "past_the_end",
+        b({0xCF, 0x07, 2, 7, 26, 255, 176, 24, 24, 25, 9, 27, 16 + 4, 'x', 26}));
 
   write(c, "telnet", "negotiation",
         "\x07"

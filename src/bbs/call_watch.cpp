@@ -37,14 +37,15 @@ void put_status_text(Door& door, int column, int row, std::string_view text, uin
 
 int32_t ticks_now(Door& door) { return static_cast<int32_t>(door.dev.clock->ticks()); }
 
-// The ticks since the last accounting go to the idle count and, unless the
-// caller's time is frozen, to the minute count. An interval across midnight
-// is not counted at all.
+// The ticks since the last accounting go to the idle count, unless the caller
+// is shut out, and, unless the caller's time is frozen, to the minute count. An interval across
+// midnight is not counted at all.
 void account_ticks(Door& door, int32_t now) {
   WatchState& w = door.watch;
   if (now > w.last_tick && w.last_tick > 0) {
     uint16_t passed = static_cast<uint16_t>(now - w.last_tick);
-    w.idle_ticks = static_cast<uint16_t>(w.idle_ticks + passed);
+    // A caller shut out cannot be idle: their keys are not being read.
+    if (!door.link.sysop_only) w.idle_ticks = static_cast<uint16_t>(w.idle_ticks + passed);
     if (!door.call.time_frozen) w.minute_ticks = static_cast<uint16_t>(w.minute_ticks + passed);
   }
   w.last_tick = now;
@@ -146,7 +147,7 @@ int next_due_ms(Door& door) {
   int32_t since = now >= w.last_tick ? now - w.last_tick : 0;
   int32_t due = INT32_MAX;
   if (!door.call.time_frozen) due = std::min(due, kMinute - w.minute_ticks - since);
-  if (w.inactivity_handler) {
+  if (w.inactivity_handler && !door.link.sysop_only) {
     int32_t idle = static_cast<uint16_t>(w.idle_ticks - w.idle_mark);
     due = std::min(due, kMinute + 1 - idle - since);
   }

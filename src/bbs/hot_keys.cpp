@@ -21,6 +21,7 @@
 #include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/utils.h"
+#include "tools/user_editor.h"
 
 namespace bbs {
 namespace {
@@ -96,6 +97,7 @@ void install_door_hot_keys(Door& door) {
   table[kAltN] = hk_sysop_next;
   table[kUpArrow] = hk_more_time;
   table[kDownArrow] = hk_less_time;
+  table[kAltE] = tools::edit_user;
   install_alt_f(door, std::make_integer_sequence<int, 10>{});
 }
 

@@ -12,8 +12,8 @@ constexpr uint8_t kAltQ = 16, kAltE = 18, kAltO = 24, kAltS = 31, kAltG = 34, kA
                   kAltJ = 36, kAltL = 38, kAltC = 46, kAltN = 49, kUpArrow = 72, kDownArrow = 80,
                   kAltF1 = 104;
 
-// Puts the handlers below into their slots; Alt-C and Alt-E are left to the
-// chat and the user editor.
+// Puts the handlers below and the user editor (Alt-E) into their slots; Alt-C
+// is left to the chat.
 void install_door_hot_keys(Door& door);
 
 void hk_quit(Door& door);        // Alt-Q: back to RA

@@ -250,12 +250,7 @@ int dos_error_for(int err) {
       return kDosFileNotFound;
     case ENOTDIR:
       return kDosPathNotFound;
-    case EAGAIN:
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return kDosAccessDenied;
+    // EACCES, EPERM, EROFS, EISDIR, EAGAIN and whatever else DOS had no word for.
     default:
       return kDosAccessDenied;
   }

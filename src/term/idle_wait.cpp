@@ -14,15 +14,42 @@ bool link_heard(const Door& door) {
          door.link.fossil_port != 255;
 }
 
+// While the caller is shut out the line is not watched for input; it is
+// looked at this often all the same, so that a hang-up still ends the call.
+constexpr int kShutOutLookMs = 1000;
+
+bool line_shut_out(const Door& door) {
+  return door.call.door_started && !door.call.local_mode && door.link.sysop_only &&
+         door.link.fossil_port != 255;
+}
+
 }  // namespace
 
 void idle_wait(Door& door, int max_ms) {
   if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
   if (door.dev.view) door.dev.view->render(door.screen);
   int ms = std::clamp(std::min(max_ms, bbs::next_due_ms(door)), 0, bbs::kNothingDue);
+  if (line_shut_out(door)) ms = std::min(ms, kShutOutLookMs);
   if (!door.dev.waiter) return;
   door.dev.waiter->watch(link_heard(door) ? door.dev.link.get() : nullptr, door.dev.keyboard.get());
   door.dev.waiter->wait(ms);
+}
+
+void idle_wait_for(Door& door, int max_ms, bool caller, bool sysop) {
+  if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
+  if (door.dev.view) door.dev.view->render(door.screen);
+  if (!door.dev.waiter) return;
+  door.dev.waiter->watch(caller && link_heard(door) ? door.dev.link.get() : nullptr,
+                         sysop ? door.dev.keyboard.get() : nullptr);
+  door.dev.waiter->wait(std::clamp(max_ms, 0, bbs::kNothingDue));
+}
+
+void idle_sleep(Door& door, int max_ms) {
+  if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
+  if (door.dev.view) door.dev.view->render(door.screen);
+  if (!door.dev.waiter) return;
+  door.dev.waiter->watch(nullptr, nullptr);
+  door.dev.waiter->wait(std::max(max_ms, 0));
 }
 
 }  // namespace term

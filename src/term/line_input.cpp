@@ -28,12 +28,17 @@ struct Field {
   uint8_t fill;
   int column, row;  // the field's first cell
   bool codes_on;
+  uint8_t mask;
   size_t position = 0;  // characters before the cursor
   bool insert = true;
 
   // Shows part of the value as it stands: a backtick in it must not start a
   // text code.
   void show(std::string_view part) {
+    if (mask) {
+      std_write(door, std::string(part.size(), static_cast<char>(mask)));
+      return;
+    }
     if (!codes_on) {
       std_write(door, part);
       return;
@@ -178,7 +183,7 @@ KeySet key_range(uint8_t first, uint8_t last) {
 }
 
 uint8_t edit_line(Door& door, std::string& text, uint8_t max_length, const KeySet& allowed,
-                  const KeySet& ending, uint8_t fill) {
+                  const KeySet& ending, uint8_t fill, uint8_t mask) {
   if (text.size() > max_length) text.resize(max_length);
   Field f{door,
           text,
@@ -186,7 +191,8 @@ uint8_t edit_line(Door& door, std::string& text, uint8_t max_length, const KeySe
           fill,
           door.screen.where_x(),
           door.screen.where_y(),
-          door.codes.text_codes_enabled};
+          door.codes.text_codes_enabled,
+          mask};
   KeySet typeable = allowed;
   if (f.codes_on) typeable.reset(kBacktick);
 

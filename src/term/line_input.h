@@ -27,8 +27,9 @@ constexpr uint8_t kEndFull = 6;       // a character went into the last position
 
 // Edits text in a field of max_length characters that starts at the cursor,
 // its empty part shown with fill. Characters in allowed may be typed; the
-// input ends on a key or code in ending, which is returned.
+// input ends on a key or code in ending, which is returned. A mask other than 0
+// is shown in place of every character of the value (a secret being typed).
 uint8_t edit_line(Door& door, std::string& text, uint8_t max_length, const KeySet& allowed,
-                  const KeySet& ending, uint8_t fill);
+                  const KeySet& ending, uint8_t fill, uint8_t mask = 0);
 
 }  // namespace term

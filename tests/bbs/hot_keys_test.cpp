@@ -9,6 +9,8 @@
 #include "support/call_fixture.h"
 #include "support/door_files.h"
 #include "term/keys.h"
+#include "tools/chat.h"
+#include "tools/user_editor.h"
 
 namespace {
 
@@ -55,20 +57,19 @@ class HotKeysTest : public CallTest {
   }
 };
 
-TEST_F(HotKeysTest, StartUpFillsTheTableAndLeavesChatAndEditorToThem) {
+TEST_F(HotKeysTest, StartUpFillsTheTableWithTheChatAndTheEditor) {
   start();
   const auto& table = d().hot.hot_key_table;
   const std::pair<uint8_t, HotKeyHandler> bound[] = {
       {16, bbs::hk_quit},       {24, bbs::hk_paging},     {31, bbs::hk_security},
       {34, bbs::hk_line_noise}, {35, bbs::hk_hang_up},    {36, bbs::hk_dos_shell},
       {38, bbs::hk_lock_out},   {49, bbs::hk_sysop_next}, {72, bbs::hk_more_time},
-      {80, bbs::hk_less_time}};
+      {80, bbs::hk_less_time},  {18, tools::edit_user}};
   for (auto [code, handler] : bound) EXPECT_EQ(table[code], handler) << int(code);
   int filled = 0;
   for (HotKeyHandler h : table) filled += h != nullptr;
-  EXPECT_EQ(filled, 20);
-  EXPECT_EQ(table[bbs::kAltC], nullptr);
-  EXPECT_EQ(table[bbs::kAltE], nullptr);
+  EXPECT_EQ(filled, 22);
+  EXPECT_EQ(table[bbs::kAltC], tools::sysop_chat);
 }
 
 TEST_F(HotKeysTest, AltFnRunsSysopCommandN) {

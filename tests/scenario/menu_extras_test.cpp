@@ -80,7 +80,9 @@ TEST(MenuExtras, TheSysopsJumpMenuLeavesTheCallersScreenAndKeysAlone) {
     EXPECT_EQ(call.chosen(), std::vector<std::string>{"chose B"});
     screens[with_menu] = call.caller_screen();
     EXPECT_EQ(call.devices().link->sent.find("Sysop menu"), std::string::npos);
-    if (with_menu) EXPECT_GE(call.devices().clock->monotonic_ms(), 4000u);
+    if (with_menu) {
+      EXPECT_GE(call.devices().clock->monotonic_ms(), 4000u);
+    }
   }
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col)

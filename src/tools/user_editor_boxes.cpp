@@ -1,0 +1,89 @@
+#include "tools/user_editor_boxes.h"
+
+#include "bbs/limits.h"
+#include "door.h"
+#include "platform/control_chars.h"
+#include "term/keys.h"
+#include "term/line_input.h"
+#include "term/terminal.h"
+#include "term/utils.h"
+#include "tools/user_editor_fields.h"
+#include "tools/user_editor_screens.h"
+
+namespace tools {
+namespace {
+
+constexpr uint8_t kPasswordLength = 14;
+constexpr std::string_view kNewPassword = "New password : ";
+
+term::ScreenSave save_under(Door& door, const ScreenImage& image) {
+  return term::save_screen(door, static_cast<uint8_t>(image.column),
+                           static_cast<uint8_t>(image.row), static_cast<uint8_t>(image.width),
+                           static_cast<uint8_t>(image.height));
+}
+
+// Reads keys until one of keys comes (upper-cased).
+uint8_t read_answer(Door& door, std::string_view keys) {
+  for (;;) {
+    const uint8_t k = read_upcased_key(door);
+    if (k != 0 && keys.find(static_cast<char>(k)) != std::string_view::npos) return k;
+  }
+}
+
+}  // namespace
+
+void put_text(Door& door, int column, int row, std::string_view text, uint8_t colour) {
+  const uint8_t saved = door.screen.attribute;
+  door.screen.attribute = colour;
+  term::write_at(door, column - 1, row - 1, text);
+  door.screen.attribute = saved;
+}
+
+uint8_t read_upcased_key(Door& door) {
+  const uint8_t k = term::read_key(door);
+  if (k == 0) {
+    term::read_key(door);
+    return 0;
+  }
+  return term::upcase_char(k);
+}
+
+term::ScreenSave open_flags_box(Door& door) {
+  term::ScreenSave under = save_under(door, flags_box_image());
+  draw_image(door.screen, flags_box_image());
+  for (const EditorField& f : flag_rows())
+    put_text(door, f.column, f.row, shown_value(door.record, f), kFormColour);
+  return under;
+}
+
+void run_password_box(Door& door, std::string& new_password) {
+  const term::ScreenSave under = save_under(door, password_box_image());
+  draw_image(door.screen, password_box_image());
+  term::goto_xy(door, kPasswordAnswerColumn, kPasswordRow);
+  const std::string answers{static_cast<char>(ctl::kEnter), static_cast<char>(ctl::kEsc), 'N', 'Y'};
+  if (read_answer(door, answers) == 'Y') {
+    put_text(door, kPasswordTextColumn, kPasswordRow, kNewPassword, kEditColour);
+    term::goto_xy(door, static_cast<uint8_t>(kPasswordTextColumn + kNewPassword.size()),
+                  kPasswordRow);
+    term::set_foreground(door, kEditColour & 0x0F);
+    term::set_background(door, kEditColour >> 4);
+    // The secret is never shown: every character appears as the fill.
+    const uint8_t end =
+        term::edit_line(door, new_password, kPasswordLength, term::key_range(32, 255),
+                        term::key_set("\r\x1b"), kFieldFill, kFieldFill);
+    if (end != ctl::kEsc)
+      door.record.set_password_crc(static_cast<int32_t>(bbs::password_checksum(new_password)));
+  }
+  term::restore_screen(door, under);
+}
+
+bool keep_changes(Door& door) {
+  const term::ScreenSave under = save_under(door, save_box_image());
+  draw_image(door.screen, save_box_image());
+  term::goto_xy(door, kSaveAnswerColumn, kSaveRow);
+  const uint8_t answer = read_answer(door, "\rYN");
+  term::restore_screen(door, under);
+  return answer != 'N';
+}
+
+}  // namespace tools
