@@ -55,6 +55,11 @@ Settings (environment):
   VokaChat         the callers the sysop chat (Alt-C) starts full-screen for:
                    ANS, AVT and EMSI, in any mix; unset: every caller who can
                    take a full-screen chat
+  COLORTERM        truecolor or 24bit: the console shows the help screen's fades
+
+Keys in the menu: Tab the jump menu (with menus.dat), Ctrl-D the music menu
+(*.MUS), Ctrl-S who is online; at the sysop's keyboard Alt-M the jump menu for
+the sysop alone, Alt-P a pop quiz (POPQUIZ.DAT) whose wrong answer hangs up.
 
 A setting that is set but malformed is named on standard error and the door
 ends with exit code 2 before it touches any of RA's files.
