@@ -57,6 +57,7 @@ struct Settings {
   ConsoleSetting console;              // TAVISEL_CONSOLE
   Charset charset = Charset::cp437;    // TAVISEL_CHARSET
   std::optional<uint8_t> node;         // TAVISEL_NODE: the node as the BBS knows it, 1-255
+  std::string console_socket;          // TAVISEL_CONSOLE_SOCKET: a Unix socket path; empty: none
   SpeakerSetting speaker;              // TAVISEL_SPEAKER
   // The variables the door reads as on DOS (RA, COMSPEC, VokaChat), at the
   // moment it needs them: the process environment unless a test gives its own.

@@ -1,6 +1,12 @@
 #pragma once
-// The Waiter on poll(): sleeps on the caller's line, the sysop's keyboard and
-// the signal pipe. make_poll_waiter() (platform/waiter.h) makes one.
+// The Waiter on poll(): sleeps on the caller's line, every descriptor of the
+// sysop's keyboards (a console socket's listener and connections among them)
+// and the signal pipe. make_poll_waiter() (platform/waiter.h) makes one.
+#include <poll.h>
+
+#include <vector>
+
+#include "platform/local_keyboard.h"
 #include "platform/waiter.h"
 
 namespace platform {
@@ -21,6 +27,8 @@ class PollWaiter : public Waiter {
   SerialLink* link_ = nullptr;
   LocalKeyboard* keyboard_ = nullptr;
   bool link_carrier_ = true;  // as last seen
+  std::vector<pollfd> fds_;   // kept between waits: no allocation while idle
+  std::vector<WaitFd> waits_;
 };
 
 }  // namespace platform
