@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 
+#include "ansi/ansi_display_state.h"
 #include "bbs/call_state.h"
 #include "bbs/call_watch_state.h"
 #include "bbs/hot_key_state.h"
@@ -30,6 +31,7 @@
 #include "term/local_echo_state.h"
 #include "term/terminal_state.h"
 #include "term/text_code_state.h"
+#include "tools/chat_state.h"
 
 struct Devices {
   std::unique_ptr<platform::Clock> clock;
@@ -77,6 +79,12 @@ struct Door {
   EchoState echo;
   TextCodeState codes;
   DisplayState display;
+
+  // Sysop tools
+  ChatState chat;
+
+  // Local ANSI display
+  AnsiDisplayState ansi;
 
   // Menu door
   MenuDoorState menu;

@@ -1,13 +1,17 @@
 #include "bbs/exit_sequence.h"
 
+#include <exception>
+#include <string>
+
 #include "bbs/caller_record_io.h"
 #include "bbs/language.h"
+#include "bbs/node_files.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
-#include "bbs/node_files.h"
 #include "door.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
+#include "term/std_output.h"
 
 namespace bbs {
 
@@ -20,19 +24,34 @@ std::string hex4(uint16_t v) {
   return out;
 }
 
+// A step that failed for a reason of its own (not an end of the program):
+// the sysop learns which and why, on the console and, once RA's files are
+// known, in RA's log. Reporting must not throw either.
+void report_failed_step(Door& door, const char* step, const char* why) noexcept {
+  try {
+    const std::string text = std::string("Exit sequence: ") + step + " failed: " + why;
+    term::console_write(door, text + "\r\n");
+    if (door.call.door_started) log_line(door, text);
+  } catch (...) {
+  }
+}
+
 // Runs one step; an end or an error inside it is taken as DOS takes a halt
 // inside an exit handler: its code becomes the exit code. The remaining steps
 // still run, so the console, the activity file and the directory are always
 // tidied.
 template <class Step>
-void guarded(int& code, Step step) noexcept {
+void guarded(Door& door, int& code, const char* step, Step run) noexcept {
   try {
-    step();
+    run();
   } catch (const platform::ProgramEnd& end) {
     code = end.code;
   } catch (const platform::RunTimeError& error) {
     code = error.number;
+  } catch (const std::exception& e) {
+    report_failed_step(door, step, e.what());
   } catch (...) {
+    report_failed_step(door, step, "unknown error");
   }
 }
 
@@ -51,28 +70,30 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
   if (door.call.door_started) {
     // RA gets back the status page that was current, not the blank one.
     uint8_t page = door.record.status_line();
-    guarded(code, [&] { show_status_page(door, 10); });
+    guarded(door, code, "status line off", [&] { show_status_page(door, 10); });
     door.record.set_status_line(page);
     if (error && code > 0) {
       int number = code;
-      guarded(code, [&] { log_line(door, run_time_error_line(number, error->address)); });
+      guarded(door, code, "run-time error log line",
+              [&] { log_line(door, run_time_error_line(number, error->address)); });
     }
-    guarded(code, [&] {
+    guarded(door, code, "output drain", [&] {
       // The door device keeps no output of its own: what it wrote waits in
       // the link's transmit buffer, which the drain writes out.
       if (term::carrier_detected(door)) term::wait_output_drained(door);
     });
-    if (!door.call.local_mode) guarded(code, [&] { term::fossil_close(door); });
-    guarded(code, [&] { close_language(door); });
-    guarded(code, [&] { write_caller_record(door); });
-    guarded(code, [&] { term::remove_door_device(door); });
-    guarded(code, [&] { remove_activity_file(door); });
+    if (!door.call.local_mode)
+      guarded(door, code, "port release", [&] { term::fossil_close(door); });
+    guarded(door, code, "language file close", [&] { close_language(door); });
+    guarded(door, code, "caller record write-back", [&] { write_caller_record(door); });
+    guarded(door, code, "console hand-back", [&] { term::remove_door_device(door); });
+    guarded(door, code, "activity file removal", [&] { remove_activity_file(door); });
   }
 
-  guarded(code, [&] {
+  guarded(door, code, "speaker silence", [&] {
     if (door.dev.speaker) door.dev.speaker->silence();
   });
-  guarded(code, [&] {
+  guarded(door, code, "start directory restore", [&] {
     if (!door.layer.start_dir.empty()) door.fs.change_dir(door.layer.start_dir);
   });
   return code;

@@ -7,6 +7,7 @@
 #include "bbs/language.h"
 #include "door.h"
 #include "records/limits_record.h"
+#include "term/text_codes.h"
 #include "term/utils.h"
 
 namespace bbs {
@@ -35,8 +36,12 @@ std::optional<LimitsRecord> limits_lookup(Door& door, uint16_t level) {
   return best;
 }
 
-// Month m (1-12) by name, as the caller's language has it.
-std::string month_name(Door& door, int month) { return prompt_text(door, 383 + month); }
+// Month m (1-12) by name, as the caller's language has it. The colour the
+// language file gives the prompt belongs to showing it, not to a word inside
+// a date (a log line, the status line, a caller's data code).
+std::string month_name(Door& door, int month) {
+  return term::without_text_codes(prompt_text(door, 383 + month));
+}
 
 // Characters from..to of text, counted from 1; fewer when text is shorter.
 std::string_view chars(std::string_view text, size_t from, size_t to) {

@@ -7,6 +7,7 @@
 #include "bbs/start_up.h"
 #include "bbs/system_log.h"
 #include "door.h"
+#include "door/bar_styles.h"
 #include "records/ra_menu_record.h"
 #include "term/std_output.h"
 #include "term/utils.h"
@@ -86,6 +87,7 @@ void write_fallback_hand_off(Door& door) {
 }
 
 void hand_off(Door& door, std::string_view hand_off_key) {
+  close_bar_style(door);
   if (auto source = open_current_menu(door)) {
     std::vector<RaMenuRecord> records{source->header};
     const std::string key = term::upcase_ascii(hand_off_key);

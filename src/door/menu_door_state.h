@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "door/bar_style_state.h"
 #include "door/menu_model.h"
 
 // Run-wide values of the menu door.
@@ -9,4 +10,5 @@ struct MenuDoorState {
   bool jump_menu_available = false;
   std::string current_menu_name;    // from the top of RA's menu stack
   MenuModel model;                  // the current menu, loaded once by the menu loop
+  BarStyleState bars;               // its animated bar
 };

@@ -5,6 +5,7 @@
 #include "bbs/system_log.h"
 #include "bbs/who_is_online.h"
 #include "door.h"
+#include "door/bar_styles.h"
 #include "door/hand_off.h"
 #include "door/jump_menu.h"
 #include "door/music_menu.h"
@@ -35,11 +36,6 @@ int highlighted(const Door& door, const MenuLoopState& s) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// An animated bar is drawn by its bar style, which also reads the keys; no
-// style animates yet, so every bar is a still bar the loop draws and reads for.
-bool animated_bar(const Door&) { return false; }
-bool still_bar(const Door& door) { return !animated_bar(door); }
-
 void draw_highlight(Door& door, const MenuLoopState& s) {
   if (int item = highlighted(door, s); item != 0 && still_bar(door))
     draw_bar(door, model(door).item(item));
@@ -51,7 +47,11 @@ void unhighlight(Door& door, const MenuLoopState& s) {
 
 void move_up(Door& door, MenuLoopState& s) {
   unhighlight(door, s);
-  if (--s.current_row == 0) s.current_row = model(door).item_count();
+  // A wrap keeps the wave where it was; every other move starts it afresh.
+  if (--s.current_row == 0)
+    s.current_row = model(door).item_count();
+  else
+    reset_wave(door);
   while (s.current_row > 0 && highlighted(door, s) == 0) --s.current_row;
   if (s.current_row == 0) s.current_row = 1;
   draw_highlight(door, s);
@@ -60,7 +60,10 @@ void move_up(Door& door, MenuLoopState& s) {
 void move_down(Door& door, MenuLoopState& s) {
   unhighlight(door, s);
   const ColumnGrid& grid = model(door).grid;
-  if (++s.current_row == grid.column_length(s.current_column) + 1) s.current_row = 1;
+  if (++s.current_row == grid.column_length(s.current_column) + 1)
+    s.current_row = 1;
+  else
+    reset_wave(door);
   while (s.current_row <= ColumnGrid::kRows && highlighted(door, s) == 0) ++s.current_row;
   if (s.current_row > ColumnGrid::kRows) s.current_row = 1;
   draw_highlight(door, s);
@@ -73,6 +76,7 @@ void move_sideways(Door& door, MenuLoopState& s, int step) {
   if (grid.column_length(next) != 0) {
     s.current_column = next;
     s.current_row = std::min(s.current_row, grid.column_length(next));
+    reset_wave(door);
   }
   draw_highlight(door, s);
 }
@@ -174,7 +178,7 @@ void menu_key(Door& door, MenuLoopState& s) {
       hand_off_key(door, model(door).escape_key);
     }
   }
-  if (s.key_char == 0 && !animated_bar(door)) {
+  if (s.key_char == 0 && !bar_animated(door)) {
     s.extended_code = term::read_key(door);
   } else if (s.key_char == ctl::kCtrlD) {
     bbs::write_caller_record(door);
@@ -229,12 +233,20 @@ void run_menu_loop(Door& door) {
     bbs::end_program(door, 254);
   }
   MenuLoopState state;
+  if (model(door).is_animated()) load_bar_style(door);
   for (const MenuItem& item : model(door).items) draw_entry(door, item);
   draw_highlight(door, state);
+  reset_wave(door);
+  if (model(door).is_animated()) start_bar_style(door);
 
   for (;;) {
-    term::set_foreground(door, 0);
-    state.key_char = term::read_key(door);
+    if (bar_animated(door)) {
+      bar_style_frame(door, state);
+      if (state.key_char == 0 && state.extended_code == 0) continue;
+    } else {
+      term::set_foreground(door, 0);
+      state.key_char = term::read_key(door);
+    }
     menu_key(door, state);
   }
 }

@@ -98,7 +98,10 @@ std::string cp437_to_utf8(std::string_view text, Cp437Controls controls) {
 void Utf8Decoder::finish(std::string& out) {
   bool valid = code_ >= minimum_ && code_ <= 0x10FFFF && (code_ < 0xD800 || code_ > 0xDFFF);
   int c = valid ? unicode_to_cp437(code_) : -1;
-  out.push_back(c < 0 ? '?' : static_cast<char>(c));
+  if (c < 0)
+    unmapped(out);
+  else
+    out.push_back(static_cast<char>(c));
 }
 
 void Utf8Decoder::feed(uint8_t byte, std::string& out) {
@@ -110,7 +113,7 @@ void Utf8Decoder::feed(uint8_t byte, std::string& out) {
     }
     // Cut short: the broken character is shown as '?', the byte starts afresh.
     remaining_ = 0;
-    out.push_back('?');
+    unmapped(out);
   }
   if (byte < 0x80) {
     out.push_back(static_cast<char>(byte));
@@ -127,7 +130,7 @@ void Utf8Decoder::feed(uint8_t byte, std::string& out) {
     minimum_ = 0x10000;
     remaining_ = 3;
   } else {
-    out.push_back('?');  // stray continuation byte or invalid lead
+    unmapped(out);  // stray continuation byte or invalid lead
   }
 }
 

@@ -24,9 +24,12 @@ void append_utf8(std::string& out, char32_t u);
 std::string cp437_to_utf8(std::string_view text, Cp437Controls controls = Cp437Controls::glyphs);
 
 // UTF-8 to CP437, byte by byte: a character may be split across any number of
-// feeds. Characters with no CP437 form and malformed sequences become '?'.
+// feeds. Characters with no CP437 form and malformed sequences become '?', or
+// nothing at all where a '?' would be read as a key of its own.
 class Utf8Decoder {
  public:
+  enum class Unmapped { question_mark, drop };
+  explicit Utf8Decoder(Unmapped unmapped = Unmapped::question_mark) : unmapped_(unmapped) {}
   // Takes one byte and appends to out whatever characters it completes.
   void feed(uint8_t byte, std::string& out);
   void feed(std::string_view bytes, std::string& out) {
@@ -38,6 +41,10 @@ class Utf8Decoder {
 
  private:
   void finish(std::string& out);
+  void unmapped(std::string& out) {
+    if (unmapped_ == Unmapped::question_mark) out.push_back('?');
+  }
+  Unmapped unmapped_;
   char32_t code_ = 0;
   char32_t minimum_ = 0;  // smallest value the sequence's length may encode
   int remaining_ = 0;     // continuation bytes still expected

@@ -38,6 +38,11 @@ class TextScreen {
 
   uint8_t attribute = 7;   // colour of everything written (text_attribute)
   uint8_t video_mode = 3;  // BIOS video mode
+  // In the CGA graphics modes 4-6: the palette chosen, and the colour register
+  // (the background in modes 4 and 5, the drawing colour in mode 6).
+  uint8_t cga_palette = 0;
+  uint8_t cga_colour = 0;
+  bool graphics_mode() const { return video_mode >= 4 && video_mode <= 6; }
   std::array<uint8_t, 65> palette{};  // palette registers the graphics modes set
   // What the 16 colours look like; only the sysop's view shows it (fades).
   RgbPalette rgb_palette = kDefaultRgbPalette;
@@ -89,7 +94,7 @@ class TextScreen {
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
   void line_feed();
   void put_glyph_at_edge(uint8_t c);
-  std::array<Cell, kColumns * kRows> cells_{};
+  std::array<Cell, size_t{kColumns} * kRows> cells_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   int col_ = 1, row_ = 1;
 };

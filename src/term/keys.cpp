@@ -5,14 +5,19 @@
 #include "bbs/call_watch.h"
 #include "bbs/status_line.h"
 #include "door.h"
+#include "platform/control_chars.h"
+#include "platform/pc_keys.h"
+#include "term/ansi_parser.h"
 #include "term/fossil.h"
 #include "term/idle_wait.h"
 
 namespace term {
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kF1 = 59, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
+using pc_key::kF1;
+using pc_key::kF10;
+constexpr uint8_t kF7 = pc_key::function_key(7), kF8 = pc_key::function_key(8),
+                  kF9 = pc_key::function_key(9);
 
 uint64_t now_ms(Door& door) { return door.dev.clock->monotonic_ms(); }
 
@@ -81,79 +86,140 @@ void translate_pair(Door& door, std::string& keys) {
   }
 }
 
-// The rest of an ESC sequence from the caller. A 0 inside it starts a key of
-// its own, so that no 0 ever stands in the buffer without its second byte.
-void translate_escape(Door& door, std::string& keys) {
-  if (!await_remote_byte(door, kEscWaitMs, false)) {
-    append(keys, kEsc);
-    return;
-  }
-  uint8_t x = remote_receive(door);
-  if (x == 0) {
-    append(keys, kEsc);
-    return translate_pair(door, keys);
-  }
-  if (x != '[') {
-    append(keys, kEsc, x);
-    return;
-  }
-  if (!await_remote_byte(door, kCsiWaitMs, true)) {
-    append(keys, kEsc, '[');
-    return;
-  }
-  uint8_t f = remote_receive(door);
-  if (f == 0) {
-    append(keys, kEsc, '[');
-    return translate_pair(door, keys);
-  }
-  uint8_t scan = 0;
-  switch (f) {
-    case 'A':
-      scan = 72;
-      break;
-    case 'B':
-      scan = 80;
-      break;
-    case 'C':
-      scan = 77;
-      break;
-    case 'D':
-      scan = 75;
-      break;
-    case 'H':
-      scan = 71;
-      break;
-    case 'K':
-      scan = 79;
-      break;
-  }
-  if (scan != 0) {
-    append(keys, 0, scan);
-  } else {
-    append(keys, kEsc, '[');
-    append(keys, f);
-  }
-}
-
 // The PC key for a caller's control key, 0 when the byte is an ordinary key.
 uint8_t control_key_scan(uint8_t b) {
   switch (b) {
-    case 1:
-      return 115;  // Ctrl-A: Ctrl-Left
-    case 3:
-      return 81;  // Ctrl-C: PgDn
-    case 6:
-      return 116;  // Ctrl-F: Ctrl-Right
-    case 7:
-      return 83;  // Ctrl-G: Del
-    case 18:
-      return 73;  // Ctrl-R: PgUp
-    case 22:
-      return 82;  // Ctrl-V: Ins
-    case 127:
-      return 83;  // DEL: Del
+    case ctl::kCtrlA:
+      return pc_key::kCtrlLeft;
+    case ctl::kCtrlC:
+      return pc_key::kPgDn;
+    case ctl::kCtrlF:
+      return pc_key::kCtrlRight;
+    case ctl::kBell:  // Ctrl-G
+      return pc_key::kDelete;
+    case ctl::kCtrlR:
+      return pc_key::kPgUp;
+    case ctl::kCtrlV:
+      return pc_key::kInsert;
+    case ctl::kDelete:
+      return pc_key::kDelete;
     default:
       return 0;
+  }
+}
+
+// A byte from the caller that does not open an ESC sequence.
+void translate_plain(Door& door, std::string& keys, uint8_t b) {
+  if (b == 0)
+    translate_pair(door, keys);
+  else if (uint8_t scan = control_key_scan(b))
+    append(keys, 0, scan);
+  else
+    append(keys, b);
+}
+
+// The PC key a complete CSI or SS3 sequence from the caller's terminal stands
+// for: the cursor keys as ANSI, VT220 and xterm send them. 0 for any other
+// sequence, which is then no key at all: its tail must not become hot keys.
+uint8_t sequence_key(const AnsiSequence& s) {
+  if (s.private_leader != 0 || s.intermediate_count != 0 || s.overflow) return 0;
+  if (s.final == '~') {
+    if (s.parameter_count != 1) return 0;
+    switch (s.parameter(0)) {
+      case 1:
+      case 7:
+        return pc_key::kHome;
+      case 2:
+        return pc_key::kInsert;
+      case 3:
+        return pc_key::kDelete;
+      case 4:
+      case 8:
+        return pc_key::kEnd;
+      case 5:
+        return pc_key::kPgUp;
+      case 6:
+        return pc_key::kPgDn;
+      default:
+        return 0;
+    }
+  }
+  if (s.parameter_count != 0) return 0;
+  switch (s.final) {
+    case 'A':
+      return pc_key::kUp;
+    case 'B':
+      return pc_key::kDown;
+    case 'C':
+      return pc_key::kRight;
+    case 'D':
+      return pc_key::kLeft;
+    case 'H':
+      return pc_key::kHome;
+    case 'K':
+    case 'F':
+      return pc_key::kEnd;
+    default:
+      return 0;
+  }
+}
+
+// More than this after ESC [ is no key a terminal sends; the rest then comes
+// in as plain keys rather than holding the poll.
+constexpr int kMaxKeySequence = 32;
+
+// The rest of an ESC sequence from the caller. ESC [ (CSI) and ESC O (SS3)
+// are read whole with the shared grammar (an SS3 body has a CSI's form);
+// ESC and any other byte are two keys. A 0 inside starts a key of its own,
+// so that no 0 ever stands in the buffer without its second byte.
+void translate_escape(Door& door, std::string& keys) {
+  int taken = 0;
+  for (;;) {  // each round: an ESC has just been read
+    if (!await_remote_byte(door, kEscWaitMs, false)) {
+      append(keys, ctl::kEsc);
+      return;
+    }
+    const uint8_t x = remote_receive(door);
+    if (x == 0) {
+      append(keys, ctl::kEsc);
+      return translate_pair(door, keys);
+    }
+    if (x != '[' && x != 'O') {
+      append(keys, ctl::kEsc, x);
+      return;
+    }
+    AnsiParser parser;
+    ansi_parse_byte(parser, ctl::kEsc);
+    ansi_parse_byte(parser, '[');
+    bool restart = false;
+    for (int body = 0; !restart; ++body) {
+      // ESC O alone is Esc and O typed quickly, as with any other letter.
+      const int wait = body == 0 && x == 'O' ? kEscWaitMs : kCsiWaitMs;
+      if (!await_remote_byte(door, wait, true)) {
+        if (body == 0) append(keys, ctl::kEsc, x);
+        return;  // a sequence left unfinished is no key
+      }
+      const uint8_t b = remote_receive(door);
+      if (body == 0 && b == 0) {
+        append(keys, ctl::kEsc, x);
+        return translate_pair(door, keys);
+      }
+      if (++taken > kMaxKeySequence) return translate_plain(door, keys, b);
+      switch (ansi_parse_byte(parser, b)) {
+        case AnsiAction::csi_dispatch:
+          if (uint8_t scan = sequence_key(parser.sequence)) append(keys, 0, scan);
+          return;
+        case AnsiAction::execute:  // a control key cuts the sequence off and counts
+          return translate_plain(door, keys, b);
+        case AnsiAction::print:  // a character 128-255 does the same
+          return append(keys, b);
+        case AnsiAction::esc_dispatch:
+          return;
+        case AnsiAction::none:
+          restart = b == ctl::kEsc;
+          break;
+      }
+    }
   }
 }
 
@@ -165,15 +231,10 @@ void poll_remote(Door& door) {
     return;
   std::string& keys = door.keys.remote_keys;
   uint8_t b = remote_receive(door);
-  if (b == 0) {
-    translate_pair(door, keys);
-  } else if (b == kEsc) {
+  if (b == ctl::kEsc)
     translate_escape(door, keys);
-  } else if (uint8_t scan = control_key_scan(b)) {
-    append(keys, 0, scan);
-  } else {
-    append(keys, b);
-  }
+  else
+    translate_plain(door, keys, b);
 }
 
 // While the caller is shut out, keys the caller typed before wait their turn.

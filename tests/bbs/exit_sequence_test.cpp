@@ -120,6 +120,18 @@ TEST_F(ExitSequenceTest, FailedWriteBackIsReportedAndTheRestStillRuns) {
   EXPECT_TRUE(in_start_dir());
 }
 
+// A step that fails for a reason of its own is named on the console and in
+// RA's log, and the steps after it still run.
+TEST_F(ExitSequenceTest, AFailingStepIsReportedAndTheRestStillRuns) {
+  start();
+  speaker_->fail = true;
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 0, nullptr), 0);
+  const std::string report = "Exit sequence: speaker silence failed: speaker device gone";
+  EXPECT_NE(screen_text().find(report), std::string::npos) << screen_text();
+  EXPECT_NE(RaTree::read(tree.ra_dir() + "RA.LOG").find(report), std::string::npos);
+  EXPECT_TRUE(in_start_dir());
+}
+
 // Start-up ended at the read of EXITINFO.BBS: nothing is written back.
 TEST_F(ExitSequenceTest, RecordNeverLoadedIsNotWritten) {
   tree.exitinfo_at(RaTree::Place::none);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/limits.h"
 #include "bbs/system_log.h"
 #include "door.h"
 #include "support/language_files.h"
@@ -295,6 +296,24 @@ TEST_F(LanguageTest, LogDateUsesTheLanguagesMonthNames) {
   EXPECT_EQ(bbs::log_line_text(door(), "x"), "> 05-M\x84r 14:07:33 RA02 x");
 }
 
+// A coloured month name is a word inside a date: the colour code stays out,
+// so the log keeps RA's line form and the date shows as text everywhere.
+TEST_F(LanguageTest, ColouredMonthNamesGiveDatesWithoutTheColourCode) {
+  std::vector<RalPrompt> p(395);
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int m = 0; m < 12; ++m) p[383 + m] = {static_cast<uint8_t>(m + 1), months[m]};
+  languages({{"English", "C:\\LANG\\COL.RAL", ""}});
+  write("LANG/COL.RAL", support::ral_bytes(p));
+  door().record.set_language(1);
+  bbs::load_language(door());
+  ASSERT_EQ(bbs::prompt_text(door(), 386), "`A3:Mar");  // shown as a prompt, it keeps its colour
+  EXPECT_EQ(bbs::log_line_text(door(), "Carrier lost."), "> 05-Mar 14:07:33 RA02 Carrier lost.");
+  EXPECT_EQ(bbs::format_date(door(), "12-25-95", 4), "25-Dec-95");
+  door().record.set_date_format(4);
+  EXPECT_EQ(bbs::format_date(door(), "01-02-26"), "02-Jan-26");
+}
+
 TEST_F(LanguageTest, LogFileThatExistsButWillNotOpenIsLeftAlone) {
   write("RA/RA2.LOG", "old line\r\n");
   {
@@ -306,7 +325,8 @@ TEST_F(LanguageTest, LogFileThatExistsButWillNotOpenIsLeftAlone) {
   }
   EXPECT_EQ(log(), "old line\r\n");
   bbs::log_line(door(), "kept");
-  EXPECT_EQ(log(), "old line\r\n> 05-Mar 14:07:33 RA02 kept\r\n");
+  // A second went waiting for the holder before the line was given up.
+  EXPECT_EQ(log(), "old line\r\n> 05-Mar 14:07:34 RA02 kept\r\n");
   door().config.set_log_file("");
   bbs::log_line(door(), "nowhere");  // no log configured: nothing happens
 }

@@ -68,4 +68,15 @@ TEST(Cp437, BadOrForeignUtf8BecomesQuestionMarks) {
   EXPECT_EQ(out, "");
 }
 
+TEST(Cp437, ADroppingDecoderLeavesNoQuestionMarks) {
+  Utf8Decoder d(Utf8Decoder::Unmapped::drop);
+  std::string out;
+  d.feed(
+      "a\xE2\x94"
+      "b\x80€😀☺\xC0\xAF"
+      "c\xE2\x94\x80",
+      out);
+  EXPECT_EQ(out, "abc\xC4");
+}
+
 }  // namespace

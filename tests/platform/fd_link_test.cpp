@@ -251,6 +251,8 @@ TEST_F(FdLinkTest, Utf8CallerGetsAndSendsUnicode) {
   EXPECT_EQ(collect(*s.link), "");
   write_fd(s.peer(), "\xA4\xE2\x94\x80\r\n");
   EXPECT_EQ(collect(*s.link), "\x84\xC4\r");
+  write_fd(s.peer(), "€?😀x");  // no '?' for what the PC set lacks: it would be a key
+  EXPECT_EQ(collect(*s.link), "?x");
 }
 
 bool same_settings(const termios& a, const termios& b) {

@@ -138,6 +138,8 @@ TEST(ScreenRender, BellsRingOncePerRender) {
 
 }  // namespace
 
+namespace {
+
 TEST(ScreenRender, APaletteChangeRecoloursOnlyWhereTheTerminalHas24BitColour) {
   TextScreen screen;
   screen.put(1, 1, {'A', 0x1F});
@@ -165,3 +167,50 @@ TEST(ScreenRender, APaletteChangeRecoloursOnlyWhereTheTerminalHas24BitColour) {
     EXPECT_NE(out.find("\x1b[0;1;37;44mA"), std::string::npos);  // plain colours again
   }
 }
+
+// In a graphics mode the monitor shows the text in the mode's colours on
+// black, with a note of the mode on the bottom row; back in text mode, all of
+// it as it is.
+TEST(ScreenRender, GraphicsModesShowTheirTextAndANote) {
+  struct Case {
+    uint8_t mode;
+    uint8_t cga_colour;
+    uint8_t shown_attr;  // of text written in 0x1E (yellow on blue)
+    const char* note;
+  } cases[] = {
+      {4, 0, 0x04, " Graphics mode 4: 320 x 200, 4 colours "},
+      {5, 0, 0x07, " Graphics mode 5: 320 x 200, 4 greys "},
+      {6, 15, 0x00, " Graphics mode 6: 640 x 200, 2 colours "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    TextScreen screen;
+    screen.video_mode = c.mode;
+    screen.cga_colour = c.cga_colour;
+    screen.put(1, 1, Cell{'A', 0x1E});
+    screen.put(2, 1, Cell{'B', 0x0F});
+    screen.put(1, 25, Cell{'S', 0x07});
+    EXPECT_EQ(platform::displayed_cell(screen, 1, 1), (Cell{'A', c.shown_attr}));
+    EXPECT_EQ(platform::displayed_cell(screen, 2, 1).ch, 'B');
+    std::string note;
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      Cell cell = platform::displayed_cell(screen, column, 25);
+      EXPECT_EQ(cell.attr, 0x70);
+      note.push_back(static_cast<char>(cell.ch));
+    }
+    EXPECT_EQ(note.substr(0, std::string(c.note).size()), c.note);
+
+    ShownScreen shown;
+    std::string out;
+    render_update(shown, screen, out);
+    Terminal term;
+    term.play(out);
+    EXPECT_EQ(term.cell(1, 25).chars[0], uint32_t{' '});
+    EXPECT_EQ(term.cell(2, 25).chars[0], uint32_t{'G'});
+  }
+  TextScreen text;
+  text.put(1, 25, Cell{'S', 0x1E});
+  EXPECT_EQ(platform::displayed_cell(text, 1, 25), (Cell{'S', 0x1E}));
+}
+
+}  // namespace

@@ -28,7 +28,11 @@ TEST(MenuCall, KeysLeadToTheRightHandOff) {
       {"down twice", kDown + kDown + "\r", "chose C"},
       {"up wraps to the column's last", kUp + "\r", "chose C"},
       {"down wraps to the first", kDown + kDown + kDown + "\r", "chose A"},
-      {"an unknown sequence is no move; Ctrl-C is PgDn", "\x1b[6~" + std::string("\x03\r"), "chose B"},
+      {"an unknown sequence is no move; Ctrl-C is PgDn", "\x1b[1;3P" + std::string("\x03\r"),
+       "chose B"},
+      {"F1 from the caller is no hot key", "\x1bOP\x1bOQ\r", "chose A"},
+      {"VT220 PgDn", "\x1b[6~\r", "chose B"},
+      {"SS3 arrows as ANSI ones", "\x1bOB\x1bOB\x1bOC\x1bOD\r", "chose B"},
       {"right keeps the row when it can", kDown + kRight + "\r", "chose E"},
       {"right to a shorter column", kDown + kDown + kRight + "\r", "chose E"},
       {"left does not remember the row", kDown + kDown + kRight + kLeft + "\r", "chose B"},
@@ -36,7 +40,10 @@ TEST(MenuCall, KeysLeadToTheRightHandOff) {
       {"left on the leftmost stays", kLeft + "\r", "chose A"},
       {"a hot key, case-blind", "e", "chose E"},
       {"a hidden entry's hot key", "h", "chose H"},
-      {"Esc followed by a key is that key", "\x1b" "d", "chose D"},
+      {"Esc followed by a key is that key",
+       "\x1b"
+       "d",
+       "chose D"},
   };
   for (const Case& c : cases) {
     MenuCall call;
@@ -125,7 +132,8 @@ TEST(MenuCall, AMissingScreenEndsWith254AfterAKey) {
   call.caller_types("x", 1000);
   call.run();
   EXPECT_EQ(call.exit_code, 254);
-  EXPECT_NE(call.caller_screen().row_text(1).find(" ANSI FILE NOT FOUND!!!!!! "), std::string::npos);
+  EXPECT_NE(call.caller_screen().row_text(1).find(" ANSI FILE NOT FOUND!!!!!! "),
+            std::string::npos);
 }
 
 TEST(MenuCall, TheSysopsKeysWorkTheMenuToo) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/program_end.h"
@@ -13,12 +14,16 @@
 
 namespace bbs_test {
 
-// Counts how often the speaker was silenced.
+// Counts how often the speaker was silenced; fails on demand.
 class CountingSpeaker : public platform::Speaker {
  public:
   void tone(unsigned) override {}
-  void silence() override { ++silenced; }
+  void silence() override {
+    ++silenced;
+    if (fail) throw std::runtime_error("speaker device gone");
+  }
   int silenced = 0;
+  bool fail = false;
 };
 
 class BbsTest : public ::testing::Test {

@@ -28,8 +28,8 @@ MenuCall::MenuCall() : door_(make_test_door()), cwd_(std::filesystem::current_pa
 }
 
 // Keys typed while the screen is shown are dropped at its end, so the script
-// starts once the door is up (start-up waits 2 s over the missing language file).
-constexpr uint64_t kMenuUpMs = 5000;
+// starts once the door is up (start-up waits 2 s over the missing language
+// file): kMenuUpMs.
 
 void MenuCall::caller_types(std::string bytes, uint64_t at_ms) {
   door_->link->arrive(std::move(bytes), kMenuUpMs + at_ms);

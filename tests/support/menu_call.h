@@ -20,6 +20,9 @@ namespace support {
 
 class MenuCall {
  public:
+  // Virtual time at which the menu is up; the scripts' times count from here.
+  static constexpr uint64_t kMenuUpMs = 5000;
+
   MenuCall();
   // The TAVISEL.DAT record of the menu MAIN, its RA menu entries and screen.
   door_files::MenuFields menu;

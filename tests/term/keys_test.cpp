@@ -25,7 +25,20 @@ TEST(RemoteKeys, AreTranslatedToPcKeys) {
       {"\x1b[D", bytes({0, 75})},
       {"\x1b[H", bytes({0, 71})},
       {"\x1b[K", bytes({0, 79})},
-      {"\x1b[Z", bytes({27, 91, 90})},
+      // The cursor keys as VT220 and xterm terminals send them.
+      {"\x1b[1~", bytes({0, 71})},
+      {"\x1b[2~", bytes({0, 82})},
+      {"\x1b[3~", bytes({0, 83})},
+      {"\x1b[4~", bytes({0, 79})},
+      {"\x1b[5~", bytes({0, 73})},
+      {"\x1b[6~", bytes({0, 81})},
+      {"\x1b[F", bytes({0, 79})},
+      {"\x1bOA", bytes({0, 72})},
+      {"\x1bOB", bytes({0, 80})},
+      {"\x1bOC", bytes({0, 77})},
+      {"\x1bOD", bytes({0, 75})},
+      {"\x1bOH", bytes({0, 71})},
+      {"\x1bOF", bytes({0, 79})},
       {"\x1bx", bytes({27, 'x'})},
       {bytes({1}), bytes({0, 115})},
       {bytes({3}), bytes({0, 81})},
@@ -48,6 +61,41 @@ TEST(RemoteKeys, AreTranslatedToPcKeys) {
     EXPECT_FALSE((*t)->keys.last_key_local);
     EXPECT_FALSE(poll_input(**t));
   }
+}
+
+// Any other complete sequence is no key at all: none of its bytes may reach
+// the menu as a hot key. A control key or a character 128-255 cuts a
+// sequence off and counts; ESC starts a new one.
+TEST(RemoteKeys, OtherSequencesAreDroppedWhole) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1bOP", ""},  // F1
+      {"\x1bOQ\x1bOR\x1bOS", ""},
+      {"\x1b[1;3P", ""},   // Alt-F1
+      {"\x1b[Z", ""},      // Shift-Tab
+      {"\x1b[1;5A", ""},   // Ctrl-Up
+      {"\x1b[15~", ""},    // F5
+      {"\x1b[?1;2c", ""},  // a terminal's answer to a query
+      {"\x1b[ q", ""},
+      {"\x1b[9~", ""},
+      {"\x1b[1" + bytes({3}), bytes({0, 81})},
+      {"\x1b[1" + bytes({0, 35}), bytes({0, 35})},
+      {"\x1b[1\x82", "\x82"},
+      {"\x1b[1\x1b[B", bytes({0, 80})},
+      {"\x1bO\x1bOA", bytes({0, 72})},
+  };
+  for (const auto& [from, want] : cases) {
+    auto t = support::make_started_door();
+    t->link->arrive(from + "x");
+    EXPECT_EQ(read_n(**t, want.size() + 1), want + "x") << testing::PrintToString(from);
+  }
+}
+
+// ESC O and nothing quick after it are Esc and O, as with any other letter.
+TEST(RemoteKeys, EscOAloneIsTwoKeys) {
+  auto t = support::make_started_door();
+  t->link->arrive("\x1bO");
+  t->link->arrive("A", 500);
+  EXPECT_EQ(read_n(**t, 3), "\x1bOA");
 }
 
 TEST(RemoteKeys, EscAloneCountsAfter100Ms) {

@@ -17,7 +17,7 @@ namespace platform {
 struct LinkOptions {
   bool telnet = false;  // telnet framing on the caller's stream
   bool utf8 = false;    // the caller's terminal speaks UTF-8, not code page 437
-  size_t transmit_capacity = 64 * 1024;
+  size_t transmit_capacity = size_t{64} * 1024;
   // A line that takes no byte at all for this long while output waits is dead.
   int stall_timeout_ms = 60000;
 };
@@ -91,7 +91,8 @@ class LinkStream {
   bool lost_ = false;
 
   TelnetFraming telnet_;
-  Utf8Decoder utf8_in_;
+  // A caller's character the PC set lacks is dropped: a "?" is a hot key.
+  Utf8Decoder utf8_in_{Utf8Decoder::Unmapped::drop};
   std::string rx_;
   size_t rx_pos_ = 0;
   std::string tx_;

@@ -56,7 +56,41 @@ bool gap_fillable(const ShownScreen& shown, int column, int row) {
   return true;
 }
 
+// PC colour of a CGA graphics colour 0-3: palette 0 in mode 4, greys in mode 5.
+constexpr uint8_t kCgaPalette0[4] = {0, 2, 4, 6};
+constexpr uint8_t kCgaGreys[4] = {0, 8, 7, 15};
+
+uint8_t graphics_attribute(const TextScreen& screen, uint8_t attr) {
+  if (screen.video_mode == 6) return (attr & 1) ? (screen.cga_colour & 15) : 0;
+  const uint8_t c = attr & 3;
+  return screen.video_mode == 5 ? kCgaGreys[c] : (c == 0 ? 0 : kCgaPalette0[c]);
+}
+
 }  // namespace
+
+std::string_view graphics_mode_note(int mode) {
+  switch (mode) {
+    case 4:
+      return " Graphics mode 4: 320 x 200, 4 colours ";
+    case 5:
+      return " Graphics mode 5: 320 x 200, 4 greys ";
+    case 6:
+      return " Graphics mode 6: 640 x 200, 2 colours ";
+    default:
+      return {};
+  }
+}
+
+Cell displayed_cell(const TextScreen& screen, int column, int row) {
+  const Cell& cell = screen.at(column, row);
+  if (!screen.graphics_mode()) return cell;
+  if (row == kRows) {
+    const std::string_view note = graphics_mode_note(screen.video_mode);
+    const size_t i = static_cast<size_t>(column - 1);
+    return Cell{static_cast<uint8_t>(i < note.size() ? note[i] : ' '), 0x70};
+  }
+  return Cell{cell.ch, graphics_attribute(screen, cell.attr)};
+}
 
 std::string sgr_for_attribute(uint8_t attr) {
   std::string s = "\x1b[0;";
@@ -97,7 +131,7 @@ void render_update(ShownScreen& shown, const TextScreen& screen, std::string& ou
   }
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = screen.at(column, row);
+      const Cell cell = displayed_cell(screen, column, row);
       if (!full && shown.cells[index(column, row)] == cell) continue;
       if (out.size() == start) out += "\x1b[?25l";  // no cursor flicker while drawing
       if (shown.row != row || shown.column != column) {

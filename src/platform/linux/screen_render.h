@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/text_screen.h"
 
@@ -12,7 +13,7 @@ namespace platform {
 
 // What the terminal is known to show.
 struct ShownScreen {
-  std::array<Cell, TextScreen::kColumns * TextScreen::kRows> cells{};
+  std::array<Cell, size_t{TextScreen::kColumns} * TextScreen::kRows> cells{};
   bool valid = false;  // false: contents unknown, everything is drawn
   int attr = -1;       // colour the terminal writes in; -1 unknown
   int column = 0;      // terminal cursor, 1-based; 0 unknown
@@ -28,6 +29,13 @@ struct ShownScreen {
 std::string sgr_for_attribute(uint8_t attr);
 // The same in 24-bit colour from the palette's values.
 std::string sgr_for_attribute(uint8_t attr, const RgbPalette& palette);
+
+// What the monitor shows for a cell. In a CGA graphics mode the text is drawn
+// in the mode's few colours on black, as the BIOS draws it there, and the
+// bottom row is a note of the mode.
+Cell displayed_cell(const TextScreen& screen, int column, int row);
+// The note, for modes 4-6.
+std::string_view graphics_mode_note(int mode);
 
 // Appends what turns `shown` into `screen` and updates `shown` to match.
 void render_update(ShownScreen& shown, const TextScreen& screen, std::string& out);

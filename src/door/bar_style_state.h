@@ -1,0 +1,33 @@
+#pragma once
+// The bar style of the current menu and the run state of its animation, kept
+// between frames so that an animation goes on where a key stopped it.
+#include <cstdint>
+
+#include "platform/dos_fs.h"
+#include "records/animate_record.h"
+
+struct BarStyleState {
+  AnimationRecord settings;  // the ANIMATE.DAT record in force
+
+  // Style 0: the text line shown (1-6), the column of its first visible
+  // character, and how many characters have gone out at the left end.
+  int line_index = 1;
+  int position = 0;
+  int scrolled = 0;
+
+  // Style 1: the wave's place in the label (from 1) and its direction.
+  int wave_position = 1;
+  bool wave_left = false;
+
+  // Style 2: 0 until the first frame, then 1-7; never reset during the run.
+  int phase = 0;
+
+  // Style 3: the animation file, open for the run, and the colours the
+  // previous line left in force.
+  platform::DosFile animation;
+  uint16_t frame_foreground = 15;
+  uint16_t frame_background = 0;
+  int last_drawn = 0;  // the item style 3 last drew the bar on; 0: none
+
+  uint8_t style() const { return settings.bar_style(); }
+};

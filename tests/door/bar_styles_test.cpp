@@ -1,0 +1,379 @@
+#include "door/bar_styles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door.h"
+#include "fakes/recording_view.h"
+#include "support/door_files.h"
+#include "support/setup_fixtures.h"
+#include "support/started_door.h"
+
+namespace {
+
+using support::setup_fixtures::animation_record_bytes;
+using support::setup_fixtures::AnimationFields;
+
+// An ANIMATE.DAT record's fields, set one group at a time.
+struct Anim {
+  AnimationFields f;
+  Anim(const char* menu, uint8_t style) {
+    f.menu_name = menu;
+    f.bar_style = style;
+  }
+  Anim& colours(uint16_t foreground, uint16_t background) {
+    f.foreground = foreground;
+    f.background = background;
+    return *this;
+  }
+  Anim& area(int16_t start_column, int16_t end_column, int16_t row) {
+    f.start_column = start_column;
+    f.end_column = end_column;
+    f.row = row;
+    return *this;
+  }
+  Anim& lines(std::vector<std::string> text) {
+    f.text_lines = std::move(text);
+    return *this;
+  }
+  Anim& file(std::string name) {
+    f.animation_file = std::move(name);
+    return *this;
+  }
+  operator AnimationFields() const { return f; }
+};
+
+class BarStyles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t_ = support::make_started_door();
+    door().menu.home_directory = dir_.path();
+    door().menu.model.menu_name = "MAIN";
+    door().menu.model.animated = 1;
+    auto view = std::make_unique<fakes::RecordingView>(*t_->clock);
+    view_ = view.get();
+    door().dev.view = std::move(view);
+  }
+
+  Door& door() { return **t_; }
+  BarStyleState& bars() { return door().menu.bars; }
+  uint64_t now() { return t_->clock->monotonic_ms(); }
+
+  void animation_file(const std::vector<AnimationFields>& records) {
+    std::string bytes;
+    for (const AnimationFields& a : records) bytes += animation_record_bytes(a);
+    dir_.write("ANIMATE.DAT", bytes);
+  }
+  void start(const AnimationFields& a) {
+    animation_file({a});
+    door::load_bar_style(door());
+    door::start_bar_style(door());
+  }
+  // The distinct pictures of one row the sysop's monitor was shown.
+  std::vector<std::string> row_shots(int row, int first, int last) {
+    std::vector<std::string> out;
+    for (const auto& shot : view_->shots) {
+      std::string text = fakes::row_text(shot.screen, row, first, last);
+      if (out.empty() || out.back() != text) out.push_back(text);
+    }
+    return out;
+  }
+
+  std::unique_ptr<support::TestDoor> t_;
+  support::door_files::Dir dir_;
+  fakes::RecordingView* view_ = nullptr;
+};
+
+TEST_F(BarStyles, TheRecordOfTheMenuOrElseTheLastOne) {
+  struct Case {
+    const char* what;
+    bool file;
+    std::vector<AnimationFields> records;
+    uint8_t style;
+    uint16_t foreground, background;
+  } cases[] = {
+      {"no ANIMATE.DAT: a wave in 0 on 0", false, {}, 1, 0, 0},
+      {"the menu's own record",
+       true,
+       {Anim("FILES", 2).colours(9, 0), Anim("MAIN", 3).colours(14, 0),
+        Anim("DOORS", 0).colours(4, 0)},
+       3,
+       14,
+       0},
+      {"a menu no record names takes the last record's style",
+       true,
+       {Anim("FILES", 2).colours(9, 1), Anim("DOORS", 0).colours(4, 2)},
+       0,
+       4,
+       2},
+      {"names are compared as stored", true, {Anim("main", 2)}, 2, 0, 0},
+      {"a file without records: style 0, all settings 0", true, {}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.path() + "ANIMATE.DAT");
+    if (c.file) animation_file(c.records);
+    door::load_bar_style(door());
+    EXPECT_EQ(bars().style(), c.style);
+    EXPECT_EQ(bars().settings.foreground(), c.foreground);
+    EXPECT_EQ(bars().settings.background(), c.background);
+  }
+}
+
+TEST_F(BarStyles, AShortTailOfTheFileIsNoRecord) {
+  std::string bytes = animation_record_bytes(Anim("FILES", 2));
+  bytes += animation_record_bytes(Anim("MAIN", 3)).substr(0, 700);
+  dir_.write("ANIMATE.DAT", bytes);
+  door::load_bar_style(door());
+  EXPECT_EQ(bars().style(), 2);
+}
+
+TEST_F(BarStyles, OnlyTheFourStylesAnimate) {
+  for (uint8_t style : {0, 1, 2, 3, 4, 255}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    bars().settings.set_bar_style(style);
+    EXPECT_EQ(door::bar_animated(door()), style <= 3);
+    EXPECT_EQ(door::still_bar(door()), style != 1 && style != 2);
+  }
+  door().menu.model.animated = 0;
+  bars().settings.set_bar_style(1);
+  EXPECT_FALSE(door::bar_animated(door()));
+  EXPECT_TRUE(door::still_bar(door()));
+}
+
+TEST_F(BarStyles, MarqueeEntersAtTheRightAndLeavesAtTheLeft) {
+  start(Anim("MAIN", 0).area(10, 19, 5).lines({"HELLO"}));
+  const uint64_t began = now();
+  door::FrameKey key = door::marquee_frame(door(), door::marquee_line(door()));
+  EXPECT_EQ(key.key_char, 0);
+  const std::vector<std::string> expected = {"         H", "        HE", "       HEL", "      HELL",
+                                             "     HELLO", "    HELLO ", "   HELLO  ", "  HELLO   ",
+                                             " HELLO    ", "HELLO     ", "ELLO      ", "LLO       ",
+                                             "LO        ", "O         ", "          "};
+  EXPECT_EQ(row_shots(5, 10, 19), expected);
+  // Sixteen frames of 83 ms: the last one draws nothing and ends the line.
+  EXPECT_EQ(now() - began, 16u * door::kMarqueeFrameMs);
+  ASSERT_GE(view_->shots.size(), 2u);
+  EXPECT_EQ(view_->shots[1].at_ms - view_->shots[0].at_ms, uint64_t{door::kMarqueeFrameMs});
+  EXPECT_EQ(bars().line_index, 2);
+  EXPECT_EQ(bars().position, 19);
+  EXPECT_EQ(bars().scrolled, 0);
+  // The text is drawn in the record's colours.
+  EXPECT_EQ(view_->shots[0].screen.at(19, 5).ch, 'H');
+}
+
+TEST_F(BarStyles, MarqueeLinesTakeTurns) {
+  start(Anim("MAIN", 0).area(1, 4, 2).lines({"ab", "cd"}));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5; ++i) {
+    lines.push_back(door::marquee_line(door()));
+    door::marquee_frame(door(), lines.back());
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"ab ", "cd ", "ab ", "cd ", "ab "}));
+  // All six lines set: after the sixth the first comes again.
+  start(Anim("MAIN", 0).area(1, 1, 2).lines({"1", "2", "3", "4", "5", "6"}));
+  lines.clear();
+  for (int i = 0; i < 7; ++i) {
+    lines.push_back(door::marquee_line(door()));
+    door::marquee_frame(door(), lines.back());
+  }
+  EXPECT_EQ(lines.back(), "1 ");
+}
+
+TEST_F(BarStyles, MarqueeThrowsAwayKeysTypedBeforeAndStopsAtOneTypedDuring) {
+  struct Case {
+    const char* what;
+    bool caller;
+    std::string key;
+    door::FrameKey expected;
+  } cases[] = {
+      {"a caller's key", true, "y", {'y', 0}},
+      {"a caller's cursor key", true, "\x1b[B", {0, 80}},
+      {"the sysop's extended key", false, std::string("\0\x48", 2), {0, 72}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    start(Anim("MAIN", 0).area(10, 19, 5).lines({"HELLO"}));
+    const uint64_t began = now();
+    t_->link->arrive("x", began);  // typed while the loop was busy
+    t_->keyboard->type("z", began);
+    if (c.caller)
+      t_->link->arrive(c.key, began + 200);
+    else
+      t_->keyboard->type(c.key, began + 200);
+    door::FrameKey key = door::marquee_frame(door(), door::marquee_line(door()));
+    EXPECT_EQ(key.key_char, c.expected.key_char);
+    EXPECT_EQ(key.extended_code, c.expected.extended_code);
+    EXPECT_EQ(now() - began, 200u) << "a key ends the frame's wait at once";
+    // The line goes on where it stopped.
+    EXPECT_EQ(bars().line_index, 1);
+    EXPECT_EQ(bars().position, 19 - 200 / door::kMarqueeFrameMs - 1);
+  }
+}
+
+// The wave's place at every frame, as the monitor is shown each one.
+class Wave : public BarStyles {
+ protected:
+  void SetUp() override {
+    BarStyles::SetUp();
+    start(Anim("MAIN", 1).colours(14, 1));
+    view_->on_render = [this](uint64_t) { places_.push_back(bars().wave_position); };
+  }
+  std::vector<int> places_;
+};
+
+TEST_F(Wave, RunsToTwoPastTheEndAndBack) {
+  const uint64_t began = now();
+  t_->link->arrive("k", began + 30 * door::kWaveFrameMs + 5);
+  door::FrameKey key = door::wave_frame(door(), 20, 8, "ABCDEFGHIJ");
+  EXPECT_EQ(key.key_char, 'k');
+  const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 11, 10, 9,
+                                     8, 7, 6, 5, 4, 3, 2, 1, 2, 3,  4,  5,  6,  7,  8};
+  EXPECT_EQ(places_, expected);
+  // The pass that read the key still moved the wave on.
+  EXPECT_EQ(bars().wave_position, 9);
+  EXPECT_EQ(now() - began, 30u * door::kWaveFrameMs + 5);
+}
+
+TEST_F(Wave, ShadesRunTwoBehindTheLeadingPlace) {
+  t_->link->arrive("k", now() + 4 * door::kWaveFrameMs + 5);
+  door::wave_frame(door(), 20, 8, "|12ABCDEFGHIJ");
+  // The fifth frame: the wave at 5, white at 3.
+  const platform::TextScreen& s = view_->shots.at(4).screen;
+  EXPECT_EQ(fakes::row_text(s, 8, 20, 29), "ABCDEFGHIJ") << "colour codes are not shown";
+  const uint8_t shades[] = {8, 7, 15, 7, 8, 14, 14};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.at(20 + i, 8).attr & 0x0F, shades[i]);
+    EXPECT_EQ((s.at(20 + i, 8).attr >> 4) & 7, 1);
+  }
+  // Afterwards the colours are white on black.
+  EXPECT_EQ(door().screen.attribute, 0x0F);
+}
+
+TEST_F(Wave, BlanksTakeNoTimeAndAreNotOverwritten) {
+  const uint64_t began = now();
+  t_->link->arrive("k", began + 1);
+  door::wave_frame(door(), 20, 8, "A  B");
+  // The frames at 2 and 3 take no time; 4, 5 and 6 (past the end) wait.
+  EXPECT_EQ(places_.front(), 1);
+  t_->link->arrive("k", now() + 3 * door::kWaveFrameMs + 1);
+  places_.clear();
+  door::wave_frame(door(), 20, 8, "A  B");
+  EXPECT_EQ(places_, (std::vector<int>{4, 5, 6, 6}));
+  EXPECT_EQ(door().screen.at(21, 8).ch, ' ');
+  EXPECT_EQ(door().screen.at(21, 8).attr & 0x70, 0x10) << "a blank keeps the label's colour";
+}
+
+TEST_F(Wave, AnEmptyOrBlankLabelStillWaits) {
+  for (std::string label : {"", "   "}) {
+    SCOPED_TRACE("\"" + label + "\"");
+    door::reset_wave(door());
+    const uint64_t began = now();
+    t_->link->arrive("k", began + 10 * door::kWaveFrameMs);
+    EXPECT_EQ(door::wave_frame(door(), 20, 8, label).key_char, 'k');
+    EXPECT_LT(t_->waiter->waits, 1000);
+  }
+}
+
+TEST_F(Wave, OnAShorterLabelTheWaveComesBackFromItsEnd) {
+  bars().wave_position = 12;  // left over from a longer label (a wrap keeps it)
+  t_->link->arrive("k", now() + 3 * door::kWaveFrameMs + 1);
+  door::wave_frame(door(), 20, 8, "ABC");
+  EXPECT_EQ(places_, (std::vector<int>{5, 4, 3, 2}));
+}
+
+TEST_F(BarStyles, PulseGoesOnAcrossEntries) {
+  start(Anim("MAIN", 2).colours(14, 1));
+  door().screen.attribute = 0x03;
+  std::vector<int> colours;
+  const uint64_t began = now();
+  for (int i = 0; i < 10; ++i) {
+    const int row = 5 + i % 2;  // the bar moves every frame: the pulse is not restarted
+    door::pulse_frame(door(), 10, row, "|15Mail");
+    EXPECT_EQ(fakes::row_text(door().screen, row, 10, 13), "Mail");
+    colours.push_back(door().screen.at(10, row).attr);
+  }
+  // Phase 0 keeps the colour in force; then 1-7 over and over.
+  EXPECT_EQ(colours,
+            (std::vector<int>{0x13, 0x11, 0x18, 0x17, 0x1E, 0x17, 0x18, 0x11, 0x11, 0x18}));
+  EXPECT_EQ(now() - began, 10u * door::kPulseFrameMs);
+}
+
+TEST_F(BarStyles, PulseReturnsTheKeyThatCame) {
+  start(Anim("MAIN", 2).colours(14, 1));
+  const uint64_t began = now();
+  t_->keyboard->type("q", began + 40);
+  door::FrameKey key = door::pulse_frame(door(), 10, 5, "Mail");
+  EXPECT_EQ(key.key_char, 'q');
+  EXPECT_EQ(now() - began, 40u);
+  EXPECT_EQ(door::pulse_frame(door(), 10, 5, "Mail").key_char, 0);
+}
+
+class AnsiAnimation : public BarStyles {
+ protected:
+  void animation(const std::string& file_name, const std::string& text, bool in_home = true) {
+    if (in_home) dir_.write(file_name, text);
+    start(Anim("MAIN", 3).area(30, 0, 12).file(file_name));
+  }
+};
+
+TEST_F(AnsiAnimation, LinesTakeTurnsAtOnePlaceWithTheirColoursCarried) {
+  animation("ANIM.ANS",
+            "\x1b[1;33mAB\r\nCD\x1b[34m\r\n\x1b[32mEF\x1a"
+            "SAUCE");
+  std::vector<std::string> shown;
+  std::vector<uint16_t> carried;
+  const uint64_t began = now();
+  for (int i = 0; i < 6; ++i) {
+    door::ansi_animation_frame(door(), 30, 12);
+    shown.push_back(fakes::row_text(door().screen, 12, 30, 31));
+    carried.push_back(bars().frame_foreground);
+    EXPECT_EQ(bars().frame_background, 0);
+    EXPECT_EQ(door().screen.cursor_column(), 30);
+    EXPECT_EQ(door().screen.cursor_row(), 12);
+    if (i == 1) {
+      EXPECT_EQ(door().screen.at(30, 12).attr, 0x0E) << "CD in the colour AB left";
+    }
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"AB", "CD", "EF", "AB", "CD", "EF"}));
+  // Bold stays on from the first line: the third line's green is light green.
+  EXPECT_EQ(carried, (std::vector<uint16_t>{14, 0, 10, 14, 0, 10}));
+  EXPECT_EQ(now() - began, 6u * door::kAnsiFrameMs);
+}
+
+TEST_F(AnsiAnimation, TheNameAsStoredComesFirst) {
+  dir_.write("FIRST.ANS", "home\r\n");
+  const std::string stored = dir_.path() + "sub/";
+  std::filesystem::create_directory(stored);
+  std::ofstream(stored + "FIRST.ANS") << "stored\r\n";
+  animation(stored + "FIRST.ANS", "", false);
+  door::ansi_animation_frame(door(), 30, 12);
+  EXPECT_EQ(fakes::row_text(door().screen, 12, 30, 35), "stored");
+}
+
+TEST_F(AnsiAnimation, AMissingFileShowsEmptyLinesAtTheSamePace) {
+  for (std::string name : {"NONE.ANS", ""}) {
+    SCOPED_TRACE(name);
+    animation(name, "", false);
+    EXPECT_FALSE(bars().animation.is_open());
+    const uint64_t began = now();
+    door::ansi_animation_frame(door(), 30, 12);
+    EXPECT_EQ(now() - began, uint64_t{door::kAnsiFrameMs});
+    EXPECT_EQ(door().screen.cursor_column(), 30);
+  }
+}
+
+TEST_F(AnsiAnimation, TheHandOffClosesTheFile) {
+  animation("ANIM.ANS", "AB\r\n");
+  ASSERT_TRUE(bars().animation.is_open());
+  door::close_bar_style(door());
+  EXPECT_FALSE(bars().animation.is_open());
+}
+
+}  // namespace
