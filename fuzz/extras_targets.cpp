@@ -46,13 +46,17 @@ void fuzz_door_extras(const uint8_t* data, size_t size) {
   check_screen(door);
 
   // A quiz file of any length is a question or none, never a run-time error.
-  try {
-    door::run_pop_quiz(door);
-  } catch (const platform::ProgramEnd& end) {
-    check(end.code == 0, "a wrong answer ends with 0");
-  } catch (const platform::RunTimeError&) {
-    check(false, "POPQUIZ.DAT of any length is read");
-  }
+  // Its texts are the sysop's, text codes and all: one may wait for a key.
+  runs_to_end([&] {
+    try {
+      door::run_pop_quiz(door);
+    } catch (const platform::ProgramEnd& end) {
+      check(end.code == 0, "a wrong answer ends with 0");
+      throw;
+    } catch (const platform::RunTimeError&) {
+      check(false, "POPQUIZ.DAT of any length is read");
+    }
+  });
   check_screen(door);
 }
 
