@@ -39,8 +39,10 @@ struct ConsoleSetting {
   std::string device;           // device: the terminal's path
 };
 
-// TAVISEL_CHARSET: what the caller's terminal expects.
-enum class Charset { cp437, utf8 };
+// TAVISEL_CHARSET: what the caller's terminal expects. automatic: with
+// telnet framing, chosen by the terminal type the caller's client names;
+// without it, code page 437.
+enum class Charset { cp437, utf8, automatic };
 
 struct Settings {
   std::map<char, std::string> drives;  // TAVISEL_DRIVES
