@@ -6,6 +6,7 @@
 
 #include "description.h"
 #include "support/door_files.h"
+#include "support/language_files.h"
 #include "support/setup_fixtures.h"
 
 namespace {
@@ -354,6 +355,23 @@ TEST_F(CheckWithRa, ScreenFileInRasTextDirectory) {
   EXPECT_NE(notes.find("not mapped to a host directory; set TAVISEL_DRIVES"), std::string::npos)
       << notes;
   EXPECT_NE(texts(r).find("screen file \"MAIN\" cannot be found"), std::string::npos);
+}
+
+// The door looks in the language's own text directory before its home: a
+// screen there shadows the door's, and is enough on its own.
+TEST_F(CheckWithRa, ScreenFileInALanguagesTextDirectory) {
+  std::filesystem::create_directories(ra.path() + "LANG");
+  ra.write("LANGUAGE.RA", support::language_ra_bytes({{"English", "C:\\ENGLISH.RAL", "C:\\LANG\\"}}));
+  compile_into(door, menu());
+  menu_file("MAIN.MNU", {"F", "M"});
+  ra.write("LANG/MAIN.ASC", "RA's own text");
+  EXPECT_EQ(texts(check_dir(door, ra.path(), drives)), "");
+  door.write("MAIN.ANS", "the door's screen");
+  EXPECT_NE(texts(check_dir(door, ra.path(), drives))
+                .find("screen file \"MAIN\" is shadowed: callers of language 1 (English) see "
+                      "C:\\LANG\\MAIN.ASC, since the door looks in the language's text directory "
+                      "first"),
+            std::string::npos);
 }
 
 TEST_F(CheckWithRa, EveryKeyNeedsAnRaEntry) {
