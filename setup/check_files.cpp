@@ -1,6 +1,7 @@
 // The checks that look at files: the data files themselves, the screens and
 // animation files the door will look for, and RA's menus.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,11 +39,24 @@ std::string with_slash(std::string dir) {
   return dir;
 }
 
+// A regular file only: a directory or a device is no file the door reads.
 bool read_whole(const std::string& path, std::string& bytes) {
+  std::error_code ec;
+  if (path.find('\0') != std::string::npos || !std::filesystem::is_regular_file(path, ec))
+    return false;
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return false;
+  }
   return !in.bad();
+}
+
+bool has_control_char(const std::string& s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
 
 // The upper-cased hot keys of an RA menu file's records, from record `first` on.
@@ -74,7 +88,7 @@ class FileChecker {
     data_files();
     FilesPresent present{door_.animations.present, door_.jump_menus.present,
                          door_.questions.present};
-    for (Finding& f : check_records(door_.data, present)) report_.findings.push_back(std::move(f));
+    check_records(door_.data, present, findings_);
     read_ra_config();
     for (size_t i = 0; i < door_.data.menus.size(); ++i) screen_file(i);
     for (size_t i = 0; i < door_.data.animations.size(); ++i) animation_file(i);
@@ -86,7 +100,7 @@ class FileChecker {
 
  private:
   void add(const char* file, std::string where, std::string message, size_t record = 0) {
-    report_.findings.push_back({file, std::move(where), std::move(message), record});
+    findings_.add({file, std::move(where), std::move(message), record});
   }
 
   void data_file(const FileReport& f) {
@@ -263,7 +277,7 @@ class FileChecker {
   void ra_menu(size_t index) {
     const MenuConfigRecord& m = door_.data.menus[index];
     std::string name = m.menu_name();
-    if (name.empty() || has_lower_case(name)) return;  // never served
+    if (name.empty() || has_lower_case(name) || has_control_char(name)) return;  // never served
     std::string where = menu_where(m, index);
     std::string file = *menu_path_ + name + ".MNU";
     std::string why;
@@ -331,6 +345,11 @@ class FileChecker {
     std::string name, text_dir;
   };
   std::vector<Language> languages_;
+
+ public:
+  Findings findings_;
+
+ private:
   std::optional<std::vector<std::string>> global_keys_;
   bool global_keys_loaded_ = false;
   bool noted_text_path_ = false;
@@ -340,7 +359,11 @@ class FileChecker {
 
 CheckReport check_door(const LoadedDoor& door, const CheckOptions& options) {
   CheckReport report;
-  FileChecker(door, options, report).run();
+  FileChecker checker(door, options, report);
+  checker.run();
+  report.findings = std::move(checker.findings_.listed);
+  for (const auto& [file, count] : checker.findings_.unlisted)
+    if (count > 0) report.unlisted[file] = count;
   // File by file in the door's order, record by record.
   auto rank = [](const Finding& f) {
     const char* order[] = {kMenuFile, kAnimationFile, kJumpMenuFile, kQuizFile};
