@@ -7,10 +7,10 @@
 #include "check.h"
 #include "demo.h"
 #include "description.h"
+#include "inspect.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
 #include "preview.h"
-#include "ra_file_listing.h"
 
 namespace setup {
 

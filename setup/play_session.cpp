@@ -152,6 +152,7 @@ Child start_door(const std::string& program, const std::vector<std::string>& env
                  const std::string& cwd, int link_fd) {
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   Child child;
@@ -445,6 +446,7 @@ int run_session(const DemoLayout& layout, int node, int fd, const std::string& p
   talk.log = [line](const std::string& text) { std::cout << line << text << "\n" << std::flush; };
   std::vector<std::string> env = door_environment(layout, true, charset);
   env.push_back("TAVISEL_NODE=" + std::to_string(node));  // the line RA put this call on
+  env.push_back("TAVISEL_CONSOLE_SOCKET=" + console_socket_path(layout, node));
   int code = call_loop(layout, node, program, env, fd, talk);
   shutdown(fd, SHUT_RDWR);
   close(fd);
@@ -514,7 +516,9 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
       close(fd);
       continue;
     }
-    std::cout << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port) << "\n"
+    std::cout << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port)
+              << "; watch and take over the call with: tavisel-setup console "
+              << console_socket_path(layout, node) << "\n"
               << std::flush;
     pid_t pid = fork();
     if (pid == 0) {
@@ -587,6 +591,10 @@ std::string find_door_program() {
   return {};
 }
 
+std::string console_socket_path(const DemoLayout& layout, int node) {
+  return layout.node_dir(node) + "console.sock";
+}
+
 bool start_local_call(const DemoLayout& layout, std::string& error) {
   const std::string path = layout.node_dir(1) + "EXITINFO.BBS";
   auto record = read_caller(path, error);
@@ -603,7 +611,7 @@ bool prepare_remote_node(const DemoLayout& layout, int node, std::string& error)
   make_remote_caller(*record, "Guest " + std::to_string(node));
   ra_goto_menu_clearing_stack(*record, kDemoTopMenu);
   record->set_elapsed(0);
-  record->set_status_line(10);
+  record->set_status_line(1);  // a watcher on the console socket sees the caller at once
   const std::string dir = layout.node_dir(node);
   std::error_code ec;
   fs::remove_all(dir, ec);

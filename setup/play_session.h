@@ -23,6 +23,9 @@ std::vector<std::string> door_environment(const DemoLayout& layout, bool remote,
 // tree); empty when there is none.
 std::string find_door_program();
 
+// Where the door of a served call on node n listens for the sysop's console.
+std::string console_socket_path(const DemoLayout& layout, int node);
+
 // Makes node n's start directory for a remote call from node 1's: the caller
 // record of a remote ANSI caller "Guest n" in the top menu, its drop file, and
 // the caller's line in RA's USERON.BBS. False and a message on failure.

@@ -31,6 +31,7 @@
 #include "term/local_echo_state.h"
 #include "term/terminal_state.h"
 #include "term/text_code_state.h"
+#include "tools/chat_state.h"
 
 struct Devices {
   std::unique_ptr<platform::Clock> clock;
@@ -78,6 +79,9 @@ struct Door {
   EchoState echo;
   TextCodeState codes;
   DisplayState display;
+
+  // Sysop tools
+  ChatState chat;
 
   // Local ANSI display
   AnsiDisplayState ansi;

@@ -21,6 +21,7 @@
 #include "term/terminal.h"
 #include "term/text_codes.h"
 #include "term/utils.h"
+#include "tools/chat.h"
 
 namespace bbs {
 
@@ -68,6 +69,7 @@ void door_layer_init(Door& door) {
 
   door.hot.hot_key_table.fill(nullptr);
   install_door_hot_keys(door);
+  tools::install_chat_hot_key(door);
   door.hot.hot_keys_enabled = true;
   enable_idle_counting(door);
   door.call.time_frozen = false;
@@ -263,8 +265,12 @@ void door_start_up(Door& door) {
   door.layer.shell_end_text = "\r\n" + prompt_text(door, 73) + "\r\n";
 
   door.call.local_mode = door.record.baud() == 0;
-  if (door.call.local_mode && !door.dev.keyboard && door.dev.open_local_console)
-    door.dev.open_local_console();
+  if (door.call.local_mode && door.dev.open_local_console) {
+    // A console socket may already be attached; the terminal joins it.
+    auto open = std::move(door.dev.open_local_console);
+    door.dev.open_local_console = nullptr;
+    open();
+  }
   if (!door.call.local_mode && !door.record.user_name().empty()) {
     // No drop file gives port -1 as the driver's 16-bit port number.
     term::fossil_set_port(door, static_cast<uint16_t>(door.call.com_port - 1));

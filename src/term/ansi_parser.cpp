@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/control_chars.h"
+
 namespace term {
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kCan = 24;
-constexpr uint8_t kSub = 26;
-constexpr uint8_t kDel = 127;
+constexpr uint8_t kCan = ctl::kCtrlX;  // cancel
+constexpr uint8_t kSub = ctl::kCtrlZ;  // substitute: cancels as well
 
 bool is_intermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
@@ -140,7 +140,7 @@ AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) {
   AnsiSequence& s = parser.sequence;
   AnsiAction action = AnsiAction::none;
   // What holds in every state.
-  if (byte == kEsc) {
+  if (byte == ctl::kEsc) {
     ansi_clear(s);
     parser.state = AnsiState::escape;
     return action;
@@ -155,7 +155,7 @@ AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) {
       parser.state = AnsiState::ground;
       return AnsiAction::print;
     }
-    if (byte == kDel) return action;
+    if (byte == ctl::kDelete) return action;
   }
   switch (parser.state) {
     case AnsiState::ground:

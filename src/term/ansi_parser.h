@@ -46,7 +46,7 @@ enum class AnsiAction : uint8_t {
 
 // A sequence as collected; valid from its dispatch until the next ESC.
 struct AnsiSequence {
-  static constexpr int kMaxParameters = 32;
+  static constexpr int kMaxParameters = 100;
   static constexpr int kMaxIntermediates = 2;
   // Larger numbers are held here rather than cut off: ESC [ 999 D still
   // means "as far left as it goes".

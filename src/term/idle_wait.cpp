@@ -35,6 +35,15 @@ void idle_wait(Door& door, int max_ms) {
   door.dev.waiter->wait(ms);
 }
 
+void idle_wait_for(Door& door, int max_ms, bool caller, bool sysop) {
+  if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
+  if (door.dev.view) door.dev.view->render(door.screen);
+  if (!door.dev.waiter) return;
+  door.dev.waiter->watch(caller && link_heard(door) ? door.dev.link.get() : nullptr,
+                         sysop ? door.dev.keyboard.get() : nullptr);
+  door.dev.waiter->wait(std::clamp(max_ms, 0, bbs::kNothingDue));
+}
+
 void idle_sleep(Door& door, int max_ms) {
   if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
   if (door.dev.view) door.dev.view->render(door.screen);

@@ -12,4 +12,10 @@ void idle_wait(Door& door, int max_ms);
 // only a signal wakes it early. The call watch catches up at the next poll.
 void idle_sleep(Door& door, int max_ms);
 
+// The same wait for an exchange that reads one side only and runs no call
+// watch: only that side's input (and a signal) wakes it, so that keys the
+// other side types meanwhile wait in their device instead of waking it again
+// and again.
+void idle_wait_for(Door& door, int max_ms, bool caller, bool sysop);
+
 }  // namespace term

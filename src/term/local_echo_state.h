@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "term/ansi_parser.h"
+
 // Where the AVATAR filter stands in the command it is collecting.
 enum class AvatarPhase : uint8_t {
   idle,            // no command open
@@ -21,18 +23,10 @@ struct AvatarPending {
   uint16_t needed = 0;  // complete at this length; 0 while not yet known
 };
 
-// Where the ANSI echo stands.
-enum class AnsiEchoPhase : uint8_t {
-  text,    // bytes are shown
-  escape,  // ESC seen: collecting parameters up to the final byte
-};
-
+// The ANSI echo: the grammar's place in the current sequence, and what
+// ESC [ s saved.
 struct AnsiEchoState {
-  static constexpr int kMaxParameters = 100;
-  AnsiEchoPhase phase = AnsiEchoPhase::text;
-  uint8_t parameter_count = 0;  // 0: no digit or ";" since "["
-  std::array<uint8_t, kMaxParameters> parameters{};
-  bool parameters_overflow = false;  // more than 100: the rest are ignored
+  term::AnsiParser parser;
   uint8_t saved_column = 0;
   uint8_t saved_row = 0;
 };

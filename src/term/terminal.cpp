@@ -6,13 +6,16 @@
 
 #include "bbs/node_messages.h"
 #include "door.h"
+#include "platform/control_chars.h"
+#include "term/avatar.h"
 #include "term/fossil.h"
 #include "term/std_output.h"
 
 namespace term {
 namespace {
 
-constexpr char kEsc = 27;
+constexpr char kEsc = ctl::kEsc;
+using avatar::Command;
 
 enum class Kind { plain, ansi, avatar };
 
@@ -40,9 +43,10 @@ void send_avatar(Door& door, std::string_view command) {
   remote_send_string(door, command);
 }
 
-std::string avatar(std::initializer_list<uint8_t> bytes) {
-  std::string out;
-  for (uint8_t b : bytes) out.push_back(static_cast<char>(b));
+// An AVATAR 22 command with its arguments.
+std::string avatar(Command command, std::initializer_list<uint8_t> arguments = {}) {
+  std::string out{static_cast<char>(avatar::kLead), static_cast<char>(command)};
+  for (uint8_t b : arguments) out.push_back(static_cast<char>(b));
   return out;
 }
 
@@ -72,7 +76,8 @@ std::string ansi_colour_change(uint8_t old_attr, uint8_t new_attr) {
 }
 
 // The shortest ANSI sequence that moves the cursor; the earliest of equals.
-std::string ansi_move(int from_col, int from_row, int col, int row) {
+// Relative moves only when the caller's cursor is known to be where ours is.
+std::string ansi_move(int from_col, int from_row, int col, int row, bool absolute) {
   const std::string csi{kEsc, '['};
   const std::string r = std::to_string(row), c = std::to_string(col);
   std::string best = csi + r + ";" + c + "H";
@@ -82,6 +87,7 @@ std::string ansi_move(int from_col, int from_row, int col, int row) {
   if (col == 1) consider(csi + r + "H");
   if (row == 1) consider(csi + ";" + c + "H");
   if (col == 1 && row == 1) consider(csi + "H");
+  if (absolute) return best;
   if (col == from_col) {
     if (row < from_row) consider(csi + std::to_string(from_row - row) + "A");
     if (row > from_row) consider(csi + std::to_string(row - from_row) + "B");
@@ -93,12 +99,14 @@ std::string ansi_move(int from_col, int from_row, int col, int row) {
   return best;
 }
 
-std::string avatar_move(int from_col, int from_row, int col, int row) {
-  if (col == from_col && row == from_row + 1) return avatar({22, 4});
-  if (col == from_col && row == from_row - 1) return avatar({22, 3});
-  if (row == from_row && col == from_col + 1) return avatar({22, 6});
-  if (row == from_row && col == from_col - 1) return avatar({22, 5});
-  return avatar({22, 8, static_cast<uint8_t>(row), static_cast<uint8_t>(col)});
+std::string avatar_move(int from_col, int from_row, int col, int row, bool absolute) {
+  if (!absolute) {
+    if (col == from_col && row == from_row + 1) return avatar(Command::cursor_down);
+    if (col == from_col && row == from_row - 1) return avatar(Command::cursor_up);
+    if (row == from_row && col == from_col + 1) return avatar(Command::cursor_right);
+    if (row == from_row && col == from_col - 1) return avatar(Command::cursor_left);
+  }
+  return avatar(Command::goto_xy, {static_cast<uint8_t>(row), static_cast<uint8_t>(col)});
 }
 
 // A plain terminal only moves forward: line ends, blanks and backspaces, all
@@ -112,6 +120,11 @@ void plain_move(Door& door, int col, int row) {
     std_write(door, " ");
   for (int i = 0; s.where_x() > col && i < platform::TextScreen::kColumns; ++i)
     std_write(door, "\b");
+}
+
+// Colour 3, then the form feed: every caller but an ANSI one clears this way.
+std::string avatar_clear_screen() {
+  return avatar(Command::set_attribute, {3}) + static_cast<char>(avatar::kClearScreen);
 }
 
 bool status_page_shown(const Door& door) {
@@ -145,10 +158,10 @@ void send_attribute(Door& door) {
   switch (caller_kind(door)) {
     case Kind::avatar:
       if ((text & 0x7F) == (sent & 0x7F) && (text & 0x80)) {
-        send_avatar(door, avatar({22, 2}));
+        send_avatar(door, avatar(Command::blink_on));
       } else {
-        std::string seq = avatar({22, 1, static_cast<uint8_t>(text & 0x7F)});
-        if (text & 0x80) seq += avatar({22, 2});
+        std::string seq = avatar(Command::set_attribute, {static_cast<uint8_t>(text & 0x7F)});
+        if (text & 0x80) seq += avatar(Command::blink_on);
         send_avatar(door, seq);
       }
       break;
@@ -172,17 +185,19 @@ void goto_xy(Door& door, uint8_t column, uint8_t row) {
   int r = std::clamp<int>(row, 1, status_page_shown(door) ? 23 : platform::TextScreen::kRows);
   const int from_col = s.where_x(), from_row = s.where_y();
   if (col == from_col && r == from_row) return;
+  const bool absolute = door.term.wrap_in_doubt;
   switch (caller_kind(door)) {
     case Kind::avatar:
-      send_avatar(door, avatar_move(from_col, from_row, col, r));
+      send_avatar(door, avatar_move(from_col, from_row, col, r, absolute));
       break;
     case Kind::ansi:
-      remote_send_string(door, ansi_move(from_col, from_row, col, r));
+      remote_send_string(door, ansi_move(from_col, from_row, col, r, absolute));
       break;
     case Kind::plain:
       plain_move(door, col, r);
       return;
   }
+  if (absolute) door.term.wrap_in_doubt = false;
   s.goto_xy(col, r);
 }
 
@@ -196,10 +211,11 @@ void clear_screen(Door& door) {
   door.screen.attribute = 3;
   door.term.sent_attribute = 3;
   door.screen.clear();
+  door.term.wrap_in_doubt = false;
   if (caller_kind(door) == Kind::ansi)
     remote_send_string(door, "\x1b[0;36m\x1b[2J\x1b[H");
   else
-    send_avatar(door, avatar({22, 1, 3, 12}));
+    send_avatar(door, avatar_clear_screen());
   bbs::show_node_messages(door);
 }
 
@@ -208,7 +224,7 @@ void clear_to_eol(Door& door) {
   if (!remote_allowed(door)) return;
   switch (caller_kind(door)) {
     case Kind::avatar:
-      send_avatar(door, avatar({22, 7}));
+      send_avatar(door, avatar(Command::clear_to_eol));
       break;
     case Kind::ansi:
       remote_send_string(door, "\x1b[K");
@@ -225,7 +241,8 @@ void clear_to_eol(Door& door) {
 void repeat_char(Door& door, uint8_t character, uint8_t count) {
   if (count == 0) return;
   if (caller_kind(door) == Kind::avatar && count >= 3)
-    std_write(door, avatar({25, character, count}));
+    std_write(door, std::string{static_cast<char>(avatar::kRepeat), static_cast<char>(character),
+                                static_cast<char>(count)});
   else
     std_write(door, std::string(count, static_cast<char>(character)));
 }
@@ -243,20 +260,39 @@ std::string ansi_position(int column, int row) {
 void send_local_cursor(Door& door) {
   if (!ansi_caller(door)) return;
   remote_send_string(door, ansi_position(door.screen.cursor_column(), door.screen.cursor_row()));
+  door.term.wrap_in_doubt = false;
 }
 
 void send_local_area(Door& door, int left, int top, int right, int bottom) {
-  if (!ansi_caller(door) || left > right || top > bottom) return;
+  if (!ansi_caller(door)) return;
   const platform::TextScreen& s = door.screen;
+  if (left > right || top > bottom) {
+    send_attribute(door);  // an empty area still sets the colour
+    return;
+  }
+  constexpr int kLastColumn = platform::TextScreen::kColumns,
+                kLastRow = platform::TextScreen::kRows;
   std::string out;
   uint8_t shown = door.term.sent_attribute;
+  auto put = [&](platform::Cell cell) {
+    if (cell.attr != shown) out += ansi_colour_change(shown, cell.attr);
+    shown = cell.attr;
+    out.push_back(static_cast<char>(cell.ch));
+  };
   for (int row = top; row <= bottom; ++row) {
     out += ansi_position(left, row);
     for (int col = left; col <= right; ++col) {
-      const platform::Cell cell = s.at(col, row);
-      if (cell.attr != shown) out += ansi_colour_change(shown, cell.attr);
-      shown = cell.attr;
-      out.push_back(static_cast<char>(cell.ch));
+      if (col == kLastColumn && row == kLastRow) {
+        // A character written into the last cell scrolls a terminal that
+        // wraps at once. It goes in one cell to the left and is pushed over
+        // by an inserted blank, which the cell to its left then fills.
+        out += ansi_position(kLastColumn - 1, kLastRow);
+        put(s.at(kLastColumn, kLastRow));
+        out += "\x1b[D\x1b[@";
+        put(s.at(kLastColumn - 1, kLastRow));
+        continue;
+      }
+      put(s.at(col, row));
     }
   }
   // Back to where the door's output goes on, in its colour. A cell written in
@@ -264,13 +300,41 @@ void send_local_area(Door& door, int left, int top, int right, int bottom) {
   if (shown != s.attribute) out += ansi_colour_change(shown, s.attribute);
   out += ansi_position(s.cursor_column(), s.cursor_row());
   door.term.sent_attribute = s.attribute;
+  door.term.wrap_in_doubt = false;
   remote_send_string(door, out);
 }
 
+void send_scroll_lines(Door& door, int top, int bottom, int lines, bool up) {
+  if (!ansi_caller(door) || top > bottom || lines <= 0) return;
+  send_attribute(door);  // the new lines are blank in the current colour
+  const std::string n = std::to_string(lines);
+  // Lines deleted and inserted in pairs, so that the rows below the area
+  // come back to where they were.
+  const int far = bottom - lines + 1;
+  std::string out;
+  if (up)
+    out = ansi_position(1, top) + "\x1b[" + n + "M" + ansi_position(1, far) + "\x1b[" + n + "L";
+  else
+    out = ansi_position(1, far) + "\x1b[" + n + "M" + ansi_position(1, top) + "\x1b[" + n + "L";
+  out += ansi_position(door.screen.cursor_column(), door.screen.cursor_row());
+  door.term.wrap_in_doubt = false;
+  remote_send_string(door, out);
+}
+
+void send_delete_char(Door& door) {
+  if (ansi_caller(door)) remote_send_string(door, "\x1b[P");
+}
+
 void send_screen_clear(Door& door) {
-  if (!ansi_caller(door)) return;
-  send_attribute(door);
-  remote_send_string(door, "\x1b[2J\x1b[H");
+  if (!remote_allowed(door)) return;
+  if (caller_kind(door) == Kind::ansi) {
+    send_attribute(door);
+    remote_send_string(door, "\x1b[2J\x1b[H");
+  } else {
+    remote_send_string(door, avatar_clear_screen());
+    door.term.sent_attribute = 3;
+  }
+  door.term.wrap_in_doubt = false;
 }
 
 void send_clear_to_eol(Door& door) {

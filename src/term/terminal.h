@@ -27,9 +27,15 @@ void repeat_char(Door& door, uint8_t character, uint8_t count);
 // For an ANSI caller, what an AVATAR command in the door's own output did to
 // the local screen (an AVATAR caller gets the command itself): the cursor's
 // place, a rectangle of cells repainted as the local screen has them (cursor
-// and colour put back afterwards), the screen cleared, insert mode.
+// and colour put back afterwards; the bottom right cell is never written
+// where it would scroll), full-width rows top..bottom scrolled by lines,
+// a character deleted at the cursor, the screen cleared, insert mode.
 void send_local_cursor(Door& door);
 void send_local_area(Door& door, int left, int top, int right, int bottom);
+void send_scroll_lines(Door& door, int top, int bottom, int lines, bool up);
+void send_delete_char(Door& door);
+// The screen cleared: ANSI for an ANSI caller, colour 3 and the form feed
+// for a plain one.
 void send_screen_clear(Door& door);
 void send_clear_to_eol(Door& door);
 void send_insert_mode(Door& door, bool on);

@@ -9,6 +9,7 @@
 #include "support/call_fixture.h"
 #include "support/door_files.h"
 #include "term/keys.h"
+#include "tools/chat.h"
 #include "tools/user_editor.h"
 
 namespace {
@@ -56,7 +57,7 @@ class HotKeysTest : public CallTest {
   }
 };
 
-TEST_F(HotKeysTest, StartUpFillsTheTableAndLeavesChatToIt) {
+TEST_F(HotKeysTest, StartUpFillsTheTableWithTheChatAndTheEditor) {
   start();
   const auto& table = d().hot.hot_key_table;
   const std::pair<uint8_t, HotKeyHandler> bound[] = {
@@ -67,8 +68,8 @@ TEST_F(HotKeysTest, StartUpFillsTheTableAndLeavesChatToIt) {
   for (auto [code, handler] : bound) EXPECT_EQ(table[code], handler) << int(code);
   int filled = 0;
   for (HotKeyHandler h : table) filled += h != nullptr;
-  EXPECT_EQ(filled, 21);
-  EXPECT_EQ(table[bbs::kAltC], nullptr);
+  EXPECT_EQ(filled, 22);
+  EXPECT_EQ(table[bbs::kAltC], tools::sysop_chat);
 }
 
 TEST_F(HotKeysTest, AltFnRunsSysopCommandN) {

@@ -2,11 +2,11 @@
 
 #include <vterm.h>
 
-#include "platform/cp437.h"
-
 #include <array>
 #include <cstdio>
 #include <utility>
+
+#include "platform/cp437.h"
 
 namespace support {
 namespace {
@@ -44,16 +44,68 @@ std::string cp437_to_utf8(std::string_view bytes) {
 
 void CallerTerminal::Free::operator()(VTerm* vt) const { vterm_free(vt); }
 
-CallerTerminal::CallerTerminal(int rows, int columns)
-    : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+CallerTerminal::CallerTerminal(int rows, int columns, Conventions conventions)
+    : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns), conventions_(conventions) {
   vterm_set_utf8(vt_.get(), 1);
   VTermScreen* screen = vterm_obtain_screen(vt_.get());
   vterm_screen_reset(screen, 1);
 }
 
-void CallerTerminal::feed(std::string_view cp437_bytes) {
+void CallerTerminal::write_raw(std::string_view cp437_bytes) {
   std::string utf8 = cp437_to_utf8(cp437_bytes);
   vterm_input_write(vt_.get(), utf8.data(), utf8.size());
+}
+
+void CallerTerminal::feed_utf8(std::string_view utf8) {
+  vterm_input_write(vt_.get(), utf8.data(), utf8.size());
+}
+
+void CallerTerminal::feed(std::string_view cp437_bytes) {
+  if (conventions_ == Conventions::vt) {
+    write_raw(cp437_bytes);
+    return;
+  }
+  for (char c : cp437_bytes) feed_bbs(static_cast<uint8_t>(c));
+}
+
+void CallerTerminal::feed_bbs(uint8_t byte) {
+  const std::string one(1, static_cast<char>(byte));
+  if (byte == 27) {
+    sequence_ = one;
+    return;
+  }
+  if (!sequence_.empty()) {
+    if (byte < 0x20) {  // a control acts inside a sequence
+      write_raw(one);
+      return;
+    }
+    sequence_ += one;
+    const bool csi = sequence_.size() >= 2 && sequence_[1] == '[';
+    const bool done =
+        csi ? sequence_.size() > 2 && byte >= 0x40 && byte <= 0x7E : byte >= 0x30 && byte <= 0x7E;
+    if (!done) return;
+    const std::string seq = std::move(sequence_);
+    sequence_.clear();
+    if (seq == "\x1b[s") {
+      saved_column_ = cursor_column();
+      saved_row_ = cursor_row();
+    } else if (seq == "\x1b[u") {
+      write_raw("\x1b[" + std::to_string(saved_row_) + ";" + std::to_string(saved_column_) + "H");
+    } else if (seq == "\x1b[2J") {
+      write_raw(seq + "\x1b[H");
+    } else {
+      write_raw(seq);
+    }
+    return;
+  }
+  if (byte < 0x20) {
+    write_raw(one);
+    return;
+  }
+  // A character put into the last column wraps at once.
+  const bool last_column = cursor_column() == columns_;
+  write_raw(one);
+  if (last_column) write_raw("\r\n");
 }
 
 platform::Cell CallerTerminal::cell(int column, int row) const {

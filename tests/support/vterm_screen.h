@@ -19,14 +19,27 @@ uint8_t unicode_to_cp437(uint32_t code);
 // Translates bytes 128-255 to UTF-8; the rest passes unchanged.
 std::string cp437_to_utf8(std::string_view bytes);
 
+// How the caller's terminal behaves where terminals differ.
+enum class Conventions {
+  vt,   // libvterm as it is: a character in the last column waits to wrap
+  bbs,  // as BBS terminals: a character in the last column wraps at once,
+        // ESC [ 2 J homes the cursor, ESC [ s and ESC [ u save and restore
+        // the cursor's place (and nothing else)
+};
+
 // A libvterm terminal in UTF-8 mode that is fed the door's code page 437
 // bytes and reports each cell as a PC character and colour attribute.
 class CallerTerminal {
  public:
   explicit CallerTerminal(int rows = platform::TextScreen::kRows,
-                          int columns = platform::TextScreen::kColumns);
+                          int columns = platform::TextScreen::kColumns,
+                          Conventions conventions = Conventions::vt);
+  explicit CallerTerminal(Conventions conventions)
+      : CallerTerminal(platform::TextScreen::kRows, platform::TextScreen::kColumns, conventions) {}
 
   void feed(std::string_view cp437_bytes);
+  // Bytes as a host terminal gets them (the sysop's view sends UTF-8).
+  void feed_utf8(std::string_view utf8);
 
   // 1-based, as on the TextScreen. Bold is the intensity bit, blink bit 7,
   // reverse video swaps the colours; default colours are 7 on 0.
@@ -41,8 +54,16 @@ class CallerTerminal {
   struct Free {
     void operator()(VTerm* vt) const;
   };
+  void write_raw(std::string_view cp437_bytes);
+  void feed_bbs(uint8_t byte);
+
   std::unique_ptr<VTerm, Free> vt_;
   int rows_, columns_;
+  Conventions conventions_;
+  // The BBS conventions' own sequence reader: a plain ECMA-48 cut, written
+  // apart from the door's so that a fault there cannot hide here.
+  std::string sequence_;  // ESC and what followed it, while a sequence is open
+  int saved_column_ = 1, saved_row_ = 1;
 };
 
 // Cells a viewer cannot tell apart: same character and colours; a blank shows

@@ -23,7 +23,7 @@ class LocalEcho : public ::testing::Test {
  protected:
   void SetUp() override {
     t_ = support::make_test_door();
-    door().link.fossil_port = 0;  // an open line, so that the caller gets bytes
+    door().link.fossil_port = 0;     // an open line, so that the caller gets bytes
     door().call.avatar_mode = true;  // the commands reach the caller as they are
   }
 
@@ -39,6 +39,13 @@ class LocalEcho : public ::testing::Test {
       t_->link->send(passed);
       for (char p : passed) term::local_echo(door(), static_cast<uint8_t>(p));
     }
+  }
+
+  // A caller whose terminal speaks ANSI but not AVATAR.
+  void ansi_caller() {
+    door().call.avatar_mode = false;
+    door().call.ansi_mode = true;
+    door().call.door_started = true;
   }
 
   // Confines output to rows 1-23 as a shown status page does.
@@ -102,16 +109,33 @@ TEST_F(LocalEcho, UnknownCommandByteIsText) {
 }
 
 TEST_F(LocalEcho, ClearScreenIsCyanForEveryCaller) {
-  fill_letters();
-  screen().goto_xy(30, 10);
-  door().echo.avatar_insert_mode = true;
-  write("\x0C");
-  EXPECT_EQ(sent(), bytes({22, 1, 3, 12}));
-  EXPECT_EQ(screen().at(80, 25), (Cell{' ', 3}));
-  EXPECT_EQ(screen().attribute, 3);
-  EXPECT_EQ(door().term.sent_attribute, 3);
-  EXPECT_EQ(cursor(), std::make_pair(1, 1));
-  EXPECT_FALSE(door().echo.avatar_insert_mode);
+  struct Caller {
+    const char* what;
+    bool avatar, ansi;
+    std::string sent;
+  };
+  const Caller callers[] = {
+      {"avatar", true, false, bytes({22, 1, 3, 12})},
+      {"plain", false, false, bytes({22, 1, 3, 12})},         // as clear_screen sends it
+      {"ansi", false, true, "\x1b[4l\x1b[36m\x1b[2J\x1b[H"},  // insert mode ends too
+  };
+  for (const Caller& c : callers) {
+    SetUp();
+    SCOPED_TRACE(c.what);
+    door().call.avatar_mode = c.avatar;
+    door().call.ansi_mode = c.ansi;
+    door().call.door_started = true;
+    fill_letters();
+    screen().goto_xy(30, 10);
+    door().echo.avatar_insert_mode = true;
+    write("\x0C");
+    EXPECT_EQ(sent(), c.sent);
+    EXPECT_EQ(screen().at(80, 25), (Cell{' ', 3}));
+    EXPECT_EQ(screen().attribute, 3);
+    EXPECT_EQ(door().term.sent_attribute, 3);
+    EXPECT_EQ(cursor(), std::make_pair(1, 1));
+    EXPECT_FALSE(door().echo.avatar_insert_mode);
+  }
 }
 
 TEST_F(LocalEcho, ClearScreenKeepsTheStatusRows) {
@@ -356,15 +380,34 @@ struct AnsiMove {
 TEST_F(LocalEcho, CursorSequencesWithDefaultsAndLimits) {
   // Moves stop at the window's edge as a terminal stops them.
   const std::vector<AnsiMove> moves = {
-      {5, 5, "\x1b[A", 5, 4},     {5, 5, "\x1b[3A", 5, 2},       {5, 3, "\x1b[5A", 5, 1},
-      {5, 3, "\x1b[3A", 5, 1},    {5, 3, "\x1b[2A", 5, 1},       {5, 5, "\x1b[B", 5, 6},
-      {5, 5, "\x1b[20B", 5, 25},  {5, 5, "\x1b[21B", 5, 25},     {5, 23, "\x1b[B", 5, 23, true},
-      {5, 5, "\x1b[C", 6, 5},     {5, 5, "\x1b[75C", 80, 5},     {5, 5, "\x1b[76C", 80, 5},
-      {5, 5, "\x1b[D", 4, 5},     {5, 5, "\x1b[4D", 1, 5},       {5, 5, "\x1b[255D", 1, 5},
-      {5, 5, "\x1b[0A", 5, 4},    {5, 5, "\x1b[0C", 6, 5},
-      {5, 5, "\x1b[H", 1, 1},     {5, 5, "\x1b[10;20H", 20, 10}, {5, 5, "\x1b[;20H", 20, 1},
-      {5, 5, "\x1b[10H", 1, 10},  {5, 5, "\x1b[0;0f", 1, 1},     {5, 5, "\x1b[25;80f", 80, 25},
-      {5, 5, "\x1b[26;1H", 5, 5}, {5, 5, "\x1b[1;81H", 5, 5},    {5, 5, "\x1b[24;1H", 5, 5, true},
+      {5, 5, "\x1b[A", 5, 4},
+      {5, 5, "\x1b[3A", 5, 2},
+      {5, 3, "\x1b[5A", 5, 1},
+      {5, 3, "\x1b[3A", 5, 1},
+      {5, 3, "\x1b[2A", 5, 1},
+      {5, 5, "\x1b[B", 5, 6},
+      {5, 5, "\x1b[20B", 5, 25},
+      {5, 5, "\x1b[21B", 5, 25},
+      {5, 23, "\x1b[B", 5, 23, true},
+      {5, 5, "\x1b[C", 6, 5},
+      {5, 5, "\x1b[75C", 80, 5},
+      {5, 5, "\x1b[76C", 80, 5},
+      {5, 5, "\x1b[D", 4, 5},
+      {5, 5, "\x1b[4D", 1, 5},
+      {5, 5, "\x1b[255D", 1, 5},
+      {5, 5, "\x1b[0A", 5, 4},
+      {5, 5, "\x1b[0C", 6, 5},
+      {5, 5, "\x1b[H", 1, 1},
+      {5, 5, "\x1b[10;20H", 20, 10},
+      {5, 5, "\x1b[;20H", 20, 1},
+      {5, 5, "\x1b[10H", 1, 10},
+      {5, 5, "\x1b[0;0f", 1, 1},
+      {5, 5, "\x1b[25;80f", 80, 25},
+      // Beyond the edge the position is held to it, as terminals hold it.
+      {5, 5, "\x1b[26;1H", 1, 25},
+      {5, 5, "\x1b[1;81H", 80, 1},
+      {5, 5, "\x1b[24;1H", 1, 23, true},
+      {5, 5, "\x1b[999;999H", 80, 25},
   };
   for (const AnsiMove& m : moves) {
     SetUp();
@@ -384,18 +427,35 @@ TEST_F(LocalEcho, SaveAndRestoreTheCursor) {
 }
 
 TEST_F(LocalEcho, ClearScreenAndLine) {
-  fill_letters();
-  screen().goto_xy(10, 10);
-  write("\x1b[J\x1b[0J\x1b[1J");
-  EXPECT_EQ(screen().at(1, 1).ch, 'A');
-  write("\x1b[44m\x1b[1K");  // every clear-line form clears to the end
-  EXPECT_EQ(row(10, 8, 11), "QR  ");
-  EXPECT_EQ(screen().at(80, 10), (Cell{' ', 0x17}));
-  show_status_page();
-  write("\x1b[2J");
-  EXPECT_EQ(screen().at(80, 23), (Cell{' ', 0x17}));
-  EXPECT_EQ(screen().at(1, 24).ch, 'X');
-  EXPECT_EQ(cursor(), std::make_pair(1, 1));
+  // Cells looked at, in this order; the cursor stands on (10, 10).
+  const std::pair<int, int> probes[] = {{9, 10}, {10, 10}, {11, 10}, {80, 10}, {1, 9},
+                                        {80, 9}, {1, 11},  {80, 23}, {1, 24}};
+  struct Clear {
+    std::string sequence;
+    std::string probes;  // k: kept, b: blank in the colour
+    bool status_page = false;
+  };
+  const Clear clears[] = {
+      {"\x1b[J", "kbbbkkbbb"},  {"\x1b[0J", "kbbbkkbbb"}, {"\x1b[J", "kbbbkkbbk", true},
+      {"\x1b[1J", "bbkkbbkkk"}, {"\x1b[2J", "bbbbbbbbb"}, {"\x1b[2J", "bbbbbbbbk", true},
+      {"\x1b[3J", "kkkkkkkkk"}, {"\x1b[K", "kbbbkkkkk"},  {"\x1b[0K", "kbbbkkkkk"},
+      {"\x1b[1K", "bbkkkkkkk"}, {"\x1b[2K", "bbbbkkkkk"}, {"\x1b[5K", "kbbbkkkkk"},
+  };
+  for (const Clear& c : clears) {
+    SetUp();
+    SCOPED_TRACE(c.sequence.substr(1) + (c.status_page ? " with a status page" : ""));
+    fill_letters();
+    if (c.status_page) show_status_page();
+    screen().goto_xy(10, 10);
+    write("\x1b[44m" + c.sequence);
+    std::string seen;
+    for (auto [col, r] : probes) {
+      const Cell cell = screen().at(col, r);
+      seen += cell == Cell{' ', 0x17} ? 'b' : cell.ch == 'A' + (col + r - 2) % 26 ? 'k' : '?';
+    }
+    EXPECT_EQ(seen, c.probes);
+    EXPECT_EQ(cursor(), c.sequence == "\x1b[2J" ? std::make_pair(1, 1) : std::make_pair(10, 10));
+  }
 }
 
 TEST_F(LocalEcho, InsertAndDeleteLines) {
@@ -413,22 +473,79 @@ TEST_F(LocalEcho, InsertAndDeleteLines) {
   EXPECT_EQ(row(2, 1, 2), "BC");
 }
 
-TEST_F(LocalEcho, UnknownFinalsEndTheSequenceQuietly) {
-  for (std::string seq : {"\x1b[6n", "\x1b[2P", "\x1b[4h", "\x1b[4l", "\x1b[@", "\x1b[1;2R",
-                          "\x1bx", "\x1b[5;5\x7f"}) {
+TEST_F(LocalEcho, SequencesWithoutAMeaningHereAreConsumedWhole) {
+  struct Quiet {
+    std::string sequence;
+    std::string shown;
+  };
+  const Quiet quiet[] = {
+      {"\x1b[6n", "ok"},
+      {"\x1b[2P", "ok"},
+      {"\x1b[4h", "ok"},
+      {"\x1b[4l", "ok"},
+      {"\x1b[@", "ok"},
+      {"\x1b[1;2R", "ok"},
+      {"\x1b[?25l", "ok"},
+      {"\x1b[=7h", "ok"},
+      {"\x1b[>0c", "ok"},
+      {"\x1b[1 q", "ok"},
+      {"\x1b[?2J", "ok"},
+      {"\x1b[38:5:1m", "ok"},
+      {"\x1b[5;5\x7fz", "ok"},
+      {"\x1b"
+       "7",
+       "ok"},
+      {"\x1b"
+       "8",
+       "ok"},
+      {"\x1b(B", "ok"},
+      {"\x1b#8", "ok"},
+      {"\x1bx", "ok"},
+      {"\x1b"
+       "5m",
+       "mok"},
+      {"\x1b[1\x18", "\x18ok"},
+      {"\x1b[3;9;21m", "ok"},
+  };
+  for (const Quiet& q : quiet) {
     SetUp();
-    SCOPED_TRACE(seq.substr(1));
+    SCOPED_TRACE(q.sequence.substr(1));
+    fill_letters();
     screen().goto_xy(3, 3);
-    write(seq + "ok");
-    EXPECT_EQ(row(3, 1, 5), "  ok ");
+    write(q.sequence + "ok");
+    EXPECT_EQ(row(3, 3, 2 + static_cast<int>(q.shown.size())), q.shown);
+    EXPECT_EQ(row(3, 1, 2), "CD");
+    EXPECT_EQ(screen().at(20, 20).ch, 'A' + 38 % 26);
+    EXPECT_EQ(screen().attribute, 7);
   }
 }
 
-TEST_F(LocalEcho, NumberAboveTheByteEndsTheSequence) {
-  write("\x1b[300mA\x1b[255;1Hb");
-  EXPECT_EQ(row(1, 1, 3), "mAb");
-  EXPECT_EQ(screen().at(1, 1).attr, 7);
-  EXPECT_EQ(cursor(), std::make_pair(4, 1));  // row 255 is off the screen
+TEST_F(LocalEcho, NumbersAboveTheByteAreHeldAt255) {
+  write("\x1b[300mA\x1b[0300C\x1b[1;31;0999mB\x1b[1;44m\x1b[255;1Hc");
+  EXPECT_EQ(screen().at(1, 1), (Cell{'A', 7}));
+  EXPECT_EQ(screen().at(80, 1), (Cell{'B', 0x0C}));
+  EXPECT_EQ(screen().at(1, 25), (Cell{'c', 0x1C}));
+  EXPECT_EQ(cursor(), std::make_pair(2, 25));
+}
+
+TEST_F(LocalEcho, TabsAndLineCountsOfZero) {
+  write("a\tb\x1b[;70H\tc\td");
+  EXPECT_EQ(screen().at(9, 1).ch, 'b');
+  EXPECT_EQ(screen().at(73, 1).ch, 'c');
+  EXPECT_EQ(screen().at(80, 1).ch, 'd');  // the last stop is the edge
+  fill_letters();
+  screen().goto_xy(1, 3);
+  write("\x1b[0L");
+  EXPECT_EQ(row(3, 1, 2), "  ");
+  EXPECT_EQ(row(4, 1, 2), "CD");
+  write("\x1b[0M");
+  EXPECT_EQ(row(3, 1, 2), "CD");
+}
+
+TEST_F(LocalEcho, ExtendedColoursAreNoCodesOfTheirOwn) {
+  write("\x1b[38;5;1;44ma\x1b[48;2;1;5;1;32mb");
+  EXPECT_EQ(screen().at(1, 1).attr, 0x17);
+  EXPECT_EQ(screen().at(2, 1).attr, 0x12);
 }
 
 TEST_F(LocalEcho, SequencesSplitAcrossWrites) {
@@ -452,7 +569,7 @@ TEST_F(LocalEcho, MoreThanAHundredParametersAreDropped) {
   for (int i = 0; i < 50; ++i) seq += ";44";
   write(seq + "mA");
   EXPECT_EQ(screen().at(1, 1), (Cell{'A', 0x0C}));
-  EXPECT_EQ(door().echo.ansi.parameter_count, 100);
+  EXPECT_EQ(door().echo.ansi.parser.sequence.parameter_count, 100);
   write("\x1b[" + std::string(5000, ';') + "99mB\x1b[" + std::string(300, ';') + "HC");
   EXPECT_EQ(row(1, 1, 3), "CB ");
   EXPECT_EQ(screen().at(2, 1).attr, 0x07);  // the 100 empty parameters reset
@@ -513,19 +630,22 @@ TEST_F(LocalEcho, AnAnsiCallerSeesWhatAvatarCommandsDidLocally) {
   const std::vector<Screenful> screens = {
       {"attributes and moves",
        "\x1b[2J\x1b[H\x16\x01\x1EYellow on blue\x16\x02 blinking\x16\x01\x07\r\n"
-       "ab\x16\x03\x16\x06\x16\x06X\x16\x08\x0A\x14" "at 20,10\x16\x05\x16\x04Y",
+       "ab\x16\x03\x16\x06\x16\x06X\x16\x08\x0A\x14"
+       "at 20,10\x16\x05\x16\x04Y",
        false},
       {"areas",
-       "\x1b[2J\x1b[H" + std::string(80 * 6, 'x') + "\x1b[2;3H\x16\x0C\x1F\x02\x05"
-       "\x1b[4;10H\x16\x0D\x4E\xB1\x03\x0C" "after\x1b[1;1H\x16\x0A\x01\x01\x01\x05\x50"
-       "\x1b[6;20H\x16\x0B\x02\x03\x05\x06\x40\x1b[2;1H\x16\x0E\x16\x07",
+       "\x1b[2J\x1b[H" + std::string(80 * 6, 'x') +
+           "\x1b[2;3H\x16\x0C\x1F\x02\x05"
+           "\x1b[4;10H\x16\x0D\x4E\xB1\x03\x0C"
+           "after\x1b[1;1H\x16\x0A\x01\x01\x01\x05\x50"
+           "\x1b[6;20H\x16\x0B\x02\x03\x05\x06\x40\x1b[2;1H\x16\x0E\x16\x07",
        false},
       {"repeat and insert",
-       "\x1b[2J\x1b[Hline one\x1b[1;5H\x16\x09INS\x16\x06\x19\xCD\x0A!\x16\x19\x02" "ab\x03"
+       "\x1b[2J\x1b[Hline one\x1b[1;5H\x16\x09INS\x16\x06\x19\xCD\x0A!\x16\x19\x02"
+       "ab\x03"
        "\x0C\x1b[3;3Hafter the clear",
        false},
-      {"status page", "\x1b[2J\x1b[H\x16\x01\x4Fwin\x1b[20;1H\x16\x0A\x03\x01\x01\x17\x50",
-       true},
+      {"status page", "\x1b[2J\x1b[H\x16\x01\x4Fwin\x1b[20;1H\x16\x0A\x03\x01\x01\x17\x50", true},
   };
   for (const Screenful& s : screens) {
     SetUp();
@@ -541,6 +661,94 @@ TEST_F(LocalEcho, AnAnsiCallerSeesWhatAvatarCommandsDidLocally) {
     EXPECT_EQ(caller.cursor_column(), screen().cursor_column());
     EXPECT_EQ(caller.cursor_row(), screen().cursor_row());
   }
+}
+
+// Where the two screens used to part: each row is something the door's
+// output carries, for an ANSI caller whose terminal keeps BBS conventions;
+// afterwards both screens must agree cell for cell.
+struct Agreement {
+  const char* what;
+  std::string text;
+  bool status_page = false;
+};
+
+// Letters in rows 1-last, columns 1-79, written as a caller would get them.
+std::string lettered_screen(int last = 25) {
+  std::string out = "\x1b[2J";
+  for (int r = 1; r <= last; ++r) {
+    out += "\x1b[" + std::to_string(r) + ";1H";
+    for (int c = 1; c <= 79; ++c) out.push_back(static_cast<char>('A' + (c + r - 2) % 26));
+  }
+  return out;
+}
+
+TEST_F(LocalEcho, BothScreensAgreeWhereTheyUsedToPart) {
+  const std::string letters = lettered_screen();
+  const std::vector<Agreement> rows = {
+      // A clear or fill area without cells still sets the colour.
+      {"empty clear area", "abc" + bytes({22, 12, 0x1E, 0, 5}) + "p"},
+      {"empty fill area", "abc" + bytes({22, 13, 0x4F, 'x', 3, 0}) + "q"},
+      // A repeat in insert mode writes over the line on both screens.
+      {"insert then repeat", "abcdef\x1b[1;1H" + bytes({22, 9, 25, 'X', 3})},
+      {"insert, text, repeat, text",
+       "abcdef\x1b[1;1H" + bytes({22, 9}) + "ZZ" + bytes({25, 'X', 3}) + "YY"},
+      // Repaints never write the bottom right cell.
+      {"scroll up, whole screen", letters + bytes({22, 10, 2, 1, 1, 25, 80})},
+      {"scroll down, rows 3-20", letters + bytes({22, 11, 3, 3, 1, 20, 80})},
+      {"scroll up, more lines than rows", letters + bytes({22, 10, 30, 20, 1, 25, 80})},
+      {"scroll clears with 0 lines", letters + bytes({22, 11, 0, 10, 1, 12, 80})},
+      {"scroll of part of the width", letters + bytes({22, 10, 1, 20, 40, 25, 80})},
+      {"scroll with a status page", lettered_screen(23) + bytes({22, 10, 1, 1, 1, 25, 80}), true},
+      {"delete character on the last row", letters + "\x1b[25;5H" + bytes({22, 14}) + "!"},
+      {"fill area to the corner", letters + "\x1b[24;70H" + bytes({22, 13, 0x2E, 0xB1, 5, 20})},
+      {"clear area to the corner", letters + "\x1b[25;1H" + bytes({22, 12, 0x1F, 1, 80})},
+      // Sequences a terminal consumes whole.
+      {"private and intermediate sequences", "a\x1b[?25lb\x1b[=7hc\x1b[>0cd\x1b[1 qe\x1b[?7hf"},
+      {"escapes that are no CSI",
+       "ab\x1b"
+       "7\x1b"
+       "8c\x1b(Bd\x1b"
+       "5m"},
+      {"numbers above 255", "\x1b[300Cx\x1b[2;300Hy\x1b[300;5Hz\x1b[1;300mw"},
+      // Erasing, line counts, clamped positions and tabs as the terminal does them.
+      {"erase below and above", letters + "\x1b[10;10H\x1b[44m\x1b[J\x1b[5;5H\x1b[1J"},
+      {"erase below, status page", lettered_screen(23) + "\x1b[10;10H\x1b[44m\x1b[J", true},
+      {"erase line start and all", letters + "\x1b[3;10H\x1b[41m\x1b[1K\x1b[5;1H\x1b[2K"},
+      {"zero line counts", letters + "\x1b[3;1H\x1b[0L\x1b[10;1H\x1b[0M"},
+      {"positions off the screen", "\x1b[30;5Ha\x1b[3;99Hb\x1b[0;0Hc"},
+      {"tabs", "a\tb\tc\x1b[2;75H\td\te"},
+      {"codes the local screen does not model", "\x1b[3;9;21mitalic\x1b[23;29m"},
+  };
+  for (const Agreement& a : rows) {
+    SetUp();
+    SCOPED_TRACE(a.what);
+    ansi_caller();
+    if (a.status_page) show_status_page();
+    write(a.text);
+    support::CallerTerminal caller(support::Conventions::bbs);
+    caller.feed(sent());
+    const int last = a.status_page ? 23 : 25;
+    EXPECT_EQ(support::screen_differences(caller, screen(), 1, last), "");
+    EXPECT_EQ(caller.cursor_column(), screen().cursor_column());
+    EXPECT_EQ(caller.cursor_row(), screen().cursor_row());
+  }
+}
+
+TEST_F(LocalEcho, ScrollingForAnAnsiCallerTakesLineOperations) {
+  ansi_caller();
+  fill_letters();
+  screen().goto_xy(7, 7);
+  write(bytes({22, 10, 1, 1, 1, 25, 80}));
+  EXPECT_EQ(sent(), "\x1b[1;1H\x1b[1M\x1b[25;1H\x1b[1L\x1b[7;7H");
+  t_->link->sent.clear();
+  write(bytes({22, 11, 2, 5, 1, 9, 80}));
+  EXPECT_EQ(sent(), "\x1b[8;1H\x1b[2M\x1b[5;1H\x1b[2L\x1b[7;7H");
+  // Part of the width: only the rectangle is repainted, 6 rows of 41 cells
+  // with a position before each and the way round the last cell, against
+  // some 2,000 bytes for the whole screen.
+  t_->link->sent.clear();
+  write(bytes({22, 10, 1, 20, 40, 25, 80}));
+  EXPECT_LT(sent().size(), 350u);
 }
 
 }  // namespace

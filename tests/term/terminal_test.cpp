@@ -143,6 +143,59 @@ TEST(GotoXy, SendsTheShortestMove) {
   }
 }
 
+// A terminal that wraps late keeps its cursor in column 80 after a write
+// there; the local cursor has wrapped. The next move must not be relative.
+TEST(GotoXy, AfterAWriteIntoColumn80TheNextMoveIsAbsolute) {
+  struct Case {
+    Terminal terminal;
+    std::string written;
+    int col, row;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {Terminal::ansi, "ABCDEF", 5, 4, E + "[4;5H"},
+      {Terminal::ansi, "ABCDEF\r", 1, 5, E + "[5H"},  // a line end leaves the doubt
+      {Terminal::ansi, "ABCDEFG", 5, 4, E + "[3C"},   // the next character settles it
+      {Terminal::ansi, "ABCDE", 80, 4, E + "[1B"},    // column 79 written: no doubt
+      {Terminal::avatar, "ABCDEF", 2, 4, bytes({22, 8, 4, 2})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    auto t = support::make_started_door(c.terminal);
+    Door& door = **t;
+    goto_xy(door, 75, 3);
+    door_write(door, c.written);
+    t->link->sent.clear();
+    goto_xy(door, static_cast<uint8_t>(c.col), static_cast<uint8_t>(c.row));
+    EXPECT_EQ(t->link->sent, c.sent);
+    // Settled: the move after it is the shortest again.
+    if (c.col == 80) continue;
+    t->link->sent.clear();
+    goto_xy(door, static_cast<uint8_t>(c.col + 1), static_cast<uint8_t>(c.row));
+    EXPECT_EQ(t->link->sent, c.terminal == Terminal::ansi ? E + "[1C" : bytes({22, 6}));
+  }
+}
+
+TEST(GotoXy, LandsOnATerminalThatWrapsLate) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  goto_xy(door, 75, 3);
+  door_write(door, "ABCDEF");
+  goto_xy(door, 5, 4);
+  door_write(door, "x");
+  goto_xy(door, 74, 10);
+  door_write(door, "\x1b[1;32m123456\x1b[0m");
+  goto_xy(door, 1, 11);
+  door_write(door, "y");
+  support::CallerTerminal caller;  // libvterm as it is
+  caller.feed(t->link->sent);
+  EXPECT_EQ(caller.cell(5, 4).ch, 'x');
+  EXPECT_EQ(caller.cell(1, 11).ch, 'y');
+  EXPECT_EQ(support::screen_differences(caller, door.screen, 1, 25), "");
+  EXPECT_EQ(caller.cursor_column(), door.screen.cursor_column());
+  EXPECT_EQ(caller.cursor_row(), door.screen.cursor_row());
+}
+
 TEST(GotoXy, StaysOnRow23WhileAStatusPageIsShown) {
   auto t = support::make_started_door(Terminal::ansi);
   Door& door = **t;

@@ -21,7 +21,7 @@ struct LinkOptions {
   // choose utf8 by it (xterm-like: UTF-8, anything else: code page 437).
   bool charset_by_terminal_type = false;
   int terminal_type_wait_ms = 2000;
-  size_t transmit_capacity = 64 * 1024;
+  size_t transmit_capacity = size_t{64} * 1024;
   // A line that takes no byte at all for this long while output waits is dead.
   int stall_timeout_ms = 60000;
 };

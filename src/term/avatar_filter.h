@@ -1,0 +1,24 @@
+#pragma once
+// The AVATAR filter: AVATAR/0 commands in the door's own output carried out
+// on the local screen and passed on to the caller, as the commands
+// themselves to an AVATAR caller and as what they did to an ANSI one.
+#include <cstdint>
+#include <string>
+
+#include "term/avatar.h"
+
+struct Door;
+
+namespace term {
+
+// Collects and executes AVATAR commands; returns the bytes the rest of the
+// pipeline handles (0 to 2 of them).
+std::string avatar_filter(Door& door, uint8_t byte);
+// While no command is open, every byte but a command byte passes the filter
+// unchanged.
+bool avatar_filter_idle(const Door& door);
+inline bool avatar_command_byte(uint8_t byte) {
+  return byte == avatar::kClearScreen || byte == avatar::kLead || byte == avatar::kRepeat;
+}
+
+}  // namespace term

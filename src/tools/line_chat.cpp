@@ -1,0 +1,216 @@
+#include "tools/line_chat.h"
+
+#include <fstream>
+#include <string_view>
+
+#include "bbs/call_watch.h"
+#include "bbs/limits.h"
+#include "door.h"
+#include "platform/control_chars.h"
+#include "term/idle_wait.h"
+#include "term/keys.h"
+#include "term/std_output.h"
+#include "term/text_codes.h"
+#include "term/utils.h"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kSysopColour = "`a12:", kCallerColour = "`a3:";
+// A chat line wraps when it holds this many characters.
+constexpr size_t kWrapAt = 79;
+constexpr size_t kLogNameLimit = 255;
+constexpr std::string_view kMark = "\xFE ";
+
+// The capture log: plain text, lines ending in CR LF.
+struct CaptureLog {
+  std::ofstream file;
+  bool open = false;
+};
+
+struct LineChat {
+  Door& door;
+  std::string line;  // the current screen line, both parties' text
+  bool last_local = true;
+  CaptureLog log;
+};
+
+// A message on the local screen alone, on a line of its own.
+void console_note(Door& door, std::string_view text) {
+  if (door.screen.where_x() != 1) term::console_write(door, "\r\n");
+  term::console_write(door, std::string(kMark) + std::string(text) + "\r\n");
+}
+
+void close_log(CaptureLog& log) {
+  log.file.close();
+  log.open = false;
+}
+
+// One line into the log. A write that fails (a full disk) closes the log, and
+// the sysop is told, rather than the rest of the chat going nowhere unnoticed.
+void log_line(LineChat& c, std::string_view text) {
+  if (!c.log.open) return;
+  c.log.file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  c.log.file.write("\r\n", 2);
+  c.log.file.flush();
+  if (c.log.file) return;
+  close_log(c.log);
+  console_note(c.door, "Writing to the logfile failed; logfile closed.");
+}
+
+void log_header(LineChat& c) {
+  Door& door = c.door;
+  const std::string date = bbs::format_date(door, term::date_string(door), 4);
+  log_line(c, "");
+  log_line(c, std::string(kMark) + "Logfile opened at " + term::time_string(door, true, false) +
+                  " on " + date);
+  log_line(c, std::string(kMark) + "Chatting with user: " + door.record.user_name());
+  log_line(c, std::string(kWrapAt, '\xC4'));
+}
+
+void close_capture(LineChat& c) {
+  console_note(c.door, "Logfile closed.");
+  log_line(c, c.line);
+  close_log(c.log);
+}
+
+// The name is a host path, used as typed: an existing file is appended to,
+// else the file is created.
+void open_capture(LineChat& c) {
+  Door& door = c.door;
+  if (door.screen.where_x() != 1) term::console_write(door, "\r\n");
+  term::console_write(door, std::string(kMark) + "Logfilename: ");
+  const std::string name = term::trim_blanks(read_console_line(door, kLogNameLimit));
+  if (name.empty()) return console_note(door, "CANCELED");
+  std::ofstream& file = c.log.file;
+  file.open(name, std::ios::in | std::ios::out | std::ios::binary);  // only if it exists
+  if (file.is_open()) {
+    file.close();
+    file.open(name, std::ios::out | std::ios::app | std::ios::binary);
+  }
+  if (file.is_open()) {
+    console_note(door, "Appending to existing logfile.");
+  } else {
+    file.clear();
+    file.open(name, std::ios::out | std::ios::app | std::ios::binary);
+    if (!file.is_open()) {
+      file.clear();
+      return console_note(door, "Error creating file.");
+    }
+    console_note(door, "Logfile created.");
+  }
+  c.log.open = true;
+  log_header(c);
+}
+
+void toggle_capture(LineChat& c) {
+  if (c.log.open)
+    close_capture(c);
+  else
+    open_capture(c);
+}
+
+void write(LineChat& c, std::string_view text) { term::std_write(c.door, text); }
+
+// The line is full: the word being typed moves to the next line, unless the
+// line has no place to break at, when it is simply ended.
+void wrap(LineChat& c) {
+  const size_t cut = c.line.find_last_of(" -");
+  if (cut == std::string::npos) {
+    c.line.clear();
+    write(c, "\r\n");
+    return;
+  }
+  const std::string carry = c.line.substr(cut + 1);
+  std::string erase;
+  for (size_t i = 0; i < carry.size(); ++i) erase += "\b \b";
+  write(c, erase + "\r\n");
+  c.line.resize(cut + 1);
+  log_line(c, c.line);
+  write(c, term::literal_text(carry));
+  c.line = carry;
+}
+
+bool printable(uint8_t k) { return k >= 32 && k != ctl::kBacktick && k != ctl::kDelete; }
+
+void take_key(LineChat& c, uint8_t k, bool local) {
+  Door& door = c.door;
+  if (local != c.last_local) {
+    write(c, local ? kSysopColour : kCallerColour);
+    c.last_local = local;
+  }
+  if (k == ctl::kNul) {
+    term::read_key(door);  // the scan code of an extended key
+  } else if (k == ctl::kCtrlA) {
+    if (local) toggle_capture(c);
+  } else if (k == ctl::kBell) {
+    write(c, "\a");
+  } else if (k == ctl::kBackspace) {
+    if (c.line.empty()) return;
+    write(c, "\b \b");
+    c.line.pop_back();
+  } else if (k == ctl::kEnter) {
+    write(c, "\r\n");
+    log_line(c, c.line);
+    c.line.clear();
+  } else if (printable(k)) {
+    const char ch = static_cast<char>(k);
+    write(c, term::literal_text(std::string_view(&ch, 1)));
+    c.line.push_back(ch);
+    if (c.line.size() == kWrapAt) wrap(c);
+  }
+}
+
+}  // namespace
+
+std::string read_console_line(Door& door, size_t max_length) {
+  std::string line;
+  platform::LocalKeyboard* kb = door.dev.keyboard.get();
+  if (!kb) return line;
+  for (;;) {
+    while (!kb->key_pressed()) {
+      // The BBS does not wait long after a hang-up signal.
+      if (bbs::hangup_signalled(door)) bbs::carrier_lost(door);
+      term::idle_wait_for(door, bbs::kNothingDue, false, true);
+    }
+    const uint8_t k = kb->read_key();
+    if (k == ctl::kNul) {
+      kb->read_key();
+    } else if (k == ctl::kEnter) {
+      term::console_write(door, "\r\n");
+      return line;
+    } else if (k == ctl::kBackspace) {
+      if (line.empty()) continue;
+      line.pop_back();
+      term::console_write(door, "\b \b");
+    } else if (k >= 32 && line.size() < max_length) {
+      line.push_back(static_cast<char>(k));
+      term::console_write(door, std::string(1, static_cast<char>(k)));
+    }
+  }
+}
+
+ChatResult line_chat(Door& door) {
+  LineChat c{door, {}, true, {}};
+  write(c, "\r\n\r\n" + door.layer.chat_start_text + "\r\n");
+  term::console_write(door,
+                      std::string(kMark) + "Press ^A for capture, or ^S for splitscreen chat.\r\n");
+  write(c, kSysopColour);
+  const bool full_screen_possible =
+      door.call.ansi_mode || door.call.avatar_mode || emsi_chat_capable(door);
+  uint8_t k = 0;
+  bool local = false;
+  do {
+    k = term::read_key(door);
+    local = door.keys.last_key_local;
+    take_key(c, k, local);
+    if (k == ctl::kCtrlS && local && !full_screen_possible) k = 0;
+  } while (!((k == ctl::kCtrlS || k == ctl::kEsc) && local));
+  if (c.log.open) close_capture(c);
+  write(c, "\r\n");
+  if (k == ctl::kCtrlS) return ChatResult::switch_mode;
+  write(c, door.layer.chat_end_text + "\r\n");
+  return ChatResult::ended;
+}
+
+}  // namespace tools

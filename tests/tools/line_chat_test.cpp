@@ -1,0 +1,283 @@
+// Line chat: the shared line, its wrap, the capture log, and what the caller
+// can and cannot do with it.
+#include "tools/line_chat.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "door.h"
+#include "support/chat_script.h"
+#include "support/started_door.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using support::ChatScript;
+using support::Terminal;
+using tools::ChatResult;
+
+const std::string kEsc = "\x1b", kCtrlA = "\x01", kCtrlS = "\x13";
+const std::string kLogClosed = "\xFE Logfile closed.";
+
+std::unique_ptr<support::TestDoor> chat_door(Terminal terminal = Terminal::plain) {
+  auto t = support::make_started_door(terminal);
+  (*t)->layer.chat_start_text = "Chat begins";
+  (*t)->layer.chat_end_text = "Chat ends";
+  (*t)->record.set_user_name("Joe Caller");
+  return t;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The log's lines after its four header lines.
+std::vector<std::string> logged_text(const std::filesystem::path& path) {
+  std::vector<std::string> lines = lines_of(read_file(path));
+  EXPECT_GE(lines.size(), 4u);
+  if (lines.size() < 4) return {};
+  return {lines.begin() + 4, lines.end()};
+}
+
+std::string screen_text(const Door& door) {
+  std::string text;
+  for (int row = 1; row <= 23; ++row) {
+    std::string line;
+    for (int col = 1; col <= 80; ++col)
+      line.push_back(static_cast<char>(door.screen.at(col, row).ch));
+    text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+  }
+  return text;
+}
+
+std::string erased(size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += "\b \b";
+  return out;
+}
+
+TEST(LineChat, WrapsAtTheSeventyNinthCharacter) {
+  const std::string a70(70, 'a');
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::vector<std::string> logged;  // the log, the line left at the end last
+    std::string sent_after;           // what the caller got once the line was full
+  } cases[] = {
+      {"no space and no dash: the line ends and is not logged",
+       std::string(79, 'x') + "yz",
+       {"yz"},
+       std::string(79, 'x') + "\r\nyz"},
+      {"the partial word after a space moves on",
+       a70 + " bcdefghij",
+       {a70 + " ", "bcdefghij"},
+       "bcdefghi" + erased(8) + "\r\nbcdefghij"},
+      {"a dash is a place to break too",
+       a70 + "-bcdefghi",
+       {a70 + "-", "bcdefghi"},
+       "bcdefghi" + erased(8) + "\r\nbcdefghi"},
+      {"the 79th character a space: nothing to carry",
+       std::string(78, 'c') + " d",
+       {std::string(78, 'c') + " ", "d"},
+       std::string(78, 'c') + " \r\nd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::TempDir dir;
+    const auto log = dir.path() / "chat.log";
+    auto t = chat_door();
+    ChatScript(*t).sysop(kCtrlA).sysop(log.string() + "\r").sysop(c.typed).sysop(kEsc);
+    EXPECT_EQ(tools::line_chat(**t), ChatResult::ended);
+    EXPECT_EQ(logged_text(log), c.logged);
+    EXPECT_NE(t->link->sent.find(c.sent_after), std::string::npos) << t->link->sent;
+  }
+}
+
+TEST(LineChat, EnterEndsALineForBothPartiesAndBackspaceTakesBack) {
+  support::TempDir dir;
+  const auto log = dir.path() / "chat.log";
+  auto t = chat_door();
+  ChatScript(*t)
+      .sysop(kCtrlA)
+      .sysop(log.string() + "\r")
+      .sysop("Hello\bo ")
+      .caller("there\r")
+      .sysop("\b\b\bxx\r")  // one backspace too many on an empty line does nothing
+      .sysop("\r")
+      .sysop("bye")
+      .sysop(kEsc);
+  EXPECT_EQ(tools::line_chat(**t), ChatResult::ended);
+  EXPECT_EQ(logged_text(log), (std::vector<std::string>{"Hello there", "xx", "", "bye"}));
+  EXPECT_NE(screen_text(**t).find("Hello there\n"), std::string::npos);
+  const std::string sent = t->link->sent;
+  EXPECT_EQ(sent.substr(0, 17), "\r\n\r\nChat begins\r\n");
+  EXPECT_EQ(sent.substr(sent.size() - 13), "\r\nChat ends\r\n");
+}
+
+TEST(LineChat, ColoursFollowWhoeverTyped) {
+  auto t = chat_door(Terminal::avatar);
+  ChatScript(*t).sysop("a").caller("b").caller("c").sysop("d").sysop(kEsc);
+  tools::line_chat(**t);
+  // AVATAR colour codes: 22 1 attribute.
+  const std::string light_red = support::bytes({22, 1, 12}), cyan = support::bytes({22, 1, 3});
+  const std::string sent = t->link->sent;
+  EXPECT_NE(sent.find(light_red + "a" + cyan + "bc" + light_red + "d"), std::string::npos);
+}
+
+TEST(LineChat, CtrlSStandsOnlyWhereAFullScreenChatCanBeHeld) {
+  struct Case {
+    const char* what;
+    Terminal terminal;
+    std::string capabilities;
+    ChatResult result;
+  } cases[] = {
+      {"plain caller", Terminal::plain, "", ChatResult::ended},
+      {"ANSI caller", Terminal::ansi, "", ChatResult::switch_mode},
+      {"AVATAR caller", Terminal::avatar, "", ChatResult::switch_mode},
+      {"plain caller with EMSI chat", Terminal::plain, "zmo,cht,", ChatResult::switch_mode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = chat_door(c.terminal);
+    if (!c.capabilities.empty()) {
+      (*t)->record.set_emsi_login(true);
+      (*t)->record.set_emsi_capabilities(c.capabilities);
+    }
+    // The caller's Ctrl-S and Esc do nothing in any case.
+    ChatScript(*t).caller(kCtrlS).caller(kEsc).pause(200).sysop(kCtrlS).sysop(kEsc);
+    EXPECT_EQ(tools::line_chat(**t), c.result);
+  }
+}
+
+// Text codes and control characters typed by either party stay text: nothing
+// reaches the caller or the local screen as a code or a command.
+TEST(LineChat, CodesTypedInTheChatDoNotAct) {
+  auto t = chat_door(Terminal::ansi);
+  // The caller's Ctrl-A would be the sysop's log key: it is a key of its own.
+  const std::string codes =
+      "`a79:`S\x0b"
+      "F\x06"
+      "A\x18"
+      "rm\x16\x0c\x19";
+  ChatScript(*t)
+      .caller(codes + "\x01")
+      .caller(
+          "\x1b"
+          "[2J")
+      .pause(200)
+      .sysop(codes)
+      .sysop(kEsc);
+  tools::line_chat(**t);
+  const std::string sent = t->link->sent;
+  EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
+  for (char c : {'\x0b', '\x06', '\x18', '\x16', '\x0c', '\x19', '`'})
+    EXPECT_EQ(sent.find(c), std::string::npos) << int(c);
+  const std::string screen = screen_text(**t);
+  // Whatever the caller's ESC sequence was taken for, it cleared nothing.
+  const size_t first = screen.find("a79:SFArm");
+  ASSERT_NE(first, std::string::npos) << screen;
+  EXPECT_NE(screen.find("a79:SFArm", first + 1), std::string::npos) << screen;
+}
+
+TEST(LineChat, CaptureLogOpensAppendsAndReports) {
+  support::TempDir dir;
+  const auto existing = dir.path() / "old.log", fresh = dir.path() / "new.log";
+  { std::ofstream(existing, std::ios::binary) << "earlier chat\r\n"; }
+  struct Case {
+    const char* what;
+    std::string typed_name;
+    std::string message;
+    std::filesystem::path file;
+    std::string kept;  // what the file starts with
+  } cases[] = {
+      {"an existing file is appended to", "  " + existing.string() + " ",
+       "\xFE Appending to existing logfile.", existing,
+       "earlier chat\r\n\r\n\xFE Logfile opened at "},
+      {"a new file is created", fresh.string(), "\xFE Logfile created.", fresh,
+       "\r\n\xFE Logfile opened at "},
+      {"only blanks", "   ", "\xFE CANCELED", {}, ""},
+      {"a directory that does not exist",
+       (dir.path() / "no" / "x.log").string(),
+       "\xFE Error creating file.",
+       {},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = chat_door();
+    ChatScript(*t).sysop(kCtrlA).sysop(c.typed_name + "\r").sysop("hi").sysop(kEsc);
+    tools::line_chat(**t);
+    const std::string screen = screen_text(**t);
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    // The name is typed on the local screen alone.
+    EXPECT_EQ(t->link->sent.find("Logfilename"), std::string::npos);
+    if (c.file.empty()) {
+      EXPECT_EQ(screen.find(kLogClosed), std::string::npos);
+      continue;
+    }
+    const std::string text = read_file(c.file);
+    EXPECT_EQ(text.substr(0, c.kept.size()), c.kept);
+    const std::vector<std::string> lines = lines_of(text.substr(text.find("\xFE Logfile opened")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "\xFE Logfile opened at 14:30:00 on 22-Dec-26");
+    EXPECT_EQ(lines[1], "\xFE Chatting with user: Joe Caller");
+    EXPECT_EQ(lines[2], std::string(79, '\xC4'));
+    EXPECT_EQ(lines[3], "hi");  // the line still open when the chat ends
+    EXPECT_NE(screen.find(kLogClosed), std::string::npos);
+  }
+}
+
+TEST(LineChat, CtrlAClosesTheLogAndAFailedWriteClosesItToo) {
+  support::TempDir dir;
+  const auto log = dir.path() / "chat.log";
+  auto t = chat_door();
+  // Closed with the line so far, opened again in the same chat.
+  ChatScript(*t)
+      .sysop(kCtrlA)
+      .sysop(log.string() + "\r")
+      .sysop("one")
+      .sysop(kCtrlA)
+      .sysop("\r")
+      .sysop(kCtrlA)
+      .sysop(log.string() + "\r")
+      .sysop("two\r")
+      .sysop(kEsc);
+  tools::line_chat(**t);
+  const std::vector<std::string> lines = lines_of(read_file(log));
+  // The Enter after "one" came while the log was closed.
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[4], "one");
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[6].substr(0, 20), "\xFE Logfile opened at ");
+  EXPECT_EQ(lines[9], "two");
+  EXPECT_EQ(lines[10], "");
+
+  // A device that is always full: the log is closed at the first line and the
+  // sysop learns why; the chat goes on.
+  auto full = chat_door();
+  ChatScript(*full).sysop(kCtrlA).sysop("/dev/full\r").sysop("hello\r").sysop(kEsc);
+  EXPECT_EQ(tools::line_chat(**full), ChatResult::ended);
+  const std::string screen = screen_text(**full);
+  EXPECT_NE(screen.find("\xFE Writing to the logfile failed; logfile closed."), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find(kLogClosed), std::string::npos);
+  EXPECT_NE(full->link->sent.find("hello\r\n"), std::string::npos);
+}
+
+}  // namespace
