@@ -221,6 +221,18 @@ int main(int argc, char** argv) {
         "\x21" + joined({"outer \x0b!C:\\TEXT\\OTHER.ASC| after", "", "inner `A14:text\r\n"}));
   write(c, "show_file", "abort", "\x6d" + joined({std::string(400, 'x') + "\r\n", "s"}));
 
+  {
+    using support::setup_fixtures::jump_menu_record_bytes;
+    using support::setup_fixtures::quiz_record_bytes;
+    const std::string menus =
+        jump_menu_record_bytes({"FILES", "Files", "10", {"X--X", "", "", ""}, {}}) +
+        jump_menu_record_bytes({"MAIL", "Mail", "0", {}, {}}) +
+        jump_menu_record_bytes({"GAMES", "games", "x", {"", "x", "", ""}, {}});
+    const std::string quiz = quiz_record_bytes({"Two and two?", {"3", "4", "5", "6"}, 2, {}});
+    write(c, "door_extras", "right", joined({menus, quiz, "\x1b[B\r2"}));
+    write(c, "door_extras", "torn",
+          joined({menus.substr(0, 100), quiz + quiz.substr(0, 9), "\x1b\x1b"}));
+  }
   write(c, "hand_off", "entries", joined({menu_file(), menu_file().substr(464), "f"}));
   write(c, "hand_off", "global", joined({menu_file().substr(0, 464), menu_file(), "G"}));
 
