@@ -38,6 +38,7 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err);
 
 struct DemoArgs {
   std::string dir;
+  bool force = false;  // write over what DIR holds
 };
 int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err);
 
