@@ -13,6 +13,7 @@
 #include "platform/dos_fs.h"
 #include "platform/host.h"
 #include "preview.h"
+#include "preview_png.h"
 
 namespace setup {
 
@@ -245,8 +246,18 @@ int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err) {
     err << "tavisel-setup: " << result.error << "\n";
     return kExitFailed;
   }
-  out << screen_as_text(result.screen, !args.plain);
   if (!result.note.empty()) err << "note: " << result.note << "\n";
+  if (!args.png.empty()) {
+    std::string error;
+    if (!write_screen_png(result.screen, args.png, error)) {
+      err << "tavisel-setup: " << error << "\n";
+      return kExitFailed;
+    }
+    out << "wrote " << args.png << " (" << kPngCellWidth * platform::TextScreen::kColumns << "x"
+        << kPngCellHeight * platform::TextScreen::kRows << ")\n";
+    return kExitOk;
+  }
+  out << screen_as_text(result.screen, !args.plain);
   return kExitOk;
 }
 

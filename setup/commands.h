@@ -47,6 +47,7 @@ struct PreviewArgs {
   std::string dir = ".";  // the door's directory
   std::optional<std::string> ra_dir;
   bool plain = false;  // text only, no colours
+  std::string png;     // write the preview as this PNG picture instead
 };
 int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err);
 

@@ -74,6 +74,9 @@ int run(int argc, char** argv) {
                 "RA's system directory (holding CONFIG.RA): screens are looked for in RA's text "
                 "directory too; DOS paths are mapped through TAVISEL_DRIVES");
   p->add_flag("--plain", preview.plain, "Characters only, without colours");
+  p->add_option("--png", preview.png,
+                "Write the preview as a PNG picture (720x400, the IBM VGA font, rendered by "
+                "libansilove) to this file instead of showing it");
 
   setup::PlayArgs play;
   int port = -1;
