@@ -6,8 +6,11 @@
 #include <iostream>
 
 #include "commands.h"
+#include "console_attach.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App app{
       "tavisel-setup: the sysop's tool for the tavisel door's data files (TAVISEL.DAT, "
       "ANIMATE.DAT, menus.dat, POPQUIZ.DAT), and a demo BBS to try it in.\nExit codes: 0 done, 1 "
@@ -82,6 +85,19 @@ int main(int argc, char** argv) {
                 "Serve the demo on 127.0.0.1:PORT (loopback only; 0 picks a free port): one call "
                 "per connection, the socket as the caller's line; Ctrl-C stops")
       ->check(CLI::Range(0, 65535));
+  y->add_option("--charset", play.charset,
+                "The caller's character set: cp437, utf-8, or auto (the default with --serve: "
+                "UTF-8 for a client whose telnet terminal type is xterm-like, code page 437 for "
+                "ANSI, ANSI-BBS, SyncTERM and the rest; the choice is in the server's output)")
+      ->check(CLI::IsMember({"cp437", "utf-8", "auto"}));
+
+  setup::ConsoleArgs console;
+  auto* o = app.add_subcommand(
+      "console",
+      "Watch and take over a running door from this terminal: the door's console socket "
+      "(TAVISEL_CONSOLE_SOCKET) shows its screen and status line here, and the keys typed here "
+      "are the sysop's keys; Ctrl-] detaches, the call goes on");
+  o->add_option("PATH", console.path, "The door's console socket")->required();
 
   try {
     app.parse(argc, argv);
@@ -99,6 +115,7 @@ int main(int argc, char** argv) {
       if (!ra_dir.empty()) check.ra_dir = ra_dir;
       return setup::run_check(check, std::cout, std::cerr);
     }
+    if (o->parsed()) return setup::run_console(console, std::cerr);
     if (i->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
     if (m->parsed()) return setup::run_demo(demo, std::cout, std::cerr);
     if (y->parsed()) {
@@ -112,6 +129,19 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "tavisel-setup: " << e.what() << "\n";
     return setup::kExitFailed;
+  }
+  return setup::kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tavisel-setup: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "tavisel-setup: unexpected failure\n";
   }
   return setup::kExitFailed;
 }

@@ -14,12 +14,17 @@ struct DemoLayout;
 
 // The door's environment for a call on a node of the demo tree: the process
 // environment without any earlier door settings, then the tree's drive map,
-// RA's directory, the door's home, and the caller's line.
-std::vector<std::string> door_environment(const DemoLayout& layout, bool remote);
+// RA's directory, the door's home, the caller's line, and the caller's
+// character set when one is given (cp437, utf-8 or auto).
+std::vector<std::string> door_environment(const DemoLayout& layout, bool remote,
+                                          const std::string& charset = {});
 
 // The tavisel program beside this tool (also one directory up, as in the build
 // tree); empty when there is none.
 std::string find_door_program();
+
+// Where the door of a served call on node n listens for the sysop's console.
+std::string console_socket_path(const DemoLayout& layout, int node);
 
 // Makes node n's start directory for a remote call from node 1's: the caller
 // record of a remote ANSI caller "Guest n" in the top menu, its drop file, and

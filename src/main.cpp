@@ -11,8 +11,11 @@
 #include "door.h"
 #include "door/entry.h"
 #include "platform/linux/console.h"
+#include "platform/linux/console_mux.h"
+#include "platform/linux/console_socket.h"
 #include "platform/linux/fd_link.h"
 #include "platform/linux/fork_runner.h"
+#include "platform/linux/pc_speaker.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/tty_link.h"
 #include "term/std_output.h"
@@ -39,15 +42,31 @@ Settings (environment):
   TAVISEL_CONSOLE  the sysop's screen and keyboard: tty (the controlling terminal),
                    a terminal device path, or none (headless); default: the
                    controlling terminal when it is not the caller's line
-  TAVISEL_CHARSET  cp437 (default: bytes as they are) or utf-8 (the caller's
-                   terminal gets code page 437 as UTF-8)
+  TAVISEL_CONSOLE_SOCKET
+                   a Unix socket path the door listens on for the whole run (mode
+                   0600): every connection of this user is one more sysop console,
+                   beside TAVISEL_CONSOLE or on a headless door; watch and take
+                   over with: tavisel-setup console PATH
+  TAVISEL_CHARSET  cp437 (default: bytes as they are), utf-8 (the caller's
+                   terminal gets code page 437 as UTF-8) or auto (with telnet
+                   framing: UTF-8 when the terminal type the caller's client
+                   names is xterm-like, code page 437 for ANSI, ANSI-BBS,
+                   SyncTERM and the rest; logged in RA's log)
   TAVISEL_NODE     the node (1-255) this run serves, as the BBS knows it; default:
                    the caller's line in USERON.BBS (node 1 when it has no lines)
+  TAVISEL_SPEAKER  where the animations' ANSI music plays: off (default: silent),
+                   pcspkr (the PC speaker's input event device), or the path of
+                   an input event device that takes tones (EV_SND, SND_TONE)
   RA               RA's system directory, where CONFIG.RA is looked for
   COMSPEC, SHELL   the sysop's command interpreter (Alt-J)
   VokaChat         the callers the sysop chat (Alt-C) starts full-screen for:
                    ANS, AVT and EMSI, in any mix; unset: every caller who can
                    take a full-screen chat
+  COLORTERM        truecolor or 24bit: the console shows the help screen's fades
+
+Keys in the menu: Tab the jump menu (with menus.dat), Ctrl-D the music menu
+(*.MUS), Ctrl-S who is online; at the sysop's keyboard Alt-M the jump menu for
+the sysop alone, Alt-P a pop quiz (POPQUIZ.DAT) whose wrong answer hangs up.
 
 A setting that is set but malformed is named on standard error and the door
 ends with exit code 2 before it touches any of RA's files.
@@ -61,6 +80,7 @@ platform::LinkOptions link_options(const Settings& s) {
   platform::LinkOptions o;
   o.telnet = s.telnet;
   o.utf8 = s.charset == Charset::utf8;
+  o.charset_by_terminal_type = s.telnet && s.charset == Charset::automatic;
   return o;
 }
 
@@ -91,8 +111,22 @@ void attach_console(Door& door, const std::string& device) {
     std::cerr << "tavisel: console " << error << "; running headless\n";
     return;
   }
-  door.dev.keyboard = std::move(c.keyboard);
-  door.dev.view = std::move(c.view);
+  // The terminal first: it is the one a child program gets.
+  door.dev.keyboard = platform::join_keyboards(std::move(c.keyboard), std::move(door.dev.keyboard));
+  door.dev.view = platform::join_views(std::move(c.view), std::move(door.dev.view));
+}
+
+void set_up_console_socket(Door& door) {
+  const std::string& path = door.settings.console_socket;
+  if (path.empty()) return;
+  std::string error;
+  std::shared_ptr<platform::ConsoleSocket> socket = platform::open_console_socket(path, error);
+  if (!socket) {
+    std::cerr << "tavisel: console socket " << error << "; running without it\n";
+    return;
+  }
+  door.dev.keyboard = platform::join_keyboards(std::move(door.dev.keyboard), socket);
+  door.dev.view = platform::join_views(std::move(door.dev.view), socket);
 }
 
 void set_up_console(Door& door) {
@@ -108,6 +142,21 @@ void set_up_console(Door& door) {
     return;
   }
   attach_console(door, "tty");
+}
+
+// The local speaker as the setting names it; a speaker that cannot be opened
+// is named on standard error and the music stays silent.
+std::unique_ptr<platform::Speaker> make_speaker(const SpeakerSetting& setting) {
+  if (setting.kind == SpeakerSetting::Kind::silent) return std::make_unique<platform::SilentSpeaker>();
+  std::string device = setting.device;
+  std::string error;
+  if (setting.kind == SpeakerSetting::Kind::pcspkr) device = platform::find_pc_speaker_device();
+  if (device.empty()) error = "no PC speaker event device (is the pcspkr module loaded?)";
+  std::unique_ptr<platform::Speaker> speaker;
+  if (!device.empty()) speaker = platform::open_pc_speaker(device, error);
+  if (speaker) return speaker;
+  std::cerr << "tavisel: TAVISEL_SPEAKER: " << error << "; the music stays silent\n";
+  return std::make_unique<platform::SilentSpeaker>();
 }
 
 // There is no caller for the help screen: the terminal is the sysop's.
@@ -144,13 +193,14 @@ int main(int argc, char** argv) {
   door->fs = platform::DosFs(door->settings.drives);
   dev.clock = platform::make_system_clock();
   dev.waiter = platform::make_poll_waiter();
-  dev.speaker = std::make_unique<platform::SilentSpeaker>();
+  dev.speaker = make_speaker(door->settings.speaker);
   dev.runner = platform::make_fork_runner();
   dev.hangup_requested = [] { return platform::hangup_signal_pending(); };
   const bool help = !args.empty() && (args[0] == "/?" || args[0] == "?");
   if (!help) {
     set_up_link(*door);
     set_up_console(*door);
+    set_up_console_socket(*door);
   } else {
     set_up_help_console(*door);
   }

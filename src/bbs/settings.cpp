@@ -101,8 +101,10 @@ std::string read_charset(const std::string& value, Settings& s) {
     s.charset = Charset::cp437;
   else if (value == "utf-8" || value == "UTF-8" || value == "utf8")
     s.charset = Charset::utf8;
+  else if (value == "auto")
+    s.charset = Charset::automatic;
   else
-    return "expected cp437 or utf-8";
+    return "expected cp437, utf-8 or auto";
   return {};
 }
 
@@ -110,6 +112,25 @@ std::string read_node(const std::string& value, Settings& s) {
   int node = 0;
   if (std::string expected = read_number(value, 1, 255, node); !expected.empty()) return expected;
   s.node = static_cast<uint8_t>(node);
+  return {};
+}
+
+std::string read_console_socket(const std::string& value, Settings& s) {
+  constexpr size_t kSocketPathMax = 107;  // what a Unix socket address holds
+  if (value.size() > kSocketPathMax) return "expected a socket path of at most 107 bytes";
+  s.console_socket = value;
+  return {};
+}
+
+std::string read_speaker(const std::string& value, Settings& s) {
+  if (value == "off")
+    s.speaker = {SpeakerSetting::Kind::silent, {}};
+  else if (value == "pcspkr")
+    s.speaker = {SpeakerSetting::Kind::pcspkr, {}};
+  else if (value.front() == '/')
+    s.speaker = {SpeakerSetting::Kind::device, value};
+  else
+    return "expected off, pcspkr or an input event device's path (starting with /)";
   return {};
 }
 
@@ -124,7 +145,8 @@ const SettingRule kSettingRules[] = {
     {"TAVISEL_DRIVES", read_drives},   {"TAVISEL_HOME", read_home},
     {"TAVISEL_LINK", read_link},       {"TAVISEL_TELNET", read_telnet},
     {"TAVISEL_CONSOLE", read_console}, {"TAVISEL_CHARSET", read_charset},
-    {"TAVISEL_NODE", read_node},
+    {"TAVISEL_NODE", read_node},       {"TAVISEL_CONSOLE_SOCKET", read_console_socket},
+    {"TAVISEL_SPEAKER", read_speaker},
 };
 
 }  // namespace

@@ -39,8 +39,17 @@ struct ConsoleSetting {
   std::string device;           // device: the terminal's path
 };
 
-// TAVISEL_CHARSET: what the caller's terminal expects.
-enum class Charset { cp437, utf8 };
+// TAVISEL_SPEAKER: where the tones of the animations' music go.
+struct SpeakerSetting {
+  enum class Kind { silent, pcspkr, device };
+  Kind kind = Kind::silent;
+  std::string device;  // device: an input event device's path
+};
+
+// TAVISEL_CHARSET: what the caller's terminal expects. automatic: with
+// telnet framing, chosen by the terminal type the caller's client names;
+// without it, code page 437.
+enum class Charset { cp437, utf8, automatic };
 
 struct Settings {
   std::map<char, std::string> drives;  // TAVISEL_DRIVES
@@ -50,6 +59,8 @@ struct Settings {
   ConsoleSetting console;              // TAVISEL_CONSOLE
   Charset charset = Charset::cp437;    // TAVISEL_CHARSET
   std::optional<uint8_t> node;         // TAVISEL_NODE: the node as the BBS knows it, 1-255
+  std::string console_socket;          // TAVISEL_CONSOLE_SOCKET: a Unix socket path; empty: none
+  SpeakerSetting speaker;              // TAVISEL_SPEAKER
   // The variables the door reads as on DOS (RA, COMSPEC, VokaChat), at the
   // moment it needs them: the process environment unless a test gives its own.
   std::function<std::optional<std::string>(const char*)> env = platform::environment;

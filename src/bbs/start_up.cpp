@@ -265,8 +265,12 @@ void door_start_up(Door& door) {
   door.layer.shell_end_text = "\r\n" + prompt_text(door, 73) + "\r\n";
 
   door.call.local_mode = door.record.baud() == 0;
-  if (door.call.local_mode && !door.dev.keyboard && door.dev.open_local_console)
-    door.dev.open_local_console();
+  if (door.call.local_mode && door.dev.open_local_console) {
+    // A console socket may already be attached; the terminal joins it.
+    auto open = std::move(door.dev.open_local_console);
+    door.dev.open_local_console = nullptr;
+    open();
+  }
   if (!door.call.local_mode && !door.record.user_name().empty()) {
     // No drop file gives port -1 as the driver's 16-bit port number.
     term::fossil_set_port(door, static_cast<uint16_t>(door.call.com_port - 1));

@@ -148,7 +148,8 @@ void write_pipe_coded(Door& door, std::string_view text) {
     }
     if (i + 2 >= text.size()) break;
     if (is_digit(text[i + 1]) && is_digit(text[i + 2]))
-      term::set_foreground(door, static_cast<uint8_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0')));
+      term::set_foreground(door,
+                           static_cast<uint8_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0')));
     i += 2;
   }
 }

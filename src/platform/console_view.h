@@ -1,4 +1,5 @@
 #pragma once
+#include <string_view>
 
 namespace platform {
 
@@ -13,6 +14,13 @@ class ConsoleView {
   // Hands the terminal back (child program, end of run), and takes it again.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // Takes a message the door wrote to the console (code page 437) to show
+  // again once the view hands its terminal back; false when this view keeps
+  // none, and the message goes to standard error at once instead.
+  virtual bool keep_message(std::string_view text) {
+    (void)text;
+    return false;
+  }
 };
 
 }  // namespace platform

@@ -19,11 +19,21 @@ struct Rgb {
 };
 using RgbPalette = std::array<Rgb, 16>;
 // The 16 text colours as the video BIOS sets them.
-inline constexpr RgbPalette kDefaultRgbPalette = {{{0, 0, 0},    {0, 0, 42},   {0, 42, 0},
-                                                   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-                                                   {42, 21, 0},  {42, 42, 42}, {21, 21, 21},
-                                                   {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                                   {63, 21, 21}, {63, 21, 63}, {63, 63, 21},
+inline constexpr RgbPalette kDefaultRgbPalette = {{{0, 0, 0},
+                                                   {0, 0, 42},
+                                                   {0, 42, 0},
+                                                   {0, 42, 42},
+                                                   {42, 0, 0},
+                                                   {42, 0, 42},
+                                                   {42, 21, 0},
+                                                   {42, 42, 42},
+                                                   {21, 21, 21},
+                                                   {21, 21, 63},
+                                                   {21, 63, 21},
+                                                   {21, 63, 63},
+                                                   {63, 21, 21},
+                                                   {63, 21, 63},
+                                                   {63, 63, 21},
                                                    {63, 63, 63}}};
 
 // The local 80x25 text screen: the cell buffer that video memory was, plus
@@ -94,7 +104,7 @@ class TextScreen {
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
   void line_feed();
   void put_glyph_at_edge(uint8_t c);
-  std::array<Cell, kColumns * kRows> cells_{};
+  std::array<Cell, size_t{kColumns} * kRows> cells_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   int col_ = 1, row_ = 1;
 };

@@ -10,9 +10,9 @@ namespace term {
 
 void console_write(Door& door, std::string_view text) {
   door.screen.write(text);
-  if (door.dev.view) {
-    door.dev.view->render(door.screen);
-  } else if (door.dev.console_stream) {
+  if (door.dev.view) door.dev.view->render(door.screen);
+  if (door.dev.view && door.dev.view->keep_message(text)) return;
+  if (door.dev.console_stream) {
     door.dev.console_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
     door.dev.console_stream->flush();
   }

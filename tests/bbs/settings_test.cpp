@@ -25,7 +25,8 @@ TEST(Settings, UnsetAndEmptyKeepTheDefaults) {
                             {"TAVISEL_CONSOLE", ""},
                             {"TAVISEL_CHARSET", ""},
                             {"TAVISEL_DRIVES", ""},
-                            {"TAVISEL_HOME", ""}}}) {
+                            {"TAVISEL_HOME", ""},
+                            {"TAVISEL_SPEAKER", ""}}}) {
     std::vector<std::string> problems;
     Settings s = settings_from(vars, problems);
     EXPECT_TRUE(problems.empty());
@@ -33,6 +34,7 @@ TEST(Settings, UnsetAndEmptyKeepTheDefaults) {
     EXPECT_FALSE(s.telnet);
     EXPECT_EQ(s.console.kind, ConsoleSetting::Kind::automatic);
     EXPECT_EQ(s.charset, Charset::cp437);
+    EXPECT_EQ(s.speaker.kind, SpeakerSetting::Kind::silent);
     EXPECT_TRUE(s.drives.empty());
     EXPECT_FALSE(s.home.empty());  // the executable's directory
     EXPECT_EQ(s.home.back(), '/');
@@ -74,11 +76,28 @@ TEST(Settings, GoodValuesBecomeTypedFields) {
     EXPECT_EQ(s.link.kind, c.kind);
     EXPECT_EQ(s.link.device, c.device);
   }
+  s = settings_from({{"TAVISEL_CHARSET", "auto"}}, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.charset, Charset::automatic);
   for (const char* value : {"tty", "none"}) {
     s = settings_from({{"TAVISEL_CONSOLE", value}}, problems);
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(s.console.kind,
               value[0] == 't' ? ConsoleSetting::Kind::tty : ConsoleSetting::Kind::none);
+  }  struct SpeakerCase {
+    const char* value;
+    SpeakerSetting::Kind kind;
+    const char* device;
+  };
+  for (const SpeakerCase& c : {SpeakerCase{"off", SpeakerSetting::Kind::silent, ""},
+                               SpeakerCase{"pcspkr", SpeakerSetting::Kind::pcspkr, ""},
+                               SpeakerCase{"/dev/input/event3", SpeakerSetting::Kind::device,
+                                           "/dev/input/event3"}}) {
+    SCOPED_TRACE(c.value);
+    s = settings_from({{"TAVISEL_SPEAKER", c.value}}, problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(s.speaker.kind, c.kind);
+    EXPECT_EQ(s.speaker.device, c.device);
   }
 }
 
@@ -103,10 +122,12 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
       {"TAVISEL_CONSOLE", "tyy",
        "TAVISEL_CONSOLE=\"tyy\": expected tty, none or a terminal device's path"},
       {"TAVISEL_CONSOLE", "pts/3", "TAVISEL_CONSOLE=\"pts/3\""},
-      {"TAVISEL_CHARSET", "latin1", "TAVISEL_CHARSET=\"latin1\": expected cp437 or utf-8"},
+      {"TAVISEL_CHARSET", "latin1", "TAVISEL_CHARSET=\"latin1\": expected cp437, utf-8 or auto"},
       {"TAVISEL_NODE", "0", "TAVISEL_NODE=\"0\": expected a whole number from 1 to 255"},
       {"TAVISEL_NODE", "256", "TAVISEL_NODE=\"256\""},
       {"TAVISEL_NODE", "2a", "TAVISEL_NODE=\"2a\""},
+      {"TAVISEL_SPEAKER", "on",
+       "TAVISEL_SPEAKER=\"on\": expected off, pcspkr or an input event device's path"},
       {"TAVISEL_DRIVES", "C:/srv",
        "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=/host/dir"},
       {"TAVISEL_LINK", "fd:\x1b[2J",

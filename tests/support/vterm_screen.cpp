@@ -57,6 +57,10 @@ void CallerTerminal::write_raw(std::string_view cp437_bytes) {
   vterm_input_write(vt_.get(), utf8.data(), utf8.size());
 }
 
+void CallerTerminal::feed_utf8(std::string_view utf8) {
+  vterm_input_write(vt_.get(), utf8.data(), utf8.size());
+}
+
 void CallerTerminal::feed(std::string_view cp437_bytes) {
   if (conventions_ == Conventions::vt) {
     write_raw(cp437_bytes);

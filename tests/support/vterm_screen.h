@@ -40,6 +40,8 @@ class CallerTerminal {
       : CallerTerminal(platform::TextScreen::kRows, platform::TextScreen::kColumns, conventions) {}
 
   void feed(std::string_view cp437_bytes);
+  // Bytes as a host terminal gets them (the sysop's view sends UTF-8).
+  void feed_utf8(std::string_view utf8);
 
   // 1-based, as on the TextScreen. Bold is the intensity bit, blink bit 7,
   // reverse video swaps the colours; default colours are 7 on 0.

@@ -1,6 +1,12 @@
 #pragma once
-// The Waiter on poll(): sleeps on the caller's line, the sysop's keyboard and
-// the signal pipe. make_poll_waiter() (platform/waiter.h) makes one.
+// The Waiter on poll(): sleeps on the caller's line, every descriptor of the
+// sysop's keyboards (a console socket's listener and connections among them)
+// and the signal pipe. make_poll_waiter() (platform/waiter.h) makes one.
+#include <poll.h>
+
+#include <vector>
+
+#include "platform/local_keyboard.h"
 #include "platform/waiter.h"
 
 namespace platform {
@@ -16,11 +22,19 @@ class PollWaiter : public Waiter {
   // hang-up, a signal or the time-out; timeout_ms < 0 waits without limit.
   // Returns at once when the link already holds input or has just hung up.
   void wait(int timeout_ms) override;
+  void watch_child(int end_fd, int hangup_fd) override {
+    child_end_fd_ = end_fd;
+    hangup_fd_ = hangup_fd;
+  }
 
  private:
   SerialLink* link_ = nullptr;
   LocalKeyboard* keyboard_ = nullptr;
   bool link_carrier_ = true;  // as last seen
+  int child_end_fd_ = -1;
+  int hangup_fd_ = -1;
+  std::vector<pollfd> fds_;  // kept between waits: no allocation while idle
+  std::vector<WaitFd> waits_;
 };
 
 }  // namespace platform

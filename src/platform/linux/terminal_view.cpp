@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/cp437.h"
 #include "platform/linux/fd_util.h"
 
 namespace platform {
@@ -34,6 +35,15 @@ void TerminalView::suspend() {
   if (!active_) return;
   fdutil::write_all(fd_, kViewHandBack);
   active_ = false;
+  if (!messages_.empty() && messages_fd_ >= 0)
+    fdutil::write_all(messages_fd_, cp437_to_utf8(messages_, Cp437Controls::keep));
+  messages_.clear();
+}
+
+bool TerminalView::keep_message(std::string_view text) {
+  messages_ += text;
+  if (messages_.size() > kMessagesLimit) messages_.erase(0, messages_.size() - kMessagesLimit);
+  return true;
 }
 
 void TerminalView::resume() {

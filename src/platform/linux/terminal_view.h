@@ -23,6 +23,12 @@ class TerminalView : public ConsoleView {
   void suspend() override;
   // Takes the terminal again; the next render draws everything.
   void resume() override;
+  // Kept, and written to messages_fd as UTF-8 text once the main screen is
+  // back, so that what the door said stays readable after the run.
+  bool keep_message(std::string_view text) override;
+  void set_messages_fd(int fd) { messages_fd_ = fd; }
+  // Most kept at once; older ones give way.
+  static constexpr size_t kMessagesLimit = 16 * 1024;
 
  private:
   void take_over();
@@ -31,6 +37,8 @@ class TerminalView : public ConsoleView {
   bool true_colour_ = false;
   ShownScreen shown_;
   std::string out_;
+  std::string messages_;
+  int messages_fd_ = 2;
 };
 
 // The terminal's 24-bit colour is taken from COLORTERM (truecolor or 24bit).

@@ -1,0 +1,114 @@
+// The CPU a door uses while it waits for a key, with no watcher on its
+// console socket and with one attached that reads nothing; the two should
+// not differ measurably.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "door.h"
+#include "platform/linux/console_mux.h"
+#include "platform/linux/console_socket.h"
+#include "platform/linux/fd_link.h"
+#include "term/door_device.h"
+#include "term/fossil.h"
+#include "term/utils.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A door as start-up leaves it, on a line that never brings a byte, with its
+// console on a socket at path.
+std::unique_ptr<Door> started_door(int in_fd, int out_fd, const std::string& path) {
+  auto door = std::make_unique<Door>();
+  door->dev.clock = platform::make_system_clock();
+  door->dev.waiter = platform::make_poll_waiter();
+  door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
+  door->dev.link = std::make_unique<platform::FdLink>(in_fd, out_fd);
+  std::string error;
+  auto socket = platform::open_console_socket(path, error);
+  if (!socket) {
+    std::fprintf(stderr, "console socket: %s\n", error.c_str());
+    std::exit(1);
+  }
+  door->dev.keyboard = platform::join_keyboards(socket, nullptr);
+  door->dev.view = platform::join_views(socket, nullptr);
+  door->call.ansi_mode = true;
+  door->record.set_baud(38400);
+  door->record.set_time_limit(60);
+  term::fossil_set_port(*door, 0);
+  term::fossil_open(*door);
+  term::install_door_device(*door);
+  door->call.door_started = true;
+  return door;
+}
+
+int connect_to(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? fd : -1;
+}
+
+// CPU per cent of the door while it waits seconds for a key.
+double idle_cpu(Door& door, int seconds) {
+  double cpu = cpu_seconds();
+  auto t = Clock::now();
+  term::delay_ms(door, static_cast<uint16_t>(seconds * 1000));
+  double wall = std::chrono::duration<double>(Clock::now() - t).count();
+  return (cpu_seconds() - cpu) * 100.0 / wall;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  const std::string dir =
+      std::filesystem::temp_directory_path() / ("tavisel-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directory(dir);
+  const std::string path = dir + "/console.sock";
+  int quiet[2];
+  if (pipe(quiet) != 0) return 1;
+  int null = open("/dev/null", O_WRONLY);
+  {
+    auto door = started_door(quiet[0], null, path);
+    std::printf("no watcher:     %.3f%% CPU over %d s\n", idle_cpu(*door, seconds), seconds);
+
+    // One that never reads: its socket is filled with pictures first, so the
+    // door holds an update it cannot send for the whole wait.
+    int watcher = connect_to(path);
+    if (watcher < 0) return 1;
+    for (int n = 0; n < 200; ++n) {
+      for (int row = 1; row <= 23; ++row)
+        for (int col = 1; col <= 80; ++col)
+          door->screen.put(col, row,
+                           {static_cast<uint8_t>('A' + (row + col + n) % 26),
+                            static_cast<uint8_t>(1 + (col + n) % 15)});
+      door->dev.view->render(door->screen);
+    }
+    std::printf("stuck watcher:  %.3f%% CPU over %d s\n", idle_cpu(*door, seconds), seconds);
+    close(watcher);
+  }
+  close(null);
+  close(quiet[0]);
+  close(quiet[1]);
+  std::filesystem::remove_all(dir);
+  return 0;
+}

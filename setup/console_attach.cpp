@@ -1,0 +1,145 @@
+#include "console_attach.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "commands.h"
+#include "platform/linux/fd_util.h"
+#include "platform/linux/raw_mode.h"
+#include "platform/linux/terminal_view.h"
+
+namespace setup {
+namespace {
+
+// Set by SIGTERM, SIGHUP and SIGINT: the relay stops and the terminal is put back.
+volatile sig_atomic_t stop_signal = 0;
+void on_stop(int number) { stop_signal = number; }
+
+// The process's old handlers come back when the relay is over.
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: poll returns at once
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &saved_[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &saved_pipe_);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    sigaction(SIGPIPE, &saved_pipe_, nullptr);
+  }
+
+ private:
+  static constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
+  struct sigaction saved_[3]{};
+  struct sigaction saved_pipe_ {};
+};
+
+int connect_socket(const std::string& path, std::ostream& err) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) {
+    err << "tavisel-setup: " << (path.empty() ? "no socket path given" : path + ": path too long")
+        << "\n";
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    err << "tavisel-setup: socket: " << std::strerror(errno) << "\n";
+    return -1;
+  }
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  int e = errno;
+  ::close(fd);
+  if (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK)
+    err << "tavisel-setup: nothing listens at " << path
+        << " (a door listens there while it runs with TAVISEL_CONSOLE_SOCKET=" << path << ")\n";
+  else
+    err << "tavisel-setup: cannot connect to " << path << ": " << std::strerror(e) << "\n";
+  return -1;
+}
+
+enum class End { detached, door_closed, signalled, failed };
+
+End relay(int sock, int in_fd, int out_fd) {
+  char buf[8192];
+  for (;;) {
+    if (stop_signal) return End::signalled;
+    pollfd fds[2] = {{sock, POLLIN, 0}, {in_fd, POLLIN, 0}};
+    int n = ::poll(fds, 2, -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return End::failed;
+    }
+    if (fds[0].revents) {
+      ssize_t got = ::read(sock, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return End::door_closed;
+      if (!platform::fdutil::write_all(out_fd, std::string_view(buf, static_cast<size_t>(got))))
+        return End::failed;
+    }
+    if (fds[1].revents) {
+      ssize_t got = ::read(in_fd, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return End::detached;  // nothing more to type
+      std::string_view keys(buf, static_cast<size_t>(got));
+      size_t detach = keys.find(kDetachKey);
+      if (!platform::fdutil::write_all(sock, keys.substr(0, detach))) return End::door_closed;
+      if (detach != std::string_view::npos) return End::detached;
+    }
+  }
+}
+
+}  // namespace
+
+int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err) {
+  int sock = connect_socket(path, err);
+  if (sock < 0) return kExitFailed;
+  err << "Attached to " << path << ": this terminal is the sysop's console; Ctrl-] detaches.\n"
+      << std::flush;
+  End end;
+  {
+    StopSignals signals;
+    stop_signal = 0;
+    platform::RawMode raw;
+    raw.enter(in_fd);  // not a terminal: the bytes are relayed as they are
+    end = relay(sock, in_fd, out_fd);
+    // The door drew in the alternate screen; the sysop's own screen comes back.
+    platform::fdutil::write_all(out_fd, platform::kViewHandBack);
+  }
+  ::close(sock);
+  switch (end) {
+    case End::detached:
+      err << "Detached from " << path << "; the call goes on.\n";
+      break;
+    case End::door_closed:
+      err << "The door closed " << path << ": its run has ended.\n";
+      break;
+    case End::signalled:
+      err << "Stopped; the call goes on.\n";
+      break;
+    case End::failed:
+      err << "tavisel-setup: the terminal failed: " << std::strerror(errno) << "\n";
+      break;
+  }
+  return end == End::failed ? kExitFailed : kExitOk;
+}
+
+int run_console(const ConsoleArgs& args, std::ostream& err) {
+  return attach_console(args.path, STDIN_FILENO, STDOUT_FILENO, err);
+}
+
+}  // namespace setup

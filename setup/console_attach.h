@@ -1,0 +1,23 @@
+#pragma once
+// tavisel-setup console: the sysop's end of a door's console socket. This
+// terminal in raw mode, the door's picture in, the keys out, until Ctrl-]
+// or the door's end; the terminal is put back at every end.
+#include <ostream>
+#include <string>
+
+namespace setup {
+
+// The byte that detaches instead of going to the door (Ctrl-]).
+inline constexpr char kDetachKey = 0x1D;
+
+struct ConsoleArgs {
+  std::string path;  // the door's TAVISEL_CONSOLE_SOCKET
+};
+
+// Relays between the socket at path and in_fd / out_fd (a terminal is put in
+// raw mode for the while); messages for the sysop go to err.
+int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err);
+// The same on standard input and output.
+int run_console(const ConsoleArgs& args, std::ostream& err);
+
+}  // namespace setup

@@ -1,0 +1,292 @@
+#include "platform/linux/console_socket.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/linux/fd_util.h"
+#include "platform/linux/terminal_view.h"
+
+namespace platform {
+namespace {
+
+// Newcomers waiting in the backlog taken per look.
+constexpr int kAcceptsPerLook = 8;
+
+int remaining(uint64_t since, uint64_t now, int limit) {
+  uint64_t passed = now - since;
+  return passed >= static_cast<uint64_t>(limit) ? 0 : static_cast<int>(limit - passed);
+}
+
+// The door's own user and root may watch; nobody else.
+bool peer_allowed(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+  return cred.uid == geteuid() || cred.uid == 0;
+}
+
+bool fill_address(const std::string& path, sockaddr_un& addr, std::string& error) {
+  addr = {};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) {
+    error = path.empty() ? "no path given" : path + ": path too long for a socket";
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  return true;
+}
+
+// True when something listens on the socket file at addr.
+bool someone_listens(const sockaddr_un& addr) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
+              (errno != ECONNREFUSED && errno != ENOENT);
+  ::close(fd);
+  return live;
+}
+
+}  // namespace
+
+ConsoleSocket::ConsoleSocket(int listen_fd, std::string path, dev_t dev, ino_t ino,
+                             std::function<uint64_t()> now_ms)
+    : listen_fd_(listen_fd),
+      path_(std::move(path)),
+      dev_(dev),
+      ino_(ino),
+      now_ms_(now_ms ? std::move(now_ms) : std::function<uint64_t()>(fdutil::monotonic_ms)) {}
+
+ConsoleSocket::~ConsoleSocket() { close(); }
+
+void ConsoleSocket::close() {
+  for (Connection& c : connections_) {
+    // Best effort: a plain terminal client gets its main screen back.
+    ssize_t ignored =
+        ::send(c.fd, kViewHandBack, std::strlen(kViewHandBack), MSG_DONTWAIT | MSG_NOSIGNAL);
+    (void)ignored;
+    ::close(c.fd);
+  }
+  connections_.clear();
+  if (listen_fd_ < 0) return;
+  ::close(listen_fd_);
+  listen_fd_ = -1;
+  struct stat st {};
+  // Only our own socket file: someone may have put another in its place.
+  if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == dev_ &&
+      st.st_ino == ino_)
+    ::unlink(path_.c_str());
+}
+
+void ConsoleSocket::accept_new() {
+  for (int i = 0; i < kAcceptsPerLook; ++i) {
+    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (!peer_allowed(fd)) {
+      ::close(fd);
+      continue;
+    }
+    Connection& c = connections_.emplace_back();
+    c.fd = fd;
+    c.pending = kViewTakeOver;
+    c.stuck_since = now_ms_();
+    if (screen_)
+      update(c);
+    else
+      send_pending(c);
+  }
+}
+
+void ConsoleSocket::queue(const std::vector<PcKey>& keys) {
+  for (const PcKey& k : keys) {
+    size_t need = k.extended ? 2 : 1;
+    if (keys_.size() + need > kKeyLimit) continue;
+    if (k.extended) keys_.push_back({0, k.shift});
+    keys_.push_back({k.code, k.shift});
+  }
+}
+
+void ConsoleSocket::read_from(Connection& c) {
+  uint8_t buffer[kReadChunk];
+  ssize_t n;
+  do {
+    n = ::read(c.fd, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) {
+    c.dead = true;  // an unfinished sequence goes with it
+    return;
+  }
+  scratch_.clear();
+  for (ssize_t i = 0; i < n; ++i) c.translator.feed(buffer[i], scratch_);
+  queue(scratch_);
+  c.last_byte_ms = now_ms_();
+}
+
+void ConsoleSocket::send_pending(Connection& c) {
+  size_t sent = 0;
+  while (sent < c.pending.size()) {
+    ssize_t n =
+        ::send(c.fd, c.pending.data() + sent, c.pending.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    c.dead = true;
+    return;
+  }
+  if (sent > 0) {
+    c.pending.erase(0, sent);
+    c.stuck_since = now_ms_();
+  }
+  if (c.pending.empty()) c.stuck_since = 0;
+}
+
+// A watcher that has taken its last update gets the next one, from what it
+// was sent to what the screen holds now; one still busy with the last gets
+// nothing more, so what it owes never grows past one picture.
+void ConsoleSocket::update(Connection& c) {
+  if (c.dead) return;
+  if (!c.pending.empty()) send_pending(c);
+  if (!c.pending.empty() || c.dead || !screen_) return;
+  render_update(c.shown, *screen_, c.pending);
+  if (c.pending.empty()) return;
+  c.stuck_since = now_ms_();
+  send_pending(c);
+}
+
+void ConsoleSocket::expire_sequences() {
+  const uint64_t now = now_ms_();
+  for (Connection& c : connections_) {
+    if (c.dead || !c.translator.pending() || remaining(c.last_byte_ms, now, kEscapeWaitMs) > 0)
+      continue;
+    scratch_.clear();
+    c.translator.expire(scratch_);
+    queue(scratch_);
+  }
+}
+
+void ConsoleSocket::drop_dead() {
+  const uint64_t now = now_ms_();
+  for (Connection& c : connections_)
+    if (!c.pending.empty() && remaining(c.stuck_since, now, kStuckMs) == 0) c.dead = true;
+  connections_.remove_if([](const Connection& c) {
+    if (c.dead) ::close(c.fd);
+    return c.dead;
+  });
+}
+
+// One look at every descriptor, without waiting: newcomers, keys, room to write.
+void ConsoleSocket::service() {
+  if (listen_fd_ < 0) return;
+  std::vector<pollfd>& fds = fds_;
+  fds.clear();
+  fds.push_back({listen_fd_, POLLIN, 0});
+  for (const Connection& c : connections_)
+    fds.push_back({c.fd, static_cast<short>(POLLIN | (c.pending.empty() ? 0 : POLLOUT)), 0});
+  if (::poll(fds.data(), fds.size(), 0) > 0) {
+    size_t i = 1;
+    for (Connection& c : connections_) {
+      short ev = fds[i++].revents;
+      if (ev & (POLLIN | POLLHUP | POLLERR)) read_from(c);
+      if ((ev & POLLNVAL) || ((ev & (POLLHUP | POLLERR)) && !(ev & POLLIN))) c.dead = true;
+      if ((ev & POLLOUT) && !c.dead) update(c);
+    }
+    if (fds[0].revents & POLLIN) accept_new();
+  }
+  expire_sequences();
+  drop_dead();
+}
+
+void ConsoleSocket::render(const TextScreen& screen) {
+  screen_ = &screen;
+  service();
+  for (Connection& c : connections_) update(c);
+  drop_dead();
+}
+
+bool ConsoleSocket::key_pressed() {
+  if (keys_.empty()) service();
+  return !keys_.empty();
+}
+
+uint8_t ConsoleSocket::read_key() {
+  if (keys_.empty()) service();
+  if (keys_.empty()) return 0;
+  Byte b = keys_.front();
+  keys_.pop_front();
+  shift_ = b.shift;
+  return b.value;
+}
+
+int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
+  if (listen_fd_ < 0) return -1;
+  out.push_back({listen_fd_, true, false});
+  const uint64_t now = now_ms_();
+  int due = -1;
+  auto sooner = [&due](int ms) { due = due < 0 ? ms : std::min(due, ms); };
+  for (const Connection& c : connections_) {
+    out.push_back({c.fd, true, !c.pending.empty()});
+    if (c.translator.pending()) sooner(remaining(c.last_byte_ms, now, kEscapeWaitMs));
+    if (!c.pending.empty()) sooner(remaining(c.stuck_since, now, kStuckMs));
+  }
+  return due;
+}
+
+std::shared_ptr<ConsoleSocket> open_console_socket(const std::string& path, std::string& error,
+                                                   std::function<uint64_t()> now_ms) {
+  sockaddr_un addr{};
+  if (!fill_address(path, addr, error)) return nullptr;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) {
+      error = path + ": exists and is not a socket of this user; left alone";
+      return nullptr;
+    }
+    if (someone_listens(addr)) {
+      error = path + ": another program listens there";
+      return nullptr;
+    }
+    if (::unlink(path.c_str()) != 0) {  // stale, left by a door that was killed
+      error = path + ": cannot replace the stale socket: " + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // Born 0600: no moment in which another user could connect.
+  mode_t saved = ::umask(0177);
+  int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  int bind_errno = errno;
+  ::umask(saved);
+  if (bound != 0 || ::listen(fd, 8) != 0) {
+    error = path + ": " + std::strerror(bound != 0 ? bind_errno : errno);
+    if (bound == 0) ::unlink(path.c_str());
+    ::close(fd);
+    return nullptr;
+  }
+  // In a directory others may write to, the file must still be exactly ours.
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 0777) != 0600) {
+    error = path + ": the socket file is not this user's alone; not used";
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_shared<ConsoleSocket>(fd, path, st.st_dev, st.st_ino, std::move(now_ms));
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#pragma once
+// The sysop's console on a Unix stream socket: every connection is one more
+// sysop terminal, sent what a terminal view sends (a full picture on connect,
+// then what changed) and read as a sysop keyboard through the key translator.
+#include <poll.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console_view.h"
+#include "platform/linux/key_translator.h"
+#include "platform/linux/screen_render.h"
+#include "platform/local_keyboard.h"
+
+namespace platform {
+
+class ConsoleSocket : public ConsoleView, public LocalKeyboard {
+ public:
+  // A watcher that takes nothing of its update for this long is closed.
+  static constexpr int kStuckMs = 30000;
+  // How long a lone ESC waits for the rest of a sequence.
+  static constexpr int kEscapeWaitMs = 50;
+  // Bytes read from one connection per look: a flood never holds the door up.
+  static constexpr size_t kReadChunk = 4096;
+  // Key bytes waiting to be read; more are dropped, as a full BIOS buffer does.
+  static constexpr size_t kKeyLimit = 64;
+
+  // Takes over a listening, non-blocking socket bound at path (dev and ino
+  // are the socket file's, so that only that very file is removed at the end).
+  ConsoleSocket(int listen_fd, std::string path, dev_t dev, ino_t ino,
+                std::function<uint64_t()> now_ms = nullptr);
+  ~ConsoleSocket() override;
+  ConsoleSocket(const ConsoleSocket&) = delete;
+  ConsoleSocket& operator=(const ConsoleSocket&) = delete;
+
+  // ConsoleView: brings every connection up to date, as far as it takes it.
+  void render(const TextScreen& screen) override;
+  // The watchers keep their picture while a child program has the terminal.
+  void suspend() override {}
+  void resume() override {}
+
+  // LocalKeyboard: the keys of all connections, in the order they came.
+  bool key_pressed() override;
+  uint8_t read_key() override;
+  uint8_t shift_state() override { return shift_; }
+  // No single descriptor: a child program never gets a watcher's socket.
+  int poll_fd() const override { return -1; }
+  int wait_fds(std::vector<WaitFd>& out) override;
+
+  size_t connections() const { return connections_.size(); }
+  size_t keys_waiting() const { return keys_.size(); }
+  const std::string& path() const { return path_; }
+  // Stops listening and removes the socket file (once; the destructor does it too).
+  void close();
+
+ private:
+  struct Connection {
+    int fd = -1;
+    ShownScreen shown;         // what the watcher has been sent, as a picture
+    std::string pending;       // the part of the last update it has not taken yet
+    uint64_t stuck_since = 0;  // when pending last stopped moving; 0: nothing pending
+    KeyTranslator translator;
+    uint64_t last_byte_ms = 0;
+    bool dead = false;
+  };
+  struct Byte {
+    uint8_t value;
+    uint8_t shift;
+  };
+
+  void service();
+  void accept_new();
+  void read_from(Connection& c);
+  void update(Connection& c);
+  void send_pending(Connection& c);
+  void expire_sequences();
+  void drop_dead();
+  void queue(const std::vector<PcKey>& keys);
+
+  int listen_fd_;
+  std::string path_;
+  dev_t dev_;
+  ino_t ino_;
+  std::function<uint64_t()> now_ms_;
+  std::list<Connection> connections_;
+  const TextScreen* screen_ = nullptr;  // the screen last rendered, for newcomers
+  std::deque<Byte> keys_;
+  std::vector<PcKey> scratch_;
+  std::vector<pollfd> fds_;
+  uint8_t shift_ = 0;
+};
+
+// Listens at path for the whole run: a socket file of mode 0600, owned by this
+// user; a stale socket of ours (nobody listening) is replaced, anything else
+// there is left alone and refused. Null on failure, with the reason in error.
+std::shared_ptr<ConsoleSocket> open_console_socket(const std::string& path, std::string& error,
+                                                   std::function<uint64_t()> now_ms = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,318 @@
+// The built door on a telnet-style line with no terminal of its own, its
+// sysop's console on a Unix socket: watchers come and go mid-call, see what
+// the caller sees above the status line, and type the sysop's keys.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "support/door_files.h"
+#include "support/process.h"
+#include "support/ra_tree.h"
+#include "support/vterm_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::RaTree;
+using Clock = std::chrono::steady_clock;
+
+// Reads fd into term until done() holds, the peer closes or the time is up.
+bool read_into(int fd, const std::function<void(std::string_view)>& take,
+               const std::function<bool()>& done, int timeout_ms = 10000) {
+  auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[8192];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return done();
+    take(std::string_view(buf, static_cast<size_t>(n)));
+  }
+  return true;
+}
+
+struct Watcher {
+  explicit Watcher(const std::string& path) {
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~Watcher() { drop(); }
+  void drop() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  bool read_until(const std::function<bool()>& done) {
+    return read_into(
+        fd, [this](std::string_view b) { term.feed_utf8(b); }, done);
+  }
+  bool row_has(int row, const std::string& text) const {
+    return term.row_text(row).find(text) != std::string::npos;
+  }
+  void type(const std::string& bytes) const {
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int fd = -1;
+  bool connected = false;
+  support::CallerTerminal term;
+};
+
+class ConsoleSocketCall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.exitinfo()
+        .user_name("Joe Caller")
+        .baud(38400)
+        .attribute(8)  // ANSI
+        .security(100)
+        .time_limit(45)
+        .screen_length(24)
+        .status_line(1)
+        .menu_stack(1, "MAIN")
+        .menu_pointer(1);
+    tree.dorinfo_port(1);
+    tree.useron({{"Joe Caller", 2}});
+    tree.menu("MAIN", {{"A", 7, "chose A"}, {"B", 7, "chose B"}});
+    support::door_files::MenuFields menu;
+    menu.menu_name = "MAIN";
+    menu.screen_file = "MAINSCR";
+    menu.bar_foreground = 15;
+    menu.bar_background = 1;
+    menu.entry_foreground = 7;
+    menu.slots = {{'A', 10, 5, "Alpha"}, {'B', 10, 6, "Bravo"}};
+    tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
+    tree.file("DOOR/MAINSCR.ANS", "\x1b[2J\x1b[1;33m MAIN MENU \x1b[0;36m\xC4\xC4\xC4\r\n");
+    sock = tree.root() + "console.sock";
+  }
+  void TearDown() override {
+    if (line >= 0) close(line);
+  }
+
+  void start() {
+    tree.write();
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    support::ProcessOptions o;
+    o.argv = {TAVISEL_BINARY};
+    o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()},
+             {"TAVISEL_HOME", tree.root() + "DOOR/"},
+             {"TAVISEL_CONSOLE", "none"},
+             {"TAVISEL_LINK", "fd:3"},
+             {"TAVISEL_CONSOLE_SOCKET", sock},
+             {"RA", tree.ra_dir()},
+             {"PATH", "/usr/bin:/bin"}};
+    o.cwd = tree.start_dir();
+    o.fds = {{3, sv[1]}};
+    line = sv[0];
+    door = std::make_unique<support::Process>(o);
+    close(sv[1]);
+  }
+  // The caller's side: what it received, drawn by its own terminal.
+  bool caller_sees(const std::string& text) {
+    return read_into(
+        line,
+        [this](std::string_view b) {
+          received += b;
+          caller.feed(b);
+        },
+        [&] { return received.find(text) != std::string::npos; });
+  }
+  void caller_sends(const std::string& bytes) {
+    ASSERT_EQ(write(line, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Rows 1-23 of the watcher against the caller's terminal.
+  std::string differences(const Watcher& w) const {
+    std::string out;
+    for (int r = 1; r <= 23; ++r)
+      for (int c = 1; c <= 80; ++c)
+        if (!support::same_look(w.term.cell(c, r), caller.cell(c, r)) && out.size() < 400)
+          out += "row " + std::to_string(r) + " col " + std::to_string(c) + "\n";
+    return out;
+  }
+  void expect_hand_off(const std::string& chosen) {
+    std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
+    ASSERT_EQ(ttmp.size(), 3 * 464u);
+    EXPECT_EQ(ttmp.substr(464 + 277, chosen.size()), chosen);
+  }
+
+  RaTree tree;
+  std::string sock;
+  int line = -1;
+  std::unique_ptr<support::Process> door;
+  std::string received;
+  support::CallerTerminal caller;
+};
+
+TEST_F(ConsoleSocketCall, WatchersMidCallSeeTheCallersScreenAboveTheStatusLineAndTurnItsPages) {
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  Watcher a(sock);
+  ASSERT_TRUE(a.connected);
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller") && a.row_has(5, "Alpha"); }))
+      << a.term.row_text(24);
+  EXPECT_EQ(differences(a), "");
+  EXPECT_TRUE(a.row_has(24, "[Line: 2]")) << a.term.row_text(24);
+
+  a.type("\x1bOQ");  // F2: the second page
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Voice#"); })) << a.term.row_text(24);
+  Watcher b(sock);  // a second one at once: the same picture
+  ASSERT_TRUE(b.read_until([&] { return b.row_has(24, "Voice#") && b.row_has(6, "Bravo"); }));
+  EXPECT_EQ(differences(b), "");
+  b.type("\x1bOP");  // F1 from the other one
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); })) << a.term.row_text(24);
+
+  // One killed in the middle of its picture: the call goes on.
+  {
+    Watcher c(sock);
+    char half[64];
+    ASSERT_GT(read(c.fd, half, sizeof half), 0);
+  }
+  caller_sends("\x1b[B\r");
+  EXPECT_EQ(door->wait(), 0);
+  expect_hand_off("chose B");
+  EXPECT_FALSE(fs::exists(sock));
+}
+
+TEST_F(ConsoleSocketCall, AltHFromAWatcherHangsUpTheCall) {
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  Watcher a(sock);
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
+  a.type("\x1bh");
+  EXPECT_EQ(door->wait(), 0);
+  std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
+  EXPECT_NE(log.find("Carrier lost."), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(sock));
+}
+
+TEST_F(ConsoleSocketCall, NothingCrossesBetweenTheCallerAndTheWatchers) {
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  Watcher a(sock);
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
+  // A watcher's bytes are keys, never output: none of them reaches the caller.
+  a.type("\x1b]0;stolen\x07");
+  a.type("stolen");
+  caller_sends("\x1bh");  // Alt-H as a caller's terminal sends it: no hang-up
+  caller_sends(std::string("\0\x23", 2));
+  caller_sends("a");
+  EXPECT_EQ(door->wait(), 0);
+  expect_hand_off("chose A");
+  caller_sees("\x01never");  // everything the door sent, up to its end
+  EXPECT_EQ(received.find("stolen"), std::string::npos);
+  std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
+  EXPECT_EQ(log.find("Carrier lost."), std::string::npos) << log;
+}
+
+TEST_F(ConsoleSocketCall, AFloodOfKeysAndAnEndInMidSequenceLeaveTheCallerServed) {
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  {
+    Watcher a(sock);
+    std::string flood(10 << 20, 'z');
+    std::thread writer([&] {
+      std::string_view rest = flood;
+      while (!rest.empty()) {
+        ssize_t n = write(a.fd, rest.data(), rest.size());
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<size_t>(n));
+      }
+    });
+    // The picture keeps coming while the door reads the flood.
+    a.read_until([&] { return a.row_has(24, "Joe Caller"); });
+    writer.join();
+    a.type("\x1b[1;");  // and gone before the sequence ends
+  }
+  caller_sends("\x1b[B\r");
+  EXPECT_EQ(door->wait(), 0);
+  expect_hand_off("chose B");
+}
+
+TEST_F(ConsoleSocketCall, TheSocketIsGoneAfterEveryKindOfEnd) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  } cases[] = {
+      {"hand-off", [this] { caller_sends("a"); }},
+      {"lost carrier",
+       [this] {
+         close(line);
+         line = -1;
+       }},
+      {"SIGHUP", [this] { door->signal(SIGHUP); }},
+      {"SIGTERM", [this] { door->signal(SIGTERM); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    received.clear();
+    start();
+    ASSERT_TRUE(caller_sees("Bravo")) << received;
+    EXPECT_TRUE(fs::exists(sock));
+    Watcher a(sock);
+    ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
+    c.end();
+    EXPECT_EQ(door->wait(), 0);
+    EXPECT_FALSE(fs::exists(sock));
+    if (line >= 0) close(line);
+    line = -1;
+  }
+}
+
+TEST_F(ConsoleSocketCall, AStartUpRefusalStillRemovesTheSocketAndStaysReadable) {
+  tree.config_at(RaTree::Place::none).ra_env(std::nullopt);
+  tree.write();
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_BINARY};
+  o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()},
+           {"TAVISEL_HOME", tree.root() + "DOOR/"},
+           {"TAVISEL_CONSOLE", "none"},
+           {"TAVISEL_CONSOLE_SOCKET", sock},
+           {"PATH", "/usr/bin:/bin"}};
+  o.cwd = tree.start_dir();
+  auto r = support::run_process(o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.err.find("No BBS system detected"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(sock));
+}
+
+TEST_F(ConsoleSocketCall, AStaleSocketIsReplacedAndAnyOtherFileIsLeftAlone) {
+  {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);  // as a killed door leaves it
+  }
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  Watcher a(sock);
+  EXPECT_TRUE(a.connected);
+  caller_sends("a");
+  EXPECT_EQ(door->wait(), 0);
+  EXPECT_FALSE(fs::exists(sock));
+
+  std::ofstream(sock) << "the sysop's notes";
+  received.clear();
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;  // the call goes on without the socket
+  caller_sends("a");
+  EXPECT_EQ(door->wait(), 0);
+  EXPECT_EQ(RaTree::read(sock), "the sysop's notes");
+}
+
+}  // namespace

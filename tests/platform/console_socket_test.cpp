@@ -1,0 +1,374 @@
+#include "platform/linux/console_socket.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "fakes/fake_clock.h"
+#include "fakes/fake_devices.h"
+#include "platform/linux/console_mux.h"
+#include "platform/linux/poll_waiter.h"
+#include "platform/text_screen.h"
+#include "support/temp_dir.h"
+#include "support/vterm_screen.h"
+
+namespace {
+
+using platform::ConsoleSocket;
+
+int connect_to(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A sysop terminal on the socket: what it was sent, drawn by libvterm.
+struct Watcher {
+  explicit Watcher(const std::string& path) : fd(connect_to(path)) {}
+  ~Watcher() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Everything the door has sent so far (it writes before it returns).
+  size_t take() {
+    size_t total = 0;
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0) {
+        closed = closed || n == 0;
+        return total;
+      }
+      term.feed_utf8(std::string_view(buf, static_cast<size_t>(n)));
+      total += static_cast<size_t>(n);
+    }
+  }
+  void type(std::string_view bytes) const {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int fd;
+  bool closed = false;
+  support::CallerTerminal term;
+};
+
+struct Fixture {
+  support::TempDir dir;
+  std::string path = (dir.path() / "node.sock").string();
+  uint64_t now = 1000;
+  std::string error;
+  std::shared_ptr<ConsoleSocket> socket =
+      platform::open_console_socket(path, error, [this] { return now; });
+  platform::TextScreen screen;
+
+  std::string keys() {
+    std::string out;
+    while (socket->key_pressed()) out.push_back(static_cast<char>(socket->read_key()));
+    return out;
+  }
+};
+
+// A screen full of text in changing colours, different for every n.
+void paint(platform::TextScreen& screen, int n) {
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col)
+      screen.put(col, row,
+                 {static_cast<uint8_t>('A' + (row + col + n) % 26),
+                  static_cast<uint8_t>(1 + (col + n) % 15)});
+}
+
+TEST(ConsoleSocket, AWatcherGetsTheWholePictureOnConnectThenOnlyWhatChanged) {
+  Fixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  f.screen.attribute = 0x1E;
+  f.screen.write("Joe Caller on line 2 \xB3 \xC4\xC4 menu");
+  f.screen.put(1, 25, {'S', 0x70});
+  f.socket->render(f.screen);
+  Watcher a(f.path);
+  f.socket->render(f.screen);
+  a.take();
+  EXPECT_EQ(support::screen_differences(a.term, f.screen, 1, 25), "");
+
+  f.screen.put(40, 12, {'X', 0x4F});
+  f.socket->render(f.screen);
+  EXPECT_LT(a.take(), 64u);  // the one cell, not the picture
+  EXPECT_EQ(support::screen_differences(a.term, f.screen, 1, 25), "");
+
+  Watcher b(f.path);  // a second one, mid-way: its own whole picture
+  f.socket->render(f.screen);
+  b.take();
+  EXPECT_EQ(f.socket->connections(), 2u);
+  EXPECT_EQ(support::screen_differences(b.term, f.screen, 1, 25), "");
+  EXPECT_EQ(a.take(), 0u);  // nothing changed for the first
+}
+
+TEST(ConsoleSocket, KeysOfEveryWatcherComeThroughTheKeyTranslation) {
+  struct Case {
+    const char* sent;
+    std::string keys;
+  } cases[] = {
+      {"q", "q"},
+      {"\x1bOP", std::string("\0\x3B", 2)},    // F1
+      {"\x1b[15~", std::string("\0\x3F", 2)},  // F5
+      {"\x1bh", std::string("\0\x23", 2)},     // Alt-H
+      {"\xC3\xA9", "\x82"},                    // UTF-8 text as code page 437
+  };
+  Fixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  Watcher a(f.path), b(f.path);
+  f.socket->render(f.screen);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    a.type(c.sent);
+    EXPECT_EQ(f.keys(), c.keys);
+    b.type(c.sent);
+    EXPECT_EQ(f.keys(), c.keys);
+  }
+}
+
+TEST(ConsoleSocket, ALoneEscapeWaitsItsMomentAndAnEndInMidSequenceLeavesNoKey) {
+  Fixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  Watcher a(f.path);
+  f.socket->render(f.screen);
+  a.type("\x1b");
+  EXPECT_EQ(f.keys(), "");
+  std::vector<platform::WaitFd> fds;
+  int due = f.socket->wait_fds(fds);
+  EXPECT_GE(due, 0);
+  EXPECT_LE(due, ConsoleSocket::kEscapeWaitMs);
+  f.now += ConsoleSocket::kEscapeWaitMs;
+  EXPECT_EQ(f.keys(), "\x1b");
+
+  a.type("\x1b[1;");
+  ::close(a.fd);
+  a.fd = -1;
+  EXPECT_EQ(f.keys(), "");
+  f.now += 1000;
+  EXPECT_EQ(f.keys(), "");
+  EXPECT_EQ(f.socket->connections(), 0u);
+}
+
+TEST(ConsoleSocket, AFloodOrRandomBytesAreReadInBoundedChunksAndNeverBreakAPair) {
+  std::mt19937 random(13);
+  std::string noise(1 << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"10 MB of one key", std::string(10 << 20, 'z')}, {"random bytes", noise}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    ASSERT_TRUE(f.socket) << f.error;
+    int fd = connect_to(f.path);
+    ASSERT_GE(fd, 0);
+    std::thread writer([&] {
+      std::string_view rest = c.bytes;
+      while (!rest.empty()) {
+        ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<size_t>(n));
+      }
+      ::close(fd);
+    });
+    platform::PollWaiter waiter;
+    waiter.watch(nullptr, f.socket.get());
+    size_t most = 0;
+    bool seen = false;
+    while (!seen || f.socket->connections() > 0) {
+      waiter.wait(-1);
+      seen = seen || f.socket->connections() > 0;
+      f.socket->key_pressed();  // one look
+      most = std::max(most, f.socket->keys_waiting());
+      std::string k;
+      while (f.socket->keys_waiting() > 0) k.push_back(static_cast<char>(f.socket->read_key()));
+      for (size_t i = 0; i < k.size(); ++i)
+        if (k[i] == '\0') {
+          ASSERT_LT(++i, k.size()) << "an extended key without its scan code";
+        }
+    }
+    writer.join();
+    EXPECT_LE(most, ConsoleSocket::kKeyLimit);
+  }
+}
+
+TEST(ConsoleSocket, ASlowWatcherGetsFewerLargerUpdatesAndAStuckOneIsClosedAfter30s) {
+  Fixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  Watcher slow(f.path), stuck(f.path);
+  constexpr int kPictures = 200;
+  size_t one_picture = 0;
+  for (int n = 0; n < kPictures; ++n) {
+    paint(f.screen, n);
+    f.socket->render(f.screen);
+    if (n == 0) one_picture = slow.take();
+  }
+  EXPECT_EQ(f.socket->connections(), 2u);
+  // The slow one reads at last: it catches up with the screen as it is now.
+  size_t total = one_picture;
+  for (int round = 0; round < 100; ++round) {
+    size_t got = slow.take();
+    f.socket->render(f.screen);
+    total += got;
+    if (got == 0 && slow.take() == 0) break;
+  }
+  EXPECT_EQ(support::screen_differences(slow.term, f.screen, 1, 25), "");
+  EXPECT_LT(total, one_picture * kPictures / 4);
+
+  f.now += ConsoleSocket::kStuckMs - 1;
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.socket->connections(), 2u);
+  f.now += 1;
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.socket->connections(), 1u);  // the one that never read
+  slow.take();
+  EXPECT_FALSE(slow.closed);
+}
+
+TEST(ConsoleSocket, WhatIsAtThePathAlreadyDecidesWhetherItIsUsed) {
+  support::TempDir dir;
+  auto file = [&](const char* name) { return (dir.path() / name).string(); };
+  std::ofstream(file("plain")) << "sysop's notes";
+  std::filesystem::create_directory(file("dir"));
+  // A socket nobody listens on any more, as a killed door leaves it.
+  {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, file("stale").c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+  std::string error;
+  auto live = platform::open_console_socket(file("live"), error);
+  ASSERT_TRUE(live) << error;
+  std::filesystem::create_directory(file("open"));
+  std::filesystem::permissions(file("open"), std::filesystem::perms::all);
+
+  struct Case {
+    std::string path;
+    bool used;
+  } cases[] = {
+      {file("plain"), false},
+      {file("dir"), false},
+      {file("live"), false},
+      {file("stale"), true},
+      {file("open") + "/node.sock", true},  // a world-writable directory
+      {file("missing-dir") + "/node.sock", false},
+      {file(std::string(120, 'x').c_str()), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    error.clear();
+    auto s = platform::open_console_socket(c.path, error);
+    EXPECT_EQ(s != nullptr, c.used) << error;
+    if (!c.used) {
+      EXPECT_NE(error, "");
+      continue;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    s.reset();
+    EXPECT_FALSE(std::filesystem::exists(c.path));  // gone at the end
+  }
+  std::ifstream in(file("plain"));
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "sysop's notes");
+  EXPECT_TRUE(std::filesystem::is_directory(file("dir")));
+  // The live one still listens, and is only removed by its owner.
+  int fd = connect_to(file("live"));
+  EXPECT_GE(fd, 0);
+  ::close(fd);
+  live.reset();
+  EXPECT_FALSE(std::filesystem::exists(file("live")));
+}
+
+TEST(ConsoleSocket, AFileThatTookTheSocketsPlaceIsNotRemoved) {
+  Fixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  std::filesystem::remove(f.path);
+  std::ofstream(f.path) << "not ours";
+  f.socket.reset();
+  EXPECT_TRUE(std::filesystem::exists(f.path));
+}
+
+TEST(ConsoleSocket, AnotherUserIsClosedAtOnceAndTypesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  Fixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  // Opened up on purpose: the peer check alone has to keep the stranger out.
+  ASSERT_EQ(::chmod(f.path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(f.dir.path().c_str(), 0711), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    int fd = connect_to(f.path);
+    if (fd < 0) _exit(4);
+    ssize_t ignored = ::send(fd, "\x1bh", 2, MSG_NOSIGNAL);
+    (void)ignored;
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    // Closed by the door (end of file, or reset for the unread key): not a byte of the picture.
+    _exit(::poll(&p, 1, 10000) == 1 && ::read(fd, &c, 1) <= 0 ? 0 : 5);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  platform::PollWaiter waiter;
+  waiter.watch(nullptr, f.socket.get());
+  std::string keys;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    waiter.wait(100);
+    f.socket->render(f.screen);
+    keys += f.keys();
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(keys, "");
+  EXPECT_EQ(f.socket->connections(), 0u);
+}
+
+TEST(ConsoleSocket, TheWaiterWakesForANewcomerAndForItsKeys) {
+  Fixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  platform::PollWaiter waiter;
+  waiter.watch(nullptr, f.socket.get());
+  Watcher a(f.path);
+  waiter.wait(-1);  // a wait that did not wake would hang the test
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.socket->connections(), 1u);
+  a.type("k");
+  waiter.wait(-1);
+  EXPECT_EQ(f.keys(), "k");
+}
+
+TEST(MultiKeyboard, BothBytesOfAnExtendedKeyComeFromTheKeyboardThatSentIt) {
+  fakes::FakeClock clock;
+  auto a = std::make_shared<fakes::FakeKeyboard>(clock);
+  auto b = std::make_shared<fakes::FakeKeyboard>(clock);
+  a->type(std::string("\0\x3B", 2));
+  b->type("y");
+  auto both = platform::join_keyboards(a, b);
+  std::string keys;
+  while (both->key_pressed()) keys.push_back(static_cast<char>(both->read_key()));
+  EXPECT_EQ(keys, std::string("\0\x3By", 3));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "console_attach.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <future>
+#include <sstream>
+
+#include "commands.h"
+#include "platform/linux/terminal_view.h"
+#include "support/pty.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// What stands in for the door: a listener at the path and the one it accepts.
+struct FakeDoor {
+  support::TempDir dir;
+  std::string path = (dir.path() / "console.sock").string();
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int peer = -1;
+  FakeDoor() {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+  }
+  ~FakeDoor() {
+    if (peer >= 0) close(peer);
+    close(listener);
+  }
+  void accept_one() { peer = accept(listener, nullptr, nullptr); }
+  void send(std::string_view bytes) const {
+    ASSERT_EQ(write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Everything the sysop's end sent until it closed.
+  std::string received_until_closed() const {
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(peer, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+};
+
+TEST(ConsoleAttach, SaysSoWhenNothingListens) {
+  support::TempDir dir;
+  std::ostringstream err;
+  std::string path = (dir.path() / "none.sock").string();
+  EXPECT_EQ(setup::attach_console(path, 0, 1, err), setup::kExitFailed);
+  EXPECT_NE(err.str().find("nothing listens at " + path), std::string::npos) << err.str();
+}
+
+TEST(ConsoleAttach, RelaysBothWaysUntilCtrlBracketAndPutsTheTerminalBack) {
+  FakeDoor door;
+  support::Pty pty;
+  termios before = pty.settings();
+  std::ostringstream err;
+  auto relay = std::async(std::launch::async, [&] {
+    return setup::attach_console(door.path, pty.slave, pty.slave, err);
+  });
+  door.accept_one();
+  door.send("\x1b[?1049hthe picture");
+  EXPECT_NE(support::read_exactly(pty.master, 19).find("the picture"), std::string::npos);
+  pty.type("ab\x1bOP");
+  pty.type(
+      std::string("cd\x1d"
+                  "after",
+                  8));
+  EXPECT_EQ(relay.get(), setup::kExitOk);
+  EXPECT_EQ(door.received_until_closed(), "ab\x1bOPcd");  // nothing from Ctrl-] on
+  std::string back = platform::kViewHandBack;
+  EXPECT_EQ(support::read_exactly(pty.master, back.size()), back);
+  termios after = pty.settings();
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_NE(err.str().find("Ctrl-] detaches"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Detached"), std::string::npos) << err.str();
+}
+
+TEST(ConsoleAttach, EndsWhenTheDoorCloses) {
+  FakeDoor door;
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  std::ostringstream err;
+  auto relay = std::async(std::launch::async,
+                          [&] { return setup::attach_console(door.path, in[0], out[1], err); });
+  door.accept_one();
+  close(door.peer);
+  door.peer = -1;
+  EXPECT_EQ(relay.get(), setup::kExitOk);
+  EXPECT_NE(err.str().find("its run has ended"), std::string::npos) << err.str();
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
+}  // namespace
