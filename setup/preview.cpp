@@ -109,8 +109,21 @@ PreviewResult preview_menu(const PreviewOptions& options) {
   std::ostringstream console;
   std::unique_ptr<Door> door = headless_door(options, console);
   try {
-    if (auto error = door::load_menu_for_preview(*door, term::upcase_string(options.menu))) {
-      result.error = *error;
+    door::MenuLoadResult loaded =
+        door::load_menu_for_preview(*door, term::upcase_string(options.menu));
+    if (!loaded) {
+      // The door's own words stay as they are; ours name this tool.
+      using Status = door::MenuLoadResult::Status;
+      const std::string menu = term::upcase_string(options.menu);
+      result.error =
+          loaded.status == Status::no_record
+              ? "TAVISEL.DAT has no menu " + menu + " (the door says \"" + loaded.message +
+                    "\"): add it to the description and write it with tavisel-setup compile"
+          : loaded.status == Status::no_file
+              ? "there is no TAVISEL.DAT in " + options.door_dir +
+                    ": write it with tavisel-setup compile (the door says \"" + loaded.message +
+                    "\")"
+              : loaded.message;
       return result;
     }
     const std::string screen_file = door::menu_screen_file(*door);

@@ -9,10 +9,8 @@ namespace door {
 
 void set_menu_home(Door& door, const std::string& home) { door.menu.home_directory = home; }
 
-std::optional<std::string> load_menu_for_preview(Door& door, std::string_view menu_name) {
-  MenuLoadResult loaded = load_menu_configuration(door, menu_name);
-  if (loaded) return std::nullopt;
-  return loaded.message;
+MenuLoadResult load_menu_for_preview(Door& door, std::string_view menu_name) {
+  return load_menu_configuration(door, menu_name);
 }
 
 std::string menu_screen_file(const Door& door) { return door.menu.model.screen_file; }
