@@ -123,14 +123,19 @@ int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err) {
   options.ra_dir = args.ra_dir;
   options.drives = *drives;
   CheckReport report = check_door(read_door_files(args.dir), options);
+  size_t total = report.findings.size();
   for (const Finding& f : report.findings) out << f.text() << "\n";
+  for (const auto& [file, count] : report.unlisted) {
+    out << file << ": " << count << " more " << (count == 1 ? "problem" : "problems")
+        << " not listed (a damaged or foreign file?)\n";
+    total += count;
+  }
   for (const std::string& n : report.notes) out << "note: " << n << "\n";
-  if (report.findings.empty()) {
+  if (total == 0) {
     out << "No problems found.\n";
     return kExitOk;
   }
-  out << report.findings.size() << (report.findings.size() == 1 ? " problem" : " problems")
-      << " found.\n";
+  out << total << (total == 1 ? " problem" : " problems") << " found.\n";
   return kExitProblems;
 }
 

@@ -53,6 +53,9 @@ struct PlayArgs {
   std::string dir;          // a demo tree
   std::string door;         // the tavisel program; empty: the one beside this tool
   std::optional<int> port;  // serve callers on 127.0.0.1:port (0: any free port)
+  // The caller's character set: cp437, utf-8 or auto; empty: auto when
+  // serving, the door's own default for a local call.
+  std::string charset;
 };
 int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err);
 

@@ -85,6 +85,11 @@ int run(int argc, char** argv) {
                 "Serve the demo on 127.0.0.1:PORT (loopback only; 0 picks a free port): one call "
                 "per connection, the socket as the caller's line; Ctrl-C stops")
       ->check(CLI::Range(0, 65535));
+  y->add_option("--charset", play.charset,
+                "The caller's character set: cp437, utf-8, or auto (the default with --serve: "
+                "UTF-8 for a client whose telnet terminal type is xterm-like, code page 437 for "
+                "ANSI, ANSI-BBS, SyncTERM and the rest; the choice is in the server's output)")
+      ->check(CLI::IsMember({"cp437", "utf-8", "auto"}));
 
   setup::ConsoleArgs console;
   auto* o = app.add_subcommand(
