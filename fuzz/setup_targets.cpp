@@ -6,7 +6,7 @@
 #include "description.h"
 #include "door_data.h"
 #include "harness.h"
-#include "ra_file_listing.h"
+#include "inspect.h"
 #include "targets.h"
 
 namespace fuzz {

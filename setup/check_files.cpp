@@ -173,7 +173,8 @@ class FileChecker {
       ans = exists(dir + name + ".ANS", &why) || ans;
       asc = exists(dir + name + ".ASC", &why) || asc;
       if (!why.empty() && !noted_text_path_) {
-        report_.notes.push_back("RA's text directory " + dir + " not checked: " + why);
+        report_.notes.push_back("RA's text directory " + dir + " not checked: ");
+        report_.notes.back() += why;
         noted_text_path_ = true;
       }
     }

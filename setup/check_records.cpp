@@ -299,8 +299,7 @@ class Checker {
     if (style > 3) {
       add(kAnimationFile, where,
           "style " + std::to_string(style) +
-              " is not a bar style (0-3): no animation runs and no key is read, so the menu never "
-              "answers the caller");
+              " is not a bar style (0-3): no animation runs, the door draws a still bar");
       return;
     }
     if (style <= 2) {

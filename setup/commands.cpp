@@ -7,7 +7,7 @@
 #include "check.h"
 #include "demo.h"
 #include "description.h"
-#include "ra_file_listing.h"
+#include "inspect.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
 #include "preview.h"

@@ -94,8 +94,8 @@ std::string english_ral() {
   size_t next = 0;
   for (int n = 1; n <= count; ++n) {
     uint16_t entry = ral_entry_for(data_start + records.size());
-    index[2 * n] = static_cast<char>(entry & 0xFF);
-    index[2 * n + 1] = static_cast<char>(entry >> 8);
+    index[size_t{2} * n] = static_cast<char>(entry & 0xFF);
+    index[size_t{2} * n + 1] = static_cast<char>(entry >> 8);
     if (next < std::size(kPrompts) && kPrompts[next].number == n) {
       records.push_back(static_cast<char>(kPrompts[next].colour));
       records += kPrompts[next].text;

@@ -75,6 +75,7 @@ void put_other_bytes(std::string& out, const Record& record, const DescribeOptio
   std::vector<ByteRun> runs = other_bytes(record.bytes, described_fields(record));
   if (runs.empty()) return;
   std::vector<std::string> texts;
+  texts.reserve(runs.size());
   for (const ByteRun& run : runs) texts.push_back(format_byte_run(run));
   out += "other_bytes = " + text_list(texts) + "\n";
 }

@@ -8,7 +8,9 @@
 #include "commands.h"
 #include "console_attach.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App app{
       "tavisel-setup: the sysop's tool for the tavisel door's data files (TAVISEL.DAT, "
       "ANIMATE.DAT, menus.dat, POPQUIZ.DAT), and a demo BBS to try it in.\nExit codes: 0 done, 1 "
@@ -125,6 +127,19 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "tavisel-setup: " << e.what() << "\n";
     return setup::kExitFailed;
+  }
+  return setup::kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tavisel-setup: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "tavisel-setup: unexpected failure\n";
   }
   return setup::kExitFailed;
 }

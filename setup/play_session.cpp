@@ -118,6 +118,7 @@ Child start_door(const std::string& program, const std::vector<std::string>& env
                  const std::string& cwd, int link_fd) {
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   Child child;

@@ -15,6 +15,7 @@
 #include "platform/linux/console_socket.h"
 #include "platform/linux/fd_link.h"
 #include "platform/linux/fork_runner.h"
+#include "platform/linux/pc_speaker.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/tty_link.h"
 #include "term/std_output.h"
@@ -50,11 +51,19 @@ Settings (environment):
                    terminal gets code page 437 as UTF-8)
   TAVISEL_NODE     the node (1-255) this run serves, as the BBS knows it; default:
                    the caller's line in USERON.BBS (node 1 when it has no lines)
+  TAVISEL_SPEAKER  where the animations' ANSI music plays: off (default: silent),
+                   pcspkr (the PC speaker's input event device), or the path of
+                   an input event device that takes tones (EV_SND, SND_TONE)
   RA               RA's system directory, where CONFIG.RA is looked for
   COMSPEC, SHELL   the sysop's command interpreter (Alt-J)
   VokaChat         the callers the sysop chat (Alt-C) starts full-screen for:
                    ANS, AVT and EMSI, in any mix; unset: every caller who can
                    take a full-screen chat
+  COLORTERM        truecolor or 24bit: the console shows the help screen's fades
+
+Keys in the menu: Tab the jump menu (with menus.dat), Ctrl-D the music menu
+(*.MUS), Ctrl-S who is online; at the sysop's keyboard Alt-M the jump menu for
+the sysop alone, Alt-P a pop quiz (POPQUIZ.DAT) whose wrong answer hangs up.
 
 A setting that is set but malformed is named on standard error and the door
 ends with exit code 2 before it touches any of RA's files.
@@ -131,6 +140,21 @@ void set_up_console(Door& door) {
   attach_console(door, "tty");
 }
 
+// The local speaker as the setting names it; a speaker that cannot be opened
+// is named on standard error and the music stays silent.
+std::unique_ptr<platform::Speaker> make_speaker(const SpeakerSetting& setting) {
+  if (setting.kind == SpeakerSetting::Kind::silent) return std::make_unique<platform::SilentSpeaker>();
+  std::string device = setting.device;
+  std::string error;
+  if (setting.kind == SpeakerSetting::Kind::pcspkr) device = platform::find_pc_speaker_device();
+  if (device.empty()) error = "no PC speaker event device (is the pcspkr module loaded?)";
+  std::unique_ptr<platform::Speaker> speaker;
+  if (!device.empty()) speaker = platform::open_pc_speaker(device, error);
+  if (speaker) return speaker;
+  std::cerr << "tavisel: TAVISEL_SPEAKER: " << error << "; the music stays silent\n";
+  return std::make_unique<platform::SilentSpeaker>();
+}
+
 // There is no caller for the help screen: the terminal is the sysop's.
 void set_up_help_console(Door& door) {
   const ConsoleSetting& choice = door.settings.console;
@@ -165,7 +189,7 @@ int main(int argc, char** argv) {
   door->fs = platform::DosFs(door->settings.drives);
   dev.clock = platform::make_system_clock();
   dev.waiter = platform::make_poll_waiter();
-  dev.speaker = std::make_unique<platform::SilentSpeaker>();
+  dev.speaker = make_speaker(door->settings.speaker);
   dev.runner = platform::make_fork_runner();
   dev.hangup_requested = [] { return platform::hangup_signal_pending(); };
   const bool help = !args.empty() && (args[0] == "/?" || args[0] == "?");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "bbs/shared_files.h"
 #include "door.h"
 #include "term/text_codes.h"
 #include "term/utils.h"
@@ -106,14 +107,28 @@ std::string node_message_text(Door& door, std::string_view message) {
 
 bool append_node_message(Door& door, int node, std::string_view message) {
   const std::string name = sem_dir(door) + "Node" + term::int_to_str(node) + ".RA";
-  auto file = door.fs.open(name, Access::read_write, Share::deny_all);
-  if (!file && file.error == platform::kDosFileNotFound)
-    file = door.fs.create(name, Share::deny_all);
-  if (!file) return false;
-  auto size = file.file.size();
-  if (!size) return false;
   const std::string text = node_message_text(door, message);
-  return file.file.write_at(*size, text.data(), text.size());
+  const uint64_t start = door.dev.clock ? door.dev.clock->monotonic_ms() : 0;
+  for (;;) {
+    const uint64_t waited = door.dev.clock ? door.dev.clock->monotonic_ms() - start : 0;
+    const int left =
+        kNodeFileWaitMs - static_cast<int>(std::min<uint64_t>(waited, kNodeFileWaitMs));
+    // Created and appended to under one lock: no other sender's message is
+    // emptied away, and the reader takes the file only between two of them.
+    auto file = open_when_free(door, name, Access::read_write, Share::deny_all, left, true);
+    if (!file) return false;
+    if (file.file.unlinked()) {
+      // The reader took this file away while we waited for it: a new one.
+      if (left == 0) return false;
+      continue;
+    }
+    auto size = file.file.size();
+    if (!size) return false;
+    if (file.file.write_at(*size, text.data(), text.size())) return true;
+    // Half a message would glue the reader's next one to it.
+    file.file.truncate(*size);
+    return false;
+  }
 }
 
 }  // namespace bbs

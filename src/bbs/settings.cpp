@@ -120,6 +120,18 @@ std::string read_console_socket(const std::string& value, Settings& s) {
   return {};
 }
 
+std::string read_speaker(const std::string& value, Settings& s) {
+  if (value == "off")
+    s.speaker = {SpeakerSetting::Kind::silent, {}};
+  else if (value == "pcspkr")
+    s.speaker = {SpeakerSetting::Kind::pcspkr, {}};
+  else if (value.front() == '/')
+    s.speaker = {SpeakerSetting::Kind::device, value};
+  else
+    return "expected off, pcspkr or an input event device's path (starting with /)";
+  return {};
+}
+
 struct SettingRule {
   const char* name;
   // Called with the value when the variable is set and not empty; returns
@@ -132,6 +144,7 @@ const SettingRule kSettingRules[] = {
     {"TAVISEL_LINK", read_link},       {"TAVISEL_TELNET", read_telnet},
     {"TAVISEL_CONSOLE", read_console}, {"TAVISEL_CHARSET", read_charset},
     {"TAVISEL_NODE", read_node},       {"TAVISEL_CONSOLE_SOCKET", read_console_socket},
+    {"TAVISEL_SPEAKER", read_speaker},
 };
 
 }  // namespace

@@ -39,6 +39,13 @@ struct ConsoleSetting {
   std::string device;           // device: the terminal's path
 };
 
+// TAVISEL_SPEAKER: where the tones of the animations' music go.
+struct SpeakerSetting {
+  enum class Kind { silent, pcspkr, device };
+  Kind kind = Kind::silent;
+  std::string device;  // device: an input event device's path
+};
+
 // TAVISEL_CHARSET: what the caller's terminal expects.
 enum class Charset { cp437, utf8 };
 
@@ -51,6 +58,7 @@ struct Settings {
   Charset charset = Charset::cp437;    // TAVISEL_CHARSET
   std::optional<uint8_t> node;         // TAVISEL_NODE: the node as the BBS knows it, 1-255
   std::string console_socket;          // TAVISEL_CONSOLE_SOCKET: a Unix socket path; empty: none
+  SpeakerSetting speaker;              // TAVISEL_SPEAKER
   // The variables the door reads as on DOS (RA, COMSPEC, VokaChat), at the
   // moment it needs them: the process environment unless a test gives its own.
   std::function<std::optional<std::string>(const char*)> env = platform::environment;

@@ -1,7 +1,9 @@
 #include "bbs/system_log.h"
 
 #include "bbs/limits.h"
+#include "bbs/shared_files.h"
 #include "door.h"
+#include "term/std_output.h"
 #include "term/utils.h"
 
 namespace bbs {
@@ -29,20 +31,34 @@ std::string log_line_text(Door& door, std::string_view text) {
   return line;
 }
 
+namespace {
+
+// Every node writes a line and lets go at once; a longer hold is a stuck node.
+constexpr int kLogWaitMs = 1000;
+
+// The sysop hears of a line RA's log did not get; the caller never does.
+void log_failed(Door& door, const std::string& name, const std::string& why) {
+  term::console_write(door, "tavisel: RA's log " + door.fs.dos_name(name) + ": " + why + "\r\n");
+}
+
+}  // namespace
+
 void log_line(Door& door, std::string_view text) {
   std::string name = log_file_name(door);
   if (term::trim_blanks(name).empty()) return;
-  auto log = door.fs.open(name, platform::Access::read_write, platform::Share::deny_all);
-  // Only a missing log is started anew; one that exists but will not open
-  // (locked, read-only) is left alone rather than emptied.
-  if (!log && log.error == platform::kDosFileNotFound) {
-    log = door.fs.create(name, platform::Share::deny_all);
-  }
-  if (!log) return;
+  // Opened, or created when missing, under one lock: two nodes starting the
+  // log at once never empty each other's lines.
+  auto log = open_when_free(door, name, platform::Access::read_write, platform::Share::deny_all,
+                            kLogWaitMs, true);
+  if (!log) return log_failed(door, name, log.message);
   auto size = log.file.size();
-  if (!size || !log.file.seek(*size)) return;
-  std::string line = log_line_text(door, text) + "\r\n";
-  log.file.write(line.data(), line.size());
+  if (!size) return log_failed(door, name, "its size cannot be read");
+  const std::string line = log_line_text(door, text) + "\r\n";
+  // One write of the whole line; a line that does not fit is taken back, so
+  // the next one starts on a line of its own.
+  if (log.file.write_at(*size, line.data(), line.size())) return;
+  log.file.truncate(*size);
+  log_failed(door, name, "the line \"" + std::string(text) + "\" could not be written");
 }
 
 }  // namespace bbs

@@ -87,6 +87,19 @@ std::optional<uint64_t> DosFile::size() const {
 
 bool DosFile::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
+bool DosFile::truncate(uint64_t size) {
+  int r;
+  do {
+    r = ::ftruncate(fd_, static_cast<off_t>(size));
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool DosFile::unlinked() const {
+  struct stat st {};
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
+}
+
 bool DosFile::read_line(std::string& line, size_t max_length) {
   line.clear();
   off_t start = ::lseek(fd_, 0, SEEK_CUR);
@@ -250,12 +263,7 @@ int dos_error_for(int err) {
       return kDosFileNotFound;
     case ENOTDIR:
       return kDosPathNotFound;
-    case EAGAIN:
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return kDosAccessDenied;
+    // EACCES, EPERM, EROFS, EISDIR, EAGAIN and whatever else DOS had no word for.
     default:
       return kDosAccessDenied;
   }
@@ -383,6 +391,18 @@ std::string DosFs::dos_name(std::string_view path) const {
   while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
   std::replace(rest.begin(), rest.end(), '/', '\\');
   return std::string(1, best->first) + ":\\" + rest;
+}
+
+OpenResult DosFs::open_or_create(std::string_view dos_path, Share share) const {
+  Resolved r = resolve(dos_path);
+  if (r.error) return unresolved(r);
+  OpenResult res = open_host(r.host_path, O_RDWR | O_CREAT, share, false);
+  if (res && is_dir(r.host_path)) {
+    res.file.close();
+    res.error = kDosAccessDenied;
+    res.message = r.host_path + ": is a directory";
+  }
+  return res;
 }
 
 bool DosFs::exists(std::string_view dos_path) const {

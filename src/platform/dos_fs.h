@@ -45,6 +45,11 @@ class DosFile {
   std::optional<uint64_t> size() const;
   // Flushes the file's data to disk.
   bool sync();
+  // Cuts the file to size bytes.
+  bool truncate(uint64_t size);
+  // True when the file no longer has a name: another program removed it
+  // after it was opened.
+  bool unlinked() const;
   // Reads the next line (without its end), up to max_length characters kept;
   // false at the end of the file.
   bool read_line(std::string& line, size_t max_length = 255);
@@ -87,6 +92,9 @@ class DosFs {
   OpenResult open(std::string_view dos_path, Access access, Share share) const;
   // Creates the file, or empties it when it exists.
   OpenResult create(std::string_view dos_path, Share share = Share::compat) const;
+  // Opens the file for reading and writing, creating it empty when it is
+  // missing; an existing file is never emptied.
+  OpenResult open_or_create(std::string_view dos_path, Share share) const;
   // Puts data in place of the file whole: written to a new file beside it,
   // flushed, renamed over the old one and the directory flushed, so a reader
   // finds the old file or the new one, never a part. On any failure the old

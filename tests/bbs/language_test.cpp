@@ -325,7 +325,8 @@ TEST_F(LanguageTest, LogFileThatExistsButWillNotOpenIsLeftAlone) {
   }
   EXPECT_EQ(log(), "old line\r\n");
   bbs::log_line(door(), "kept");
-  EXPECT_EQ(log(), "old line\r\n> 05-Mar 14:07:33 RA02 kept\r\n");
+  // A second went waiting for the holder before the line was given up.
+  EXPECT_EQ(log(), "old line\r\n> 05-Mar 14:07:34 RA02 kept\r\n");
   door().config.set_log_file("");
   bbs::log_line(door(), "nowhere");  // no log configured: nothing happens
 }

@@ -1,10 +1,13 @@
 #include "bbs/node_files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bbs/shared_files.h"
 #include "bbs/system_log.h"
 #include "door.h"
 #include "support/language_files.h"
@@ -218,7 +221,65 @@ TEST_F(NodeFilesTest, NodeMessageThatCannotBeStoredIsReportedAsNotSent) {
   EXPECT_FALSE(fs::exists(host("GONE")));
 }
 
+// Another node holding the file is waited for, two seconds at most; nothing
+// of its content is lost either way.
+TEST_F(NodeFilesTest, AHeldMessageFileIsWaitedForABoundedTime) {
+  for (uint64_t release_ms : {uint64_t{500}, uint64_t{60000}}) {
+    SCOPED_TRACE(release_ms);
+    write("SEM/Node4.RA", "theirs\r\n");
+    auto held = door().fs.open("C:\\SEM\\Node4.RA", platform::Access::read_write,
+                               platform::Share::deny_all);
+    ASSERT_TRUE(held);
+    const uint64_t start = t_->clock->monotonic_ms();
+    t_->waiter->on_wait = [&] {
+      if (t_->clock->monotonic_ms() - start >= release_ms) held.file.close();
+    };
+    const bool sent = bbs::append_node_message(door(), 4, "mine");
+    const uint64_t waited = t_->clock->monotonic_ms() - start;
+    t_->waiter->on_wait = nullptr;
+    const std::string file = read("SEM/Node4.RA");
+    EXPECT_EQ(file.rfind("theirs\r\n", 0), 0u);
+    if (release_ms < bbs::kNodeFileWaitMs) {
+      EXPECT_TRUE(sent);
+      EXPECT_NE(file.find("\"mine\""), std::string::npos);
+      EXPECT_LT(waited, 1000u);
+    } else {
+      EXPECT_FALSE(sent);
+      EXPECT_EQ(file, "theirs\r\n");
+      EXPECT_GE(waited, 2000u);
+      EXPECT_LT(waited, 2100u);
+    }
+  }
+}
+
 // ---- System log ----
+
+// A log line is whole or not there: one cut short by a full disk is taken
+// back, the sysop is told, and the next line starts on a line of its own.
+TEST_F(NodeFilesTest, ALogLineThatDoesNotFitIsTakenBack) {
+  at(14, 7);
+  config(support::ConfigImage().log_file("C:\\RA\\RA.LOG"));
+  write("RA/RA.LOG", std::string(100, 'x') + "\r\n");
+  // A file size limit stands in for a full disk: the write stops part-way.
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limited = before;
+  limited.rlim_cur = 120;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  bbs::log_line(door(), "Carrier lost.");
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(read("RA/RA.LOG"), std::string(100, 'x') + "\r\n");
+  EXPECT_NE(t_->console.str().find("RA's log C:\\RA\\RA.LOG"), std::string::npos)
+      << t_->console.str();
+  bbs::log_line(door(), "Carrier lost.");
+  EXPECT_EQ(read("RA/RA.LOG"),
+            std::string(100, 'x') + "\r\n> 22-Dec 14:07:00 RA03 Carrier lost.\r\n");
+}
 
 TEST_F(NodeFilesTest, LogLinesGoToTheNodesLogInBothForms) {
   at(14, 7);

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "bbs/call_watch.h"
 #include "bbs/node_files.h"
 #include "door.h"
+#include "platform/program_end.h"
 #include "support/language_files.h"
 #include "support/node_fixtures.h"
 #include "support/started_door.h"
@@ -104,6 +106,31 @@ TEST_F(NodeMessagesTest, AClearScreenDuringTheDisplayDoesNotShowThemAgain) {
   EXPECT_EQ(count("Once only"), 1u);
   EXPECT_EQ(count(kClear), 2u);
   EXPECT_FALSE(fs::exists(messages()));
+}
+
+// A message that arrives while the display runs is kept for the next one,
+// and lines a hang-up keeps from being shown go back to the file.
+TEST_F(NodeMessagesTest, NoMessageIsLostWhileTheDisplayRuns) {
+  support::write_file(messages(), "First\x01\r\nSecond\x01\r\n");
+  bool appended = false;
+  t_->waiter->on_wait = [&] {
+    if (appended) return;
+    appended = true;
+    EXPECT_TRUE(bbs::append_node_message(door(), 3, "late"));
+  };
+  t_->link->arrive("\r", 1000);
+  t_->link->drop_carrier_at(3000);  // gone while Second waits for its Enter
+  bbs::install_default_watch_handlers(door());
+  try {
+    bbs::show_node_messages(door());
+  } catch (const platform::ProgramEnd&) {
+  }
+  t_->waiter->on_wait = nullptr;
+  EXPECT_EQ(count("First"), 1u);
+  const std::string left = support::read_file(messages());
+  EXPECT_NE(left.find("\"late\""), std::string::npos) << left;
+  EXPECT_NE(left.find("Second\x01\r\n"), std::string::npos) << left;
+  EXPECT_EQ(left.find("First"), std::string::npos) << left;
 }
 
 }  // namespace

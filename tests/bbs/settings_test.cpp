@@ -25,7 +25,8 @@ TEST(Settings, UnsetAndEmptyKeepTheDefaults) {
                             {"TAVISEL_CONSOLE", ""},
                             {"TAVISEL_CHARSET", ""},
                             {"TAVISEL_DRIVES", ""},
-                            {"TAVISEL_HOME", ""}}}) {
+                            {"TAVISEL_HOME", ""},
+                            {"TAVISEL_SPEAKER", ""}}}) {
     std::vector<std::string> problems;
     Settings s = settings_from(vars, problems);
     EXPECT_TRUE(problems.empty());
@@ -33,6 +34,7 @@ TEST(Settings, UnsetAndEmptyKeepTheDefaults) {
     EXPECT_FALSE(s.telnet);
     EXPECT_EQ(s.console.kind, ConsoleSetting::Kind::automatic);
     EXPECT_EQ(s.charset, Charset::cp437);
+    EXPECT_EQ(s.speaker.kind, SpeakerSetting::Kind::silent);
     EXPECT_TRUE(s.drives.empty());
     EXPECT_FALSE(s.home.empty());  // the executable's directory
     EXPECT_EQ(s.home.back(), '/');
@@ -81,6 +83,20 @@ TEST(Settings, GoodValuesBecomeTypedFields) {
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(s.console.kind,
               value[0] == 't' ? ConsoleSetting::Kind::tty : ConsoleSetting::Kind::none);
+  }  struct SpeakerCase {
+    const char* value;
+    SpeakerSetting::Kind kind;
+    const char* device;
+  };
+  for (const SpeakerCase& c : {SpeakerCase{"off", SpeakerSetting::Kind::silent, ""},
+                               SpeakerCase{"pcspkr", SpeakerSetting::Kind::pcspkr, ""},
+                               SpeakerCase{"/dev/input/event3", SpeakerSetting::Kind::device,
+                                           "/dev/input/event3"}}) {
+    SCOPED_TRACE(c.value);
+    s = settings_from({{"TAVISEL_SPEAKER", c.value}}, problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(s.speaker.kind, c.kind);
+    EXPECT_EQ(s.speaker.device, c.device);
   }
 }
 
@@ -114,6 +130,8 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
        "a-path-no-socket-address-can-hold-because-it-goes-on-and-on-and-on-for-more-than-one-"
        "hundred-and-seven-bytes.sock",
        "expected a socket path of at most 107 bytes"},
+      {"TAVISEL_SPEAKER", "on",
+       "TAVISEL_SPEAKER=\"on\": expected off, pcspkr or an input event device's path"},
       {"TAVISEL_DRIVES", "C:/srv",
        "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=/host/dir"},
       {"TAVISEL_LINK", "fd:\x1b[2J",

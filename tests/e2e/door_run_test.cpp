@@ -79,6 +79,20 @@ TEST_F(DoorRun, AValidTreeLeavesTheFallbackAndTheCallerRecordWrittenBack) {
   EXPECT_EQ(exitinfo[1307], 5);  // time of the write, HH:MM
 }
 
+TEST_F(DoorRun, ASpeakerThatCannotBeOpenedIsNamedAndTheDoorGoesOnSilent) {
+  tree.exitinfo().user_name("Joe Caller").menu_stack(1, "MAIN").menu_pointer(1);
+  tree.menu("MAIN", {{"A", 7, "x"}});
+  tree.write();
+  auto o = options({"/?"});
+  o.env["TAVISEL_SPEAKER"] = tree.root() + "no-such-event-device";
+  auto r = support::run_process(o);
+  EXPECT_EQ(r.exit_code, 254) << r.err;
+  EXPECT_NE(r.err.find("tavisel: TAVISEL_SPEAKER: cannot open " + tree.root() +
+                       "no-such-event-device: No such file or directory; the music stays silent"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(DoorRun, AMalformedSettingEndsWith2BeforeRaIsTouched) {
   tree.exitinfo().user_name("Joe Caller").baud(0).menu_stack(1, "MAIN").menu_pointer(1);
   tree.menu("MAIN", {{"A", 7, "x"}});

@@ -94,6 +94,7 @@ void FakeWaiter::wait(int timeout_ms) {
   if (same_time_waits_ > 1000000) throw std::runtime_error("door waits without time passing");
   if (clock_.monotonic_ms() > limit_ms)
     throw std::runtime_error("door still waiting after the test's time limit");
+  if (on_wait) on_wait();
 }
 
 }  // namespace fakes

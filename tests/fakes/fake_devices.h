@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Scripted devices for tests: the caller's bytes and the sysop's keys arrive
 // at given virtual times; what the door sends is captured.
 #include <cstdint>
@@ -24,7 +25,10 @@ class FakeLink : public platform::SerialLink {
   // Next moment something arrives or changes; UINT64_MAX when nothing will.
   uint64_t next_event_ms() const;
 
-  bool open() override { opened = open_succeeds; return open_succeeds; }
+  bool open() override {
+    opened = open_succeeds;
+    return open_succeeds;
+  }
   void close() override { closed = true; }
   bool carrier() override;
   bool byte_waiting() override;
@@ -32,20 +36,26 @@ class FakeLink : public platform::SerialLink {
   void send(uint8_t byte) override;
   void send(std::string_view bytes) override;
   void flush() override { ++flushes; }
-  bool drain(int) override { ++drains; return carrier(); }
+  bool drain(int) override {
+    ++drains;
+    return carrier();
+  }
   bool output_empty() override { return true; }
   void purge_output() override { ++purges; }
   void set_break(bool on) override { breaks.push_back(on); }
   void set_dtr(bool on) override;
   int poll_fd() const override { return -1; }
 
-  std::string sent;                 // every byte the door sent
+  std::string sent;  // every byte the door sent
   bool open_succeeds = true, opened = false, closed = false;
   int flushes = 0, drains = 0, purges = 0;
   std::vector<bool> breaks, dtr;
 
  private:
-  struct Chunk { uint64_t at_ms; std::string bytes; };
+  struct Chunk {
+    uint64_t at_ms;
+    std::string bytes;
+  };
   void take_due();
   FakeClock& clock_;
   std::deque<Chunk> script_;
@@ -69,7 +79,10 @@ class FakeKeyboard : public platform::LocalKeyboard {
   uint8_t shift = 0;
 
  private:
-  struct Chunk { uint64_t at_ms; std::string keys; };
+  struct Chunk {
+    uint64_t at_ms;
+    std::string keys;
+  };
   void take_due();
   FakeClock& clock_;
   std::deque<Chunk> script_;
@@ -86,6 +99,8 @@ class FakeWaiter : public platform::Waiter {
 
   uint64_t limit_ms = 6ull * 3600 * 1000;  // virtual time after which a test is stuck
   int waits = 0;
+  // Called after each wait: another program's part (a node letting go of a file).
+  std::function<void()> on_wait;
 
  private:
   FakeClock& clock_;

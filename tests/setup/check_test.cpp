@@ -161,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"StyleOutside0To3",
                    menu("animated = true\n") + "[menu.animation]\nstyle = 4\n",
                    {"ANIMATE.DAT: record 1 (menu \"MAIN\"): style 4 is not a bar style (0-3): no "
-                    "animation "
-                    "runs and no key is read"}},
+                    "animation runs, the door draws a still bar"}},
         BrokenCase{
             "ScrollingTextProblems",
             menu("animated = true\n") +

@@ -16,7 +16,7 @@
 #include "demo_files.h"
 #include "description.h"
 #include "door.h"
-#include "ra_file_listing.h"
+#include "inspect.h"
 #include "play.h"
 #include "support/process.h"
 #include "support/ra_tree.h"

@@ -17,7 +17,7 @@ namespace platform {
 struct LinkOptions {
   bool telnet = false;  // telnet framing on the caller's stream
   bool utf8 = false;    // the caller's terminal speaks UTF-8, not code page 437
-  size_t transmit_capacity = 64 * 1024;
+  size_t transmit_capacity = size_t{64} * 1024;
   // A line that takes no byte at all for this long while output waits is dead.
   int stall_timeout_ms = 60000;
 };

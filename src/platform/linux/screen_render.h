@@ -13,7 +13,7 @@ namespace platform {
 
 // What the terminal is known to show.
 struct ShownScreen {
-  std::array<Cell, TextScreen::kColumns * TextScreen::kRows> cells{};
+  std::array<Cell, size_t{TextScreen::kColumns} * TextScreen::kRows> cells{};
   bool valid = false;  // false: contents unknown, everything is drawn
   int attr = -1;       // colour the terminal writes in; -1 unknown
   int column = 0;      // terminal cursor, 1-based; 0 unknown

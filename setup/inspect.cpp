@@ -1,4 +1,4 @@
-#include "ra_file_listing.h"
+#include "inspect.h"
 
 #include <algorithm>
 #include <array>
