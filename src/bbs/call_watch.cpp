@@ -54,6 +54,9 @@ void account_ticks(Door& door, int32_t now) {
 // A line is watched only once start-up has opened it: before that (a pause
 // while the language file is chosen) there is no carrier to lose.
 void check_carrier(Door& door) {
+  // Once the program is ending, its last words (a failed write-back) are no
+  // lost carrier: the port is closed by then.
+  if (door.layer.exit_sequence_run) return;
   bool line_open = !door.call.local_mode && door.link.fossil_port != term::kNoPort;
   if (hangup_signalled(door) || (line_open && !term::carrier_detected(door))) carrier_lost(door);
 }

@@ -1,18 +1,18 @@
 #include "bbs/program_run.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
-#include "bbs/status_line.h"
 #include "bbs/node_files.h"
+#include "bbs/status_line.h"
 #include "door.h"
 #include "term/fossil.h"
 #include "term/utils.h"
 
 namespace bbs {
 namespace {
-
 
 bool is_word_break(char c) { return c == ' ' || c == '\t'; }
 
@@ -116,10 +116,73 @@ bool port_open(const Door& door) {
   return !door.call.local_mode && door.dev.link && door.link.fossil_port != term::kNoPort;
 }
 
+// A child without an end descriptor is looked at this often.
+constexpr int kChildLookMs = 100;
+// Once the call is gone the child's group is hung up on, asked to terminate
+// after this long, and killed after this long.
+constexpr uint64_t kTerminateAfterMs = 1000;
+constexpr uint64_t kKillAfterMs = 3000;
+
+bool call_gone(Door& door) {
+  if (hangup_signalled(door)) return true;
+  return !door.call.local_mode && door.dev.link && door.dev.link->hung_up();
+}
+
+uint64_t now_ms(Door& door) { return door.dev.clock ? door.dev.clock->monotonic_ms() : 0; }
+
+// Sleeps on the Waiter until the child ends, the line hangs up, a signal
+// comes or max_ms pass.
+void wait_on_child(Door& door, platform::ChildProcess& child, int max_ms) {
+  platform::Waiter* waiter = door.dev.waiter.get();
+  const int hangup_fd = !door.call.local_mode && door.dev.link ? door.dev.link->hangup_fd() : -1;
+  const int end_fd = child.end_fd();
+  waiter->watch(nullptr, nullptr);
+  waiter->watch_child(end_fd, hangup_fd);
+  waiter->wait(end_fd >= 0 ? max_ms : std::min(max_ms, kChildLookMs));
+  waiter->watch_child(-1, -1);
+}
+
+// The call is gone: hang-up, then terminate, then kill, until the child's
+// group has ended.
+void stop_child(Door& door, platform::ChildProcess& child) {
+  using Stop = platform::ChildProcess::Stop;
+  const uint64_t start = now_ms(door);
+  child.stop(Stop::hang_up);
+  bool terminated = false;
+  while (!child.poll()) {
+    const uint64_t spent = now_ms(door) - start;
+    if (spent >= kKillAfterMs) {
+      child.stop(Stop::kill);
+      return;  // the child is reaped as soon as it is let go
+    }
+    if (!terminated && spent >= kTerminateAfterMs) {
+      child.stop(Stop::terminate);
+      terminated = true;
+    }
+    const uint64_t next = terminated ? kKillAfterMs : kTerminateAfterMs;
+    wait_on_child(door, child, static_cast<int>(next - spent));
+  }
+}
+
+// Waits for the child through the Waiter, watching the call meanwhile; false
+// when the call went first (the child then is stopped).
+bool wait_for_child(Door& door, platform::ChildProcess& child) {
+  if (!door.dev.waiter) return true;  // nothing to wait with: the child is let go
+  for (;;) {
+    if (child.poll()) return true;
+    if (call_gone(door)) {
+      stop_child(door, child);
+      return false;
+    }
+    wait_on_child(door, child, 1000);
+  }
+}
+
 // Runs the child: on the caller's line when the port is kept, otherwise on
-// the sysop's console, which is handed over for the duration.
-void run_child(Door& door, const ProgramCommand& cmd) {
-  if (cmd.argv.empty() || !door.dev.runner) return;
+// the sysop's console, which is handed over for the duration. False when the
+// call was lost while it ran.
+bool run_child(Door& door, const ProgramCommand& cmd) {
+  if (cmd.argv.empty() || !door.dev.runner) return true;
   platform::ProcessSpec child;
   child.argv = cmd.argv;
   child.argv[0] = host_program(door, child.argv[0]);
@@ -128,19 +191,24 @@ void run_child(Door& door, const ProgramCommand& cmd) {
   if (on_line) {
     child.stdin_fd = door.dev.link->child_input_fd();
     child.stdout_fd = door.dev.link->child_output_fd();
-    door.dev.runner->run(child);
-    return;
+    auto started = door.dev.runner->start(child);
+    return !started || wait_for_child(door, *started);
   }
   platform::LocalKeyboard* keyboard = door.dev.keyboard.get();
   platform::ConsoleView* view = door.dev.view.get();
   // All three: a shell is interactive only when its error output is a terminal too.
   if (keyboard && keyboard->poll_fd() >= 0)
     child.stdin_fd = child.stdout_fd = child.stderr_fd = keyboard->poll_fd();
+  // Standard input and output may be the caller's line: not the child's to use.
+  child.null_input_output = door.settings.link.kind == LinkSetting::Kind::stdio;
   if (view) view->suspend();
   if (keyboard) keyboard->suspend();
-  door.dev.runner->run(child);
+  auto started = door.dev.runner->start(child);
+  const bool kept = !started || wait_for_child(door, *started);
+  started.reset();
   if (keyboard) keyboard->resume();
   if (view) view->resume();
+  return kept;
 }
 
 }  // namespace
@@ -179,7 +247,11 @@ void run_program(Door& door, std::string_view command) {
     term::fossil_close(door);
   }
 
-  run_child(door, cmd);
+  if (!run_child(door, cmd)) {
+    // Gone while the program ran: the call ends as any lost call does.
+    door.call.time_frozen = was_frozen;
+    carrier_lost(door);
+  }
 
   if (!door.call.local_mode && !door.record.user_name().empty()) term::fossil_open(door);
   // Neither the caller's time nor idle time runs while the program does.

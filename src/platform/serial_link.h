@@ -39,6 +39,11 @@ class SerialLink {
   virtual int poll_fd() const = 0;
   // Descriptors a child program gets as its standard input and output to talk
   // to the caller over this line; -1 leaves it the door's own.
+  // Whether the line shows a hang-up, open or closed, without reading from
+  // it: while a child program runs, what the caller sends is the child's.
+  virtual bool hung_up() { return false; }
+  // The descriptor such a hang-up shows on, for the Waiter; -1 for none.
+  virtual int hangup_fd() const { return -1; }
   virtual int child_input_fd() const { return -1; }
   virtual int child_output_fd() const { return -1; }
 };

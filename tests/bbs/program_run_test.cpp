@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "bbs/call_watch.h"
@@ -253,5 +254,50 @@ TEST_F(ProgramRunTest, AHangUpDuringTheRunLosesNothing) {
   EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 91);
   EXPECT_NE(log().find("Carrier lost."), std::string::npos);
 }
+
+// The call is watched while the child runs: a hang-up or a signal ends it at
+// once, the child's group is hung up on, then terminated, then killed.
+struct WatchCase {
+  const char* what;
+  bool by_signal;
+  std::vector<fakes::FakeRunner::Stop> ends_on;
+  std::vector<std::pair<fakes::FakeRunner::Stop, uint64_t>> stops;  // after the hang-up
+};
+void PrintTo(const WatchCase& c, std::ostream* os) { *os << c.what; }
+
+class ProgramRunWatch : public ProgramRunTest, public ::testing::WithParamInterface<WatchCase> {};
+
+TEST_P(ProgramRunWatch, TheCallIsWatchedWhileTheChildRuns) {
+  const WatchCase& c = GetParam();
+  start(9600);
+  runner_->clock = td_->clock;
+  runner_->runs_for_ms = 3600 * 1000;  // an hour, unless stopped
+  runner_->ends_on = c.ends_on;
+  const uint64_t gone = now_ms() + 2000;
+  if (c.by_signal)
+    d().dev.hangup_requested = [&] { return now_ms() >= gone; };
+  else
+    td_->link->drop_carrier_at(gone);
+  EXPECT_EQ(end_code([&] { bbs::run_program(d(), "tool"); }), 0);
+  ASSERT_EQ(runner_->stops.size(), c.stops.size());
+  for (size_t i = 0; i < c.stops.size(); ++i) {
+    EXPECT_EQ(runner_->stops[i].first, c.stops[i].first) << i;
+    // Noticed within the Waiter's one-second look, escalated on time.
+    EXPECT_GE(runner_->stops[i].second, gone + c.stops[i].second) << i;
+    EXPECT_LE(runner_->stops[i].second, gone + c.stops[i].second + 1000) << i;
+  }
+  EXPECT_NE(log().find("Carrier lost."), std::string::npos);
+}
+
+using Stop = fakes::FakeRunner::Stop;
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ProgramRunWatch,
+    ::testing::Values(WatchCase{"line drops", false, {Stop::hang_up}, {{Stop::hang_up, 0}}},
+                      WatchCase{"SIGHUP", true, {Stop::hang_up}, {{Stop::hang_up, 0}}},
+                      WatchCase{
+                          "child holds on",
+                          false,
+                          {Stop::kill},
+                          {{Stop::hang_up, 0}, {Stop::terminate, 1000}, {Stop::kill, 3000}}}));
 
 }  // namespace

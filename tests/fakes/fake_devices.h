@@ -45,6 +45,7 @@ class FakeLink : public platform::SerialLink {
   void set_break(bool on) override { breaks.push_back(on); }
   void set_dtr(bool on) override;
   int poll_fd() const override { return -1; }
+  bool hung_up() override { return !carrier(); }
 
   std::string sent;  // every byte the door sent
   bool open_succeeds = true, opened = false, closed = false;

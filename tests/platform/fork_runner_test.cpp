@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -82,6 +84,49 @@ TEST(ForkRunner, ErrorOutputToo) {
   ::close(out[1]);
   EXPECT_EQ(read_pipe(out[0]), "to-out\nto-err\n");
   ::close(out[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// A started child runs while the door watches; it leads a process group of
+// its own, which is stopped as a whole, and its end wakes a poll on end_fd.
+TEST(ForkRunner, AStartedChildLeadsItsOwnGroupAndCanBeStopped) {
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ProcessSpec spec = child({"sh", "-c", "echo $$; sleep 30 & wait"});
+  spec.stdout_fd = out[1];
+  auto started = platform::ForkRunner().start(spec);
+  ::close(out[1]);
+  ASSERT_TRUE(started);
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+  const pid_t pid = std::stoi(line);
+  EXPECT_EQ(getpgid(pid), pid);
+  EXPECT_NE(getpgid(pid), getpgrp());
+  EXPECT_FALSE(started->poll());
+  ASSERT_GE(started->end_fd(), 0);
+  started->stop(platform::ChildProcess::Stop::hang_up);
+  pollfd p{started->end_fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 5000), 1);
+  EXPECT_EQ(started->poll(), 128 + SIGHUP);
+  // The sleeping grandchild was in the group: the pipe's last writer is gone.
+  EXPECT_EQ(::poll(&(p = {out[0], POLLIN, 0}), 1, 5000), 1);
+  EXPECT_EQ(::read(out[0], &c, 1), 0);
+  ::close(out[0]);
+}
+
+// Standard input and output from /dev/null when asked: the caller's line on
+// 0 and 1 does not reach the child.
+TEST(ForkRunner, InputAndOutputCanBeWithheld) {
+  ProcessSpec spec =
+      child({"sh", "-c", "[ /proc/self/fd/0 -ef /dev/null ] && [ /proc/self/fd/1 -ef /dev/null ]"});
+  std::string output;
+  EXPECT_EQ(run_caught(spec, output), 1);  // output given: it is the pipe
+  spec.null_input_output = true;
+  EXPECT_EQ(platform::ForkRunner().run(spec), 0);
 }
 
 }  // namespace

@@ -134,6 +134,34 @@ TEST(KeyTranslator, ModifiersGoWithTheKey) {
   EXPECT_EQ(keys[5].shift, 0);
 }
 
+// Terminals that report other keys with their modifiers: xterm's
+// modifyOtherKeys (CSI 27;m;k~) and the CSI k;m u form.
+TEST(KeyTranslator, KeysReportedWithModifiersKeepTheirShift) {
+  const uint8_t alt_shift = platform::kShiftAlt | platform::kShiftLeft;
+  struct Case {
+    const char* from;
+    PcKey to;
+  } cases[] = {
+      {"\x1b[27;4;67~", {46, true, alt_shift}},  // Alt-Shift-C
+      {"\x1b[27;4;99~", {46, true, alt_shift}},  // the same with the letter as typed
+      {"\x1b[27;3;99~", {46, true, platform::kShiftAlt}},
+      {"\x1b[99;4u", {46, true, alt_shift}},
+      {"\x1b[67;3u", {46, true, alt_shift}},
+      {"\x1b[99;5u", {3, false, platform::kShiftCtrl}},
+      {"\x1b[99;2u", {'C', false, platform::kShiftLeft}},
+      {"\x1b[13;2u", {13, false, platform::kShiftLeft}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    std::vector<PcKey> keys;
+    translate(c.from, &keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], c.to);
+  }
+  EXPECT_EQ(translate("\x1b[27;4~"), "");  // no key given: nothing
+  EXPECT_EQ(translate("\x1b[300;4u"), "");
+}
+
 TEST(KeyTranslator, WaitsAcrossSplitsAndOnlyTimeEndsALoneEsc) {
   KeyTranslator t;
   std::vector<PcKey> out;

@@ -36,7 +36,9 @@ Process::Process(const ProcessOptions& options) {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   // Move the wanted descriptors out of the way first, then into place.
   std::vector<std::pair<int, int>> moves;
-  for (auto [child, parent] : options.fds) moves.push_back({child, dup(parent)});
+  // The copies close at exec: the program gets each descriptor once, where asked.
+  for (auto [child, parent] : options.fds)
+    moves.push_back({child, fcntl(parent, F_DUPFD_CLOEXEC, 3)});
   if (options.null_stdio) {
     int null = open("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd)

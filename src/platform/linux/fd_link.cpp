@@ -1,11 +1,11 @@
 #include "platform/linux/fd_link.h"
 
-#include <time.h>
-
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/linux/signals.h"
@@ -32,6 +32,10 @@ FdLink::~FdLink() { close(); }
 bool FdLink::open() {
   if (open_) return true;
   if (fcntl(in_fd_, F_GETFD) < 0 || fcntl(out_fd_, F_GETFD) < 0) return false;
+  // An inherited socket goes to no child program unless one is handed it
+  // ("*H"); an orphaned child would keep the call open.
+  for (int fd : {in_fd_, out_fd_})
+    if (fd > 2) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
   if (isatty(in_fd_)) raw_in_.enter(in_fd_);
   if (isatty(out_fd_) && !(raw_in_.active() && same_terminal(in_fd_, out_fd_)))
     raw_out_.enter(out_fd_);
@@ -58,7 +62,8 @@ bool FdLink::sample_due() {
   if (stream_.pending_output() == 0) return true;  // not streaming: every look is real
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);  // no system call
-  uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000 + 1;
+  uint64_t now =
+      static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000 + 1;
   if (sampled_ms_ != 0 && now - sampled_ms_ < 2) return false;
   sampled_ms_ = now;
   return true;
@@ -110,6 +115,12 @@ void FdLink::set_dtr(bool on) {
   if (stream_.in_is_socket()) shutdown(stream_.read_fd(), SHUT_RDWR);
   if (stream_.out_is_socket()) shutdown(stream_.write_fd(), SHUT_RDWR);
   stream_.lose();
+}
+
+bool FdLink::hung_up() {
+  if (open_ && stream_.lost()) return true;
+  pollfd p{in_fd_, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 int FdLink::poll_fd() const { return open_ && !stream_.lost() ? stream_.read_fd() : -1; }

@@ -37,6 +37,8 @@ class FdLink : public SerialLink {
   // The read descriptor; -1 while closed or once the line is lost.
   int poll_fd() const override;
   // A child that keeps the line gets the descriptors as the link was given them.
+  bool hung_up() override;
+  int hangup_fd() const override { return in_fd_; }
   int child_input_fd() const override { return open_ ? in_fd_ : -1; }
   int child_output_fd() const override { return open_ ? out_fd_ : -1; }
   void refresh_status() override { sampled_ms_ = 0; }

@@ -3,7 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -29,26 +32,126 @@ bool place(int fd, int target) {
   _exit(127);
 }
 
-}  // namespace
+// Makes group the terminal's foreground group. The caller may be in the
+// background at that moment, where SIGTTOU would stop it: held off meanwhile.
+void give_terminal(int fd, pid_t group) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  tcsetpgrp(fd, group);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
-int ForkRunner::run(const ProcessSpec& child) {
-  if (child.argv.empty() || child.argv[0].empty()) return -1;
+int status_code(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));  // close-on-exec by itself
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+class ForkChild : public ChildProcess {
+ public:
+  ForkChild(pid_t pid, int terminal) : pid_(pid), pidfd_(open_pidfd(pid)), terminal_(terminal) {}
+  ~ForkChild() override {
+    if (!status_) {
+      // Nobody waits for it any more: the group goes, and the child is reaped.
+      ::kill(-pid_, SIGKILL);
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      ended(status);
+    }
+  }
+  ForkChild(const ForkChild&) = delete;
+  ForkChild& operator=(const ForkChild&) = delete;
+
+  std::optional<int> poll() override {
+    if (status_) return status_;
+    int status = 0;
+    pid_t done;
+    do {
+      done = waitpid(pid_, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done == pid_)
+      ended(status);
+    else if (done < 0)
+      ended(-1);
+    return status_;
+  }
+
+  int end_fd() const override { return status_ ? -1 : pidfd_; }
+
+  void stop(Stop how) override {
+    const int sig = how == Stop::hang_up ? SIGHUP : how == Stop::terminate ? SIGTERM : SIGKILL;
+    if (!status_) ::kill(-pid_, sig);
+  }
+
+  int wait() {
+    while (!status_) {
+      int status = 0;
+      pid_t done = waitpid(pid_, &status, 0);
+      if (done == pid_)
+        ended(status);
+      else if (done < 0 && errno != EINTR)
+        ended(-1);
+    }
+    return *status_;
+  }
+
+ private:
+  // status < 0: the child is gone without a status.
+  void ended(int status) {
+    status_ = status < 0 ? -1 : status_code(status);
+    if (pidfd_ >= 0) ::close(pidfd_);
+    pidfd_ = -1;
+    if (terminal_ >= 0) give_terminal(terminal_, getpgrp());
+    terminal_ = -1;
+  }
+
+  pid_t pid_;
+  int pidfd_;
+  int terminal_;  // the terminal handed to the child's group, -1 for none
+  std::optional<int> status_;
+};
+
+std::unique_ptr<ForkChild> start_child(const ProcessSpec& child) {
+  if (child.argv.empty() || child.argv[0].empty()) return nullptr;
   std::vector<char*> argv;
   argv.reserve(child.argv.size() + 1);
   for (const std::string& a : child.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // An interactive child on the door's own terminal must own it to read from it.
+  const int terminal =
+      child.stdin_fd >= 0 && isatty(child.stdin_fd) && tcgetpgrp(child.stdin_fd) == getpgrp()
+          ? child.stdin_fd
+          : -1;
+  const pid_t parent = getpid();
 
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  if (pipe2(report, O_CLOEXEC) != 0) return nullptr;
   pid_t pid = fork();
   if (pid < 0) {
     ::close(report[0]);
     ::close(report[1]);
-    return -1;
+    return nullptr;
   }
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
-    signal(SIGPIPE, SIG_DFL);
+    setpgid(0, 0);
+    if (terminal >= 0) give_terminal(terminal, getpid());
+    // Should the door be killed outright, its child hears of it as a hang-up.
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != parent) _exit(129);
+    for (int sig : {SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP}) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -60,10 +163,18 @@ int ForkRunner::run(const ProcessSpec& child) {
     if (in >= 0 && !place(in, 0)) fail(report[1]);
     if (out >= 0 && !place(out, 1)) fail(report[1]);
     if (err >= 0 && !place(err, 2)) fail(report[1]);
+    if (child.null_input_output) {
+      int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (null < 0) fail(report[1]);
+      if ((in < 0 && dup2(null, 0) != 0) || (out < 0 && dup2(null, 1) != 1)) fail(report[1]);
+    }
     if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) fail(report[1]);
     execvp(argv[0], argv.data());
     fail(report[1]);
   }
+  setpgid(pid, pid);  // also here, so that the group exists before any signal to it
+  auto started = std::make_unique<ForkChild>(pid, terminal);
+  if (terminal >= 0) give_terminal(terminal, pid);
   ::close(report[1]);
   int error = 0;
   ssize_t got;
@@ -71,16 +182,22 @@ int ForkRunner::run(const ProcessSpec& child) {
     got = ::read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
+  if (got > 0) {
+    started->wait();
+    return nullptr;
+  }
+  return started;
+}
 
-  int status = 0;
-  pid_t done;
-  do {
-    done = waitpid(pid, &status, 0);
-  } while (done < 0 && errno == EINTR);
-  if (got > 0 || done < 0) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+}  // namespace
+
+int ForkRunner::run(const ProcessSpec& child) {
+  auto started = start_child(child);
+  return started ? started->wait() : -1;
+}
+
+std::unique_ptr<ChildProcess> ForkRunner::start(const ProcessSpec& child) {
+  return start_child(child);
 }
 
 std::unique_ptr<ProcessRunner> make_fork_runner() { return std::make_unique<ForkRunner>(); }

@@ -11,6 +11,11 @@ class ForkRunner : public ProcessRunner {
   // The child's exit status (128 + the signal when a signal ended it), or -1
   // when it could not be started (no program, no directory, no process).
   int run(const ProcessSpec& child) override;
+  // The child leads a process group of its own (so that the whole group can
+  // be ended), is told of the door's death by SIGHUP, and when its input is
+  // the door's controlling terminal it is that terminal's foreground group
+  // until it ends.
+  std::unique_ptr<ChildProcess> start(const ProcessSpec& child) override;
 };
 
 std::unique_ptr<ProcessRunner> make_fork_runner();

@@ -69,6 +69,36 @@ void parse_params(const std::string& params, int& first, int& second) {
   }
 }
 
+// The third number of a sequence's parameters, 0 when missing.
+int third_param(const std::string& params) {
+  size_t at = params.find(';');
+  if (at != std::string::npos) at = params.find(';', at + 1);
+  if (at == std::string::npos) return 0;
+  int n = 0;
+  for (size_t i = at + 1; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i)
+    if (n < 10000) n = n * 10 + (params[i] - '0');
+  return n;
+}
+
+// A key that the terminal reports with its modifiers (xterm's modifyOtherKeys
+// form CSI 27;m;k~ and the CSI k;m u form): so Alt-Shift-C keeps its Shift.
+void other_key(int code, int modifier, std::vector<PcKey>& out) {
+  uint8_t shift = shift_bits(modifier);
+  const bool upper = code >= 'A' && code <= 'Z', lower = code >= 'a' && code <= 'z';
+  if (upper) shift |= kShiftLeft;
+  if ((upper || lower) && (shift & kShiftAlt)) {
+    out.push_back({kLetterScan[(code | 0x20) - 'a'], true, shift});
+  } else if ((upper || lower) && (shift & kShiftCtrl)) {
+    out.push_back({static_cast<uint8_t>(code & 0x1F), false, shift});
+  } else if (lower && (shift & kShiftLeft)) {
+    out.push_back({static_cast<uint8_t>(code - 'a' + 'A'), false, shift});
+  } else if ((code >= 32 && code < 127) || code == 9 || code == 13 || code == kEsc) {
+    out.push_back({static_cast<uint8_t>(code), false, shift});
+  } else if (code == 127 || code == 8) {
+    out.push_back({8, false, shift});
+  }
+}
+
 bool is_letter_final(char c, const char* set) {
   for (; *set; ++set)
     if (*set == c) return true;
@@ -201,6 +231,8 @@ void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out)
   parse_params(params_, p1, p2);
   // ESC O 5 A and ESC [ 1 ; 5 A both carry the modifier last.
   uint8_t shift = shift_bits(ss3 && p2 == 0 ? p1 : p2);
+  if (!ss3 && final_byte == 'u') return other_key(p1, p2, out);
+  if (!ss3 && final_byte == '~' && p1 == 27) return other_key(third_param(params_), p2, out);
   switch (final_byte) {
     case 'A':
       out.push_back(nav_key(kUp, shift));

@@ -42,6 +42,9 @@ void PollWaiter::wait(int timeout_ms) {
       if (w.fd >= 0 && events) fds_.push_back({w.fd, events, 0});
     }
   }
+  if (child_end_fd_ >= 0) fds_.push_back({child_end_fd_, POLLIN, 0});
+  // Only the hang-up is asked for: the child's input must not wake every wait.
+  if (hangup_fd_ >= 0) fds_.push_back({hangup_fd_, POLLRDHUP, 0});
   int wake = signal_wake_fd();
   if (wake >= 0) fds_.push_back({wake, POLLIN, 0});
   int n = ::poll(fds_.data(), static_cast<nfds_t>(fds_.size()), timeout_ms < 0 ? -1 : timeout_ms);

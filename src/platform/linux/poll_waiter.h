@@ -22,12 +22,18 @@ class PollWaiter : public Waiter {
   // hang-up, a signal or the time-out; timeout_ms < 0 waits without limit.
   // Returns at once when the link already holds input or has just hung up.
   void wait(int timeout_ms) override;
+  void watch_child(int end_fd, int hangup_fd) override {
+    child_end_fd_ = end_fd;
+    hangup_fd_ = hangup_fd;
+  }
 
  private:
   SerialLink* link_ = nullptr;
   LocalKeyboard* keyboard_ = nullptr;
   bool link_carrier_ = true;  // as last seen
-  std::vector<pollfd> fds_;   // kept between waits: no allocation while idle
+  int child_end_fd_ = -1;
+  int hangup_fd_ = -1;
+  std::vector<pollfd> fds_;  // kept between waits: no allocation while idle
   std::vector<WaitFd> waits_;
 };
 

@@ -1,0 +1,297 @@
+// The built door under the faults a BBS meets: the wrong node, an earlier
+// call's hand-off, a caller record that cannot be read or written back, and
+// child programs while the caller hangs up. Each row says what must hold.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/door_files.h"
+#include "support/process.h"
+#include "support/ra_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::RaTree;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMenuRecord = 464;
+
+class FaultTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.exitinfo()
+        .user_name("Joe Caller")
+        .baud(38400)
+        .attribute(8)
+        .time_limit(45)
+        .screen_length(24)
+        .menu_stack(1, "MAIN")
+        .menu_pointer(1);
+    tree.dorinfo_port(1);
+    tree.useron({{"Ann Other", 1}, {"Joe Caller", 2}});
+    tree.menu("MAIN", {{"A", 7, "chose A"}});
+    support::door_files::MenuFields menu;
+    menu.menu_name = "MAIN";
+    menu.screen_file = "MAINSCR";
+    menu.bar_foreground = 15;
+    menu.bar_background = 1;
+    menu.entry_foreground = 7;
+    menu.slots = {{'A', 10, 5, "Alpha"}};
+    tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
+    screen("\x1b[2J MAIN MENU\r\n");
+  }
+  void TearDown() override {
+    if (sv[0] >= 0) close(sv[0]);
+  }
+  void screen(const std::string& bytes) { tree.file("DOOR/MAINSCR.ANS", bytes); }
+
+  void start(std::map<std::string, std::string> extra = {}) {
+    tree.write();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    support::ProcessOptions o;
+    o.argv = {TAVISEL_BINARY};
+    o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()},
+             {"TAVISEL_HOME", tree.root() + "DOOR/"},
+             {"TAVISEL_CONSOLE", "none"},
+             {"TAVISEL_LINK", "fd:3"},
+             {"RA", tree.ra_dir()},
+             {"PATH", "/usr/bin:/bin"}};
+    for (auto& [k, v] : extra) o.env[k] = v;
+    o.cwd = tree.start_dir();
+    o.fds = {{3, sv[1]}};
+    struct stat st {};
+    fstat(sv[1], &st);
+    line_name = "socket:[" + std::to_string(st.st_ino) + "]";
+    door = std::make_unique<support::Process>(o);
+    close(sv[1]);
+    started = Clock::now();
+  }
+  bool read_until(const std::string& text, int timeout_ms = 15000) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (received.find(text) == std::string::npos) {
+      if (Clock::now() > end) return false;
+      pollfd p{sv[0], POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(sv[0], buf, sizeof buf);
+      if (n <= 0) return false;
+      received.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  void hang_up() {
+    close(sv[0]);
+    sv[0] = -1;
+  }
+  std::string log() const { return RaTree::read(tree.ra_dir() + "RA.LOG"); }
+  std::string menu_file(const std::string& name) const {
+    return RaTree::read(tree.menu_dir() + name);
+  }
+  static bool waits_for_file(const std::string& path, int timeout_ms = 10000) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!fs::exists(path) || fs::file_size(path) == 0) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  RaTree tree;
+  int sv[2] = {-1, -1};
+  std::unique_ptr<support::Process> door;
+  Clock::time_point started;
+  std::string received;
+  std::string line_name;  // the door's end of the line as /proc shows it
+};
+
+// ---- The wrong node ----
+
+// The node the BBS names wins over USERON.BBS: its own TTMP, its own activity
+// file; the other node's files stay as they are, and the disagreement is logged.
+TEST_F(FaultTable, TheNodeSettingWinsAndTouchesNoOtherNodesFiles) {
+  tree.useron({{"Joe Caller", 1}, {"Joe Caller", 2}});       // the same name on two lines
+  tree.file("RA/UserDoes.1", "User is using the door\r\n");  // node 1's own caller
+  tree.file("RA/MENUS/TTMP01.MNU", std::string(2 * kMenuRecord, 'n'));
+  start({{"TAVISEL_NODE", "3"}});
+  ASSERT_TRUE(read_until("Alpha")) << received;
+  EXPECT_TRUE(fs::exists(tree.ra_dir() + "UserDoes.3"));
+  send("a");
+  EXPECT_EQ(door->wait(), 0);
+  EXPECT_EQ(menu_file("TTMP03.MNU").size(), 3 * kMenuRecord);
+  EXPECT_EQ(menu_file("TTMP01.MNU"), std::string(2 * kMenuRecord, 'n'));
+  EXPECT_EQ(RaTree::read(tree.ra_dir() + "UserDoes.1"), "User is using the door\r\n");
+  EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.3"));
+  EXPECT_NE(log().find("RA03 USERON.BBS has Joe Caller on line 2, running as node 3"),
+            std::string::npos)
+      << log();
+}
+
+// Lines in USERON.BBS, none the caller's, and no setting: no node is guessed.
+TEST_F(FaultTable, ACallerOnNoLineIsRefusedWritingNoNodesFiles) {
+  tree.useron({{"Ann Other", 1}, {"Bob Other", 2}});
+  tree.file("RA/UserDoes.1", "Ann\r\n");
+  tree.file("RA/MENUS/TTMP01.MNU", std::string(2 * kMenuRecord, 'n'));
+  const std::string exitinfo_before = tree.exitinfo().bytes;
+  start();
+  EXPECT_EQ(door->wait(5000), 0);
+  EXPECT_EQ(menu_file("TTMP01.MNU"), std::string(2 * kMenuRecord, 'n'));
+  EXPECT_EQ(RaTree::read(tree.ra_dir() + "UserDoes.1"), "Ann\r\n");
+  EXPECT_NE(log().find("No line of USERON.BBS has Joe Caller"), std::string::npos) << log();
+  // The caller record still goes back to RA, whole.
+  EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), 2363u);
+}
+
+// ---- The hand-off file ----
+
+// Whatever ends a run before its fallback is written, an earlier call's
+// TTMP<node>.MNU does not stay for RA to carry out.
+class EarlyEnd : public FaultTable {
+ protected:
+  void expect_earlier_hand_off_removed() {
+    tree.file("RA/MENUS/TTMP02.MNU", std::string(3 * kMenuRecord, 'p'));  // a previous caller's
+    start({{"TAVISEL_NODE", "2"}});
+    read_until("\x01never", 2000);  // whatever the door says before it ends
+    hang_up();
+    door->wait(10000);
+    const std::string left =
+        fs::exists(tree.menu_dir() + "TTMP02.MNU") ? menu_file("TTMP02.MNU") : "";
+    EXPECT_EQ(left.find('p'), std::string::npos) << "the earlier caller's choice is still there";
+  }
+};
+
+TEST_F(EarlyEnd, EmptyMenuStack) {
+  tree.exitinfo().menu_pointer(0);
+  expect_earlier_hand_off_removed();
+}
+
+TEST_F(EarlyEnd, ShortCallerRecord) {
+  tree.exitinfo().resize(100);
+  expect_earlier_hand_off_removed();
+}
+
+TEST_F(EarlyEnd, NoSuchMenu) {
+  tree.exitinfo().menu_stack(1, "GONE");
+  expect_earlier_hand_off_removed();
+}
+
+// SIGKILL at the menu leaves the fallback whole, and the next run starts clean.
+TEST_F(FaultTable, SigkillThenRestart) {
+  start();
+  ASSERT_TRUE(read_until("Alpha")) << received;
+  door->signal(SIGKILL);
+  EXPECT_EQ(door->wait(5000), 128 + SIGKILL);
+  const std::string fallback = menu_file("TTMP02.MNU");
+  ASSERT_EQ(fallback.size(), 2 * kMenuRecord);
+  EXPECT_EQ(fallback[kMenuRecord], 9);
+  hang_up();
+  received.clear();
+  start();
+  ASSERT_TRUE(read_until("Alpha")) << received;
+  send("a");
+  EXPECT_EQ(door->wait(), 0);
+  EXPECT_EQ(menu_file("TTMP02.MNU").size(), 3 * kMenuRecord);
+  for (const auto& e : fs::directory_iterator(tree.menu_dir()))
+    EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+// ---- The caller record ----
+
+// A caller record that cannot be written back is logged with RA's name for
+// it; the caller never sees where it lies on the host; no false carrier loss.
+TEST_F(FaultTable, AFailedWriteBackIsLoggedWithTheDosPath) {
+  start();
+  ASSERT_TRUE(read_until("Alpha")) << received;
+  fs::remove(tree.exitinfo_path());
+  fs::create_directory(tree.exitinfo_path());  // cannot be opened for writing
+  send("a");
+  EXPECT_EQ(door->wait(), 0);
+  read_until("\x01never", 500);
+  EXPECT_NE(received.find("Error while opening: C:\\NODE1\\EXITINFO.BBS (Write)"),
+            std::string::npos)
+      << received;
+  EXPECT_EQ(received.find(tree.root()), std::string::npos);
+  EXPECT_NE(log().find("Unable to write C:\\NODE1\\EXITINFO.BBS back"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Carrier lost."), std::string::npos) << log();
+}
+
+// An empty or 1-byte caller record on a remote node cannot be read: the run
+// ends at once, however the caller or the BBS would end it.
+class UnreadableRecord : public FaultTable {
+ protected:
+  void expect_run_ends_at_once(size_t size, int end) {
+    tree.exitinfo().resize(size);
+    start();
+    // Once the door has had the time to start, as a BBS would see it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (end)
+      door->signal(end);
+    else
+      hang_up();
+    EXPECT_EQ(door->wait(5000), 0);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), size);  // nothing written back
+  }
+};
+
+TEST_F(UnreadableRecord, EmptyAndTheCallerHangsUp) { expect_run_ends_at_once(0, 0); }
+TEST_F(UnreadableRecord, OneByteAndSighup) { expect_run_ends_at_once(1, SIGHUP); }
+
+// ---- Child programs ----
+
+// A child program started from a screen (Ctrl-X, with CONFIG.RA's option):
+// it records its descriptors and its number, then sleeps.
+class ChildRun : public FaultTable {
+ protected:
+  void SetUp() override {
+    FaultTable::SetUp();
+    tree.config().u8(1496, 1);
+    const std::string script = tree.root() + "DOOR/child.sh";
+    tree.file("DOOR/child.sh", "#!/bin/sh\nls -l /proc/$$/fd > " + tree.root() + "fds\necho $$ > " +
+                                   tree.root() + "pid.tmp\nmv " + tree.root() + "pid.tmp " +
+                                   tree.root() + "pid\nexec sleep 30\n");
+    screen("\x1b[2J MAIN MENU\r\n\x18/bin/sh " + script + "|");
+  }
+  pid_t child_pid() {
+    return waits_for_file(tree.root() + "pid") ? std::stoi(RaTree::read(tree.root() + "pid")) : -1;
+  }
+
+  // The call ends within moments of the caller or the BBS ending it; the
+  // child goes with it.
+  void expect_call_ends_with_the_child(int end) {
+    start();
+    const pid_t pid = child_pid();
+    ASSERT_GT(pid, 0);
+    // The caller's socket is not the child's: no descriptor of it.
+    const std::string fds = RaTree::read(tree.root() + "fds");
+    EXPECT_EQ(fds.find(line_name), std::string::npos) << fds;
+    const auto gone = Clock::now();
+    if (end)
+      door->signal(end);
+    else
+      hang_up();
+    EXPECT_EQ(door->wait(8000), 0);
+    EXPECT_LT(Clock::now() - gone, std::chrono::seconds(3));
+    EXPECT_NE(kill(pid, 0), 0) << "the child is gone with the call";
+    EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
+    EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), 2363u);
+  }
+};
+
+TEST_F(ChildRun, TheCallerHangsUp) { expect_call_ends_with_the_child(0); }
+TEST_F(ChildRun, Sighup) { expect_call_ends_with_the_child(SIGHUP); }
+TEST_F(ChildRun, Sigterm) { expect_call_ends_with_the_child(SIGTERM); }
+
+}  // namespace
