@@ -117,6 +117,27 @@ int main(int argc, char** argv) {
   write(c, "crunched_screen", "past_the_end",
         b({0xCF, 0x07, 2, 7, 26, 255, 176, 24, 24, 25, 9, 27, 16 + 4, 'x', 26}));
 
+  // One record per style; the file name is the target's animation file.
+  const auto animation = [](uint8_t style) {
+    support::setup_fixtures::AnimationFields a;
+    a.menu_name = "MAIN";
+    a.bar_style = style;
+    a.foreground = 14;
+    a.background = 1;
+    a.start_column = 10;
+    a.end_column = 30;
+    a.row = 20;
+    a.text_lines = {"Scrolling `A14:along", "|and on"};
+    a.animation_file = "ANIM.ANS";
+    return support::setup_fixtures::animation_record_bytes(a);
+  };
+  const std::string frames =
+      "\x1b[1;33mone\x1b[s\x1b[5;5H\x1b[u\r\n\x1b[=6hx\x1b[=3h\x1b[2J\r\n"
+      "\x1b[MFT200O5L16CDEP16.C-O+B+\x0e\x1b[7;5;8m\x1b[44mtwo\x1b\r\n\x1b[MBno end";
+  for (uint8_t style = 0; style <= 3; ++style)
+    write(c, "animation", "style" + std::to_string(style), joined({animation(style), frames}));
+  write(c, "animation", "no_record", joined({"", frames}));
+
   write(c, "telnet", "negotiation",
         "\x07"
         "hello\r\n" +
@@ -200,6 +221,18 @@ int main(int argc, char** argv) {
         "\x21" + joined({"outer \x0b!C:\\TEXT\\OTHER.ASC| after", "", "inner `A14:text\r\n"}));
   write(c, "show_file", "abort", "\x6d" + joined({std::string(400, 'x') + "\r\n", "s"}));
 
+  {
+    using support::setup_fixtures::jump_menu_record_bytes;
+    using support::setup_fixtures::quiz_record_bytes;
+    const std::string menus =
+        jump_menu_record_bytes({"FILES", "Files", "10", {"X--X", "", "", ""}, {}}) +
+        jump_menu_record_bytes({"MAIL", "Mail", "0", {}, {}}) +
+        jump_menu_record_bytes({"GAMES", "games", "x", {"", "x", "", ""}, {}});
+    const std::string quiz = quiz_record_bytes({"Two and two?", {"3", "4", "5", "6"}, 2, {}});
+    write(c, "door_extras", "right", joined({menus, quiz, "\x1b[B\r2"}));
+    write(c, "door_extras", "torn",
+          joined({menus.substr(0, 100), quiz + quiz.substr(0, 9), "\x1b\x1b"}));
+  }
   write(c, "hand_off", "entries", joined({menu_file(), menu_file().substr(464), "f"}));
   write(c, "hand_off", "global", joined({menu_file().substr(0, 464), menu_file(), "G"}));
 

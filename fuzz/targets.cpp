@@ -252,6 +252,8 @@ std::span<const Target> all_targets() {
       {"hand_off", fuzz_hand_off},
       {"node_messages", fuzz_node_messages},
       {"crunched_screen", fuzz_crunched_screen},
+      {"door_extras", fuzz_door_extras},
+      {"animation", fuzz_animation},
 #ifdef TAVISEL_FUZZ_SETUP
       {"setup_ra_files", fuzz_setup_ra_files},
       {"setup_decompile", fuzz_setup_decompile},

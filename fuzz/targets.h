@@ -27,6 +27,8 @@ void fuzz_limits(const uint8_t* data, size_t size);
 void fuzz_show_file(const uint8_t* data, size_t size);
 void fuzz_hand_off(const uint8_t* data, size_t size);
 void fuzz_node_messages(const uint8_t* data, size_t size);
+void fuzz_door_extras(const uint8_t* data, size_t size);
+void fuzz_animation(const uint8_t* data, size_t size);
 
 // The setup tool's readers (built when the setup tool is).
 void fuzz_setup_ra_files(const uint8_t* data, size_t size);

@@ -14,7 +14,8 @@ struct Finding {
   std::string file;   // "TAVISEL.DAT"
   std::string where;  // "menu MAIN (record 2), entry 3 (key F)"; empty for the whole file
   std::string message;
-  size_t record = 0;  // the record concerned, from 1; 0 for the whole file
+  size_t record = 0;   // the record concerned, from 1; 0 for the whole file
+  bool fatal = false;  // compile writes nothing with it
   std::string text() const;
 };
 
@@ -27,8 +28,22 @@ struct FilesPresent {
 // The files compile writes: each one that has records.
 FilesPresent files_written_for(const DoorData& data);
 
+// A damaged or foreign file can have a problem in every record: past this
+// many findings of one file the rest are only counted.
+constexpr size_t kFindingsListedPerFile = 100;
+
+struct Findings {
+  std::vector<Finding> listed;
+  std::map<std::string, size_t> unlisted;  // per file: findings past the limit
+  std::map<std::string, size_t> listed_per_file;
+  size_t limit = kFindingsListedPerFile;
+  void add(Finding finding);
+  size_t total() const;
+};
+
 // The checks that need nothing but the records.
 std::vector<Finding> check_records(const DoorData& data, const FilesPresent& present);
+void check_records(const DoorData& data, const FilesPresent& present, Findings& out);
 
 struct CheckOptions {
   std::string door_dir;                // the door's home
@@ -38,7 +53,8 @@ struct CheckOptions {
 
 struct CheckReport {
   std::vector<Finding> findings;
-  std::vector<std::string> notes;  // what could not be checked
+  std::map<std::string, size_t> unlisted;  // per file: findings past kFindingsListedPerFile
+  std::vector<std::string> notes;          // what could not be checked
 };
 
 // The record checks, and those that look at files: the data files themselves,

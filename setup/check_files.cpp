@@ -1,6 +1,7 @@
 // The checks that look at files: the data files themselves, the screens and
 // animation files the door will look for, and RA's menus.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 #include "cp437_text.h"
 #include "described_fields.h"
 #include "platform/dos_fs.h"
+#include "records/language_record.h"
 #include "records/ra_config.h"
 #include "records/ra_menu_record.h"
 
@@ -37,11 +39,24 @@ std::string with_slash(std::string dir) {
   return dir;
 }
 
+// A regular file only: a directory or a device is no file the door reads.
 bool read_whole(const std::string& path, std::string& bytes) {
+  std::error_code ec;
+  if (path.find('\0') != std::string::npos || !std::filesystem::is_regular_file(path, ec))
+    return false;
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return false;
+  }
   return !in.bad();
+}
+
+bool has_control_char(const std::string& s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
 
 // The upper-cased hot keys of an RA menu file's records, from record `first` on.
@@ -73,7 +88,7 @@ class FileChecker {
     data_files();
     FilesPresent present{door_.animations.present, door_.jump_menus.present,
                          door_.questions.present};
-    for (Finding& f : check_records(door_.data, present)) report_.findings.push_back(std::move(f));
+    check_records(door_.data, present, findings_);
     read_ra_config();
     for (size_t i = 0; i < door_.data.menus.size(); ++i) screen_file(i);
     for (size_t i = 0; i < door_.data.animations.size(); ++i) animation_file(i);
@@ -85,7 +100,7 @@ class FileChecker {
 
  private:
   void add(const char* file, std::string where, std::string message, size_t record = 0) {
-    report_.findings.push_back({file, std::move(where), std::move(message), record});
+    findings_.add({file, std::move(where), std::move(message), record});
   }
 
   void data_file(const FileReport& f) {
@@ -100,7 +115,7 @@ class FileChecker {
     if (!door_.menus.present)
       add(kMenuFile, "",
           "is missing: the door does not start (\"Tavisel.DAT wasnt found! please run tavicfg.exe "
-          "first\")");
+          "first\"); write it with tavisel-setup compile");
     else if (door_.menus.readable && door_.menus.records == 0)
       add(kMenuFile, "", "holds no menus: the door has no menu to show");
     data_file(door_.menus);
@@ -122,12 +137,27 @@ class FileChecker {
     RaConfig config;
     std::copy_n(bytes.data(), std::min(bytes.size(), RaConfig::kSize),
                 reinterpret_cast<char*>(config.bytes.data()));
+    read_languages(dir);
     text_path_ = with_backslash(config.text_path());
     menu_path_ = with_backslash(config.menu_path());
     if (text_path_->empty()) text_path_.reset();
     if (menu_path_->empty()) {
       report_.notes.push_back("CONFIG.RA names no menu directory: RA's menus are not checked");
       menu_path_.reset();
+    }
+  }
+
+  // The languages' own text directories, searched before everything else.
+  void read_languages(const std::string& dir) {
+    auto r = fs_.resolve(dir + "LANGUAGE.RA");
+    std::string bytes;
+    if (!r.exists || !read_whole(r.host_path, bytes)) return;
+    for (size_t i = 0; (i + 1) * LanguageRecord::kSize <= bytes.size(); ++i) {
+      LanguageRecord rec;
+      std::copy_n(bytes.data() + i * LanguageRecord::kSize, LanguageRecord::kSize,
+                  reinterpret_cast<char*>(rec.bytes.data()));
+      std::string text_dir = with_backslash(rec.text_path());
+      if (!text_dir.empty()) languages_.push_back({i + 1, rec.name(), text_dir});
     }
   }
 
@@ -162,10 +192,33 @@ class FileChecker {
           index + 1);
       return;
     }
-    // A bare name: the variants in the door's home and RA's text directory.
+    // A bare name: the variants in the door's home and RA's text directory,
+    // and before them, for each language, its own text directory.
     std::vector<std::string> dirs = {home_};
     if (text_path_) dirs.push_back(*text_path_);
     bool vok = false, avt = false, ans = false, asc = false;
+    for (const std::string& dir : dirs) vok = exists(dir + name + ".VOK") || vok;
+    for (const std::string& dir : dirs) ans = exists(dir + name + ".ANS") || ans;
+    for (const std::string& dir : dirs) asc = exists(dir + name + ".ASC") || asc;
+    const bool elsewhere = vok || ans || asc || exists(home_ + name + ".AVT") ||
+                           (text_path_ && exists(*text_path_ + name + ".AVT"));
+    for (const Language& language : languages_) {
+      // What an ANSI caller of the language is shown from its own directory.
+      for (const char* ext : {".VOK", ".ANS", ".ASC"}) {
+        const std::string path = language.text_dir + name + ext;
+        if (!exists(path)) continue;
+        if (elsewhere)
+          add(kMenuFile, where,
+              "screen file " + show + " is shadowed: callers of language " +
+                  std::to_string(language.number) + " (" + cp437_to_display(language.name) +
+                  ") see " + cp437_to_display(path) +
+                  ", since the door looks in the language's text directory first",
+              index + 1);
+        break;
+      }
+      dirs.insert(dirs.begin(), language.text_dir);
+    }
+    vok = avt = ans = asc = false;
     for (const std::string& dir : dirs) {
       std::string why;
       vok = exists(dir + name + ".VOK", &why) || vok;
@@ -179,6 +232,7 @@ class FileChecker {
       }
     }
     std::string places =
+        std::string(languages_.empty() ? "" : "the languages' text directories, ") +
         "the door's home" + std::string(text_path_ ? " or RA's text directory" : "");
     if (!vok && !avt && !ans && !asc)
       add(kMenuFile, where,
@@ -224,7 +278,7 @@ class FileChecker {
   void ra_menu(size_t index) {
     const MenuConfigRecord& m = door_.data.menus[index];
     std::string name = m.menu_name();
-    if (name.empty() || has_lower_case(name)) return;  // never served
+    if (name.empty() || has_lower_case(name) || has_control_char(name)) return;  // never served
     std::string where = menu_where(m, index);
     std::string file = *menu_path_ + name + ".MNU";
     std::string why;
@@ -287,6 +341,16 @@ class FileChecker {
   platform::DosFs fs_;
   std::string home_;
   std::optional<std::string> text_path_, menu_path_;
+  struct Language {
+    size_t number;
+    std::string name, text_dir;
+  };
+  std::vector<Language> languages_;
+
+ public:
+  Findings findings_;
+
+ private:
   std::optional<std::vector<std::string>> global_keys_;
   bool global_keys_loaded_ = false;
   bool noted_text_path_ = false;
@@ -296,7 +360,11 @@ class FileChecker {
 
 CheckReport check_door(const LoadedDoor& door, const CheckOptions& options) {
   CheckReport report;
-  FileChecker(door, options, report).run();
+  FileChecker checker(door, options, report);
+  checker.run();
+  report.findings = std::move(checker.findings_.listed);
+  for (const auto& [file, count] : checker.findings_.unlisted)
+    if (count > 0) report.unlisted[file] = count;
   // File by file in the door's order, record by record.
   auto rank = [](const Finding& f) {
     const char* order[] = {kMenuFile, kAnimationFile, kJumpMenuFile, kQuizFile};
@@ -309,8 +377,11 @@ CheckReport check_door(const LoadedDoor& door, const CheckOptions& options) {
                      return rank(a) != rank(b) ? rank(a) < rank(b) : a.record < b.record;
                    });
   report.notes.push_back(
-      "the door also looks for screen files in the caller's language text directory and its "
-      "current directory, which cannot be checked here");
+      options.ra_dir
+          ? "the door also looks for screen files in its current directory (the node's), "
+            "which cannot be checked here"
+          : "without --ra, the languages' text directories (searched first) and RA's "
+            "are not checked; nor is the door's current directory (the node's)");
   return report;
 }
 

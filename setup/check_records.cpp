@@ -1,7 +1,9 @@
 // The checks of the records themselves: what the door does with each field.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "check.h"
 #include "cp437_text.h"
@@ -22,6 +24,11 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 bool has_lower_case(const std::string& name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool has_control_char(const std::string& name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
 
 std::string shown(const std::string& cp437) { return "\"" + cp437_to_display(cp437) + "\""; }
@@ -61,10 +68,15 @@ bool is_number_text(const std::string& text) {
 
 class Checker {
  public:
-  Checker(const DoorData& data, const FilesPresent& present, std::vector<Finding>& out)
+  Checker(const DoorData& data, const FilesPresent& present, Findings& out)
       : data_(data), present_(present), out_(out) {}
 
   void run() {
+    // The first record of each name, so that no check compares every pair.
+    for (size_t i = 0; i < data_.menus.size(); ++i)
+      first_menu_.try_emplace(data_.menus[i].menu_name(), i);
+    for (size_t i = 0; i < data_.animations.size(); ++i)
+      first_animation_.try_emplace(data_.animations[i].menu_name(), i);
     for (size_t i = 0; i < data_.menus.size(); ++i) menu(i);
     for (size_t i = 0; i < data_.animations.size(); ++i) animation(i);
     jump_menus();
@@ -74,7 +86,11 @@ class Checker {
 
  private:
   void add(const char* file, std::string where, std::string message) {
-    out_.push_back({file, std::move(where), std::move(message), record_});
+    out_.add({file, std::move(where), std::move(message), record_});
+  }
+
+  void fatal_last() {
+    if (!out_.listed.empty() && out_.unlisted[kMenuFile] == 0) out_.listed.back().fatal = true;
   }
 
   void colour_ranges(const char* file, const std::string& where, const char* what, int fg, int bg) {
@@ -96,6 +112,9 @@ class Checker {
     std::string name = m.menu_name();
     if (name.empty()) {
       add(kMenuFile, where, "has no menu name: it never matches an RA menu");
+    } else if (has_control_char(name)) {
+      add(kMenuFile, where,
+          "menu name has a control character: it is no RA menu name and never matches one");
     } else if (has_lower_case(name)) {
       std::string up = name;
       std::transform(up.begin(), up.end(), up.begin(), upper);
@@ -103,13 +122,10 @@ class Checker {
           "menu name " + shown(name) + " is not in upper case: the door looks for " + shown(up) +
               " and never finds this record");
     }
-    for (size_t k = 0; k < index; ++k)
-      if (!name.empty() && data_.menus[k].menu_name() == name) {
-        add(kMenuFile, where,
-            "has the same name as record " + std::to_string(k + 1) +
-                ": only the first record of a name is ever used");
-        break;
-      }
+    if (size_t first = first_menu_.at(name); !name.empty() && first < index)
+      add(kMenuFile, where,
+          "has the same name as record " + std::to_string(first + 1) +
+              ": only the first record of a name is ever used");
     if (m.screen_file().empty())
       add(kMenuFile, where,
           "has no screen file: the door ends with \" ANSI FILE NOT FOUND!!!!!! \"");
@@ -149,8 +165,7 @@ class Checker {
           "setting 0");
       return;
     }
-    for (const AnimationRecord& a : data_.animations)
-      if (a.menu_name() == m.menu_name()) return;
+    if (first_animation_.count(m.menu_name())) return;
     add(kMenuFile, where,
         "is animated, but ANIMATE.DAT has no record for it: it takes the style of the file's last "
         "record (" +
@@ -221,8 +236,10 @@ class Checker {
     int column = m.slot_column(i), row = m.slot_row(i);
     if (column < 1 || column > kScreenColumns)
       add(kMenuFile, at, "column " + std::to_string(column) + " is off the screen (1-80)");
-    if (row < 1 || row > kScreenRows)
+    if (row < 1 || row > kScreenRows) {
       add(kMenuFile, at, "row " + std::to_string(row) + " is off the screen (1-25)");
+      fatal_last();  // drawn there, it would scroll the caller's screen
+    }
     std::string label = m.slot_label(i);
     if (label.size() > kLabelShown)
       add(kMenuFile, at,
@@ -279,8 +296,7 @@ class Checker {
     std::string name = a.menu_name();
     std::string where = "record " + std::to_string(index + 1) + " (menu " + shown(name) + ")";
     bool last = index + 1 == data_.animations.size();
-    bool known = std::any_of(data_.menus.begin(), data_.menus.end(),
-                             [&](const MenuConfigRecord& m) { return m.menu_name() == name; });
+    bool known = first_menu_.count(name) > 0;
     if (has_lower_case(name))
       add(kAnimationFile, where,
           "menu name is not in upper case: it never matches a menu the door can serve" +
@@ -288,13 +304,10 @@ class Checker {
                                : ""));
     else if (!known && !last)
       add(kAnimationFile, where, "TAVISEL.DAT has no menu of this name: the record is never used");
-    for (size_t k = 0; k < index; ++k)
-      if (data_.animations[k].menu_name() == name) {
-        add(kAnimationFile, where,
-            "record " + std::to_string(k + 1) +
-                " is for the same menu: only the first record of a name is ever used");
-        break;
-      }
+    if (size_t first = first_animation_.at(name); first < index)
+      add(kAnimationFile, where,
+          "record " + std::to_string(first + 1) +
+              " is for the same menu: only the first record of a name is ever used");
     int style = a.bar_style();
     if (style > 3) {
       add(kAnimationFile, where,
@@ -424,8 +437,9 @@ class Checker {
 
   const DoorData& data_;
   const FilesPresent& present_;
-  std::vector<Finding>& out_;
+  Findings& out_;
   size_t record_ = 0;
+  std::unordered_map<std::string, size_t> first_menu_, first_animation_;
 };
 
 }  // namespace
@@ -462,10 +476,29 @@ std::string key_text(char key) {
   return cp437_to_display(std::string(1, key));
 }
 
-std::vector<Finding> check_records(const DoorData& data, const FilesPresent& present) {
-  std::vector<Finding> out;
+void Findings::add(Finding finding) {
+  if (listed_per_file[finding.file]++ >= limit) {
+    ++unlisted[finding.file];
+    return;
+  }
+  listed.push_back(std::move(finding));
+}
+
+size_t Findings::total() const {
+  size_t n = listed.size();
+  for (const auto& [file, count] : unlisted) n += count;
+  return n;
+}
+
+void check_records(const DoorData& data, const FilesPresent& present, Findings& out) {
   Checker(data, present, out).run();
-  return out;
+}
+
+std::vector<Finding> check_records(const DoorData& data, const FilesPresent& present) {
+  Findings out;
+  out.limit = SIZE_MAX;
+  check_records(data, present, out);
+  return std::move(out.listed);
 }
 
 }  // namespace setup

@@ -38,6 +38,7 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err);
 
 struct DemoArgs {
   std::string dir;
+  bool force = false;  // write over what DIR holds
 };
 int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err);
 
@@ -46,6 +47,7 @@ struct PreviewArgs {
   std::string dir = ".";  // the door's directory
   std::optional<std::string> ra_dir;
   bool plain = false;  // text only, no colours
+  std::string png;     // write the preview as this PNG picture instead
 };
 int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err);
 
@@ -53,6 +55,9 @@ struct PlayArgs {
   std::string dir;          // a demo tree
   std::string door;         // the tavisel program; empty: the one beside this tool
   std::optional<int> port;  // serve callers on 127.0.0.1:port (0: any free port)
+  // The caller's character set: cp437, utf-8 or auto; empty: auto when
+  // serving, the door's own default for a local call.
+  std::string charset;
 };
 int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err);
 

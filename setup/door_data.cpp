@@ -22,20 +22,24 @@ void read_records(const std::string& dir, FileReport& report, std::vector<Record
     report.readable = false;
     return;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Record by record: a file of any size costs its records, not a copy more.
+  for (;;) {
+    Record r;
+    in.read(reinterpret_cast<char*>(r.bytes.data()), static_cast<std::streamsize>(Record::kSize));
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got == Record::kSize) {
+      out.push_back(r);
+      continue;
+    }
+    report.stray_bytes = got;
+    break;
+  }
   if (in.bad()) {
     report.readable = false;
+    out.clear();
     return;
   }
-  size_t whole = bytes.size() / Record::kSize;
-  for (size_t i = 0; i < whole; ++i) {
-    Record r;
-    std::copy_n(bytes.data() + i * Record::kSize, Record::kSize,
-                reinterpret_cast<char*>(r.bytes.data()));
-    out.push_back(r);
-  }
-  report.records = whole;
-  report.stray_bytes = bytes.size() % Record::kSize;
+  report.records = out.size();
 }
 
 template <typename Record>

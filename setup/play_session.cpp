@@ -65,6 +65,10 @@ struct Talk {
   std::function<bool(const std::string&)> go_on;     // a question: go on, or leave
   std::function<bool()> caller_there = [] { return true; };
   std::function<void(const std::string&)> log = [](const std::string&) {};
+  // Before RA's words after a run: the caller's screen still shows the door's.
+  std::function<void()> clear = [] {};
+  // The door chose the caller's character set: RA's words follow it.
+  std::function<void(bool utf8)> charset_chosen = [](bool) {};
 };
 
 // The host path of a DOS path of the tree, or empty when the drive is unknown.
@@ -73,6 +77,36 @@ std::string host_path(const DemoLayout& layout, const std::string& dos_path) {
   auto r = fs.resolve(dos_path);
   return r.error ? std::string() : r.host_path;
 }
+
+// RA's system log of the demo tree.
+std::string log_path(const DemoLayout& layout) {
+  return host_path(layout, std::string(kDemoRaDir) + "RA.LOG");
+}
+
+uintmax_t file_size_or_0(const std::string& path) {
+  std::error_code ec;
+  uintmax_t size = path.empty() ? 0 : fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+// The texts of the lines the door of this node wrote to RA's log from offset
+// on ("> 05-Mar 14:07:33 RA02 Carrier lost." gives "Carrier lost.").
+std::vector<std::string> door_log_lines(const DemoLayout& layout, int node, uintmax_t offset) {
+  std::vector<std::string> lines;
+  std::ifstream log(log_path(layout), std::ios::binary);
+  if (!log) return lines;
+  log.seekg(static_cast<std::streamoff>(offset));
+  std::string tag = " RA" + std::string(node < 10 ? "0" : "") + std::to_string(node) + " ";
+  for (std::string line; std::getline(log, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t at = line.find(tag);
+    if (line.rfind("> ", 0) == 0 && at != std::string::npos)
+      lines.push_back(line.substr(at + tag.size()));
+  }
+  return lines;
+}
+
+constexpr std::string_view kTerminalTypeNote = "Telnet terminal type ";
 
 std::optional<CallerRecord> read_caller(const std::string& path, std::string& error) {
   auto bytes = read_whole_file(path);
@@ -169,7 +203,7 @@ void show_text_file(const DemoLayout& layout, const std::string& name, Talk& tal
 // RA's side of one call: run the door, carry out what it left, again and
 // again until the caller leaves.
 int call_loop(const DemoLayout& layout, int node, const std::string& program,
-              const std::vector<std::string>& env, int link_fd, Talk& talk) {
+              std::vector<std::string> env, int link_fd, Talk& talk) {
   const std::string exitinfo = layout.node_dir(node) + "EXITINFO.BBS";
   const std::string ttmp_name = hand_off_file_name(node);
   const std::string ttmp = hand_off_path(layout, node);
@@ -184,16 +218,33 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
     talk.log("runs the door in " + menu);
     std::error_code ec;
     fs::remove(ttmp, ec);
+    const uintmax_t log_offset = file_size_or_0(log_path(layout));
     Child door = start_door(program, env, layout.node_dir(node), link_fd);
     if (door.pid < 0) {
       talk.say("cannot start " + program);
       return kExitFailed;
     }
     int code = wait_door(door);
+    std::vector<std::string> door_log = door_log_lines(layout, node, log_offset);
+    for (auto it = door_log.begin(); it != door_log.end();) {
+      if (it->rfind(kTerminalTypeNote, 0) != 0) {
+        ++it;
+        continue;
+      }
+      // The door asked once; the later runs of this call keep its choice.
+      const bool utf8 = it->size() > 6 && it->compare(it->size() - 6, 6, ": UTF-8") == 0;
+      talk.log("terminal type " + it->substr(kTerminalTypeNote.size()));
+      for (std::string& e : env)
+        if (e == "TAVISEL_CHARSET=auto")
+          e = utf8 ? "TAVISEL_CHARSET=utf-8" : "TAVISEL_CHARSET=cp437";
+      talk.charset_chosen(utf8);
+      it = door_log.erase(it);
+    }
     if (stop_requested || !talk.caller_there()) {
       talk.log("the caller has gone");
       return kExitOk;
     }
+    talk.clear();
     talk.say("");
     if (code == 127) {
       talk.say("The door " + program + " could not be started.");
@@ -208,7 +259,10 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
     }
     const CallerRecord before = *record;
     auto bytes = read_whole_file(ttmp);
-    if (!bytes) talk.say("  The door left no " + ttmp_name + ".");
+    if (!bytes) {
+      talk.say("  The door left no " + ttmp_name + ".");
+      for (const std::string& why : door_log) talk.say("  The door's reason, in RA's log: " + why);
+    }
     RaOutcome outcome = carry_out_hand_off(bytes.value_or(std::string()), *record);
     for (const RaStep& step : outcome.steps) {
       talk.say("  " + step.words);
@@ -280,7 +334,7 @@ bool local_go_on(const std::string& question) {
   return false;
 }
 
-int play_local(const DemoLayout& layout, const std::string& program) {
+int play_local(const DemoLayout& layout, const std::string& program, const std::string& charset) {
   if (!isatty(0) || !isatty(1)) {
     std::cerr << "tavisel-setup: a local call needs this terminal as the sysop's keyboard and "
                  "screen; without one, serve the demo with --serve PORT\n";
@@ -314,7 +368,7 @@ int play_local(const DemoLayout& layout, const std::string& program) {
   if (!talk.go_on("Press Enter to call the BBS, or Esc or q to leave.")) return kExitOk;
   // Ctrl-C belongs to the door while it runs (its console is raw); here it ends the call.
   catch_stop_signals();
-  int code = call_loop(layout, 1, program, door_environment(layout, false), -1, talk);
+  int code = call_loop(layout, 1, program, door_environment(layout, false, charset), -1, talk);
   std::cout << "\x1b[0m" << std::flush;
   return code;
 }
@@ -371,18 +425,26 @@ bool remote_go_on(int fd, const std::string& question) {
   }
 }
 
-int run_session(const DemoLayout& layout, int node, int fd, const std::string& program) {
+int run_session(const DemoLayout& layout, int node, int fd, const std::string& program,
+                const std::string& charset) {
   const std::string line = "line " + std::to_string(node) + ": ";
+  bool utf8 = charset == "utf-8";
   Talk talk;
+  // RA's words are plain ASCII; its text files are code page 437.
   talk.say = [fd](const std::string& text) { send_all(fd, telnet_text(text + "\n")); };
-  talk.show = [fd](std::string_view cp437) { send_all(fd, telnet_text(cp437)); };
+  talk.show = [fd, &utf8](std::string_view cp437) {
+    send_all(fd, telnet_text(utf8 ? platform::cp437_to_utf8(cp437, platform::Cp437Controls::keep)
+                                  : std::string(cp437)));
+  };
+  talk.clear = [fd] { send_all(fd, "\x1b[0m\x1b[2J\x1b[H"); };
+  talk.charset_chosen = [&utf8](bool chosen) { utf8 = chosen; };
   talk.go_on = [fd](const std::string& q) { return remote_go_on(fd, q); };
   talk.caller_there = [fd] {
     pollfd p{fd, POLLIN | POLLRDHUP, 0};
     return !(poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)));
   };
   talk.log = [line](const std::string& text) { std::cout << line << text << "\n" << std::flush; };
-  std::vector<std::string> env = door_environment(layout, true);
+  std::vector<std::string> env = door_environment(layout, true, charset);
   env.push_back("TAVISEL_NODE=" + std::to_string(node));  // the line RA put this call on
   env.push_back("TAVISEL_CONSOLE_SOCKET=" + console_socket_path(layout, node));
   int code = call_loop(layout, node, program, env, fd, talk);
@@ -414,7 +476,8 @@ int listen_loopback(int port, int& bound_port, std::string& error) {
   return fd;
 }
 
-int serve(const DemoLayout& layout, const std::string& program, int port) {
+int serve(const DemoLayout& layout, const std::string& program, int port,
+          const std::string& charset) {
   std::string error;
   int bound = 0;
   int listener = listen_loopback(port, bound, error);
@@ -462,7 +525,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port) {
       close(listener);
       setpgid(0, 0);  // the server's Ctrl-C is not the session's; the server hangs it up
       std::cout.flush();
-      _exit(run_session(layout, node, fd, program));
+      _exit(run_session(layout, node, fd, program, charset));
     }
     close(fd);
     if (pid < 0) {
@@ -495,7 +558,8 @@ int serve(const DemoLayout& layout, const std::string& program, int port) {
 
 }  // namespace
 
-std::vector<std::string> door_environment(const DemoLayout& layout, bool remote) {
+std::vector<std::string> door_environment(const DemoLayout& layout, bool remote,
+                                          const std::string& charset) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     std::string_view v = *e;
@@ -513,6 +577,7 @@ std::vector<std::string> door_environment(const DemoLayout& layout, bool remote)
     env.push_back("TAVISEL_LINK=stdio");
     env.push_back("TAVISEL_CONSOLE=tty");
   }
+  if (!charset.empty()) env.push_back("TAVISEL_CHARSET=" + charset);
   return env;
 }
 
@@ -583,8 +648,9 @@ int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err) {
         << (program.empty() ? " beside tavisel-setup" : " " + program) << "; name it with --door\n";
     return kExitFailed;
   }
-  if (args.port) return serve(layout, program, *args.port);
-  return play_local(layout, program);
+  if (args.port)
+    return serve(layout, program, *args.port, args.charset.empty() ? "auto" : args.charset);
+  return play_local(layout, program, args.charset);
 }
 
 }  // namespace setup

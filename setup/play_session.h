@@ -14,8 +14,10 @@ struct DemoLayout;
 
 // The door's environment for a call on a node of the demo tree: the process
 // environment without any earlier door settings, then the tree's drive map,
-// RA's directory, the door's home, and the caller's line.
-std::vector<std::string> door_environment(const DemoLayout& layout, bool remote);
+// RA's directory, the door's home, the caller's line, and the caller's
+// character set when one is given (cp437, utf-8 or auto).
+std::vector<std::string> door_environment(const DemoLayout& layout, bool remote,
+                                          const std::string& charset = {});
 
 // The tavisel program beside this tool (also one directory up, as in the build
 // tree); empty when there is none.

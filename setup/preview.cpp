@@ -25,14 +25,47 @@ std::string with_slash(std::string dir) {
   return dir;
 }
 
+// Nobody sits at a preview: whenever the door waits, Enter is pressed, so a
+// screen that pauses for a key (Ctrl-A, the more prompt) goes on at once. A
+// screen that keeps asking for keys Enter does not answer is cut short.
+class PreviewKeyboard : public platform::LocalKeyboard {
+ public:
+  static constexpr int kMaxKeys = 64;
+  void offer_enter() { pending_ = true; }
+  bool key_pressed() override { return pending_; }
+  uint8_t read_key() override {
+    if (!pending_) return 0;
+    pending_ = false;
+    if (++taken_ > kMaxKeys) throw platform::ProgramEnd{0};
+    return '\r';
+  }
+  uint8_t shift_state() override { return 0; }
+  int poll_fd() const override { return -1; }
+
+ private:
+  bool pending_ = false;
+  int taken_ = 0;
+};
+
+class PreviewWaiter : public platform::Waiter {
+ public:
+  explicit PreviewWaiter(PreviewKeyboard& keyboard) : keyboard_(keyboard) {}
+  void watch(platform::SerialLink*, platform::LocalKeyboard*) override {}
+  void wait(int) override { keyboard_.offer_enter(); }
+
+ private:
+  PreviewKeyboard& keyboard_;
+};
+
 // A door as start-up leaves it for a local call, without a caller's line: its
 // output passes the whole pipeline and lands on the text screen only.
 std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream& console) {
   auto door = std::make_unique<Door>();
   door->fs = platform::DosFs(options.drives);
   door->dev.clock = platform::make_system_clock();
-  door->dev.waiter = platform::make_poll_waiter();
-  door->dev.waiter->watch(nullptr, nullptr);
+  auto keyboard = std::make_unique<PreviewKeyboard>();
+  door->dev.waiter = std::make_unique<PreviewWaiter>(*keyboard);
+  door->dev.keyboard = std::move(keyboard);
   door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
   door->dev.console_stream = &console;
   const std::string home = with_slash(options.door_dir);
@@ -46,6 +79,10 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
     if (auto config =
             door->fs.open(ra + "CONFIG.RA", platform::Access::read, platform::Share::deny_write))
       config.file.read(door->config.bytes.data(), door->config.bytes.size());
+    // The caller's language (the first) has its text directory searched first.
+    if (auto languages =
+            door->fs.open(ra + "LANGUAGE.RA", platform::Access::read, platform::Share::deny_write))
+      languages.file.read(door->lang.record.bytes.data(), door->lang.record.bytes.size());
   }
   CallerRecord& r = door->record;
   r.set_user_name("Sample Caller");
@@ -76,7 +113,18 @@ PreviewResult preview_menu(const PreviewOptions& options) {
     door::MenuLoadResult loaded =
         door::load_menu_configuration(*door, term::upcase_string(options.menu));
     if (!loaded) {
-      result.error = loaded.message;
+      // The door's own words stay as they are; ours name this tool.
+      using Status = door::MenuLoadResult::Status;
+      const std::string menu = term::upcase_string(options.menu);
+      result.error =
+          loaded.status == Status::no_record
+              ? "TAVISEL.DAT has no menu " + menu + " (the door says \"" + loaded.message +
+                    "\"): add it to the description and write it with tavisel-setup compile"
+          : loaded.status == Status::no_file
+              ? "there is no TAVISEL.DAT in " + options.door_dir +
+                    ": write it with tavisel-setup compile (the door says \"" + loaded.message +
+                    "\")"
+              : loaded.message;
       return result;
     }
     const MenuModel& model = door->menu.model;

@@ -47,8 +47,11 @@ Settings (environment):
                    0600): every connection of this user is one more sysop console,
                    beside TAVISEL_CONSOLE or on a headless door; watch and take
                    over with: tavisel-setup console PATH
-  TAVISEL_CHARSET  cp437 (default: bytes as they are) or utf-8 (the caller's
-                   terminal gets code page 437 as UTF-8)
+  TAVISEL_CHARSET  cp437 (default: bytes as they are), utf-8 (the caller's
+                   terminal gets code page 437 as UTF-8) or auto (with telnet
+                   framing: UTF-8 when the terminal type the caller's client
+                   names is xterm-like, code page 437 for ANSI, ANSI-BBS,
+                   SyncTERM and the rest; logged in RA's log)
   TAVISEL_NODE     the node (1-255) this run serves, as the BBS knows it; default:
                    the caller's line in USERON.BBS (node 1 when it has no lines)
   TAVISEL_SPEAKER  where the animations' ANSI music plays: off (default: silent),
@@ -77,6 +80,7 @@ platform::LinkOptions link_options(const Settings& s) {
   platform::LinkOptions o;
   o.telnet = s.telnet;
   o.utf8 = s.charset == Charset::utf8;
+  o.charset_by_terminal_type = s.telnet && s.charset == Charset::automatic;
   return o;
 }
 

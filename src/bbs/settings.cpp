@@ -101,8 +101,10 @@ std::string read_charset(const std::string& value, Settings& s) {
     s.charset = Charset::cp437;
   else if (value == "utf-8" || value == "UTF-8" || value == "utf8")
     s.charset = Charset::utf8;
+  else if (value == "auto")
+    s.charset = Charset::automatic;
   else
-    return "expected cp437 or utf-8";
+    return "expected cp437, utf-8 or auto";
   return {};
 }
 

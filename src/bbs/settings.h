@@ -46,8 +46,10 @@ struct SpeakerSetting {
   std::string device;  // device: an input event device's path
 };
 
-// TAVISEL_CHARSET: what the caller's terminal expects.
-enum class Charset { cp437, utf8 };
+// TAVISEL_CHARSET: what the caller's terminal expects. automatic: with
+// telnet framing, chosen by the terminal type the caller's client names;
+// without it, code page 437.
+enum class Charset { cp437, utf8, automatic };
 
 struct Settings {
   std::map<char, std::string> drives;  // TAVISEL_DRIVES

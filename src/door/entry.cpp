@@ -1,19 +1,19 @@
 #include "door/entry.h"
 
 #include "bbs/caller_record_io.h"
+#include "bbs/node_files.h"
 #include "bbs/program_end.h"
 #include "bbs/start_up.h"
-#include "bbs/node_files.h"
 #include "door.h"
 #include "door/hand_off.h"
 #include "door/help_screen.h"
 #include "door/jump_menu.h"
 #include "door/menu_loop.h"
+#include "platform/pc_keys.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/utils.h"
-#include "platform/pc_keys.h"
 
 namespace door {
 namespace {

@@ -128,16 +128,26 @@ static_assert(full_rows(kFrameGlyphs) && full_rows(kFrameColours));
 
 uint8_t glyph(char c) {
   switch (c) {
-    case '#': return 219;  // full block
-    case '.': return 176;  // light shade
-    case '=': return 205;
-    case 'H': return 186;
-    case '[': return 201;
-    case ']': return 187;
-    case '{': return 200;
-    case '}': return 188;
-    case '-': return 196;
-    default: return static_cast<uint8_t>(c);
+    case '#':
+      return 219;  // full block
+    case '.':
+      return 176;  // light shade
+    case '=':
+      return 205;
+    case 'H':
+      return 186;
+    case '[':
+      return 201;
+    case ']':
+      return 187;
+    case '{':
+      return 200;
+    case '}':
+      return 188;
+    case '-':
+      return 196;
+    default:
+      return static_cast<uint8_t>(c);
   }
 }
 
@@ -151,8 +161,8 @@ Picture decode(const Rows& glyphs, const Rows& colours) {
   Picture p{};
   for (int row = 0; row < platform::TextScreen::kRows; ++row)
     for (int col = 0; col < platform::TextScreen::kColumns; ++col)
-      p[static_cast<size_t>(row * platform::TextScreen::kColumns + col)] = {glyph(glyphs[row][col]),
-                                                                           colour(colours[row][col])};
+      p[static_cast<size_t>(row * platform::TextScreen::kColumns + col)] = {
+          glyph(glyphs[row][col]), colour(colours[row][col])};
   return p;
 }
 

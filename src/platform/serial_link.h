@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -46,6 +47,10 @@ class SerialLink {
   virtual int hangup_fd() const { return -1; }
   virtual int child_input_fd() const { return -1; }
   virtual int child_output_fd() const { return -1; }
+  // What the line settled with the caller's end when it opened, worth a line
+  // in the log (a terminal type asked for and the character set chosen by
+  // it); empty when nothing was settled.
+  virtual std::string opening_note() const { return {}; }
 };
 
 }  // namespace platform

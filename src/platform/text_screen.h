@@ -19,11 +19,21 @@ struct Rgb {
 };
 using RgbPalette = std::array<Rgb, 16>;
 // The 16 text colours as the video BIOS sets them.
-inline constexpr RgbPalette kDefaultRgbPalette = {{{0, 0, 0},    {0, 0, 42},   {0, 42, 0},
-                                                   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-                                                   {42, 21, 0},  {42, 42, 42}, {21, 21, 21},
-                                                   {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                                   {63, 21, 21}, {63, 21, 63}, {63, 63, 21},
+inline constexpr RgbPalette kDefaultRgbPalette = {{{0, 0, 0},
+                                                   {0, 0, 42},
+                                                   {0, 42, 0},
+                                                   {0, 42, 42},
+                                                   {42, 0, 0},
+                                                   {42, 0, 42},
+                                                   {42, 21, 0},
+                                                   {42, 42, 42},
+                                                   {21, 21, 21},
+                                                   {21, 21, 63},
+                                                   {21, 63, 21},
+                                                   {21, 63, 63},
+                                                   {63, 21, 21},
+                                                   {63, 21, 63},
+                                                   {63, 63, 21},
                                                    {63, 63, 63}}};
 
 // The local 80x25 text screen: the cell buffer that video memory was, plus

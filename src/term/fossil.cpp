@@ -1,11 +1,12 @@
 #include "term/fossil.h"
 
 #include "bbs/program_end.h"
+#include "bbs/system_log.h"
 #include "door.h"
-#include "term/utils.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
 #include "term/std_output.h"
+#include "term/utils.h"
 
 namespace term {
 namespace {
@@ -28,8 +29,12 @@ void fossil_set_port(Door& door, uint16_t port) { door.link.fossil_port = port; 
 
 void fossil_open(Door& door) {
   if (door.link.fossil_port == kNoPort) return;
-  if (!door.dev.link && door.dev.link_for_port) door.dev.link = door.dev.link_for_port(door.link.fossil_port);
-  if (door.dev.link && door.dev.link->open()) return;
+  if (!door.dev.link && door.dev.link_for_port)
+    door.dev.link = door.dev.link_for_port(door.link.fossil_port);
+  if (door.dev.link && door.dev.link->open()) {
+    if (std::string note = door.dev.link->opening_note(); !note.empty()) bbs::log_line(door, note);
+    return;
+  }
   std_writeln(door, "Unable to initialize fossil driver!!");
   std_write(door, "\a\a\a");
   bbs::end_program(door, 0);

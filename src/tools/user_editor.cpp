@@ -396,7 +396,10 @@ void close_editor(Session& s) {
   if (door.record.security() != s.security) bbs::apply_security_level(door, door.record.security());
   recompute_terminal_modes(door);
   give_back_the_rest(s);
-  if (door.record.status_line() == 1) bbs::show_status_page(door, 11);
+  // The page was drawn again with the screen, before the answer: after "N" it
+  // would show what was undone.
+  if (const int page = door.record.status_line(); page >= 1 && page <= 9)
+    bbs::show_status_page(door, page + 10);
 }
 
 }  // namespace

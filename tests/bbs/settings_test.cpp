@@ -76,6 +76,9 @@ TEST(Settings, GoodValuesBecomeTypedFields) {
     EXPECT_EQ(s.link.kind, c.kind);
     EXPECT_EQ(s.link.device, c.device);
   }
+  s = settings_from({{"TAVISEL_CHARSET", "auto"}}, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.charset, Charset::automatic);
   for (const char* value : {"tty", "none"}) {
     s = settings_from({{"TAVISEL_CONSOLE", value}}, problems);
     EXPECT_TRUE(problems.empty());
@@ -119,7 +122,7 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
       {"TAVISEL_CONSOLE", "tyy",
        "TAVISEL_CONSOLE=\"tyy\": expected tty, none or a terminal device's path"},
       {"TAVISEL_CONSOLE", "pts/3", "TAVISEL_CONSOLE=\"pts/3\""},
-      {"TAVISEL_CHARSET", "latin1", "TAVISEL_CHARSET=\"latin1\": expected cp437 or utf-8"},
+      {"TAVISEL_CHARSET", "latin1", "TAVISEL_CHARSET=\"latin1\": expected cp437, utf-8 or auto"},
       {"TAVISEL_NODE", "0", "TAVISEL_NODE=\"0\": expected a whole number from 1 to 255"},
       {"TAVISEL_NODE", "256", "TAVISEL_NODE=\"256\""},
       {"TAVISEL_NODE", "2a", "TAVISEL_NODE=\"2a\""},

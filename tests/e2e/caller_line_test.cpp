@@ -10,11 +10,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "support/door_files.h"
 #include "support/process.h"
 #include "support/ra_tree.h"
+#include "support/setup_fixtures.h"
+#include "support/vterm_screen.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ class CallerLine : public ::testing::Test {
     menu.slots = {{'A', 10, 5, "Alpha"}, {'B', 10, 6, "Bravo"}};
     tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
     screen("\x1b[2J MAIN MENU\r\n");
+    this->menu = menu;
   }
   void screen(const std::string& bytes) { tree.file("DOOR/MAINSCR.ANS", bytes); }
 
@@ -76,6 +80,30 @@ class CallerLine : public ::testing::Test {
     }
     return true;
   }
+  // Reads whatever comes for ms.
+  void read_for(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{sv[0], POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(sv[0], buf, sizeof buf);
+      if (n <= 0) return;
+      received.append(buf, static_cast<size_t>(n));
+    }
+  }
+  // Row 5 or 6 of the caller's screen as drawn so far, characters and colours.
+  std::string caller_row(int row) {
+    support::CallerTerminal term;
+    term.feed(received);
+    std::string out;
+    for (int column = 10; column <= 14; ++column) {
+      platform::Cell cell = term.cell(column, row);
+      out.push_back(static_cast<char>(cell.ch));
+      out.push_back(static_cast<char>(cell.attr));
+    }
+    return out;
+  }
   void send(const std::string& bytes) { ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   void hang_up() {
     close(sv[0]);
@@ -100,6 +128,7 @@ class CallerLine : public ::testing::Test {
   }
 
   RaTree tree;
+  support::door_files::MenuFields menu;
   int sv[2] = {-1, -1};
   std::unique_ptr<support::Process> door;
   std::string received;
@@ -116,6 +145,40 @@ TEST_F(CallerLine, ArrowKeysAndEnterLeadToTheRightHandOff) {
   ASSERT_EQ(ttmp.size(), 3 * 464u);
   EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose B");
   EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
+}
+
+TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
+  menu.animated = 1;
+  tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
+  support::setup_fixtures::AnimationFields wave;
+  wave.menu_name = "MAIN";
+  wave.bar_style = 1;
+  wave.foreground = 14;
+  wave.background = 1;
+  tree.file("DOOR/ANIMATE.DAT", support::setup_fixtures::animation_record_bytes(wave));
+  start();
+  ASSERT_TRUE(read_until("Bravo")) << received;
+  // How many different looks a row has over half a second.
+  auto looks = [&](int row) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 10; ++i) {
+      read_for(50);
+      seen.insert(caller_row(row));
+    }
+    return seen.size();
+  };
+  EXPECT_GE(looks(5), 3u) << "the wave runs over Alpha";
+  send("\x1b[B");
+  read_for(100);
+  EXPECT_GE(looks(6), 3u) << "and over Bravo after Down";
+  EXPECT_EQ(looks(5), 1u) << "Alpha stands still";
+  auto sent = std::chrono::steady_clock::now();
+  send("\r");
+  EXPECT_EQ(door->wait(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+  std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
+  ASSERT_EQ(ttmp.size(), 3 * 464u);
+  EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose B");
 }
 
 TEST_F(CallerLine, TheCallersHotKeyBytesNeitherQuitNorOpenAShell) {

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/door_files.h"
@@ -126,12 +128,91 @@ TEST_F(ExtrasLine, TheSysopsAltMShowsNothingToTheCallerAndLeavesItsKeys) {
   read_until(sv[0], received, "", 200);
   EXPECT_EQ(received.size(), before);
   console.type("\x1b");  // Esc: back to the menu, where the caller's key waits
-  std::thread drain([&] { read_until(console.master, shown, "", 3000); });
+  std::atomic<bool> done{false};
+  std::thread drain([&] {
+    while (!done) read_until(console.master, shown, "", 100);
+  });
   EXPECT_EQ(door->wait(), 0);
+  done = true;
   drain.join();
   std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
   ASSERT_EQ(ttmp.size(), 3 * 464u);
   EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose B");
+}
+
+TEST_F(ExtrasLine, CtrlDSendsTheChosenTune) {
+  tree.file("DOOR/BLUES.MUS", "\x1b[MFT90L4EGA\x0e");
+  tree.file("DOOR/ROCK.MUS", "\x1b[MFT200L8CDEFG\x0e");
+  start("none");
+  ASSERT_TRUE(read_until(sv[0], received, "Bravo")) << received;
+  send("\x04");
+  ASSERT_TRUE(read_until(sv[0], received, "ROCK")) << received;
+  send("\x1b[B");
+  send("\r");
+  ASSERT_TRUE(read_until(sv[0], received, "\x1b[MFT200L8CDEFG\x0e")) << received;
+  EXPECT_EQ(received.find("\x1b[MFT90L4EGA"), std::string::npos);
+  received.clear();  // keys typed while a screen shows are dropped: wait for the menu
+  ASSERT_TRUE(read_until(sv[0], received, "Bravo")) << received;
+  send("a");
+  EXPECT_EQ(door->wait(), 0);
+  EXPECT_EQ(RaTree::read(tree.menu_dir() + "TTMP02.MNU").substr(464 + 277, 7), "chose A");
+}
+
+TEST_F(ExtrasLine, TheSysopsAltPWithAWrongAnswerHangsUp) {
+  tree.file("DOOR/POPQUIZ.DAT", support::setup_fixtures::quiz_record_bytes(
+                                    {"Two and two?", {"Three", "Four", "Five", "Six"}, 2, {}}));
+  support::Pty console;
+  start(console.path);
+  std::string shown;
+  std::atomic<bool> done{false};
+  std::thread drain([&] {
+    while (!done) read_until(console.master, shown, "", 100);
+  });
+  ASSERT_TRUE(read_until(sv[0], received, "Bravo")) << received;
+  console.type("\x1bp");  // Alt-P
+  ASSERT_TRUE(read_until(sv[0], received, "Choice:")) << received;
+  send("3");
+  // The door drops the line: the caller's end reads to its close.
+  read_until(sv[0], received, "\x01never\x01", 10000);
+  EXPECT_NE(received.find(" Sorry sir, You have been Terminated"), std::string::npos);
+  EXPECT_EQ(door->wait(), 0);
+  done = true;
+  drain.join();
+  std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
+  ASSERT_EQ(ttmp.size(), 2 * 464u);
+  EXPECT_EQ(ttmp[464], 9);  // RA finds the fallback
+}
+
+TEST_F(ExtrasLine, HelpOnTheSysopsConsoleEndsWith254AfterThreeKeys) {
+  tree.write();
+  support::Pty console;
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_BINARY, "/?"};
+  o.env = {{"TAVISEL_CONSOLE", console.path},
+           {"TAVISEL_HOME", tree.root() + "DOOR/"},
+           {"PATH", "/usr/bin:/bin"},
+           {"TERM", "xterm"}};
+  o.cwd = tree.start_dir();
+  support::Process help(o);
+  std::string shown;
+  // Keys go in once the door has the console (raw mode) and shows the first page.
+  ASSERT_TRUE(read_until(console.master, shown, "\x1b[5;5H"));
+  std::atomic<bool> done{false};
+  std::thread drain([&] {
+    while (!done) read_until(console.master, shown, "", 100);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  console.type("a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  console.type("b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  console.type("c");
+  EXPECT_EQ(help.wait(), 254);
+  done = true;
+  drain.join();
+  EXPECT_NE(shown.find(" Keys of the menu "),
+            std::string::npos);  // the last page reached the screen
+  EXPECT_FALSE(std::filesystem::exists(tree.menu_dir() + "TTMP01.MNU"));
 }
 
 TEST_F(ExtrasLine, HelpWithoutAConsoleWritesItsTextsToStandardError) {

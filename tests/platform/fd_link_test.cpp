@@ -255,6 +255,45 @@ TEST_F(FdLinkTest, Utf8CallerGetsAndSendsUnicode) {
   EXPECT_EQ(collect(*s.link), "?x");
 }
 
+// With the character set left to the terminal type, the line asks for it
+// when it opens and speaks UTF-8 only to xterm-like terminals.
+TEST_F(FdLinkTest, TerminalTypeChoosesTheCharacterSet) {
+  const std::string kIac(1, '\xFF');
+  const std::string sb_is = kIac + "\xFA\x18" + std::string(1, '\0');
+  const std::string se = kIac + "\xF0";
+  struct Case {
+    std::string answer;
+    bool utf8;
+    const char* note;
+  } cases[] = {
+      {cmd(tn::kWill, 24) + sb_is + "xterm-256color" + se, true,
+       "Telnet terminal type XTERM-256COLOR: UTF-8"},
+      {cmd(tn::kWill, 24) + sb_is + "ANSI" + se, false, "Telnet terminal type ANSI: CP437"},
+      {cmd(tn::kWont, 24), false, "Telnet terminal type not given: CP437"},
+      {"", false, "Telnet terminal type not given: CP437"},  // a client that never answers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    write_fd(fds[1], c.answer + "\xC3\xA4");  // ä typed at once
+    {
+      FdLink link(fds[0], fds[0],
+                  {.telnet = true, .charset_by_terminal_type = true, .terminal_type_wait_ms = 300});
+      ASSERT_TRUE(link.open());
+      EXPECT_EQ(link.opening_note(), c.note);
+      std::string expected_ask = kOpening + cmd(tn::kDo, 24) + kIac + "\xFA\x18\x01" + se;
+      EXPECT_EQ(read_exactly(fds[1], expected_ask.size()), expected_ask);
+      link.send("\xC4");
+      link.flush();
+      EXPECT_EQ(read_exactly(fds[1], c.utf8 ? 3 : 1), c.utf8 ? "─" : "\xC4");
+      EXPECT_EQ(collect(link), c.utf8 ? "\x84" : "\xC3\xA4");
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+}
+
 bool same_settings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;

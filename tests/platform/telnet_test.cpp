@@ -86,6 +86,51 @@ TEST(TelnetFraming, LongSubnegotiationIsCutAndSkippedToItsEnd) {
   EXPECT_EQ(t.last_subnegotiation()[11], '\xFF');
 }
 
+std::string sb(std::string_view body) { return kIac + "\xFA" + std::string(body) + kIac + "\xF0"; }
+
+TEST(TelnetFraming, TerminalTypeIsAskedAndTheFirstNameKept) {
+  TelnetFraming t;
+  std::string ask;
+  t.ask_terminal_type(ask);
+  EXPECT_EQ(ask, cmd(tn::kDo, tn::kTerminalType) + sb("\x18\x01"));
+  EXPECT_FALSE(t.terminal_type_settled());
+  std::string data, reply;
+  t.decode(cmd(tn::kWill, tn::kTerminalType) + "a" + sb(std::string("\x18\x00xterm-256color", 16)) +
+               sb(std::string("\x18\x00vt100", 8)) + "b",
+           data, reply);
+  EXPECT_EQ(reply, "");  // our DO was the question; no second one
+  EXPECT_EQ(data, "ab");
+  EXPECT_TRUE(t.terminal_type_settled());
+  EXPECT_EQ(t.terminal_type(), "XTERM-256COLOR");
+
+  TelnetFraming refused;
+  refused.ask_terminal_type(ask);
+  refused.decode(cmd(tn::kWont, tn::kTerminalType), data, reply);
+  EXPECT_TRUE(refused.terminal_type_settled());
+  EXPECT_EQ(refused.terminal_type(), "");
+
+  // Control bytes and a 255 in a name do not survive; nothing settles unasked.
+  TelnetFraming hostile;
+  hostile.ask_terminal_type(ask);
+  hostile.decode(sb(std::string("\x18\x00"
+                                "AN\x1b[2JSI",
+                                11) +
+                    kIac + kIac),
+                 data, reply);
+  EXPECT_EQ(hostile.terminal_type(), "AN[2JSI");
+  TelnetFraming unasked;
+  unasked.decode(sb(std::string("\x18\x00XTERM", 7)), data, reply);
+  EXPECT_FALSE(unasked.terminal_type_settled());
+}
+
+TEST(TelnetFraming, XtermKinSpeakUtf8AndBbsTerminalsCodePage437) {
+  for (const char* name : {"XTERM", "xterm-256color", "XTERM-KITTY", "RXVT-UNICODE", "SCREEN.XTERM",
+                           "TMUX-256COLOR", "LINUX", "PUTTY", "ALACRITTY", "ST-256COLOR"})
+    EXPECT_TRUE(platform::terminal_type_speaks_utf8(name)) << name;
+  for (const char* name : {"ANSI", "ANSI-BBS", "SYNCTERM", "PCANSI", "VT100", "DUMB", "", "STX"})
+    EXPECT_FALSE(platform::terminal_type_speaks_utf8(name)) << name;
+}
+
 TEST(TelnetFraming, DataByte255IsDoubledOnTheWayOut) {
   std::string out;
   for (uint8_t b : {uint8_t{'a'}, uint8_t{255}, uint8_t{0}}) TelnetFraming::encode(b, out);

@@ -6,6 +6,7 @@
 
 #include "description.h"
 #include "support/door_files.h"
+#include "support/language_files.h"
 #include "support/setup_fixtures.h"
 
 namespace {
@@ -251,6 +252,27 @@ TEST(CheckFiles, MissingAndDamagedDataFiles) {
   EXPECT_NE(all.find("POPQUIZ.DAT: holds 0 questions"), std::string::npos);
 }
 
+// A file that is damaged throughout: a hundred of its problems are listed,
+// the rest counted, so that the report (and its memory) stay bounded.
+TEST(CheckFiles, ADamagedFileListsAHundredProblemsAndCountsTheRest) {
+  support::door_files::Dir dir;
+  std::string records;
+  for (int i = 0; i < 300; ++i) {
+    std::string r(2851, '\0');
+    r[0] = 2;  // a name that is not upper case: one finding more per record
+    r[1] = 'x';
+    r[2] = static_cast<char>('a' + i % 26);
+    records += r;
+  }
+  dir.write("TAVISEL.DAT", records);
+  setup::CheckReport r = check_dir(dir);
+  size_t listed = std::count_if(r.findings.begin(), r.findings.end(),
+                                [](const setup::Finding& f) { return f.file == "TAVISEL.DAT"; });
+  EXPECT_EQ(listed, setup::kFindingsListedPerFile);
+  ASSERT_EQ(r.unlisted.count("TAVISEL.DAT"), 1u);
+  EXPECT_GT(r.unlisted.at("TAVISEL.DAT"), 300u);
+}
+
 TEST(CheckFiles, AnimatedMenuWithAnEmptyAnimateDat) {
   support::door_files::Dir dir;
   compile_into(dir, menu("animated = true\n"));
@@ -353,6 +375,38 @@ TEST_F(CheckWithRa, ScreenFileInRasTextDirectory) {
   EXPECT_NE(notes.find("not mapped to a host directory; set TAVISEL_DRIVES"), std::string::npos)
       << notes;
   EXPECT_NE(texts(r).find("screen file \"MAIN\" cannot be found"), std::string::npos);
+}
+
+// The door looks in the language's own text directory before its home: a
+// screen there shadows the door's, and is enough on its own.
+TEST_F(CheckWithRa, ScreenFileInALanguagesTextDirectory) {
+  std::filesystem::create_directories(ra.path() + "LANG");
+  ra.write("LANGUAGE.RA",
+           support::language_ra_bytes({{"English", "C:\\ENGLISH.RAL", "C:\\LANG\\"}}));
+  compile_into(door, menu());
+  menu_file("MAIN.MNU", {"F", "M"});
+  ra.write("LANG/MAIN.ASC", "RA's own text");
+  EXPECT_EQ(texts(check_dir(door, ra.path(), drives)), "");
+  door.write("MAIN.ANS", "the door's screen");
+  EXPECT_NE(texts(check_dir(door, ra.path(), drives))
+                .find("screen file \"MAIN\" is shadowed: callers of language 1 (English) see "
+                      "C:\\LANG\\MAIN.ASC, since the door looks in the language's text directory "
+                      "first"),
+            std::string::npos);
+}
+
+TEST_F(CheckWithRa, AControlCharacterInAMenuNameIsAProblemOfItsRecord) {
+  support::door_files::Dir& dir = door;
+  std::string r(2851, '\0');
+  r[0] = 4;
+  r.replace(2, 3, "AIN");  // "\0AIN": as a path it would stop at the directory
+  dir.write("TAVISEL.DAT", r);
+  menu_file("MAIN.MNU", {});
+  EXPECT_NE(texts(check_dir(dir, ra.path(), drives))
+                .find("TAVISEL.DAT: menu \"^@AIN\" (record 1): menu name has a "
+                      "control character"),
+            std::string::npos)
+      << texts(check_dir(dir, ra.path(), drives));
 }
 
 TEST_F(CheckWithRa, EveryKeyNeedsAnRaEntry) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "demo.h"
 #include "support/process.h"
@@ -250,6 +251,80 @@ TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
   EXPECT_EQ(server.wait(10000), 0);
   EXPECT_TRUE(read_until(out[0], log, "Stopped.", 1000)) << log;
   close(out[0]);
+}
+
+// A served demo on a free loopback port; its output (the server's log) on a pipe.
+struct ServedDemo {
+  support::TempDir tmp;
+  std::string root = tmp.path().string() + "/";
+  int out[2] = {-1, -1};
+  std::unique_ptr<support::Process> server;
+  std::string log;
+  int port = 0;
+
+  explicit ServedDemo(std::vector<std::string> extra = {}) {
+    EXPECT_TRUE(setup::write_demo_tree(root).ok());
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    support::ProcessOptions o;
+    o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
+    for (auto& e : extra) o.argv.push_back(e);
+    o.env = {{"PATH", "/usr/bin:/bin"}};
+    o.fds = {{1, out[1]}};
+    server = std::make_unique<support::Process>(o);
+    close(out[1]);
+    EXPECT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 10000)) << log;
+    size_t at = log.find("127.0.0.1:");
+    if (at != std::string::npos) port = std::atoi(log.c_str() + at + 10);
+  }
+  ~ServedDemo() {
+    server->signal(SIGINT);
+    server->wait(10000);
+    close(out[0]);
+  }
+  int call() const {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  }
+};
+
+// With the character set left to the terminal type, the door asks the
+// caller's client for it: an xterm gets the box lines as UTF-8, a BBS
+// terminal as code page 437, and the server says which it was.
+TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
+  struct Case {
+    const char* type;
+    bool utf8;
+  } cases[] = {{"xterm-256color", true}, {"ANSI", false}};
+  ServedDemo demo({"--charset", "auto"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    int caller = demo.call();
+    std::string screen;
+    ASSERT_TRUE(read_until(caller, screen, "\xff\xfd\x18", 10000)) << screen;  // DO TERMINAL-TYPE
+    const std::string answer =
+        "\xff\xfb\x18\xff\xfa\x18" + std::string(1, '\0') + c.type + "\xff\xf0";
+    ASSERT_EQ(write(caller, answer.data(), answer.size()), ssize_t(answer.size()));
+    ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+    EXPECT_EQ(screen.find("\xE2\x95\x90") != std::string::npos, c.utf8);  // a double line
+    EXPECT_EQ(screen.find('\xCD') != std::string::npos, !c.utf8);
+    ASSERT_EQ(write(caller, "G", 1), 1);
+    EXPECT_TRUE(read_until(caller, screen, "the call is over", 15000));
+    EXPECT_NE(screen.find("\x1b[0m\x1b[2J\x1b[H\r\nThe door has ended"), std::string::npos)
+        << "RA's words on a clear screen";
+    EXPECT_TRUE(read_until(
+        demo.out[0], demo.log,
+        std::string("terminal type ") + (c.utf8 ? "XTERM-256COLOR: UTF-8" : "ANSI: CP437"), 10000))
+        << demo.log;
+    close(caller);
+    EXPECT_TRUE(read_until(demo.out[0], demo.log, "the call has ended", 15000)) << demo.log;
+    demo.log.clear();
+  }
 }
 
 #endif

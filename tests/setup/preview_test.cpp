@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "demo.h"
 #include "support/door_files.h"
@@ -64,6 +65,33 @@ TEST_F(Preview, AsTerminalText) {
   std::string colour = setup::screen_as_text(r.screen, true);
   EXPECT_NE(colour.find("\x1b[0;30;42m L  List the files"), std::string::npos);  // the bar
   EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+}
+
+// With RA's files the search is the door's: the language's text directory
+// first, so a text file of the menu screen's name there is what callers see.
+TEST_F(Preview, ShowsWhatTheDoorFindsFirst) {
+  setup::PreviewOptions o;
+  o.menu = "MAIN";
+  o.door_dir = root + "DOOR";
+  o.ra_dir = root + "RA";
+  o.drives = {{'C', root}};
+  setup::PreviewResult door_screen = setup::preview_menu(o);
+  ASSERT_TRUE(door_screen.ok) << door_screen.error;
+  EXPECT_EQ(door_screen.screen.at(1, 1).ch, 0xC9);
+  std::ofstream(root + "RA/TXT/MAIN.ASC") << "RA's own MAIN";
+  setup::PreviewResult shadowed = setup::preview_menu(o);
+  ASSERT_TRUE(shadowed.ok) << shadowed.error;
+  EXPECT_EQ(text_at(shadowed.screen, 1, 1, 13), "RA's own MAIN");
+}
+
+// Nobody answers a preview: pauses for a key go on at once, and a screen
+// that only waits for keys Enter is not ends the preview instead of hanging.
+TEST_F(Preview, AScreenThatWaitsForAKeyDoesNotHoldItUp) {
+  std::ofstream(root + "DOOR/MAIN.ANS", std::ios::binary | std::ios::trunc) << "before\x01"
+                                                                               "after\r\n";
+  setup::PreviewResult paused = preview("MAIN");
+  ASSERT_TRUE(paused.ok) << paused.error;
+  EXPECT_NE(setup::screen_as_text(paused.screen, false).find("beforeafter"), std::string::npos);
 }
 
 TEST_F(Preview, MissingMenuOrScreen) {

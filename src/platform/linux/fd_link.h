@@ -42,6 +42,7 @@ class FdLink : public SerialLink {
   int child_input_fd() const override { return open_ ? in_fd_ : -1; }
   int child_output_fd() const override { return open_ ? out_fd_ : -1; }
   void refresh_status() override { sampled_ms_ = 0; }
+  std::string opening_note() const override { return stream_.opening_note(); }
 
   const LinkStream& stream() const { return stream_; }
   bool is_open() const { return open_; }

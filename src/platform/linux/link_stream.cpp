@@ -54,8 +54,34 @@ void LinkStream::detach() {
 void LinkStream::start_telnet() {
   std::string reply;
   telnet_.begin(reply);
+  if (options_.charset_by_terminal_type) telnet_.ask_terminal_type(reply);
   send_raw(reply);
   flush();
+  if (options_.charset_by_terminal_type) choose_charset();
+}
+
+// Nothing goes to the caller before the character set is known, so the wait
+// is short and bounded: a client that never answers gets code page 437.
+void LinkStream::choose_charset() {
+  deciding_charset_ = true;
+  const int64_t deadline =
+      static_cast<int64_t>(fdutil::monotonic_ms()) + options_.terminal_type_wait_ms;
+  while (!telnet_.terminal_type_settled() && !lost_ && attached() && !hangup_signal_pending()) {
+    const int64_t left = deadline - static_cast<int64_t>(fdutil::monotonic_ms());
+    if (left <= 0) break;
+    if (fdutil::poll_one(in_fd_, POLLIN, static_cast<int>(left)) != 0) fill();
+  }
+  deciding_charset_ = false;
+  const std::string& type = telnet_.terminal_type();
+  options_.utf8 = terminal_type_speaks_utf8(type);
+  opening_note_ = "Telnet terminal type " + (type.empty() ? std::string("not given") : type) +
+                  (options_.utf8 ? ": UTF-8" : ": CP437");
+  std::string held;
+  held.swap(undecided_);
+  if (options_.utf8)
+    utf8_in_.feed(held, rx_);
+  else
+    rx_.append(held);
 }
 
 void LinkStream::lose() {
@@ -114,7 +140,9 @@ void LinkStream::take_input(std::string_view raw) {
     }
     data = scratch_data_;
   }
-  if (options_.utf8)
+  if (deciding_charset_)
+    undecided_.append(data);
+  else if (options_.utf8)
     utf8_in_.feed(data, rx_);
   else
     rx_.append(data);

@@ -17,6 +17,10 @@ namespace platform {
 struct LinkOptions {
   bool telnet = false;  // telnet framing on the caller's stream
   bool utf8 = false;    // the caller's terminal speaks UTF-8, not code page 437
+  // With telnet: ask the caller's terminal type when the line opens and
+  // choose utf8 by it (xterm-like: UTF-8, anything else: code page 437).
+  bool charset_by_terminal_type = false;
+  int terminal_type_wait_ms = 2000;
   size_t transmit_capacity = size_t{64} * 1024;
   // A line that takes no byte at all for this long while output waits is dead.
   int stall_timeout_ms = 60000;
@@ -36,8 +40,13 @@ class LinkStream {
   void detach();
   bool attached() const { return in_fd_ >= 0; }
 
-  // Queues the opening telnet negotiation and writes it out.
+  // Queues the opening telnet negotiation and writes it out; with
+  // charset_by_terminal_type, waits (bounded) for the terminal type.
   void start_telnet();
+  // What the opening settled, for the log ("Telnet terminal type XTERM:
+  // UTF-8"); empty when nothing was asked.
+  const std::string& opening_note() const { return opening_note_; }
+  bool utf8() const { return options_.utf8; }
 
   bool lost() const { return lost_; }
   // Received bytes already taken in and not yet read.
@@ -99,6 +108,11 @@ class LinkStream {
   size_t tx_pos_ = 0;
   size_t write_calls_ = 0;
   std::string scratch_data_, scratch_reply_;
+  // While the terminal type is awaited, data waits here undecoded.
+  bool deciding_charset_ = false;
+  std::string undecided_;
+  std::string opening_note_;
+  void choose_charset();
 };
 
 }  // namespace platform

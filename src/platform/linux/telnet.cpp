@@ -6,6 +6,17 @@ namespace platform {
 
 using namespace telnet;
 
+bool terminal_type_speaks_utf8(std::string_view name) {
+  std::string upper;
+  for (char c : name) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  auto starts = [&](std::string_view prefix) { return upper.rfind(prefix, 0) == 0; };
+  for (std::string_view kin :
+       {"XTERM", "RXVT", "URXVT", "SCREEN", "TMUX", "LINUX", "PUTTY", "ALACRITTY", "KITTY", "FOOT",
+        "WEZTERM", "GNOME", "KONSOLE", "VTE", "ITERM", "CONTOUR", "ST-"})
+    if (starts(kin)) return true;
+  return upper == "ST";
+}
+
 void TelnetFraming::put(std::string& reply, uint8_t verb, uint8_t option) {
   reply.push_back(static_cast<char>(kIac));
   reply.push_back(static_cast<char>(verb));
@@ -18,8 +29,36 @@ bool TelnetFraming::accept_local(uint8_t option) {
 }
 
 // Options we let the caller perform.
-bool TelnetFraming::accept_remote(uint8_t option) {
-  return option == kSuppressGoAhead || option == kBinary;
+bool TelnetFraming::accept_remote(uint8_t option) const {
+  return option == kSuppressGoAhead || option == kBinary ||
+         (option == kTerminalType && terminal_type_wanted_);
+}
+
+void TelnetFraming::ask_terminal_type(std::string& reply) {
+  terminal_type_wanted_ = true;
+  Side& s = him_[kTerminalType];
+  if (!s.on && !s.asked) {
+    s.asked = true;
+    put(reply, kDo, kTerminalType);
+  }
+  for (uint8_t b : {kIac, kSb, kTerminalType, kTerminalTypeSend, kIac, kSe})
+    reply.push_back(static_cast<char>(b));
+}
+
+// A name of RFC 1091's form at most; whatever else the caller sends is dropped.
+void TelnetFraming::on_subnegotiation() {
+  if (sb_length_ < 1 || sb_[0] != kTerminalType || !terminal_type_wanted_ ||
+      terminal_type_answered_)
+    return;
+  if (sb_length_ < 2 || sb_[1] != kTerminalTypeIs) return;
+  constexpr size_t kMaxName = 40;
+  std::string name;
+  for (size_t i = 2; i < sb_length_ && name.size() < kMaxName; ++i) {
+    char c = static_cast<char>(sb_[i]);
+    if (c > ' ' && c < 127) name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  }
+  terminal_type_ = name;
+  terminal_type_answered_ = true;
 }
 
 void TelnetFraming::begin(std::string& reply) {
@@ -82,6 +121,7 @@ void TelnetFraming::on_option(uint8_t verb, uint8_t option, std::string& reply) 
       break;
     }
     case kWont: {
+      if (option == kTerminalType && terminal_type_wanted_) terminal_type_refused_ = true;
       Side& s = him_[option];
       if (s.on && !s.asked) put(reply, kDont, option);
       s.on = false;
@@ -140,7 +180,8 @@ void TelnetFraming::decode(std::string_view in, std::string& data, std::string& 
         break;
       case State::sb_iac:
         if (b == kSe) {
-          state_ = State::data;  // no subnegotiation of ours needs an answer
+          if (!sb_overflow_) on_subnegotiation();  // none needs an answer
+          state_ = State::data;
         } else {
           if (b == kIac && sb_length_ < sb_.size()) sb_[sb_length_++] = b;
           state_ = State::sb_data;

@@ -13,8 +13,15 @@ namespace platform {
 namespace telnet {
 constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
                   kSe = 240;
-constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
+constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3, kTerminalType = 24;
+// TERMINAL-TYPE subnegotiation commands.
+constexpr uint8_t kTerminalTypeIs = 0, kTerminalTypeSend = 1;
 }  // namespace telnet
+
+// True for the terminal types of terminals that expect UTF-8 (xterm and its
+// kin); BBS terminals (ANSI, ANSI-BBS, SyncTERM, ...) and unknown types expect
+// code page 437.
+bool terminal_type_speaks_utf8(std::string_view name);
 
 class TelnetFraming {
  public:
@@ -24,6 +31,15 @@ class TelnetFraming {
   // Appends the opening negotiation: we echo and suppress go-ahead, and ask the
   // caller to suppress go-ahead.
   void begin(std::string& reply);
+
+  // Asks for the caller's terminal type: DO TERMINAL-TYPE and, at once, the
+  // SEND, so that a caller whose client agreed in an earlier run on the same
+  // connection still answers.
+  void ask_terminal_type(std::string& reply);
+  // The caller answered (terminal_type() holds the name) or refused.
+  bool terminal_type_settled() const { return terminal_type_answered_ || terminal_type_refused_; }
+  // The first name the caller gave, upper-cased, printable ASCII only.
+  const std::string& terminal_type() const { return terminal_type_; }
 
   // Takes bytes from the caller; appends the data bytes to data and any
   // answers the caller's negotiation needs to reply.
@@ -54,7 +70,8 @@ class TelnetFraming {
   void on_data(uint8_t byte, std::string& data);
   void on_option(uint8_t verb, uint8_t option, std::string& reply);
   static bool accept_local(uint8_t option);
-  static bool accept_remote(uint8_t option);
+  bool accept_remote(uint8_t option) const;
+  void on_subnegotiation();
   static void put(std::string& reply, uint8_t verb, uint8_t option);
 
   State state_ = State::data;
@@ -64,6 +81,10 @@ class TelnetFraming {
   std::array<uint8_t, kMaxSubnegotiation> sb_{};
   size_t sb_length_ = 0;
   bool sb_overflow_ = false;
+  bool terminal_type_wanted_ = false;
+  bool terminal_type_answered_ = false;
+  bool terminal_type_refused_ = false;
+  std::string terminal_type_;
 };
 
 }  // namespace platform
