@@ -77,7 +77,7 @@ void fuzz_caller_record(const uint8_t* data, size_t size) {
 
   auto t = started_file_door(tree, Terminal::ansi);
   Door& door = **t;
-  door.layer.bbs_state = 0;
+  door.layer.bbs_state = BbsState::remote_access;
   door.call.exitinfo_path = "C:\\START\\EXITINFO.BBS";
   const CallerRecord before = door.record;
   const bool ran = runs_to_end([&] {
