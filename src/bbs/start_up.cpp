@@ -15,6 +15,7 @@
 #include "bbs/system_log.h"
 #include "door.h"
 #include "platform/host.h"
+#include "platform/record_reader.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
 #include "term/std_output.h"
@@ -159,10 +160,8 @@ std::optional<std::vector<UseronRecord>> read_useron_file(Door& door) {
   if (!open) return std::nullopt;
   std::vector<UseronRecord> records;
   UseronRecord entry;
-  // A partial record at the end is no record.
-  while (open.file.read(entry.bytes.data(), entry.bytes.size()) ==
-         static_cast<long>(UseronRecord::kSize))
-    records.push_back(entry);
+  platform::RecordReader reader(open.file, UseronRecord::kSize);
+  while (reader.next(entry.bytes.data())) records.push_back(entry);
   return records;
 }
 
