@@ -5,6 +5,7 @@
 #include "bbs/language.h"
 #include "bbs/node_files.h"
 #include "door.h"
+#include "platform/control_chars.h"
 #include "records/useron_record.h"
 #include "term/keys.h"
 #include "term/line_input.h"
@@ -71,7 +72,7 @@ uint8_t read_line_number(Door& door) {
   int number = 0;
   for (;;) {
     const uint8_t k = term::read_key(door);
-    if (k == 13) return static_cast<uint8_t>(number);
+    if (k == ctl::kEnter) return static_cast<uint8_t>(number);
     if (k == 0) {
       term::read_key(door);  // an extended key is no digit
     } else if (k >= '0' && k <= '9') {
@@ -80,7 +81,7 @@ uint8_t read_line_number(Door& door) {
         term::std_write(door, std::string(1, static_cast<char>(k)));
         number = 10 * number + digit;
       }
-    } else if (k == 8 && number > 0) {
+    } else if (k == ctl::kBackspace && number > 0) {
       term::std_write(door, "\b \b");
       number /= 10;
     }
@@ -106,7 +107,7 @@ std::string read_message(Door& door) {
   std::string text;
   const uint8_t end = term::edit_line(door, text, kMessageLimit, term::key_range(32, 127),
                                       term::key_set("\r\x1b"), 176);
-  return end == 27 ? std::string() : text;
+  return end == ctl::kEsc ? std::string() : text;
 }
 
 void send_message(Door& door, uint8_t n) {
