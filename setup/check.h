@@ -14,7 +14,8 @@ struct Finding {
   std::string file;   // "TAVISEL.DAT"
   std::string where;  // "menu MAIN (record 2), entry 3 (key F)"; empty for the whole file
   std::string message;
-  size_t record = 0;  // the record concerned, from 1; 0 for the whole file
+  size_t record = 0;   // the record concerned, from 1; 0 for the whole file
+  bool fatal = false;  // compile writes nothing with it
   std::string text() const;
 };
 

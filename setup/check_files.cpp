@@ -115,7 +115,7 @@ class FileChecker {
     if (!door_.menus.present)
       add(kMenuFile, "",
           "is missing: the door does not start (\"Tavisel.DAT wasnt found! please run tavicfg.exe "
-          "first\")");
+          "first\"); write it with tavisel-setup compile");
     else if (door_.menus.readable && door_.menus.records == 0)
       add(kMenuFile, "", "holds no menus: the door has no menu to show");
     data_file(door_.menus);

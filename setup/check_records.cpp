@@ -89,6 +89,10 @@ class Checker {
     out_.add({file, std::move(where), std::move(message), record_});
   }
 
+  void fatal_last() {
+    if (!out_.listed.empty() && out_.unlisted[kMenuFile] == 0) out_.listed.back().fatal = true;
+  }
+
   void colour_ranges(const char* file, const std::string& where, const char* what, int fg, int bg) {
     if (fg > 15)
       add(file, where,
@@ -232,8 +236,10 @@ class Checker {
     int column = m.slot_column(i), row = m.slot_row(i);
     if (column < 1 || column > kScreenColumns)
       add(kMenuFile, at, "column " + std::to_string(column) + " is off the screen (1-80)");
-    if (row < 1 || row > kScreenRows)
+    if (row < 1 || row > kScreenRows) {
       add(kMenuFile, at, "row " + std::to_string(row) + " is off the screen (1-25)");
+      fatal_last();  // drawn there, it would scroll the caller's screen
+    }
     std::string label = m.slot_label(i);
     if (label.size() > kLabelShown)
       add(kMenuFile, at,

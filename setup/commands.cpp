@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,22 +13,47 @@
 #include "platform/dos_fs.h"
 #include "platform/host.h"
 #include "preview.h"
+#include "preview_png.h"
 
 namespace setup {
 
 namespace {
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+std::string lower_first(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
+  return text;
 }
 
 bool is_directory(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
+}
+
+// A file's bytes; nullopt and why not ("no such file or directory", "it is a
+// directory") when it cannot be read.
+std::optional<std::string> read_file(const std::string& path, std::string& why) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    why = "it is a directory";
+    return std::nullopt;
+  }
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    why = errno != 0 ? lower_first(std::strerror(errno)) : "it cannot be opened";
+    return std::nullopt;
+  }
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    in.setstate(std::ios::badbit);
+  }
+  if (in.bad()) {
+    why = "a read failed";
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 // The drive map of RA's DOS paths, from the same setting the door reads.
@@ -51,9 +78,10 @@ void report_files(const LoadedDoor& door, std::ostream& err) {
 }  // namespace
 
 int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
-  auto text = read_file(args.file);
+  std::string why;
+  auto text = read_file(args.file, why);
   if (!text) {
-    err << "tavisel-setup: cannot read " << args.file << "\n";
+    err << "tavisel-setup: cannot read " << args.file << ": " << why << "\n";
     return kExitFailed;
   }
   ParseResult parsed = parse_description(*text, args.file);
@@ -62,12 +90,25 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
     err << "tavisel-setup: nothing written\n";
     return kExitFailed;
   }
-  if (!is_directory(args.dir)) {
+  std::vector<Finding> findings = check_records(parsed.data, files_written_for(parsed.data));
+  bool fatal = false;
+  for (const Finding& f : findings) {
+    err << (f.fatal ? "error: " : "warning: ") << f.text() << "\n";
+    fatal = fatal || f.fatal;
+  }
+  if (fatal) {
+    err << "tavisel-setup: nothing written\n";
+    return kExitFailed;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(args.dir, ec) && !is_directory(args.dir)) {
     err << "tavisel-setup: " << args.dir << " is not a directory\n";
     return kExitFailed;
   }
-  for (const Finding& f : check_records(parsed.data, files_written_for(parsed.data)))
-    err << "warning: " << f.text() << "\n";
+  if (!is_directory(args.dir) && !std::filesystem::create_directories(args.dir, ec)) {
+    err << "tavisel-setup: cannot create " << args.dir << ": " << lower_first(ec.message()) << "\n";
+    return kExitFailed;
+  }
   WriteReport written = write_door_files(parsed.data, args.dir);
   for (const std::string& w : written.written) out << "wrote " << w << "\n";
   for (const std::string& n : written.notes) err << "note: " << n << "\n";
@@ -149,9 +190,10 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err) {
         << "; use --as mnu, --as exitinfo or --as useron\n";
     return kExitFailed;
   }
-  auto bytes = read_file(args.file);
+  std::string why;
+  auto bytes = read_file(args.file, why);
   if (!bytes) {
-    err << "tavisel-setup: cannot read " << args.file << "\n";
+    err << "tavisel-setup: cannot read " << args.file << ": " << why << "\n";
     return kExitFailed;
   }
   out << inspect(*kind, *bytes);
@@ -159,8 +201,23 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err) {
 }
 
 int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  if (is_directory(args.dir) && !args.force &&
+      std::filesystem::directory_iterator(args.dir, ec) != std::filesystem::directory_iterator()) {
+    err << "tavisel-setup: " << args.dir
+        << " is not empty; the demo would write over its RA tree (--force writes it anyway)\n";
+    return kExitFailed;
+  }
+  if (!std::filesystem::exists(args.dir, ec) &&
+      !std::filesystem::create_directories(args.dir, ec)) {
+    err << "tavisel-setup: cannot create " << args.dir << ": " << lower_first(ec.message()) << "\n";
+    return kExitFailed;
+  }
   DemoReport report = write_demo_tree(args.dir);
-  for (const std::string& e : report.errors) err << "tavisel-setup: " << e << "\n";
+  // The first failure says why; the same reason for every other file says nothing more.
+  if (!report.errors.empty()) err << "tavisel-setup: " << report.errors.front() << "\n";
+  if (report.errors.size() > 1)
+    err << "tavisel-setup: " << report.errors.size() - 1 << " more files could not be written\n";
   if (!report.ok()) return kExitFailed;
   DemoLayout layout(args.dir);
   out << "Wrote the demo BBS (" << report.written.size() << " files) in " << layout.root << ":\n"
@@ -189,8 +246,18 @@ int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err) {
     err << "tavisel-setup: " << result.error << "\n";
     return kExitFailed;
   }
-  out << screen_as_text(result.screen, !args.plain);
   if (!result.note.empty()) err << "note: " << result.note << "\n";
+  if (!args.png.empty()) {
+    std::string error;
+    if (!write_screen_png(result.screen, args.png, error)) {
+      err << "tavisel-setup: " << error << "\n";
+      return kExitFailed;
+    }
+    out << "wrote " << args.png << " (" << kPngCellWidth * platform::TextScreen::kColumns << "x"
+        << kPngCellHeight * platform::TextScreen::kRows << ")\n";
+    return kExitOk;
+  }
+  out << screen_as_text(result.screen, !args.plain);
   return kExitOk;
 }
 

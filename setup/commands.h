@@ -38,6 +38,7 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err);
 
 struct DemoArgs {
   std::string dir;
+  bool force = false;  // write over what DIR holds
 };
 int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err);
 
@@ -46,6 +47,7 @@ struct PreviewArgs {
   std::string dir = ".";  // the door's directory
   std::optional<std::string> ra_dir;
   bool plain = false;  // text only, no colours
+  std::string png;     // write the preview as this PNG picture instead
 };
 int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err);
 

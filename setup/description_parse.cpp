@@ -353,6 +353,48 @@ std::string menu_where(const char* kind, size_t i, const toml::table& t, const c
   return where;
 }
 
+// The line (from 1) where a string opens that is never closed, as TOML
+// reads strings: "..." and '...' end on their line, """ and ''' may run on;
+// 0 when every string is closed.
+int unclosed_string_line(std::string_view text) {
+  int line = 1, opened_at = 0;
+  char quote = 0;      // the open string's quote, 0 outside strings
+  bool multi = false;  // a triple-quoted string
+  bool comment = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    auto triple = [&](char q) { return text.compare(i, 3, std::string(3, q)) == 0; };
+    if (c == '\n') {
+      ++line;
+      comment = false;
+      if (quote && !multi) return opened_at;
+      continue;
+    }
+    if (comment) continue;
+    if (!quote) {
+      if (c == '#') {
+        comment = true;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+        multi = triple(c);
+        opened_at = line;
+        if (multi) i += 2;
+      }
+      continue;
+    }
+    if (c == '\\' && quote == '"') {
+      ++i;  // an escaped character, a quote included
+      if (i < text.size() && text[i] == '\n') ++line;
+      continue;
+    }
+    if (c == quote && (!multi || triple(c))) {
+      if (multi) i += 2;
+      quote = 0;
+    }
+  }
+  return quote ? opened_at : 0;
+}
+
 }  // namespace
 
 ParseResult parse_description(std::string_view text, std::string_view source_name) {
@@ -362,6 +404,14 @@ ParseResult parse_description(std::string_view text, std::string_view source_nam
   try {
     root = toml::parse(text, source_name);
   } catch (const toml::parse_error& e) {
+    // A quote left open is found by the parser only where the line or the
+    // file ends: name the line it opens on instead.
+    if (int opened = unclosed_string_line(text); opened > 0) {
+      result.errors.push_back(std::string(source_name) + ":" + std::to_string(opened) +
+                              ": a string opened on this line is never closed (a missing "
+                              "closing quote?)");
+      return result;
+    }
     std::string line = e.source().begin.line > 0 ? std::to_string(e.source().begin.line) + ":" : "";
     result.errors.push_back(std::string(source_name) + ":" + line + " " +
                             std::string(e.description()));

@@ -58,6 +58,8 @@ int run(int argc, char** argv) {
       "Write a complete demo BBS tree into DIR: RA's files (CONFIG.RA, MODEM.RA, LANGUAGE.RA, "
       "LIMITS.RA, USERON.BBS, the menus), node 1 with a local caller, and the door's files");
   m->add_option("DIR", demo.dir, "Where to write the tree (created when missing)")->required();
+  m->add_flag("--force", demo.force,
+              "Write the tree even when DIR is not empty, over the files of the same names");
 
   setup::PreviewArgs preview;
   std::string preview_ra;
@@ -72,6 +74,9 @@ int run(int argc, char** argv) {
                 "RA's system directory (holding CONFIG.RA): screens are looked for in RA's text "
                 "directory too; DOS paths are mapped through TAVISEL_DRIVES");
   p->add_flag("--plain", preview.plain, "Characters only, without colours");
+  p->add_option("--png", preview.png,
+                "Write the preview as a PNG picture (720x400, the IBM VGA font, rendered by "
+                "libansilove) to this file instead of showing it");
 
   setup::PlayArgs play;
   int port = -1;

@@ -113,7 +113,18 @@ PreviewResult preview_menu(const PreviewOptions& options) {
     door::MenuLoadResult loaded =
         door::load_menu_configuration(*door, term::upcase_string(options.menu));
     if (!loaded) {
-      result.error = loaded.message;
+      // The door's own words stay as they are; ours name this tool.
+      using Status = door::MenuLoadResult::Status;
+      const std::string menu = term::upcase_string(options.menu);
+      result.error =
+          loaded.status == Status::no_record
+              ? "TAVISEL.DAT has no menu " + menu + " (the door says \"" + loaded.message +
+                    "\"): add it to the description and write it with tavisel-setup compile"
+          : loaded.status == Status::no_file
+              ? "there is no TAVISEL.DAT in " + options.door_dir +
+                    ": write it with tavisel-setup compile (the door says \"" + loaded.message +
+                    "\")"
+              : loaded.message;
       return result;
     }
     const MenuModel& model = door->menu.model;

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "bbs/call_watch.h"
 #include "bbs/node_files.h"
 #include "bbs/shared_files.h"
 #include "door.h"
+#include "term/fossil.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
@@ -100,7 +102,7 @@ std::vector<std::string> message_lines(std::string_view text) {
   return lines;
 }
 
-// Lines taken from the file but not yet shown go back to it should the
+// Lines taken from the file and never begun go back to it should the
 // display end early (a hang-up while waiting for Enter).
 class Unseen {
  public:
@@ -138,8 +140,13 @@ void show_node_messages(Door& door) {
   ShowingMessages showing(door);
   const std::vector<std::string> lines = message_lines(take_messages(door, name));
   if (lines.empty()) return;
-  Unseen unseen(door, name, lines);
+  // Put back under the name senders give it, should it have to be made anew.
+  Unseen unseen(door, sem_dir(door) + "Node" + term::int_to_str(door.call.node_number) + ".RA",
+                lines);
   for (size_t i = 0; i < lines.size(); ++i) {
+    // Nobody reads what goes to a line that is gone: the rest stays for later.
+    if (hangup_signalled(door) || (!door.call.local_mode && !term::carrier_detected(door))) return;
+    unseen.shown(i);  // once begun, a line has been seen: it does not come again
     const std::string text = node_message_line_text(lines[i]);
     size_t start = 0;
     for (size_t wait; (wait = text.find(kWaitForEnter, start)) != std::string::npos;
@@ -148,7 +155,6 @@ void show_node_messages(Door& door) {
       term::wait_key_in(door, "\r");
     }
     term::std_writeln(door, std::string_view(text).substr(start));
-    unseen.shown(i);
   }
   // Still flagged: this clear screen does not look for messages again.
   term::clear_screen(door);

@@ -8,9 +8,9 @@
 #include "door/bar_styles.h"
 #include "door/hand_off.h"
 #include "door/jump_menu.h"
+#include "door/menu_config.h"
 #include "door/music_menu.h"
 #include "door/pop_quiz.h"
-#include "door/menu_config.h"
 #include "platform/control_chars.h"
 #include "platform/pc_keys.h"
 #include "term/door_device.h"
@@ -23,9 +23,9 @@
 namespace door {
 namespace {
 
-constexpr uint8_t kCtrlS = 19;
-constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
-                  kPgUp = 73, kPgDn = 81;
+using ctl::kCtrlS;
+using pc_key::kDown, pc_key::kEnd, pc_key::kHome, pc_key::kLeft, pc_key::kPgDn, pc_key::kPgUp,
+    pc_key::kRight, pc_key::kUp;
 
 const MenuModel& model(const Door& door) { return door.menu.model; }
 

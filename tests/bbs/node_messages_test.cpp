@@ -111,7 +111,7 @@ TEST_F(NodeMessagesTest, AClearScreenDuringTheDisplayDoesNotShowThemAgain) {
 // A message that arrives while the display runs is kept for the next one,
 // and lines a hang-up keeps from being shown go back to the file.
 TEST_F(NodeMessagesTest, NoMessageIsLostWhileTheDisplayRuns) {
-  support::write_file(messages(), "First\x01\r\nSecond\x01\r\n");
+  support::write_file(messages(), "First\x01\r\nSecond\x01\r\nThird\r\n");
   bool appended = false;
   t_->waiter->on_wait = [&] {
     if (appended) return;
@@ -129,8 +129,9 @@ TEST_F(NodeMessagesTest, NoMessageIsLostWhileTheDisplayRuns) {
   EXPECT_EQ(count("First"), 1u);
   const std::string left = support::read_file(messages());
   EXPECT_NE(left.find("\"late\""), std::string::npos) << left;
-  EXPECT_NE(left.find("Second\x01\r\n"), std::string::npos) << left;
+  EXPECT_NE(left.find("Third\r\n"), std::string::npos) << left;
   EXPECT_EQ(left.find("First"), std::string::npos) << left;
+  EXPECT_EQ(left.find("Second"), std::string::npos) << left;  // begun, so seen
 }
 
 }  // namespace

@@ -249,6 +249,53 @@ class UnreadableRecord : public FaultTable {
 TEST_F(UnreadableRecord, EmptyAndTheCallerHangsUp) { expect_run_ends_at_once(0, 0); }
 TEST_F(UnreadableRecord, OneByteAndSighup) { expect_run_ends_at_once(1, SIGHUP); }
 
+// ---- Hang-ups and signals elsewhere in the call ----
+
+// What every call that is gone must leave: the caller record whole, the
+// fallback for RA, no activity file.
+void expect_gone_call_tidied(const RaTree& tree) {
+  EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), 2363u);
+  EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
+  const std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
+  ASSERT_EQ(ttmp.size(), 2 * kMenuRecord);
+  EXPECT_EQ(ttmp[kMenuRecord], 9);
+}
+
+TEST_F(FaultTable, AHangUpAsTheDoorStarts) {
+  start();
+  hang_up();  // before the door has sent a byte
+  EXPECT_EQ(door->wait(5000), 0);
+  EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), 2363u);
+  EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
+}
+
+TEST_F(FaultTable, ASignalInTheMiddleOfAScreen) {
+  std::string big = "\x1b[2J";
+  while (big.size() < 2 * 1024 * 1024)
+    big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
+  screen(big);
+  start();
+  ASSERT_TRUE(read_until("long screen")) << received.size();
+  const auto sent = Clock::now();
+  door->signal(SIGTERM);  // the door is still writing
+  EXPECT_EQ(door->wait(5000), 0);
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(3));
+  EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
+  expect_gone_call_tidied(tree);
+}
+
+// A node message waiting for the caller's Enter when the line goes: the
+// call ends, and what was never shown stays for the next call.
+TEST_F(FaultTable, AHangUpWhileANodeMessageWaitsForEnter) {
+  tree.file("RA/Node2.RA", "\r\nFrom node 1\x01\r\nNot yet shown\r\n");
+  start();
+  ASSERT_TRUE(read_until("From node 1")) << received;
+  hang_up();
+  EXPECT_EQ(door->wait(5000), 0);
+  EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
+  EXPECT_EQ(RaTree::read(tree.ra_dir() + "Node2.RA"), "Not yet shown\r\n");
+}
+
 // ---- Child programs ----
 
 // A child program started from a screen (Ctrl-X, with CONFIG.RA's option):

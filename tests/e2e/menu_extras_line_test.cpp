@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/door_files.h"
@@ -180,6 +181,38 @@ TEST_F(ExtrasLine, TheSysopsAltPWithAWrongAnswerHangsUp) {
   std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
   ASSERT_EQ(ttmp.size(), 2 * 464u);
   EXPECT_EQ(ttmp[464], 9);  // RA finds the fallback
+}
+
+TEST_F(ExtrasLine, HelpOnTheSysopsConsoleEndsWith254AfterThreeKeys) {
+  tree.write();
+  support::Pty console;
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_BINARY, "/?"};
+  o.env = {{"TAVISEL_CONSOLE", console.path},
+           {"TAVISEL_HOME", tree.root() + "DOOR/"},
+           {"PATH", "/usr/bin:/bin"},
+           {"TERM", "xterm"}};
+  o.cwd = tree.start_dir();
+  support::Process help(o);
+  std::string shown;
+  // Keys go in once the door has the console (raw mode) and shows the first page.
+  ASSERT_TRUE(read_until(console.master, shown, "\x1b[5;5H"));
+  std::atomic<bool> done{false};
+  std::thread drain([&] {
+    while (!done) read_until(console.master, shown, "", 100);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  console.type("a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  console.type("b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  console.type("c");
+  EXPECT_EQ(help.wait(), 254);
+  done = true;
+  drain.join();
+  EXPECT_NE(shown.find(" Keys of the menu "),
+            std::string::npos);  // the last page reached the screen
+  EXPECT_FALSE(std::filesystem::exists(tree.menu_dir() + "TTMP01.MNU"));
 }
 
 TEST_F(ExtrasLine, HelpWithoutAConsoleWritesItsTextsToStandardError) {

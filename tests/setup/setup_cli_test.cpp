@@ -145,6 +145,84 @@ TEST(SetupCli, CheckExitCodeTellsWhetherAnythingIsWrong) {
   EXPECT_EQ(setup_tool({"check", door.path()}, "", {{"TAVISEL_DRIVES", "nonsense"}}).exit_code, 2);
 }
 
+// What the tool says when it cannot do what it was asked: one message that
+// names the file and the reason, in the tool's own words.
+TEST(SetupCli, MessagesSayWhatAndWhy) {
+  support::door_files::Dir work;
+  std::filesystem::create_directories(work.path() + "adir");
+  std::filesystem::create_directories(work.path() + "full");
+  work.write("full/something", "x");
+  work.write("open.toml",
+             "[[menu]]\nname = \"MAIN\nscreen_file = \"MAIN\"\n\n[[menu]]\nname = \"B\"\n");
+  work.write("long.toml", "[[menu]]\nname = \"\"\"MAIN\n\n\n[[menu]]\n");
+  work.write(
+      "row.toml",
+      std::string(kDescription).replace(std::string(kDescription).find("row = 4"), 7, "row = 26"));
+  ASSERT_EQ(setup_tool({"compile", "open.toml", "-o", "door"}, work.path()).exit_code, 2);
+  std::filesystem::create_directories(work.path() + "door");
+  work.write("door.toml", kDescription);
+  ASSERT_EQ(setup_tool({"compile", "door.toml", "-o", "door"}, work.path()).exit_code, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;  // the whole of standard error, or a part of it
+    bool whole;
+  } cases[] = {
+      {{"compile", "adir"}, "tavisel-setup: cannot read adir: it is a directory\n", true},
+      {{"compile", "missing.toml"},
+       "tavisel-setup: cannot read missing.toml: no such file or directory\n",
+       true},
+      {{"compile", "open.toml"},
+       "open.toml:2: a string opened on this line is never closed (a missing closing quote?)\n"
+       "tavisel-setup: nothing written\n",
+       true},
+      {{"compile", "long.toml"},
+       "long.toml:2: a string opened on this line is never closed",
+       false},
+      {{"compile", "row.toml", "-o", "rows"},
+       "error: TAVISEL.DAT: menu \"MAIN\" (record 1), entry 2 (key G): row 26 is off the screen "
+       "(1-25)\ntavisel-setup: nothing written\n",
+       false},
+      {{"inspect", "nothing.mnu"},
+       "tavisel-setup: cannot read nothing.mnu: no such file or directory\n",
+       true},
+      {{"demo", "/proc/foo"}, "tavisel-setup: cannot create /proc/foo: ", false},
+      {{"demo", "full"},
+       "tavisel-setup: full is not empty; the demo would write over its RA tree (--force writes it "
+       "anyway)\n",
+       true},
+      {{"preview", "NOSUCH", "door"},
+       "tavisel-setup: TAVISEL.DAT has no menu NOSUCH (the door says \"Menu NOSUCH isnt set up in "
+       "Tavisel.DAT! please run tavicfg.exe first\"): add it to the description and write it with "
+       "tavisel-setup compile\n",
+       true},
+      {{"preview", "MAIN", "adir"},
+       "tavisel-setup: there is no TAVISEL.DAT in adir: write it with tavisel-setup compile",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    support::RunResult r = setup_tool(c.args, work.path());
+    EXPECT_EQ(r.exit_code, 2);
+    if (c.whole)
+      EXPECT_EQ(r.err, c.expected);
+    else
+      EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+  }
+  const std::string proc = setup_tool({"demo", "/proc/foo"}).err;
+  EXPECT_EQ(std::count(proc.begin(), proc.end(), '\n'), 1) << proc;  // one message, not one a file
+  EXPECT_FALSE(std::filesystem::exists(work.path() + "rows/TAVISEL.DAT"));
+  EXPECT_NE(
+      setup_tool({"check", "adir"}, work.path()).out.find("write it with tavisel-setup compile"),
+      std::string::npos);
+
+  // What is asked for is done: a new output directory is made, and --force
+  // writes the demo over a tree.
+  EXPECT_EQ(setup_tool({"compile", "door.toml", "-o", "new/sub"}, work.path()).exit_code, 0);
+  EXPECT_TRUE(std::filesystem::exists(work.path() + "new/sub/TAVISEL.DAT"));
+  EXPECT_EQ(setup_tool({"demo", "full", "--force"}, work.path()).exit_code, 0);
+  EXPECT_TRUE(std::filesystem::exists(work.path() + "full/RA/CONFIG.RA"));
+}
+
 TEST(SetupCli, InspectAHandOffFile) {
   support::door_files::Dir dir;
   dir.write("TTMP07.MNU", fx::ra_menu_record_bytes({0, "Main", "", ""}) +

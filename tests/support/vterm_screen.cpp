@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -65,7 +66,12 @@ void CallerTerminal::feed(std::string_view cp437_bytes) {
     write_raw(cp437_bytes);
     return;
   }
-  for (char c : cp437_bytes) feed_bbs(static_cast<uint8_t>(c));
+  for (char c : cp437_bytes) {
+    if (conventions_ == Conventions::avatar)
+      feed_avatar(static_cast<uint8_t>(c));
+    else
+      feed_bbs(static_cast<uint8_t>(c));
+  }
 }
 
 void CallerTerminal::feed_bbs(uint8_t byte) {
@@ -90,7 +96,7 @@ void CallerTerminal::feed_bbs(uint8_t byte) {
       saved_column_ = cursor_column();
       saved_row_ = cursor_row();
     } else if (seq == "\x1b[u") {
-      write_raw("\x1b[" + std::to_string(saved_row_) + ";" + std::to_string(saved_column_) + "H");
+      if (saved_column_ != 0) write_raw(cursor_to(saved_column_, saved_row_));
     } else if (seq == "\x1b[2J") {
       write_raw(seq + "\x1b[H");
     } else {
@@ -106,6 +112,163 @@ void CallerTerminal::feed_bbs(uint8_t byte) {
   const bool last_column = cursor_column() == columns_;
   write_raw(one);
   if (last_column) write_raw("\r\n");
+}
+
+std::string CallerTerminal::cursor_to(int column, int row) const {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+namespace {
+
+// The whole length of an AVATAR/0 command from its first bytes; 0 while
+// not yet known, -1 for bytes that are no command.
+int avatar_length(const std::string& c) {
+  if (c[0] == 12) return 1;
+  if (c[0] == 25) return 3;
+  if (c.size() < 2) return 0;
+  switch (c[1]) {
+    case 1:
+      return 3;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 14:
+      return 2;
+    case 8:
+      return 4;
+    case 10:
+    case 11:
+      return 7;
+    case 12:
+      return 5;
+    case 13:
+      return 6;
+    default:
+      return -1;
+  }
+}
+
+// SGR for a PC attribute, from a reset.
+std::string sgr_of(uint8_t attribute) {
+  std::string out = "\x1b[0";
+  if (attribute & 0x08) out += ";1";
+  if (attribute & 0x80) out += ";5";
+  out += ";3" + std::to_string(kAnsiToPc[attribute & 7]);
+  out += ";4" + std::to_string(kAnsiToPc[(attribute >> 4) & 7]) + "m";
+  return out;
+}
+
+}  // namespace
+
+void CallerTerminal::feed_avatar(uint8_t byte) {
+  if (avatar_.empty() && (!sequence_.empty() || (byte != 12 && byte != 22 && byte != 25))) {
+    feed_bbs(byte);
+    return;
+  }
+  avatar_.push_back(static_cast<char>(byte));
+  const int length = avatar_length(avatar_);
+  if (length < 0) {
+    // No command: both bytes are text.
+    const std::string text = std::move(avatar_);
+    avatar_.clear();
+    for (char c : text) feed_bbs(static_cast<uint8_t>(c));
+    return;
+  }
+  if (length == 0 || static_cast<int>(avatar_.size()) < length) return;
+  run_avatar();
+  avatar_.clear();
+}
+
+void CallerTerminal::run_avatar() {
+  const auto at = [this](size_t i) { return static_cast<uint8_t>(avatar_[i]); };
+  if (at(0) == 25) {
+    // The repeat writes over the line, as the door's own screen has it.
+    if (insert_) write_raw("\x1b[4l");
+    for (int i = 0; i < at(2); ++i) feed_bbs(at(1));
+    if (insert_) write_raw("\x1b[4h");
+    return;
+  }
+  // Every other command ends insert mode.
+  if (insert_) write_raw("\x1b[4l");
+  insert_ = false;
+  if (at(0) == 12) {
+    write_raw("\x1b[2J\x1b[H");
+    return;
+  }
+  switch (at(1)) {
+    case 1:
+      write_raw(sgr_of(at(2) & 0x7F));
+      break;
+    case 2:
+      write_raw("\x1b[5m");
+      break;
+    case 3:
+      write_raw("\x1b[A");
+      break;
+    case 4:
+      write_raw("\x1b[B");
+      break;
+    case 5:
+      write_raw("\x1b[D");
+      break;
+    case 6:
+      write_raw("\x1b[C");
+      break;
+    case 7:
+      write_raw("\x1b[K");
+      break;
+    case 8:
+      write_raw(cursor_to(at(3), at(2)));
+      break;
+    case 9:
+      write_raw("\x1b[4h");
+      insert_ = true;
+      break;
+    case 10:
+      avatar_scroll(true);
+      break;
+    case 11:
+      avatar_scroll(false);
+      break;
+    case 12:
+      avatar_fill(at(2) & 0x7F, ' ', at(3), at(4));
+      break;
+    case 13:
+      avatar_fill(at(2), at(3), at(4), at(5));
+      break;
+    case 14:
+      write_raw("\x1b[P");
+      break;
+  }
+}
+
+// Scrolls a rectangle by libvterm's margins and scroll commands.
+void CallerTerminal::avatar_scroll(bool up) {
+  const auto at = [this](size_t i) { return static_cast<int>(static_cast<uint8_t>(avatar_[i])); };
+  auto fix = [](int v, int most) { return std::min(std::max(v, 1), most); };
+  const int lines = at(2), top = fix(at(3), rows_), left = fix(at(4), columns_),
+            bottom = fix(at(5), rows_), right = fix(at(6), columns_);
+  if (left > right || top > bottom) return;
+  const int column = cursor_column(), row = cursor_row();
+  const int n = lines == 0 ? bottom - top + 1 : lines;
+  write_raw("\x1b[?69h\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r\x1b[" +
+            std::to_string(left) + ";" + std::to_string(right) + "s" + cursor_to(left, top) +
+            "\x1b[" + std::to_string(n) + (up ? "S" : "T") + "\x1b[r\x1b[s\x1b[?69l" +
+            cursor_to(column, row));
+}
+
+// Fills rows x columns cells from the cursor; the cursor stays.
+void CallerTerminal::avatar_fill(uint8_t attribute, uint8_t ch, int rows, int columns) {
+  const int column = cursor_column(), row = cursor_row();
+  std::string out = sgr_of(attribute);
+  const int width = std::min(columns, columns_ - column + 1);
+  for (int r = row; r < row + rows && r <= rows_ && width > 0; ++r)
+    out += cursor_to(column, r) + std::string(static_cast<size_t>(width), static_cast<char>(ch));
+  write_raw(out + cursor_to(column, row));
 }
 
 platform::Cell CallerTerminal::cell(int column, int row) const {

@@ -21,10 +21,12 @@ std::string cp437_to_utf8(std::string_view bytes);
 
 // How the caller's terminal behaves where terminals differ.
 enum class Conventions {
-  vt,   // libvterm as it is: a character in the last column waits to wrap
-  bbs,  // as BBS terminals: a character in the last column wraps at once,
-        // ESC [ 2 J homes the cursor, ESC [ s and ESC [ u save and restore
-        // the cursor's place (and nothing else)
+  vt,      // libvterm as it is: a character in the last column waits to wrap
+  bbs,     // as BBS terminals: a character in the last column wraps at once,
+           // ESC [ 2 J homes the cursor, ESC [ s and ESC [ u save and restore
+           // the cursor's place (and nothing else)
+  avatar,  // the BBS conventions, and AVATAR/0 commands carried out as an
+           // AVATAR terminal does, through libvterm's own operations
 };
 
 // A libvterm terminal in UTF-8 mode that is fed the door's code page 437
@@ -56,14 +58,21 @@ class CallerTerminal {
   };
   void write_raw(std::string_view cp437_bytes);
   void feed_bbs(uint8_t byte);
+  void feed_avatar(uint8_t byte);
+  void run_avatar();
+  void avatar_scroll(bool up);
+  void avatar_fill(uint8_t attribute, uint8_t ch, int rows, int columns);
+  std::string cursor_to(int column, int row) const;
 
   std::unique_ptr<VTerm, Free> vt_;
   int rows_, columns_;
   Conventions conventions_;
   // The BBS conventions' own sequence reader: a plain ECMA-48 cut, written
   // apart from the door's so that a fault there cannot hide here.
-  std::string sequence_;  // ESC and what followed it, while a sequence is open
-  int saved_column_ = 1, saved_row_ = 1;
+  std::string sequence_;                  // ESC and what followed it, while a sequence is open
+  int saved_column_ = 0, saved_row_ = 0;  // 0: nothing saved
+  std::string avatar_;                    // the AVATAR command collected so far
+  bool insert_ = false;                   // AVATAR insert mode
 };
 
 // Cells a viewer cannot tell apart: same character and colours; a blank shows

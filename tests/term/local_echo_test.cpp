@@ -576,10 +576,10 @@ TEST_F(LocalEcho, MoreThanAHundredParametersAreDropped) {
 }
 
 // ---- Against a real terminal ----
-// Texts the caller's terminal and the echo draw alike. Left out on purpose:
-// ESC [ s (libvterm takes it for a margin setting), moves past the edges
-// (terminals clamp, the console ignores them) and writing into column 80
-// (terminals delay the wrap).
+// Texts the caller's terminal and the echo draw alike, on libvterm as it is.
+// Left out on purpose: ESC [ s (libvterm takes it for a margin setting) and
+// writing into column 80 (libvterm delays the wrap); the tests with BBS
+// conventions below have them.
 
 struct Screenful {
   const char* name;
