@@ -143,6 +143,11 @@ std::string temp_menu_file(Door& door) {
 void remove_stale_temp_menu(Door& door) {
   if (door.call.node_number == kNodeUnknown) return;
   const std::string path = temp_menu_file(door);
+  // A new file a killed run left beside it was never RA's: it goes too.
+  const std::string dir = path.substr(0, path.find_last_of("\\/") + 1);
+  const std::string name = path.substr(dir.size());
+  for (const std::string& left : door.fs.find(path + ".~*"))
+    if (left.size() > name.size() + 2) door.fs.remove(dir + left);
   if (!door.fs.exists(path) || door.fs.remove(path)) return;
   const std::string text =
       "Cannot remove " + path + " left by an earlier call: RA may run that caller's choice";

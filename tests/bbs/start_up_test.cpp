@@ -232,6 +232,7 @@ TEST_F(StartUpTest, AnEarlierCallsTemporaryMenuGoesFirst) {
     t.useron({{.name = "Ann", .line = 1}, {.name = "Joe Caller", .line = 3}});
     t.file("RA/MENUS/TTMP03.MNU", std::string(928, 'x'));
     t.file("RA/MENUS/TTMP01.MNU", std::string(928, 'y'));
+    t.file("RA/MENUS/TTMP03.MNU.~99999", std::string(464, 'z'));  // a killed run's new file
     t.write();
     auto td = support::make_test_door();
     Door& d = **td;
@@ -239,6 +240,7 @@ TEST_F(StartUpTest, AnEarlierCallsTemporaryMenuGoesFirst) {
     d.settings.node = c.setting;
     end_code([&] { bbs::door_start_up(d); });
     EXPECT_EQ(std::filesystem::exists(t.menu_dir() + "TTMP03.MNU"), !c.removed);
+    EXPECT_EQ(std::filesystem::exists(t.menu_dir() + "TTMP03.MNU.~99999"), !c.removed);
     EXPECT_TRUE(std::filesystem::exists(t.menu_dir() + "TTMP01.MNU"));
   }
 }
