@@ -31,7 +31,8 @@ TEST(RecordReader, EveryWholeRecordInOrderAcrossBlocksAndNoPartialOne) {
     std::string record(kSize, '\0');
     size_t read = 0;
     while (reader.next(record.data())) {
-      ASSERT_EQ(record, std::string(kSize, static_cast<char>('A' + read % 26))) << count << " " << read;
+      ASSERT_EQ(record, std::string(kSize, static_cast<char>('A' + read % 26)))
+          << count << " " << read;
       ++read;
     }
     EXPECT_EQ(read, count);
