@@ -16,6 +16,7 @@
 
 #include "door.h"
 #include "door/bar_styles.h"
+#include "door/menu_door_state.h"
 #include "platform/linux/fd_link.h"
 #include "platform/linux/terminal_view.h"
 #include "term/door_device.h"

@@ -6,6 +6,7 @@
 #include "ansi/ansi_replay.h"
 #include "door.h"
 #include "door/bar_styles.h"
+#include "door/menu_door_state.h"
 #include "fakes/fake_speaker.h"
 #include "harness.h"
 #include "targets.h"

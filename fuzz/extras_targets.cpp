@@ -5,6 +5,7 @@
 
 #include "door.h"
 #include "door/jump_menu.h"
+#include "door/menu_door_state.h"
 #include "door/pop_quiz.h"
 #include "harness.h"
 #include "platform/program_end.h"

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "door.h"
+#include "door/menu_door_state.h"
 #include "platform/program_end.h"
 #include "records/bytes.h"
 #include "support/temp_dir.h"

@@ -17,6 +17,7 @@
 #include "door.h"
 #include "door/hand_off.h"
 #include "door/menu_config.h"
+#include "door/menu_door_state.h"
 #include "door/menu_loop.h"
 #include "harness.h"
 #include "platform/program_end.h"

@@ -517,7 +517,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
       continue;
     }
     std::cout << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port)
-              << "; watch and take over the call with: tavisel-setup console "
+              << "; watch and take over the call with: tavisel-setup console --follow "
               << console_socket_path(layout, node) << "\n"
               << std::flush;
     pid_t pid = fork();

@@ -5,8 +5,7 @@
 
 #include "bbs/program_end.h"
 #include "door.h"
-#include "door/menu_config.h"
-#include "door/menu_loop.h"
+#include "door/menu_preview.h"
 #include "platform/cp437.h"
 #include "platform/linux/screen_render.h"
 #include "platform/program_end.h"
@@ -72,7 +71,7 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
   door->settings.home = home;
   door->layer.home_dir = home;
   door->layer.start_dir = home;
-  door->menu.home_directory = home;
+  door::set_menu_home(*door, home);
   if (options.ra_dir) {
     const std::string ra = with_slash(*options.ra_dir);
     door->layer.ra_dir = ra;
@@ -111,7 +110,7 @@ PreviewResult preview_menu(const PreviewOptions& options) {
   std::unique_ptr<Door> door = headless_door(options, console);
   try {
     door::MenuLoadResult loaded =
-        door::load_menu_configuration(*door, term::upcase_string(options.menu));
+        door::load_menu_for_preview(*door, term::upcase_string(options.menu));
     if (!loaded) {
       // The door's own words stay as they are; ours name this tool.
       using Status = door::MenuLoadResult::Status;
@@ -127,12 +126,11 @@ PreviewResult preview_menu(const PreviewOptions& options) {
               : loaded.message;
       return result;
     }
-    const MenuModel& model = door->menu.model;
-    if (term::show_file(*door, model.screen_file, "", false) == term::kShowNotFound)
-      result.note = "screen file \"" + model.screen_file +
+    const std::string screen_file = door::menu_screen_file(*door);
+    if (term::show_file(*door, screen_file, "", false) == term::kShowNotFound)
+      result.note = "screen file \"" + screen_file +
                     "\" not found: the door would end with \" ANSI FILE NOT FOUND!!!!!! \"";
-    for (const MenuItem& item : model.items) door::draw_entry(*door, item);
-    if (int first = model.grid.item_at(1, 1); first != 0) door::draw_bar(*door, model.item(first));
+    door::draw_menu_entries(*door);
   } catch (const platform::ProgramEnd&) {
     result.error = "the door ended while drawing the menu";
     return result;

@@ -12,7 +12,6 @@
 #include "bbs/language_state.h"
 #include "bbs/settings.h"
 #include "bbs/status_state.h"
-#include "door/menu_door_state.h"
 #include "platform/clock.h"
 #include "platform/console_view.h"
 #include "platform/dos_fs.h"
@@ -54,7 +53,14 @@ struct Devices {
   std::function<void()> open_local_console;
 };
 
+struct MenuDoorState;  // door/menu_door_state.h: the kit builds without the menu model
+
 struct Door {
+  Door();
+  ~Door();
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
   Devices dev;
   platform::DosFs fs;
   Settings settings;
@@ -86,6 +92,8 @@ struct Door {
   // Local ANSI display
   AnsiDisplayState ansi;
 
-  // Menu door
-  MenuDoorState menu;
+  // Menu door. Owned here, reached through the reference bound to it at
+  // construction; a Door is never copied or moved, so the reference holds.
+  std::unique_ptr<MenuDoorState> menu_storage;
+  MenuDoorState& menu;
 };

@@ -5,6 +5,7 @@
 
 #include "ansi/ansi_replay.h"
 #include "door.h"
+#include "door/menu_door_state.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
 #include "term/std_output.h"

@@ -8,6 +8,7 @@
 #include "door/hand_off.h"
 #include "door/help_screen.h"
 #include "door/jump_menu.h"
+#include "door/menu_door_state.h"
 #include "door/menu_loop.h"
 #include "platform/pc_keys.h"
 #include "term/keys.h"

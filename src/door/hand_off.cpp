@@ -8,6 +8,7 @@
 #include "bbs/system_log.h"
 #include "door.h"
 #include "door/bar_styles.h"
+#include "door/menu_door_state.h"
 #include "records/ra_menu_record.h"
 #include "term/std_output.h"
 #include "term/utils.h"

@@ -7,6 +7,7 @@
 #include "bbs/program_end.h"
 #include "door.h"
 #include "door/hand_off.h"
+#include "door/menu_door_state.h"
 #include "platform/control_chars.h"
 #include "platform/pc_keys.h"
 #include "records/jump_menu_record.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door.h"
+#include "door/menu_door_state.h"
 
 namespace door {
 

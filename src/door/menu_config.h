@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/menu_load_result.h"
 #include "door/menu_model.h"
 #include "records/menu_config_record.h"
 
@@ -14,21 +15,6 @@ inline constexpr const char* kMenuConfigFile = "TAVISEL.DAT";
 // The door's only text for a missing TAVISEL.DAT, locally at start and here.
 inline constexpr const char* kMenuConfigMissingText =
     "Tavisel.DAT wasnt found! please run tavicfg.exe first";
-
-struct MenuLoadResult {
-  enum class Status {
-    loaded,
-    no_file,     // TAVISEL.DAT is not there
-    unreadable,  // there, but it could not be opened or read
-    no_record,   // no record for the menu
-  };
-  Status status = Status::no_file;
-  int item_count = 0;   // N, the number of items, when loaded
-  std::string message;  // for the sysop, when not loaded
-
-  bool loaded() const { return status == Status::loaded; }
-  explicit operator bool() const { return loaded(); }
-};
 
 // Finds the first record of TAVISEL.DAT in home_directory whose menu name is
 // menu_name byte for byte (callers pass the current menu name in upper case)

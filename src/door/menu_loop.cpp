@@ -9,6 +9,7 @@
 #include "door/hand_off.h"
 #include "door/jump_menu.h"
 #include "door/menu_config.h"
+#include "door/menu_door_state.h"
 #include "door/music_menu.h"
 #include "door/pop_quiz.h"
 #include "platform/control_chars.h"

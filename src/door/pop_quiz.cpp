@@ -6,6 +6,7 @@
 
 #include "bbs/program_end.h"
 #include "door.h"
+#include "door/menu_door_state.h"
 #include "platform/control_chars.h"
 #include "records/quiz_record.h"
 #include "term/fossil.h"

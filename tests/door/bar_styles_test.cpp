@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door.h"
+#include "door/menu_door_state.h"
 #include "fakes/recording_view.h"
 #include "support/door_files.h"
 #include "support/setup_fixtures.h"

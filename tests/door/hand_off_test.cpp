@@ -7,6 +7,7 @@
 
 #include "bbs/caller_record_io.h"
 #include "door.h"
+#include "door/menu_door_state.h"
 #include "support/bbs_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "bbs/caller_record_io.h"
 #include "door.h"
+#include "door/menu_door_state.h"
 #include "records/jump_menu_record.h"
 #include "support/bbs_fixture.h"
 #include "support/setup_fixtures.h"

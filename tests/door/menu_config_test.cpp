@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "door.h"
+#include "door/menu_door_state.h"
 #include "support/door_files.h"
 #include "support/test_door.h"
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "door.h"
+#include "door/menu_door_state.h"
 #include "support/bbs_fixture.h"
 #include "support/door_files.h"
 #include "support/setup_fixtures.h"

@@ -62,6 +62,25 @@ TEST(TerminalKeyboard, KeysArriveAsPcCodesWithTheirShiftState) {
   EXPECT_EQ(kb.shift_state(), 0);
 }
 
+// Alt-Shift-C, the way to the built-in line chat, in both of xterm's forms.
+TEST(TerminalKeyboard, AltShiftCReportsTheShift) {
+  Pty pty;
+  TerminalKeyboard kb(pty.slave);
+  for (const char* sequence : {"\x1b"
+                               "C",
+                               "\x1b[27;4;67~"}) {
+    SCOPED_TRACE(sequence + 1);
+    pty.type(sequence);
+    EXPECT_EQ(read_keys(kb, 2), std::string("\0\x2e", 2));
+    EXPECT_EQ(kb.shift_state(), platform::kShiftAlt | platform::kShiftLeft);
+    pty.type(
+        "\x1b"
+        "c");
+    EXPECT_EQ(read_keys(kb, 2), std::string("\0\x2e", 2));
+    EXPECT_EQ(kb.shift_state(), platform::kShiftAlt);
+  }
+}
+
 TEST(TerminalKeyboard, LoneEscIsEscAfterAShortWait) {
   Pty pty;
   TerminalKeyboard kb(pty.slave);

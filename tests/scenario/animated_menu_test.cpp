@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "door/menu_door_state.h"
 #include "fakes/recording_view.h"
 #include "support/menu_call.h"
 #include "support/setup_fixtures.h"

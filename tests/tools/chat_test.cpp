@@ -226,6 +226,23 @@ TEST_F(SysopChat, AnExternalChatCommandStandsInForTheBuiltInChats) {
   }
 }
 
+TEST_F(SysopChat, CtrlSSwitchesBetweenLineAndFullScreenChat) {
+  // VokaChat names AVATAR only: an ANSI caller starts in the line chat.
+  env["VokaChat"] = "avt";
+  start_chat_call();
+  ChatScript script(*td_);
+  script.sysop(kAltC).sysop(kCtrlS).sysop(kCtrlS).sysop(kEsc);
+  run_to_key_after_chat(script);
+  const std::string s = sent();
+  const size_t line = s.find("Chat begins"), split = s.find("The Sysop"),
+               line_again = s.find("Chat begins", line + 1);
+  ASSERT_NE(line, std::string::npos);
+  ASSERT_NE(split, std::string::npos);
+  ASSERT_NE(line_again, std::string::npos);
+  EXPECT_LT(line, split);
+  EXPECT_LT(split, line_again);
+}
+
 TEST_F(SysopChat, ARefusedEmsiChatFallsBack) {
   for (uint8_t attribute : {0x08, 0x00}) {
     SCOPED_TRACE(attribute ? "ANSI: split-screen" : "plain: line chat");
