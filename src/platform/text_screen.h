@@ -89,11 +89,11 @@ class TextScreen {
     }
   }
 
-  void clear();          // the window, in the current attribute; cursor to its top left
-  void clear_to_eol();   // from the cursor to the window's right edge
-  void insert_line();    // at the cursor row, inside the window
+  void clear();         // the window, in the current attribute; cursor to its top left
+  void clear_to_eol();  // from the cursor to the window's right edge
+  void insert_line();   // at the cursor row, inside the window
   void delete_line();
-  void scroll_up();      // the window one line
+  void scroll_up();  // the window one line
 
   const Cell& at(int column, int row) const { return cells_[index(column, row)]; }
   void put(int column, int row, Cell cell) { cells_[index(column, row)] = cell; }
@@ -104,6 +104,9 @@ class TextScreen {
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
   void line_feed();
   void put_glyph_at_edge(uint8_t c);
+  // Copies count window rows starting at row from onto the rows from row to.
+  void move_rows(int from, int to, int count);
+  void blank_span(int row, int from_col, int to_col);
   std::array<Cell, size_t{kColumns} * kRows> cells_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   int col_ = 1, row_ = 1;
