@@ -206,7 +206,12 @@ void restore_screen(Door& door, const ScreenSave& save) {
     for (int c = save.left; c < save.left + save.width && i < save.cells.size(); ++c, ++i)
       if (r >= 1 && r <= TextScreen::kRows && c >= 1 && c <= TextScreen::kColumns)
         door.screen.put(c, r, save.cells[i]);
-  if (save.width + save.height == 105) bbs::show_status_page(door, save.status_page + 10);
+  if (save.width + save.height != 105) return;
+  // The whole screen: its status page comes back with it.
+  if (save.status_page == 0)
+    bbs::show_status_page(door, bbs::kHiddenPage);
+  else
+    bbs::redraw_status_page(door, save.status_page);
 }
 
 }  // namespace term

@@ -59,7 +59,7 @@ void poll_local(Door& door) {
     else if (c != kF8 && c != kF9)
       append(door.keys.local_keys, 0, c);
   }
-  if (c >= kF1 && c <= kF10 && !door.call.sysop_busy) bbs::show_status_page(door, c - 48);
+  if (c >= kF1 && c <= kF10 && !door.call.sysop_busy) bbs::redraw_status_page(door, c - kF1 + 1);
 }
 
 // Waits up to ms for the caller's next byte; the call watch runs meanwhile
