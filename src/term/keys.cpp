@@ -1,6 +1,7 @@
 #include "term/keys.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "bbs/call_watch.h"
 #include "bbs/status_line.h"
@@ -33,10 +34,9 @@ void append(std::string& keys, uint8_t a, uint8_t b) {
 // that the handler's own output is not cut short.
 void run_hot_key(Door& door, HotKeyHandler handler) {
   door.hot.hot_keys_enabled = false;
-  std::string aside = std::move(door.device.abort_keys);
-  door.device.abort_keys.clear();
+  AbortKeys aside = std::exchange(door.device.abort, {});
   handler(door);
-  door.device.abort_keys = std::move(aside);
+  door.device.abort = std::move(aside);
   door.hot.hot_keys_enabled = true;
 }
 
