@@ -232,7 +232,7 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
         continue;
       }
       // The door asked once; the later runs of this call keep its choice.
-      const bool utf8 = it->size() > 6 && it->compare(it->size() - 6, 6, ": UTF-8") == 0;
+      const bool utf8 = std::string_view(*it).ends_with(": UTF-8");
       talk.log("terminal type " + it->substr(kTerminalTypeNote.size()));
       for (std::string& e : env)
         if (e == "TAVISEL_CHARSET=auto")

@@ -314,10 +314,17 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
     EXPECT_EQ(screen.find("\xE2\x95\x90") != std::string::npos, c.utf8);  // a double line
     EXPECT_EQ(screen.find('\xCD') != std::string::npos, !c.utf8);
-    ASSERT_EQ(write(caller, "G", 1), 1);
-    EXPECT_TRUE(read_until(caller, screen, "the call is over", 15000));
+    // The call's next run of the door keeps the character set the first chose.
+    ASSERT_EQ(write(caller, "D", 1), 1);
+    ASSERT_TRUE(read_until(caller, screen, "run the door again in DOORS", 15000));
     EXPECT_NE(screen.find("\x1b[0m\x1b[2J\x1b[H\r\nThe door has ended"), std::string::npos)
         << "RA's words on a clear screen";
+    const size_t second_run = screen.size();
+    ASSERT_EQ(write(caller, "\r", 1), 1);
+    ASSERT_TRUE(read_until(caller, screen, "Back to the main menu", 15000));
+    const std::string doors = screen.substr(second_run);
+    EXPECT_EQ(doors.find("\xE2\x95\x90") != std::string::npos, c.utf8);
+    EXPECT_EQ(doors.find('\xCD') != std::string::npos, !c.utf8);
     EXPECT_TRUE(read_until(
         demo.out[0], demo.log,
         std::string("terminal type ") + (c.utf8 ? "XTERM-256COLOR: UTF-8" : "ANSI: CP437"), 10000))
