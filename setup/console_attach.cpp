@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iostream>
 #include <string_view>
 
 #include "commands.h"
@@ -47,7 +48,11 @@ class StopSignals {
   struct sigaction saved_pipe_ {};
 };
 
-int connect_socket(const std::string& path, std::ostream& err) {
+// How often a follower looks for the door's next run.
+constexpr int kFollowLookMs = 250;
+
+// The socket at path, connected; -1 and the reason in err (unless quiet).
+int connect_socket(const std::string& path, std::ostream& err, bool quiet = false) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof addr.sun_path) {
@@ -64,6 +69,7 @@ int connect_socket(const std::string& path, std::ostream& err) {
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
   int e = errno;
   ::close(fd);
+  if (quiet) return -1;
   if (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK)
     err << "tavisel-setup: nothing listens at " << path
         << " (a door listens there while it runs with TAVISEL_CONSOLE_SOCKET=" << path << ")\n";
@@ -72,7 +78,23 @@ int connect_socket(const std::string& path, std::ostream& err) {
   return -1;
 }
 
-enum class End { detached, door_closed, signalled, failed };
+enum class End { detached, door_closed, signalled, failed, connected };
+
+// Between the door's runs: Ctrl-] still detaches while the next run is awaited.
+End await_next_run(const std::string& path, int in_fd, int& sock) {
+  char buf[256];
+  for (;;) {
+    if (stop_signal) return End::signalled;
+    if ((sock = connect_socket(path, std::cerr, true)) >= 0) return End::connected;
+    pollfd p{in_fd, POLLIN, 0};
+    if (::poll(&p, 1, kFollowLookMs) <= 0) continue;
+    ssize_t got = ::read(in_fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 ||
+        std::string_view(buf, static_cast<size_t>(got)).find(kDetachKey) != std::string_view::npos)
+      return End::detached;  // other keys have no door to go to
+  }
+}
 
 End relay(int sock, int in_fd, int out_fd) {
   char buf[8192];
@@ -105,22 +127,31 @@ End relay(int sock, int in_fd, int out_fd) {
 
 }  // namespace
 
-int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err) {
-  int sock = connect_socket(path, err);
-  if (sock < 0) return kExitFailed;
-  err << "Attached to " << path << ": this terminal is the sysop's console; Ctrl-] detaches.\n"
+int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err, bool follow) {
+  int sock = connect_socket(path, err, follow);
+  if (sock < 0 && !follow) return kExitFailed;
+  err << (sock < 0 ? "Waiting for a door at " : "Attached to ") << path
+      << ": this terminal is the sysop's console; Ctrl-] detaches.\n"
       << std::flush;
-  End end;
+  End end = End::connected;
   {
     StopSignals signals;
     stop_signal = 0;
     platform::RawMode raw;
     raw.enter(in_fd);  // not a terminal: the bytes are relayed as they are
-    end = relay(sock, in_fd, out_fd);
-    // The door drew in the alternate screen; the sysop's own screen comes back.
-    platform::fdutil::write_all(out_fd, platform::kViewHandBack);
+    for (;;) {
+      if (sock < 0) end = await_next_run(path, in_fd, sock);
+      if (sock < 0) break;
+      end = relay(sock, in_fd, out_fd);
+      ::close(sock);
+      sock = -1;
+      // The door drew in the alternate screen; the sysop's own screen comes back.
+      platform::fdutil::write_all(out_fd, platform::kViewHandBack);
+      if (end != End::door_closed || !follow) break;
+      err << "The door's run has ended; waiting for its next run (Ctrl-] detaches).\r\n"
+          << std::flush;
+    }
   }
-  ::close(sock);
   switch (end) {
     case End::detached:
       err << "Detached from " << path << "; the call goes on.\n";
@@ -132,6 +163,7 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
       err << "Stopped; the call goes on.\n";
       break;
     case End::failed:
+    case End::connected:
       err << "tavisel-setup: the terminal failed: " << std::strerror(errno) << "\n";
       break;
   }
@@ -139,7 +171,7 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
 }
 
 int run_console(const ConsoleArgs& args, std::ostream& err) {
-  return attach_console(args.path, STDIN_FILENO, STDOUT_FILENO, err);
+  return attach_console(args.path, STDIN_FILENO, STDOUT_FILENO, err, args.follow);
 }
 
 }  // namespace setup

@@ -11,12 +11,15 @@ namespace setup {
 inline constexpr char kDetachKey = 0x1D;
 
 struct ConsoleArgs {
-  std::string path;  // the door's TAVISEL_CONSOLE_SOCKET
+  std::string path;     // the door's TAVISEL_CONSOLE_SOCKET
+  bool follow = false;  // stay for the door's next runs (each menu choice ends one)
 };
 
 // Relays between the socket at path and in_fd / out_fd (a terminal is put in
-// raw mode for the while); messages for the sysop go to err.
-int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err);
+// raw mode for the while); messages for the sysop go to err. With follow, a
+// door's end is not the end: its next run at path is waited for and attached.
+int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err,
+                   bool follow = false);
 // The same on standard input and output.
 int run_console(const ConsoleArgs& args, std::ostream& err);
 

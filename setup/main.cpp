@@ -103,6 +103,9 @@ int run(int argc, char** argv) {
       "(TAVISEL_CONSOLE_SOCKET) shows its screen and status line here, and the keys typed here "
       "are the sysop's keys; Ctrl-] detaches, the call goes on");
   o->add_option("PATH", console.path, "The door's console socket")->required();
+  o->add_flag("--follow", console.follow,
+              "Stay when the door's run ends and attach to its next run at PATH (RA runs the door "
+              "afresh after every menu choice); only Ctrl-] or a signal ends it");
 
   try {
     app.parse(argc, argv);

@@ -9,12 +9,14 @@
 #include "bbs/call_watch.h"
 #include "bbs/language.h"
 #include "bbs/limits.h"
+#include "bbs/node_files.h"
 #include "bbs/program_end.h"
 #include "bbs/program_run.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
-#include "bbs/node_files.h"
 #include "door.h"
+#include "platform/control_chars.h"
+#include "platform/pc_keys.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
 #include "term/show_file.h"
@@ -26,8 +28,7 @@
 namespace bbs {
 namespace {
 
-
-constexpr uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
+using ctl::kBackspace, ctl::kEnter, ctl::kEsc;
 
 uint8_t status_colour(const Door& door) {
   return static_cast<uint8_t>(door.config.status_fg() + 16 * door.config.status_bg());
@@ -71,7 +72,9 @@ uint8_t read_local_key(Door& door) {
 // Characters line noise never sends: AVATAR commands, flow control, clear
 // screens, text codes, and Ctrl-X, which would take the output after it as a
 // command to run.
-constexpr std::array<uint8_t, 12> kNoNoise{1, 6, 11, 12, 17, 19, 22, 23, 24, 25, 26, 96};
+constexpr std::array<uint8_t, 12> kNoNoise{ctl::kCtrlA, ctl::kCtrlF, ctl::kCtrlK, ctl::kFormFeed,
+                                           ctl::kCtrlQ, ctl::kCtrlS, ctl::kCtrlV, ctl::kCtrlW,
+                                           ctl::kCtrlX, ctl::kCtrlY, ctl::kCtrlZ, ctl::kBacktick};
 
 template <int N>
 void hk_alt_f(Door& door) {
@@ -80,24 +83,24 @@ void hk_alt_f(Door& door) {
 
 template <int... N>
 void install_alt_f(Door& door, std::integer_sequence<int, N...>) {
-  ((door.hot.hot_key_table[kAltF1 + N] = hk_alt_f<N + 1>), ...);
+  ((door.hot.hot_key_table[pc_key::alt_function_key(N + 1)] = hk_alt_f<N + 1>), ...);
 }
 
 }  // namespace
 
 void install_door_hot_keys(Door& door) {
   auto& table = door.hot.hot_key_table;
-  table[kAltQ] = hk_quit;
-  table[kAltO] = hk_paging;
-  table[kAltS] = hk_security;
-  table[kAltG] = hk_line_noise;
-  table[kAltH] = hk_hang_up;
-  table[kAltJ] = hk_dos_shell;
-  table[kAltL] = hk_lock_out;
-  table[kAltN] = hk_sysop_next;
-  table[kUpArrow] = hk_more_time;
-  table[kDownArrow] = hk_less_time;
-  table[kAltE] = tools::edit_user;
+  table[pc_key::kAltQ] = hk_quit;
+  table[pc_key::kAltO] = hk_paging;
+  table[pc_key::kAltS] = hk_security;
+  table[pc_key::kAltG] = hk_line_noise;
+  table[pc_key::kAltH] = hk_hang_up;
+  table[pc_key::kAltJ] = hk_dos_shell;
+  table[pc_key::kAltL] = hk_lock_out;
+  table[pc_key::kAltN] = hk_sysop_next;
+  table[pc_key::kUp] = hk_more_time;
+  table[pc_key::kDown] = hk_less_time;
+  table[pc_key::kAltE] = tools::edit_user;
   install_alt_f(door, std::make_integer_sequence<int, 10>{});
 }
 
@@ -116,7 +119,7 @@ void hk_lock_out(Door& door) {
   term::std_write(door, "`a255:`a7:");
   term::clear_screen(door);
   if (term::show_file(door, "LockOut", "", false) == term::kShowNotFound)
-    term::std_writeln(door, prompt_text(door, 37));
+    term::std_writeln(door, prompt_text(door, prompt::kAccessSuspended));
   log_line(door, "User disconnected after lockout message.");
   term::wait_output_drained(door);
   adjust_time(door, -static_cast<int>(door.record.time_limit()));
@@ -226,7 +229,7 @@ void hk_sysop_command(Door& door, int n) {
     return;
   }
   term::clear_screen(door);
-  term::std_writeln(door, prompt_text(door, 473));
+  term::std_writeln(door, prompt_text(door, prompt::kRunningSysopCommand));
   run_program(door, command);
 }
 

@@ -7,11 +7,6 @@ struct Door;
 
 namespace bbs {
 
-// Extended key codes of the door layer's own hot keys.
-constexpr uint8_t kAltQ = 16, kAltE = 18, kAltO = 24, kAltS = 31, kAltG = 34, kAltH = 35,
-                  kAltJ = 36, kAltL = 38, kAltC = 46, kAltN = 49, kUpArrow = 72, kDownArrow = 80,
-                  kAltF1 = 104;
-
 // Puts the handlers below and the user editor (Alt-E) into their slots; Alt-C
 // is left to the chat.
 void install_door_hot_keys(Door& door);

@@ -264,10 +264,10 @@ void door_start_up(Door& door) {
   if (!node_known) remove_stale_temp_menu(door);
 
   load_language(door);
-  door.layer.chat_start_text = prompt_text(door, 69);
-  door.layer.chat_end_text = prompt_text(door, 71);
-  door.layer.shell_start_text = "\r\n" + prompt_text(door, 72) + "\r\n";
-  door.layer.shell_end_text = "\r\n" + prompt_text(door, 73) + "\r\n";
+  door.layer.chat_start_text = prompt_text(door, prompt::kChatStart);
+  door.layer.chat_end_text = prompt_text(door, prompt::kChatEnd);
+  door.layer.shell_start_text = "\r\n" + prompt_text(door, prompt::kShellStart) + "\r\n";
+  door.layer.shell_end_text = "\r\n" + prompt_text(door, prompt::kShellEnd) + "\r\n";
 
   door.call.local_mode = door.record.baud() == 0;
   if (door.call.local_mode && door.dev.open_local_console) {

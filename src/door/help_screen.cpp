@@ -132,7 +132,7 @@ void walking_figure(Door& door) {
     at(door, column, row);
     write_pipe_coded(door, row >= 10 && row <= 14 ? "|10<|15o|10>" : "|10\\|15o|10/");
     at(door, column, row + 1);
-    write_pipe_coded(door, "|09/I\\");
+    write_pipe_coded(door, "|09/I");
     term::wait_for_key(door, kFigurePauseMs);
     write_at(door, column, row, "   ");
     write_at(door, column, row + 1, "   ");

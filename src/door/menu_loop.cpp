@@ -83,20 +83,22 @@ void move_sideways(Door& door, MenuLoopState& s, int step) {
 }
 
 bool is_up(const MenuLoopState& s) {
-  return (s.key_char == 0 && (s.extended_code == kUp || s.extended_code == kPgUp ||
-                              s.extended_code == kHome)) ||
+  return (s.key_char == 0 &&
+          (s.extended_code == kUp || s.extended_code == kPgUp || s.extended_code == kHome)) ||
          (s.key_char == '[' && s.extended_code == 'A');
 }
 bool is_down(const MenuLoopState& s) {
-  return (s.key_char == 0 && (s.extended_code == kDown || s.extended_code == kPgDn ||
-                              s.extended_code == kEnd)) ||
+  return (s.key_char == 0 &&
+          (s.extended_code == kDown || s.extended_code == kPgDn || s.extended_code == kEnd)) ||
          (s.key_char == '[' && s.extended_code == 'B');
 }
 bool is_right(const MenuLoopState& s) {
-  return (s.key_char == 0 && s.extended_code == kRight) || (s.key_char == '[' && s.extended_code == 'C');
+  return (s.key_char == 0 && s.extended_code == kRight) ||
+         (s.key_char == '[' && s.extended_code == 'C');
 }
 bool is_left(const MenuLoopState& s) {
-  return (s.key_char == 0 && s.extended_code == kLeft) || (s.key_char == '[' && s.extended_code == 'D');
+  return (s.key_char == 0 && s.extended_code == kLeft) ||
+         (s.key_char == '[' && s.extended_code == 'D');
 }
 
 // The first item, hidden ones included, whose key is the key pressed, case-blind.
@@ -172,7 +174,7 @@ void redraw_menu(Door& door, MenuLoopState& state) {
 }
 
 void menu_key(Door& door, MenuLoopState& s) {
-  if (s.key_char == 27) {
+  if (s.key_char == ctl::kEsc) {
     if (term::poll_input(door)) {
       s.key_char = term::read_key(door);
       if (s.key_char == '[') s.extended_code = term::read_key(door);
@@ -217,7 +219,7 @@ void menu_key(Door& door, MenuLoopState& s) {
     if (has_entries) move_sideways(door, s, -1);
   }
 
-  if (s.key_char == 13 && has_entries) {
+  if (s.key_char == ctl::kEnter && has_entries) {
     term::set_foreground(door, model(door).entry_foreground);
     term::set_background(door, model(door).entry_background);
     hand_off_key(door, model(door).item(highlighted(door, s)).key);
@@ -225,7 +227,8 @@ void menu_key(Door& door, MenuLoopState& s) {
 }
 
 void run_menu_loop(Door& door) {
-  MenuLoadResult loaded = load_menu_configuration(door, term::upcase_string(door.menu.current_menu_name));
+  MenuLoadResult loaded =
+      load_menu_configuration(door, term::upcase_string(door.menu.current_menu_name));
   if (!loaded) end_without_menu(door, loaded.message);
 
   if (term::show_file(door, model(door).screen_file, "", false) == 1) {

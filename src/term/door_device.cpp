@@ -5,6 +5,7 @@
 #include "bbs/call_watch.h"
 #include "bbs/status_line.h"
 #include "door.h"
+#include "platform/control_chars.h"
 #include "term/fossil.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
@@ -93,7 +94,8 @@ void write_block(Door& door, std::string_view block) {
     // goes to the caller in one piece; the echo still sees every byte.
     size_t end = i;
     if (avatar_filter_idle(door) && text_codes_idle(door)) {
-      const bool backticks = door.codes.text_codes_enabled, controls = door.codes.control_codes_enabled;
+      const bool backticks = door.codes.text_codes_enabled,
+                 controls = door.codes.control_codes_enabled;
       while (end < n && !avatar_command_byte(static_cast<uint8_t>(block[end])) &&
              !text_code_byte(static_cast<uint8_t>(block[end]), backticks, controls))
         ++end;
@@ -130,12 +132,12 @@ std::string read_line(Door& door) {
     uint8_t k = read_key(door);
     if (k == 0) {
       read_key(door);
-    } else if (k == 8) {
+    } else if (k == ctl::kBackspace) {
       if (!line.empty()) {
         line.pop_back();
         std_write(door, "\b \b");
       }
-    } else if (k == 13) {
+    } else if (k == ctl::kEnter) {
       std_write(door, "\r\n");
       break;
     } else if (k >= 32 && line.size() < kLineLimit) {

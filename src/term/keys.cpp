@@ -267,7 +267,7 @@ bool poll_input(Door& door) {
 uint8_t read_key(Door& door) {
   if (!door.call.door_started) {
     // With no keyboard at all there is nobody to wait for: Enter.
-    if (!door.dev.keyboard) return 13;
+    if (!door.dev.keyboard) return ctl::kEnter;
     while (!door.dev.keyboard->key_pressed()) idle_wait(door, bbs::kNothingDue);
     return door.dev.keyboard->read_key();
   }

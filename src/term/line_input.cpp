@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "door.h"
+#include "platform/control_chars.h"
+#include "platform/pc_keys.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
@@ -10,14 +12,9 @@
 namespace term {
 namespace {
 
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kCtrlV = 22;
-constexpr uint8_t kCtrlY = 25;
-constexpr uint8_t kBacktick = '`';
-
-// Extended keys.
-constexpr uint8_t kShiftTab = 15, kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kEnd = 79,
-                  kDown = 80, kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116;
+using ctl::kBackspace, ctl::kBacktick, ctl::kCtrlV, ctl::kCtrlY;
+using pc_key::kCtrlLeft, pc_key::kCtrlRight, pc_key::kDown, pc_key::kEnd, pc_key::kHome,
+    pc_key::kLeft, pc_key::kRight, pc_key::kShiftTab, pc_key::kUp;
 
 // The field being edited: its value, where it starts on the screen and where
 // the cursor stands in it.
@@ -120,10 +117,10 @@ struct Field {
         return kEndDown;
       case kShiftTab:
         return kEndShiftTab;
-      case kIns:
+      case pc_key::kInsert:
         insert = !insert;
         return 0;
-      case kDel:
+      case pc_key::kDelete:
         // At the end of the value there is nothing to take away.
         if (position < text.size()) {
           text.erase(position, 1);

@@ -6,6 +6,7 @@
 
 #include "bbs/call_watch.h"
 #include "door.h"
+#include "platform/pc_keys.h"
 #include "support/call_fixture.h"
 #include "support/door_files.h"
 #include "term/keys.h"
@@ -17,7 +18,7 @@ namespace {
 using bbs_test::end_code;
 using call_test::CallTest;
 
-std::string pc_key(uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+std::string extended(uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
 // The sysop's console, counting how often it is handed over and taken back.
 class CountingKeyboard : public fakes::FakeKeyboard {
@@ -46,7 +47,7 @@ class HotKeysTest : public CallTest {
     term::poll_input(d());
   }
   int press(uint8_t scan, const std::string& then = "") {
-    return end_code([&] { sysop_types(pc_key(scan) + then); });
+    return end_code([&] { sysop_types(extended(scan) + then); });
   }
   CountingKeyboard& counting_keyboard() {
     auto kb = std::make_unique<CountingKeyboard>(*td_->clock);
@@ -69,7 +70,7 @@ TEST_F(HotKeysTest, StartUpFillsTheTableWithTheChatAndTheEditor) {
   int filled = 0;
   for (HotKeyHandler h : table) filled += h != nullptr;
   EXPECT_EQ(filled, 22);
-  EXPECT_EQ(table[bbs::kAltC], tools::sysop_chat);
+  EXPECT_EQ(table[pc_key::kAltC], tools::sysop_chat);
 }
 
 TEST_F(HotKeysTest, AltFnRunsSysopCommandN) {
@@ -96,28 +97,28 @@ TEST_F(HotKeysTest, SysopCommandsThatRunNothing) {
 // are ordinary keys for the program.
 TEST_F(HotKeysTest, TheCallersAltJAndAltQAreOrdinaryKeys) {
   start(9600);
-  td_->link->arrive(pc_key(36) + pc_key(16), now_ms());
+  td_->link->arrive(extended(pc_key::kAltJ) + extended(pc_key::kAltQ), now_ms());
   std::string got;
   EXPECT_EQ(end_code([&] {
               for (int i = 0; i < 4; ++i) got.push_back(static_cast<char>(term::read_key(d())));
             }),
             -1);
-  EXPECT_EQ(got, pc_key(36) + pc_key(16));
+  EXPECT_EQ(got, extended(pc_key::kAltJ) + extended(pc_key::kAltQ));
   EXPECT_TRUE(runner_->runs.empty());
   // The same keys from the sysop start the shell and end the door.
-  EXPECT_EQ(press(bbs::kAltJ), -1);
+  EXPECT_EQ(press(pc_key::kAltJ), -1);
   EXPECT_EQ(runner_->runs.size(), 1u);
-  EXPECT_EQ(press(bbs::kAltQ), 0);
+  EXPECT_EQ(press(pc_key::kAltQ), 0);
 }
 
 TEST_F(HotKeysTest, HangUp) {
   start();
-  EXPECT_EQ(press(bbs::kAltH), 0);  // a local call ends at once
+  EXPECT_EQ(press(pc_key::kAltH), 0);  // a local call ends at once
 }
 
 TEST_F(HotKeysTest, HangUpOfARemoteCallIsFoundAsALostCarrier) {
   start(9600);
-  EXPECT_EQ(press(bbs::kAltH), -1);
+  EXPECT_EQ(press(pc_key::kAltH), -1);
   EXPECT_EQ(td_->link->dtr, std::vector<bool>{false});
   EXPECT_EQ(end_code([&] { term::poll_input(d()); }), 0);
   EXPECT_NE(log().find("Carrier lost.\r\n"), std::string::npos);
@@ -126,7 +127,7 @@ TEST_F(HotKeysTest, HangUpOfARemoteCallIsFoundAsALostCarrier) {
 TEST_F(HotKeysTest, LockOut) {
   start(9600);
   d().record.set_security(100);
-  EXPECT_EQ(press(bbs::kAltL), 0);
+  EXPECT_EQ(press(pc_key::kAltL), 0);
   EXPECT_EQ(d().record.security(), 0);
   EXPECT_EQ(d().record.time_limit(), 0);
   EXPECT_EQ(d().record.elapsed(), 60);
@@ -142,26 +143,26 @@ TEST_F(HotKeysTest, LockOut) {
 TEST_F(HotKeysTest, LockOutShowsTheSysopsNoticeWhenThereIsOne) {
   tree.file("DOOR/LOCKOUT.ASC", "Gone fishing.\r\n");
   start(9600);
-  EXPECT_EQ(press(bbs::kAltL), 0);
+  EXPECT_EQ(press(pc_key::kAltL), 0);
   EXPECT_NE(sent().find("Gone fishing."), std::string::npos);
   EXPECT_EQ(sent().find("suspended by the sysop"), std::string::npos);
 }
 
 TEST_F(HotKeysTest, SysopNextToggles) {
   start();
-  EXPECT_EQ(press(bbs::kAltN), -1);
+  EXPECT_EQ(press(pc_key::kAltN), -1);
   EXPECT_TRUE(d().record.sysop_next());
-  EXPECT_EQ(press(bbs::kAltN), -1);
+  EXPECT_EQ(press(pc_key::kAltN), -1);
   EXPECT_FALSE(d().record.sysop_next());
 }
 
 TEST_F(HotKeysTest, UpAndDownGiveAndTakeAMinute) {
   start();
   d().record.set_elapsed(10);
-  EXPECT_EQ(press(bbs::kUpArrow), -1);
+  EXPECT_EQ(press(pc_key::kUp), -1);
   EXPECT_EQ(d().record.time_limit(), 61);
   EXPECT_EQ(d().record.elapsed(), 9);
-  EXPECT_EQ(press(bbs::kDownArrow), -1);
+  EXPECT_EQ(press(pc_key::kDown), -1);
   EXPECT_EQ(d().record.time_limit(), 60);
   EXPECT_EQ(d().record.elapsed(), 10);
   // The arrows never reach the program.
@@ -171,7 +172,7 @@ TEST_F(HotKeysTest, UpAndDownGiveAndTakeAMinute) {
 TEST_F(HotKeysTest, DownWithOneMinuteLeftEndsTheCallAfterPrompt64) {
   start(9600);
   d().record.set_time_limit(1);
-  EXPECT_EQ(press(bbs::kDownArrow), 0);
+  EXPECT_EQ(press(pc_key::kDown), 0);
   EXPECT_EQ(d().record.time_limit(), 0);
   EXPECT_NE(sent().find("Sorry, daily time limit exceeded -- call back tomorrow."),
             std::string::npos);
@@ -190,11 +191,12 @@ TEST_F(HotKeysTest, SecurityPrompt) {
     uint16_t security, time_limit;
   };
   const Case cases[] = {
-      {"\r", 50, 55},                             // the old level, applied through LIMITS.RA
-      {"12\b\r", 1, 11},                          // typing replaces the old value
-      {"9\x1b", 50, 60},                          // Esc changes nothing
-      {"\b\r", 5, 11},                            // Backspace first keeps the rest of the old value
-      {"7x" + pc_key(72) + "00000\r", 7000, 55},  // no more than 65535; other keys ignored
+      {"\r", 50, 55},     // the old level, applied through LIMITS.RA
+      {"12\b\r", 1, 11},  // typing replaces the old value
+      {"9\x1b", 50, 60},  // Esc changes nothing
+      {"\b\r", 5, 11},    // Backspace first keeps the rest of the old value
+      {"7x" + extended(pc_key::kUp) + "00000\r", 7000,
+       55},  // no more than 65535; other keys ignored
   };
   start();
   const uint8_t attribute = d().screen.attribute;
@@ -202,7 +204,7 @@ TEST_F(HotKeysTest, SecurityPrompt) {
     SCOPED_TRACE(c.keys);
     d().record.set_security(50);
     d().record.set_time_limit(60);
-    EXPECT_EQ(press(bbs::kAltS, c.keys), -1);
+    EXPECT_EQ(press(pc_key::kAltS, c.keys), -1);
     EXPECT_EQ(d().record.security(), c.security);
     EXPECT_EQ(d().record.time_limit(), c.time_limit);
   }
@@ -216,7 +218,7 @@ TEST_F(HotKeysTest, SecurityPrompt) {
 TEST_F(HotKeysTest, PagingPromptWaitsForItsKeys) {
   start();
   for (const std::string keys : {"xo", "\x1b", "N"}) {
-    EXPECT_EQ(press(bbs::kAltO, keys), -1);
+    EXPECT_EQ(press(pc_key::kAltO, keys), -1);
     EXPECT_FALSE(td_->keyboard->key_pressed()) << keys;
   }
   EXPECT_EQ(row_text(24, 1, 44), "Paging options: Paging Hours/Off/oN. (H/O/N)");
@@ -227,8 +229,8 @@ TEST_F(HotKeysTest, PromptsDoNothingWhileTheSysopIsBusy) {
   start();
   d().call.sysop_busy = true;
   d().record.set_security(9);
-  EXPECT_EQ(press(bbs::kAltS, "5\r"), -1);
-  EXPECT_EQ(press(bbs::kAltO), -1);
+  EXPECT_EQ(press(pc_key::kAltS, "5\r"), -1);
+  EXPECT_EQ(press(pc_key::kAltO), -1);
   EXPECT_EQ(d().record.security(), 9);
   EXPECT_EQ(row_text(24), std::string(80, ' '));
 }
@@ -239,7 +241,7 @@ TEST_F(HotKeysTest, AHangUpSignalEndsAWaitingPrompt) {
   // The sysop never answers; the signal comes a minute later.
   const uint64_t at = now_ms() + 60000;
   d().dev.hangup_requested = [&] { return now_ms() >= at; };
-  EXPECT_EQ(press(bbs::kAltS, ""), 0);
+  EXPECT_EQ(press(pc_key::kAltS, ""), 0);
   EXPECT_LE(now_ms(), at + 1000);
   EXPECT_NE(log().find("Carrier lost."), std::string::npos);
 }
@@ -256,7 +258,7 @@ TEST_F(HotKeysTest, LineNoiseNeverStartsACodeOrACommand) {
   }
   EXPECT_GT(controls, 20000 / 10);  // control characters come often
   td_->link->sent.clear();
-  EXPECT_EQ(press(bbs::kAltG), -1);
+  EXPECT_EQ(press(pc_key::kAltG), -1);
   EXPECT_EQ(sent().size(), 51u);
 }
 
@@ -280,7 +282,7 @@ TEST_F(HotKeysTest, DosShellRunsTheCommandProcessorOnTheConsole) {
     EXPECT_TRUE(td_->link->closed);  // the port is released
   };
   td_->link->sent.clear();
-  kb.type(pc_key(bbs::kAltJ), now_ms());
+  kb.type(extended(pc_key::kAltJ), now_ms());
   term::poll_input(d());
   ASSERT_EQ(runner_->runs.size(), 1u);
   const platform::ProcessSpec& child = runner_->runs[0];
@@ -297,7 +299,7 @@ TEST_F(HotKeysTest, DosShellRunsTheCommandProcessorOnTheConsole) {
   // With swapping asked for in CONFIG.RA it is the same plain run.
   runner_->during_run = nullptr;
   d().config.bytes[3026] = 1;
-  kb.type(pc_key(bbs::kAltJ), now_ms());
+  kb.type(extended(pc_key::kAltJ), now_ms());
   term::poll_input(d());
   EXPECT_EQ(runner_->runs.back().argv, std::vector<std::string>{"/usr/bin/zsh"});
 }

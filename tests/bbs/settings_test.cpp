@@ -49,10 +49,12 @@ TEST(Settings, GoodValuesBecomeTypedFields) {
                               {"TAVISEL_CHARSET", "UTF-8"},
                               {"TAVISEL_DRIVES", "c=/srv/c/,D=/srv/d"},
                               {"TAVISEL_HOME", "/srv/door"},
-                              {"TAVISEL_NODE", "255"}},
+                              {"TAVISEL_NODE", "255"},
+                              {"TAVISEL_CONSOLE_SOCKET", "/srv/bbs/node2/console.sock"}},
                              problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(s.node, 255);
+  EXPECT_EQ(s.console_socket, "/srv/bbs/node2/console.sock");
   EXPECT_EQ(s.link.kind, LinkSetting::Kind::socket);
   EXPECT_EQ(s.link.fd, 17);
   EXPECT_TRUE(s.telnet);
@@ -84,15 +86,16 @@ TEST(Settings, GoodValuesBecomeTypedFields) {
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(s.console.kind,
               value[0] == 't' ? ConsoleSetting::Kind::tty : ConsoleSetting::Kind::none);
-  }  struct SpeakerCase {
+  }
+  struct SpeakerCase {
     const char* value;
     SpeakerSetting::Kind kind;
     const char* device;
   };
-  for (const SpeakerCase& c : {SpeakerCase{"off", SpeakerSetting::Kind::silent, ""},
-                               SpeakerCase{"pcspkr", SpeakerSetting::Kind::pcspkr, ""},
-                               SpeakerCase{"/dev/input/event3", SpeakerSetting::Kind::device,
-                                           "/dev/input/event3"}}) {
+  for (const SpeakerCase& c :
+       {SpeakerCase{"off", SpeakerSetting::Kind::silent, ""},
+        SpeakerCase{"pcspkr", SpeakerSetting::Kind::pcspkr, ""},
+        SpeakerCase{"/dev/input/event3", SpeakerSetting::Kind::device, "/dev/input/event3"}}) {
     SCOPED_TRACE(c.value);
     s = settings_from({{"TAVISEL_SPEAKER", c.value}}, problems);
     EXPECT_TRUE(problems.empty());
@@ -126,6 +129,11 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
       {"TAVISEL_NODE", "0", "TAVISEL_NODE=\"0\": expected a whole number from 1 to 255"},
       {"TAVISEL_NODE", "256", "TAVISEL_NODE=\"256\""},
       {"TAVISEL_NODE", "2a", "TAVISEL_NODE=\"2a\""},
+      {"TAVISEL_CONSOLE_SOCKET",
+       "/srv/"
+       "a-path-no-socket-address-can-hold-because-it-goes-on-and-on-and-on-for-more-than-one-"
+       "hundred-and-seven-bytes.sock",
+       "expected a socket path of at most 107 bytes"},
       {"TAVISEL_SPEAKER", "on",
        "TAVISEL_SPEAKER=\"on\": expected off, pcspkr or an input event device's path"},
       {"TAVISEL_DRIVES", "C:/srv",

@@ -100,6 +100,22 @@ TEST(SweepText, EndsInDarkGreyAndAWaitingKeyHurriesItUnread) {
   EXPECT_EQ((*td)->keys.local_keys, "k");
 }
 
+TEST(WalkingFigure, WalksUntilAKeyWhichItLeavesWaiting) {
+  auto td = support::make_started_door();
+  td->keyboard->type("k", 25 * 60 + 30);  // in the pause of the 26th step
+  door::walking_figure(**td);
+  EXPECT_EQ((*td)->keys.local_keys, "k");
+  EXPECT_EQ(td->clock->monotonic_ms(), 25u * 60 + 30);  // the key cut the pause short
+  const std::string& sent = td->link->sent;
+  EXPECT_NE(sent.find("\\"), std::string::npos);  // arms up
+  EXPECT_NE(sent.find("<"), std::string::npos);   // arms down on rows 10-14
+  EXPECT_NE(sent.find("/I"), std::string::npos);
+  // After 24 rows at column 1 it walks at column 77; nothing is left standing.
+  EXPECT_EQ(row_text(**td, 2, 77, 3), "   ");
+  EXPECT_EQ(row_text(**td, 3, 77, 3), "   ");
+  EXPECT_EQ(row_text(**td, 1, 1, 3), "   ");
+}
+
 // Records the palettes the view was shown.
 class PaletteView : public platform::ConsoleView {
  public:

@@ -18,6 +18,7 @@
 
 #include "support/door_files.h"
 #include "support/process.h"
+#include "support/pty.h"
 #include "support/ra_tree.h"
 #include "support/vterm_screen.h"
 
@@ -102,7 +103,7 @@ class ConsoleSocketCall : public ::testing::Test {
     if (line >= 0) close(line);
   }
 
-  void start() {
+  void start(const std::string& console = "none") {
     tree.write();
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
@@ -110,7 +111,7 @@ class ConsoleSocketCall : public ::testing::Test {
     o.argv = {TAVISEL_BINARY};
     o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()},
              {"TAVISEL_HOME", tree.root() + "DOOR/"},
-             {"TAVISEL_CONSOLE", "none"},
+             {"TAVISEL_CONSOLE", console},
              {"TAVISEL_LINK", "fd:3"},
              {"TAVISEL_CONSOLE_SOCKET", sock},
              {"RA", tree.ra_dir()},
@@ -184,6 +185,29 @@ TEST_F(ConsoleSocketCall, WatchersMidCallSeeTheCallersScreenAboveTheStatusLineAn
   caller_sends("\x1b[B\r");
   EXPECT_EQ(door->wait(), 0);
   expect_hand_off("chose B");
+  EXPECT_FALSE(fs::exists(sock));
+}
+
+TEST_F(ConsoleSocketCall, AWatcherAndTheLocalConsoleShareTheScreenAndTheKeys) {
+  support::Pty pty;
+  start(pty.path);
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  support::CallerTerminal local;
+  auto local_shows = [&](const std::string& text) {
+    return read_into(
+        pty.master, [&](std::string_view b) { local.feed_utf8(b); },
+        [&] { return local.row_text(24).find(text) != std::string::npos; });
+  };
+  ASSERT_TRUE(local_shows("Joe Caller")) << local.row_text(24);
+  Watcher a(sock);
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
+  a.type("\x1bOQ");  // F2 on the socket shows on the local console too
+  ASSERT_TRUE(local_shows("Voice#")) << local.row_text(24);
+  pty.type("\x1bOP");  // and F1 at the local keyboard on the socket
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); })) << a.term.row_text(24);
+  caller_sends("a");
+  EXPECT_EQ(door->wait(), 0);
+  expect_hand_off("chose A");
   EXPECT_FALSE(fs::exists(sock));
 }
 

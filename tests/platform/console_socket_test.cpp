@@ -163,6 +163,25 @@ TEST(ConsoleSocket, ALoneEscapeWaitsItsMomentAndAnEndInMidSequenceLeavesNoKey) {
   EXPECT_EQ(f.socket->connections(), 0u);
 }
 
+TEST(ConsoleSocket, AWatcherThatOnlyReadsKeepsGettingThePictureUntilItsEndGoes) {
+  Fixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  Watcher a(f.path);
+  ASSERT_EQ(::shutdown(a.fd, SHUT_WR), 0);  // a read-only viewer
+  f.socket->render(f.screen);
+  a.take();
+  f.screen.put(3, 3, {'R', 7});
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.keys(), "");
+  a.take();
+  EXPECT_EQ(a.term.cell(3, 3).ch, 'R');
+  EXPECT_EQ(f.socket->connections(), 1u);
+  ::close(a.fd);
+  a.fd = -1;
+  EXPECT_EQ(f.keys(), "");
+  EXPECT_EQ(f.socket->connections(), 0u);
+}
+
 TEST(ConsoleSocket, AFloodOrRandomBytesAreReadInBoundedChunksAndNeverBreakAPair) {
   std::mt19937 random(13);
   std::string noise(1 << 20, '\0');

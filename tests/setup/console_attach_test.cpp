@@ -97,4 +97,26 @@ TEST(ConsoleAttach, EndsWhenTheDoorCloses) {
   for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
 }
 
+TEST(ConsoleAttach, FollowingStaysForTheDoorsNextRun) {
+  FakeDoor door;
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  std::ostringstream err;
+  auto relay = std::async(std::launch::async, [&] {
+    return setup::attach_console(door.path, in[0], out[1], err, true);
+  });
+  door.accept_one();  // the first run ends
+  close(door.peer);
+  door.accept_one();  // and the next one is attached by itself
+  door.send("the next run");
+  EXPECT_EQ(support::read_exactly(out[0], 12 + std::strlen(platform::kViewHandBack)),
+            std::string(platform::kViewHandBack) + "the next run");
+  ASSERT_EQ(write(in[1], "\x1d", 1), 1);
+  EXPECT_EQ(relay.get(), setup::kExitOk);
+  EXPECT_NE(err.str().find("waiting for its next run"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Detached"), std::string::npos) << err.str();
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
 }  // namespace

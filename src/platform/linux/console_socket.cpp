@@ -122,8 +122,15 @@ void ConsoleSocket::read_from(Connection& c) {
     n = ::read(c.fd, buffer, sizeof buffer);
   } while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  if (n <= 0) {
-    c.dead = true;  // an unfinished sequence goes with it
+  if (n < 0) {
+    c.dead = true;
+    return;
+  }
+  if (n == 0) {
+    // The watcher sends no more (a read-only viewer, or a close): it keeps the
+    // picture until its end goes, and an unfinished sequence is dropped.
+    c.read_closed = true;
+    c.translator = KeyTranslator{};
     return;
   }
   scratch_.clear();
@@ -169,7 +176,8 @@ void ConsoleSocket::update(Connection& c) {
 void ConsoleSocket::expire_sequences() {
   const uint64_t now = now_ms_();
   for (Connection& c : connections_) {
-    if (c.dead || !c.translator.pending() || remaining(c.last_byte_ms, now, kEscapeWaitMs) > 0)
+    if (c.dead || c.read_closed || !c.translator.pending() ||
+        remaining(c.last_byte_ms, now, kEscapeWaitMs) > 0)
       continue;
     scratch_.clear();
     c.translator.expire(scratch_);
@@ -194,13 +202,17 @@ void ConsoleSocket::service() {
   fds.clear();
   fds.push_back({listen_fd_, POLLIN, 0});
   for (const Connection& c : connections_)
-    fds.push_back({c.fd, static_cast<short>(POLLIN | (c.pending.empty() ? 0 : POLLOUT)), 0});
+    fds.push_back(
+        {c.fd, static_cast<short>((c.read_closed ? 0 : POLLIN) | (c.pending.empty() ? 0 : POLLOUT)),
+         0});
   if (::poll(fds.data(), fds.size(), 0) > 0) {
     size_t i = 1;
     for (Connection& c : connections_) {
       short ev = fds[i++].revents;
-      if (ev & (POLLIN | POLLHUP | POLLERR)) read_from(c);
-      if ((ev & POLLNVAL) || ((ev & (POLLHUP | POLLERR)) && !(ev & POLLIN))) c.dead = true;
+      if (!c.read_closed && (ev & (POLLIN | POLLHUP | POLLERR))) read_from(c);
+      // Gone both ways: nothing more can be sent to it.
+      if ((ev & POLLNVAL) || ((ev & (POLLHUP | POLLERR)) && (c.read_closed || !(ev & POLLIN))))
+        c.dead = true;
       if ((ev & POLLOUT) && !c.dead) update(c);
     }
     if (fds[0].revents & POLLIN) accept_new();
@@ -237,7 +249,7 @@ int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
   int due = -1;
   auto sooner = [&due](int ms) { due = due < 0 ? ms : std::min(due, ms); };
   for (const Connection& c : connections_) {
-    out.push_back({c.fd, true, !c.pending.empty()});
+    out.push_back({c.fd, !c.read_closed, !c.pending.empty()});
     if (c.translator.pending()) sooner(remaining(c.last_byte_ms, now, kEscapeWaitMs));
     if (!c.pending.empty()) sooner(remaining(c.stuck_since, now, kStuckMs));
   }

@@ -67,6 +67,7 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
     uint64_t stuck_since = 0;  // when pending last stopped moving; 0: nothing pending
     KeyTranslator translator;
     uint64_t last_byte_ms = 0;
+    bool read_closed = false;  // the watcher sends nothing more
     bool dead = false;
   };
   struct Byte {

@@ -2,29 +2,55 @@
 
 #include <array>
 
+#include "platform/control_chars.h"
 #include "platform/local_keyboard.h"
+#include "platform/pc_keys.h"
 
 namespace platform {
 namespace {
 
-enum Nav { kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel };
-constexpr std::array<uint8_t, 10> kNavPlain = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
-constexpr std::array<uint8_t, 10> kNavCtrl = {119, 141, 132, 115, 116, 117, 145, 118, 146, 147};
-constexpr std::array<uint8_t, 10> kNavAlt = {151, 152, 153, 155, 157, 159, 160, 161, 162, 163};
+using ctl::kBackspace, ctl::kEnter, ctl::kEsc;
+
+enum Nav {
+  nav_home,
+  nav_up,
+  nav_page_up,
+  nav_left,
+  nav_right,
+  nav_end,
+  nav_down,
+  nav_page_down,
+  nav_insert,
+  nav_delete
+};
+constexpr std::array<uint8_t, 10> kNavPlain = {
+    pc_key::kHome, pc_key::kUp,   pc_key::kPgUp, pc_key::kLeft,   pc_key::kRight,
+    pc_key::kEnd,  pc_key::kDown, pc_key::kPgDn, pc_key::kInsert, pc_key::kDelete};
+constexpr std::array<uint8_t, 10> kNavCtrl = {
+    pc_key::kCtrlHome,   pc_key::kCtrlUp,    pc_key::kCtrlPgUp, pc_key::kCtrlLeft,
+    pc_key::kCtrlRight,  pc_key::kCtrlEnd,   pc_key::kCtrlDown, pc_key::kCtrlPgDn,
+    pc_key::kCtrlInsert, pc_key::kCtrlDelete};
+constexpr std::array<uint8_t, 10> kNavAlt = {
+    pc_key::kAltHome, pc_key::kAltUp,   pc_key::kAltPgUp, pc_key::kAltLeft,   pc_key::kAltRight,
+    pc_key::kAltEnd,  pc_key::kAltDown, pc_key::kAltPgDn, pc_key::kAltInsert, pc_key::kAltDelete};
 
 // F1-F12 plain, with Shift, Ctrl and Alt.
-constexpr std::array<uint8_t, 12> kFnPlain = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134};
-constexpr std::array<uint8_t, 12> kFnShift = {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 136};
-constexpr std::array<uint8_t, 12> kFnCtrl = {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138};
-constexpr std::array<uint8_t, 12> kFnAlt = {104, 105, 106, 107, 108, 109,
-                                            110, 111, 112, 113, 139, 140};
-
-// Scan codes of the letters a-z, for Alt-letter.
-constexpr std::array<uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                 36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                 31, 20, 22, 47, 17, 45, 21, 44};
-
-constexpr uint8_t kEsc = 27;
+constexpr std::array<uint8_t, 12> function_row(uint8_t (*first_ten)(int), uint8_t f11,
+                                               uint8_t f12) {
+  std::array<uint8_t, 12> row{};
+  for (int n = 1; n <= 10; ++n) row[n - 1] = first_ten(n);
+  row[10] = f11;
+  row[11] = f12;
+  return row;
+}
+constexpr std::array<uint8_t, 12> kFnPlain =
+    function_row(pc_key::function_key, pc_key::kF11, pc_key::kF12);
+constexpr std::array<uint8_t, 12> kFnShift =
+    function_row(pc_key::shift_function_key, pc_key::kShiftF11, pc_key::kShiftF12);
+constexpr std::array<uint8_t, 12> kFnCtrl =
+    function_row(pc_key::ctrl_function_key, pc_key::kCtrlF11, pc_key::kCtrlF12);
+constexpr std::array<uint8_t, 12> kFnAlt =
+    function_row(pc_key::alt_function_key, pc_key::kAltF11, pc_key::kAltF12);
 
 // BIOS shift bits for an xterm modifier parameter (1 + shift 1, alt 2, ctrl 4, meta 8).
 uint8_t shift_bits(int modifier) {
@@ -87,15 +113,16 @@ void other_key(int code, int modifier, std::vector<PcKey>& out) {
   const bool upper = code >= 'A' && code <= 'Z', lower = code >= 'a' && code <= 'z';
   if (upper) shift |= kShiftLeft;
   if ((upper || lower) && (shift & kShiftAlt)) {
-    out.push_back({kLetterScan[(code | 0x20) - 'a'], true, shift});
+    out.push_back({pc_key::alt_letter(static_cast<char>(code)), true, shift});
   } else if ((upper || lower) && (shift & kShiftCtrl)) {
     out.push_back({static_cast<uint8_t>(code & 0x1F), false, shift});
   } else if (lower && (shift & kShiftLeft)) {
     out.push_back({static_cast<uint8_t>(code - 'a' + 'A'), false, shift});
-  } else if ((code >= 32 && code < 127) || code == 9 || code == 13 || code == kEsc) {
+  } else if ((code >= 32 && code < ctl::kDelete) || code == ctl::kTab || code == kEnter ||
+             code == kEsc) {
     out.push_back({static_cast<uint8_t>(code), false, shift});
-  } else if (code == 127 || code == 8) {
-    out.push_back({8, false, shift});
+  } else if (code == ctl::kDelete || code == kBackspace) {
+    out.push_back({kBackspace, false, shift});
   }
 }
 
@@ -149,12 +176,12 @@ void KeyTranslator::on_ground(uint8_t byte, std::vector<PcKey>& out) {
     case kEsc:
       start_sequence(State::escape);
       return;
-    case 0:
-      out.push_back({3, true, kShiftCtrl});
-      return;  // Ctrl-@
-    case 127:
-    case 8:
-      out.push_back({8, false, 0});
+    case ctl::kNul:
+      out.push_back({pc_key::kCtrlAt, true, kShiftCtrl});
+      return;
+    case ctl::kDelete:
+    case kBackspace:
+      out.push_back({kBackspace, false, 0});
       return;  // Backspace either way
     default:
       out.push_back({byte, false, 0});
@@ -167,21 +194,19 @@ void KeyTranslator::on_escape(uint8_t byte, std::vector<PcKey>& out) {
   if (byte == '[') return start_sequence(State::csi);
   if (byte == 'O') return start_sequence(State::ss3);
   if (byte >= 'a' && byte <= 'z') {
-    out.push_back({kLetterScan[byte - 'a'], true, kShiftAlt});
+    out.push_back({pc_key::alt_letter(static_cast<char>(byte)), true, kShiftAlt});
   } else if (byte >= 'A' && byte <= 'Z') {
-    out.push_back({kLetterScan[byte - 'A'], true, kShiftAlt | kShiftLeft});
-  } else if (byte >= '1' && byte <= '9') {
-    out.push_back({static_cast<uint8_t>(120 + byte - '1'), true, kShiftAlt});
-  } else if (byte == '0') {
-    out.push_back({129, true, kShiftAlt});
+    out.push_back({pc_key::alt_letter(static_cast<char>(byte)), true, kShiftAlt | kShiftLeft});
+  } else if (byte >= '0' && byte <= '9') {
+    out.push_back({pc_key::alt_digit(static_cast<char>(byte)), true, kShiftAlt});
   } else if (byte == '-') {
-    out.push_back({130, true, kShiftAlt});
+    out.push_back({pc_key::kAltMinus, true, kShiftAlt});
   } else if (byte == '=') {
-    out.push_back({131, true, kShiftAlt});
-  } else if (byte == 127 || byte == 8) {
-    out.push_back({14, true, kShiftAlt});
-  } else if (byte == '\r') {
-    out.push_back({28, true, kShiftAlt});
+    out.push_back({pc_key::kAltEquals, true, kShiftAlt});
+  } else if (byte == ctl::kDelete || byte == kBackspace) {
+    out.push_back({pc_key::kAltBackspace, true, kShiftAlt});
+  } else if (byte == kEnter) {
+    out.push_back({pc_key::kAltEnter, true, kShiftAlt});
   } else if (byte == kEsc) {
     out.push_back({kEsc, false, 0});  // the first was a lone Esc
     state_ = State::escape;
@@ -235,22 +260,22 @@ void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out)
   if (!ss3 && final_byte == '~' && p1 == 27) return other_key(third_param(params_), p2, out);
   switch (final_byte) {
     case 'A':
-      out.push_back(nav_key(kUp, shift));
+      out.push_back(nav_key(nav_up, shift));
       return;
     case 'B':
-      out.push_back(nav_key(kDown, shift));
+      out.push_back(nav_key(nav_down, shift));
       return;
     case 'C':
-      out.push_back(nav_key(kRight, shift));
+      out.push_back(nav_key(nav_right, shift));
       return;
     case 'D':
-      out.push_back(nav_key(kLeft, shift));
+      out.push_back(nav_key(nav_left, shift));
       return;
     case 'H':
-      out.push_back(nav_key(kHome, shift));
+      out.push_back(nav_key(nav_home, shift));
       return;
     case 'F':
-      out.push_back(nav_key(kEnd, shift));
+      out.push_back(nav_key(nav_end, shift));
       return;
     case 'P':
       out.push_back(function_key(1, shift));
@@ -265,15 +290,15 @@ void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out)
       out.push_back(function_key(4, shift));
       return;
     case 'Z':
-      if (!ss3) out.push_back({15, true, kShiftLeft});
+      if (!ss3) out.push_back({pc_key::kShiftTab, true, kShiftLeft});
       return;
     case 'M':
-      if (ss3) out.push_back({13, false, 0});  // keypad Enter
+      if (ss3) out.push_back({kEnter, false, 0});  // keypad Enter
       return;
   }
   // rxvt: ESC [ a-d are Shift-arrows, ESC O a-d Ctrl-arrows.
   if (is_letter_final(final_byte, "abcd")) {
-    static constexpr Nav kArrows[] = {kUp, kDown, kRight, kLeft};
+    static constexpr Nav kArrows[] = {nav_up, nav_down, nav_right, nav_left};
     out.push_back(nav_key(kArrows[final_byte - 'a'], ss3 ? kShiftCtrl : kShiftLeft));
     return;
   }
@@ -285,23 +310,23 @@ void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out)
   switch (p1) {
     case 1:
     case 7:
-      out.push_back(nav_key(kHome, shift));
+      out.push_back(nav_key(nav_home, shift));
       return;
     case 2:
-      out.push_back(nav_key(kIns, shift));
+      out.push_back(nav_key(nav_insert, shift));
       return;
     case 3:
-      out.push_back(nav_key(kDel, shift));
+      out.push_back(nav_key(nav_delete, shift));
       return;
     case 4:
     case 8:
-      out.push_back(nav_key(kEnd, shift));
+      out.push_back(nav_key(nav_end, shift));
       return;
     case 5:
-      out.push_back(nav_key(kPgUp, shift));
+      out.push_back(nav_key(nav_page_up, shift));
       return;
     case 6:
-      out.push_back(nav_key(kPgDn, shift));
+      out.push_back(nav_key(nav_page_down, shift));
       return;
     case 11:
     case 12:
@@ -345,10 +370,10 @@ void KeyTranslator::expire(std::vector<PcKey>& out) {
       out.push_back({kEsc, false, 0});
       break;
     case State::ss3:
-      if (params_.empty()) out.push_back({kLetterScan['o' - 'a'], true, kShiftAlt | kShiftLeft});
+      if (params_.empty()) out.push_back({pc_key::kAltO, true, kShiftAlt | kShiftLeft});
       break;
     case State::csi:
-      if (params_.empty()) out.push_back({26, true, kShiftAlt});  // Alt-[
+      if (params_.empty()) out.push_back({pc_key::kAltLeftBracket, true, kShiftAlt});
       break;
     default:
       break;

@@ -28,6 +28,10 @@ void move_cursor(std::string& out, int column, int row) {
 // Symbols some terminals draw double width; after one the cursor is not trusted.
 bool width_uncertain(char32_t u) { return u >= 0x2600 && u <= 0x27BF; }
 
+void move_cursor(std::string& out, const ShownScreen& shown, int column, int row) {
+  move_cursor(out, column, terminal_row(shown, row));
+}
+
 void put_cell(ShownScreen& shown, const Cell& cell, int column, int row, std::string& out) {
   if (shown.attr != cell.attr) {
     out += shown.rgb == kDefaultRgbPalette ? sgr_for_attribute(cell.attr)
@@ -38,7 +42,7 @@ void put_cell(ShownScreen& shown, const Cell& cell, int column, int row, std::st
   append_utf8(out, u);
   shown.cells[index(column, row)] = cell;
   // At the right edge the terminal's cursor waits to wrap; place it afresh.
-  bool known = column < kColumns && !width_uncertain(u);
+  bool known = column < std::min(kColumns, shown.term_columns) && !width_uncertain(u);
   shown.column = known ? column + 1 : 0;
   shown.row = known ? row : 0;
 }
@@ -116,6 +120,12 @@ std::string sgr_for_attribute(uint8_t attr, const RgbPalette& palette) {
   return s;
 }
 
+int terminal_row(const ShownScreen& shown, int row) {
+  if (shown.term_rows >= kRows) return row;
+  if (row >= kRows - 1) return std::max(0, shown.term_rows - (kRows - row));
+  return row <= shown.term_rows - 2 ? row : 0;
+}
+
 void render_update(ShownScreen& shown, const TextScreen& screen, std::string& out) {
   size_t start = out.size();
   bool full = !shown.valid;
@@ -129,8 +139,10 @@ void render_update(ShownScreen& shown, const TextScreen& screen, std::string& ou
     shown.column = shown.row = 0;
     shown.bells = screen.bells;
   }
+  const int columns = std::min(kColumns, shown.term_columns);
   for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
+    if (terminal_row(shown, row) == 0) continue;
+    for (int column = 1; column <= columns; ++column) {
       const Cell cell = displayed_cell(screen, column, row);
       if (!full && shown.cells[index(column, row)] == cell) continue;
       if (out.size() == start) out += "\x1b[?25l";  // no cursor flicker while drawing
@@ -139,7 +151,7 @@ void render_update(ShownScreen& shown, const TextScreen& screen, std::string& ou
           for (int c = shown.column; c < column; ++c)
             put_cell(shown, shown.cells[index(c, row)], c, row, out);
         } else {
-          move_cursor(out, column, row);
+          move_cursor(out, shown, column, row);
         }
         shown.column = column;
         shown.row = row;
@@ -150,8 +162,9 @@ void render_update(ShownScreen& shown, const TextScreen& screen, std::string& ou
   shown.valid = true;
   bool drew = out.size() != start;
   int column = screen.cursor_column(), row = screen.cursor_row();
-  if (shown.column != column || shown.row != row) {
-    move_cursor(out, column, row);
+  const bool cursor_shown = terminal_row(shown, row) != 0 && column <= columns;
+  if (cursor_shown && (shown.column != column || shown.row != row)) {
+    move_cursor(out, shown, column, row);
     shown.column = column;
     shown.row = row;
   }

@@ -22,7 +22,15 @@ struct ShownScreen {
   // The terminal takes 24-bit colour: a changed rgb_palette is shown.
   bool true_colour = false;
   RgbPalette rgb = kDefaultRgbPalette;  // palette the cells were drawn in
+  // The terminal's size. Smaller than 80x25: the status rows 24-25 go on its
+  // last two rows, rows from the top fill what is left above them, and
+  // columns past its width are not drawn.
+  int term_rows = TextScreen::kRows;
+  int term_columns = TextScreen::kColumns;
 };
+
+// The terminal row that shows screen row `row`; 0 when it is not shown.
+int terminal_row(const ShownScreen& shown, int row);
 
 // The SGR sequence for a PC attribute: ANSI colour order, bright as bold,
 // blink as SGR 5.

@@ -1,5 +1,8 @@
 #include "platform/linux/terminal_view.h"
 
+#include <sys/ioctl.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -24,9 +27,29 @@ void TerminalView::take_over() {
   active_ = fdutil::write_all(fd_, kViewTakeOver);
 }
 
+// A terminal smaller than the screen shows the status line at its bottom and
+// what fits above; the sysop is told once which rows and columns are missing.
+void TerminalView::look_at_size() {
+  winsize ws{};
+  if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+  const int rows = std::min<int>(ws.ws_row, TextScreen::kRows);
+  const int columns = std::min<int>(ws.ws_col, TextScreen::kColumns);
+  if (rows == shown_.term_rows && columns == shown_.term_columns) return;
+  shown_.term_rows = rows;
+  shown_.term_columns = columns;
+  shown_.valid = false;
+  out_ += "\x1b[0m\x1b[2J";  // what the old size left behind goes
+  if (size_noted_ || (rows == TextScreen::kRows && columns == TextScreen::kColumns)) return;
+  size_noted_ = true;
+  std::string note = small_terminal_note(columns, rows);
+  out_ += "\x1b]2;" + note + "\x07";  // in the title, where it hides nothing
+  keep_message(note + "\r\n");
+}
+
 void TerminalView::render(const TextScreen& screen) {
   if (!active_) return;
   out_.clear();
+  look_at_size();
   render_update(shown_, screen, out_);
   if (!out_.empty() && !fdutil::write_all(fd_, out_)) shown_.valid = false;
 }
@@ -48,6 +71,20 @@ bool TerminalView::keep_message(std::string_view text) {
 
 void TerminalView::resume() {
   if (!active_) take_over();
+}
+
+std::string small_terminal_note(int columns, int rows) {
+  std::string note = "tavisel: this terminal is " + std::to_string(columns) + "x" +
+                     std::to_string(rows) + ", smaller than the door's 80x25:";
+  if (rows < TextScreen::kRows) {
+    note += " the status line is on its last rows, screen rows " +
+            std::to_string(std::max(1, rows - 1)) + "-23 are not shown";
+  }
+  if (columns < TextScreen::kColumns) {
+    if (rows < TextScreen::kRows) note += ",";
+    note += " columns " + std::to_string(columns + 1) + "-80 are not shown";
+  }
+  return note;
 }
 
 std::unique_ptr<ConsoleView> make_terminal_view(int fd) {

@@ -32,6 +32,7 @@ class TerminalView : public ConsoleView {
 
  private:
   void take_over();
+  void look_at_size();
   int fd_;
   bool active_ = false;
   bool true_colour_ = false;
@@ -39,7 +40,11 @@ class TerminalView : public ConsoleView {
   std::string out_;
   std::string messages_;
   int messages_fd_ = 2;
+  bool size_noted_ = false;
 };
+
+// What the sysop is told once about a terminal smaller than 80x25.
+std::string small_terminal_note(int columns, int rows);
 
 // The terminal's 24-bit colour is taken from COLORTERM (truecolor or 24bit).
 std::unique_ptr<ConsoleView> make_terminal_view(int fd);
