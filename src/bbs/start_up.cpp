@@ -157,18 +157,34 @@ void remove_stale_temp_menu(Door& door) {
 
 namespace {
 
-// Every whole record of USERON.BBS; nullopt when the file does not open.
-std::optional<std::vector<UseronRecord>> read_useron_file(Door& door) {
+// USERON.BBS as start-up finds it: missing, there but unreadable (then
+// `error` says why), or its whole records.
+struct UseronFile {
+  bool missing = false;
+  std::string error;
+  std::vector<UseronRecord> records;
+  // No line of any caller: a single-line system, node 1 whoever calls.
+  bool single_line() const { return missing || (error.empty() && records.empty()); }
+};
+
+UseronFile read_useron_file(Door& door) {
+  UseronFile file;
   platform::OpenResult open =
       door.fs.open(door.layer.ra_dir + "UserOn.BBS", Access::read, Share::deny_none);
-  if (!open) return std::nullopt;
-  std::vector<UseronRecord> records;
+  if (!open) {
+    file.missing =
+        open.error == platform::kDosFileNotFound || open.error == platform::kDosPathNotFound;
+    if (!file.missing) file.error = open.message;
+    return file;
+  }
   UseronRecord entry;
+  long got = 0;
   // A partial record at the end is no record.
-  while (open.file.read(entry.bytes.data(), entry.bytes.size()) ==
+  while ((got = open.file.read(entry.bytes.data(), entry.bytes.size())) ==
          static_cast<long>(UseronRecord::kSize))
-    records.push_back(entry);
-  return records;
+    file.records.push_back(entry);
+  if (got < 0) file.error = "a read failed";
+  return file;
 }
 
 void note(Door& door, const std::string& text) {
@@ -183,17 +199,23 @@ bool node_known_before_caller(Door& door) {
     door.call.node_number = *door.settings.node;
     return true;
   }
-  // No line of any caller: a single-line system, node 1 whoever calls.
-  auto records = read_useron_file(door);
-  return !records || records->empty();
+  return read_useron_file(door).single_line();
 }
 
 void read_useron_entry(Door& door) {
-  auto records = read_useron_file(door);
+  const UseronFile file = read_useron_file(door);
+  const std::vector<UseronRecord>* records = &file.records;
   const std::string name = door.record.user_name();
   const std::optional<uint8_t> fixed = door.settings.node;
   if (fixed) door.call.node_number = *fixed;
-  if (!records || records->empty()) return;
+  if (!file.error.empty() && !fixed) {
+    // Lines may be in it: node 1 would be a guess like any other.
+    door.call.node_number = kNodeUnknown;
+    note(door, "USERON.BBS cannot be read (" + file.error +
+                   "): node unknown, nothing of any node written; set TAVISEL_NODE");
+    end_program(door, 0);
+  }
+  if (file.single_line() || !file.error.empty()) return;
 
   std::vector<int32_t> lines;  // indexes of the records with the caller's name
   for (int32_t i = 0; i < static_cast<int32_t>(records->size()); ++i)

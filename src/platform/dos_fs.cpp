@@ -357,7 +357,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
   auto fail = [&](const std::string& what) {
     const int err = errno;
     ::unlink(fresh.c_str());
-    error = target + ": " + what + ": " + std::strerror(err);
+    error = what + ": " + std::strerror(err);  // the caller names the file
     return false;
   };
   int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -369,7 +369,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
   if (::rename(fresh.c_str(), target.c_str()) != 0) return fail("rename");
   if (!sync_directory(dir)) {
     // The new file is in place; only its durability across a power loss is in doubt.
-    error = dir + ": sync: " + std::strerror(errno);
+    error = "its directory " + dir + ": sync: " + std::strerror(errno);
     return false;
   }
   return true;
