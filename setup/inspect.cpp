@@ -11,7 +11,6 @@
 #include "records/caller_record.h"
 #include "records/ra_menu_record.h"
 #include "records/useron_record.h"
-
 #include "term/utils.h"
 
 namespace setup {

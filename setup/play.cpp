@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cp437_text.h"
-
 #include "term/utils.h"
 
 namespace setup {

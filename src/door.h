@@ -35,9 +35,9 @@
 struct Devices {
   std::unique_ptr<platform::Clock> clock;
   std::unique_ptr<platform::Waiter> waiter;
-  std::unique_ptr<platform::SerialLink> link;          // null: no caller's line
-  std::unique_ptr<platform::LocalKeyboard> keyboard;   // null: headless
-  std::unique_ptr<platform::ConsoleView> view;         // null: headless
+  std::unique_ptr<platform::SerialLink> link;         // null: no caller's line
+  std::unique_ptr<platform::LocalKeyboard> keyboard;  // null: headless
+  std::unique_ptr<platform::ConsoleView> view;        // null: headless
   std::unique_ptr<platform::Speaker> speaker;
   std::unique_ptr<platform::ProcessRunner> runner;
   // Where console messages go when there is no view (standard error).

@@ -147,7 +147,8 @@ void set_up_console(Door& door) {
 // The local speaker as the setting names it; a speaker that cannot be opened
 // is named on standard error and the music stays silent.
 std::unique_ptr<platform::Speaker> make_speaker(const SpeakerSetting& setting) {
-  if (setting.kind == SpeakerSetting::Kind::silent) return std::make_unique<platform::SilentSpeaker>();
+  if (setting.kind == SpeakerSetting::Kind::silent)
+    return std::make_unique<platform::SilentSpeaker>();
   std::string device = setting.device;
   std::string error;
   if (setting.kind == SpeakerSetting::Kind::pcspkr) device = platform::find_pc_speaker_device();

@@ -13,11 +13,11 @@ constexpr std::string_view kTitleGlyphs[25] = {
     "H                                                                              H",
     "H                                                                              H",
     "H   ##########   ######   ##      ## ######   ######## ########## ##           H",
-    "H     ..##.....##  ....## ##..    ##.. ##...##  .......##.........##..         H",
-    "H       ##..   ##########.##..    ##.. ##..   ######   ########   ##..         H",
-    "H       ##..   ##......##.. ##  ##  .. ##..     ....## ##........ ##..         H",
-    "H       ##..   ##..    ##..   ##  .. ###### ########  .########## ##########   H",
-    "H         ..     ..      ..     ..     ...... ........   .......... .......... H",
+    "H     ::##:::::##  ::::## ##::    ##:: ##:::##  :::::::##:::::::::##::         H",
+    "H       ##::   ##########:##::    ##:: ##::   ######   ########   ##::         H",
+    "H       ##::   ##::::::##:: ##  ##  :: ##::     ::::## ##:::::::: ##::         H",
+    "H       ##::   ##::    ##::   ##  :: ###### ########  :########## ##########   H",
+    "H         ::     ::      ::     ::     :::::: ::::::::   :::::::::: :::::::::: H",
     "H                                                                              H",
     "H          ----------------------------------------------------------          H",
     "H                                                                              H",
@@ -130,7 +130,7 @@ uint8_t glyph(char c) {
   switch (c) {
     case '#':
       return 219;  // full block
-    case '.':
+    case ':':
       return 176;  // light shade
     case '=':
       return 205;
@@ -161,7 +161,7 @@ Picture decode(const Rows& glyphs, const Rows& colours) {
   Picture p{};
   for (int row = 0; row < platform::TextScreen::kRows; ++row)
     for (int col = 0; col < platform::TextScreen::kColumns; ++col)
-      p[static_cast<size_t>(row * platform::TextScreen::kColumns + col)] = {
+      p[static_cast<size_t>(row) * platform::TextScreen::kColumns + static_cast<size_t>(col)] = {
           glyph(glyphs[row][col]), colour(colours[row][col])};
   return p;
 }

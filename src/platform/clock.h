@@ -10,9 +10,9 @@ constexpr uint32_t kTicksPerDay = 1573040;
 constexpr uint32_t kTicksPerMinute = 1092;
 
 struct LocalTime {
-  int year = 1980, month = 1, day = 1;   // month 1-12, day 1-31
+  int year = 1980, month = 1, day = 1;  // month 1-12, day 1-31
   int hour = 0, minute = 0, second = 0, hundredths = 0;
-  int weekday = 2;                       // 0 = Sunday
+  int weekday = 2;  // 0 = Sunday
 };
 
 // Ticks since midnight for a time of day given in milliseconds.

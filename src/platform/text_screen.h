@@ -89,11 +89,11 @@ class TextScreen {
     }
   }
 
-  void clear();          // the window, in the current attribute; cursor to its top left
-  void clear_to_eol();   // from the cursor to the window's right edge
-  void insert_line();    // at the cursor row, inside the window
+  void clear();         // the window, in the current attribute; cursor to its top left
+  void clear_to_eol();  // from the cursor to the window's right edge
+  void insert_line();   // at the cursor row, inside the window
   void delete_line();
-  void scroll_up();      // the window one line
+  void scroll_up();  // the window one line
 
   const Cell& at(int column, int row) const { return cells_[index(column, row)]; }
   void put(int column, int row, Cell cell) { cells_[index(column, row)] = cell; }

@@ -10,9 +10,13 @@
 namespace rec {
 
 template <size_t N>
-uint8_t u8(const std::array<uint8_t, N>& b, size_t off) { return b[off]; }
+uint8_t u8(const std::array<uint8_t, N>& b, size_t off) {
+  return b[off];
+}
 template <size_t N>
-void put_u8(std::array<uint8_t, N>& b, size_t off, uint8_t v) { b[off] = v; }
+void put_u8(std::array<uint8_t, N>& b, size_t off, uint8_t v) {
+  b[off] = v;
+}
 
 template <size_t N>
 uint16_t u16(const std::array<uint8_t, N>& b, size_t off) {
@@ -25,9 +29,13 @@ void put_u16(std::array<uint8_t, N>& b, size_t off, uint16_t v) {
 }
 
 template <size_t N>
-int16_t s16(const std::array<uint8_t, N>& b, size_t off) { return static_cast<int16_t>(u16(b, off)); }
+int16_t s16(const std::array<uint8_t, N>& b, size_t off) {
+  return static_cast<int16_t>(u16(b, off));
+}
 template <size_t N>
-void put_s16(std::array<uint8_t, N>& b, size_t off, int16_t v) { put_u16(b, off, static_cast<uint16_t>(v)); }
+void put_s16(std::array<uint8_t, N>& b, size_t off, int16_t v) {
+  put_u16(b, off, static_cast<uint16_t>(v));
+}
 
 template <size_t N>
 uint32_t u32(const std::array<uint8_t, N>& b, size_t off) {
@@ -39,9 +47,13 @@ void put_u32(std::array<uint8_t, N>& b, size_t off, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 template <size_t N>
-int32_t s32(const std::array<uint8_t, N>& b, size_t off) { return static_cast<int32_t>(u32(b, off)); }
+int32_t s32(const std::array<uint8_t, N>& b, size_t off) {
+  return static_cast<int32_t>(u32(b, off));
+}
 template <size_t N>
-void put_s32(std::array<uint8_t, N>& b, size_t off, int32_t v) { put_u32(b, off, static_cast<uint32_t>(v)); }
+void put_s32(std::array<uint8_t, N>& b, size_t off, int32_t v) {
+  put_u32(b, off, static_cast<uint32_t>(v));
+}
 
 // String[max]: a length byte, then up to max characters. A length byte above
 // max reads as max, so a damaged record never reads past its field.
@@ -59,8 +71,12 @@ void put_str(std::array<uint8_t, N>& b, size_t off, size_t max, std::string_view
 }
 
 template <size_t N>
-bool flag(const std::array<uint8_t, N>& b, size_t off) { return b[off] != 0; }
+bool flag(const std::array<uint8_t, N>& b, size_t off) {
+  return b[off] != 0;
+}
 template <size_t N>
-void put_flag(std::array<uint8_t, N>& b, size_t off, bool v) { b[off] = v ? 1 : 0; }
+void put_flag(std::array<uint8_t, N>& b, size_t off, bool v) {
+  b[off] = v ? 1 : 0;
+}
 
 }  // namespace rec

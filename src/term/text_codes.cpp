@@ -288,10 +288,9 @@ bool text_codes_idle(const Door& door) {
   const TextCodeState& c = door.codes;
   if (c.text_codes_enabled && !c.pending_code.empty()) return false;
   return !c.control_codes_enabled ||
-         !(c.file_name.open || c.command_text.open || c.colour_digits.open || c.prompt_digits.open ||
-           c.k_pending || c.f_pending);
+         !(c.file_name.open || c.command_text.open || c.colour_digits.open ||
+           c.prompt_digits.open || c.k_pending || c.f_pending);
 }
-
 
 std::string text_code_value(Door& door, uint8_t code, uint8_t letter) {
   if (!door.codes.control_codes_enabled) return one(code) + one(letter);

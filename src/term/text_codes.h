@@ -24,7 +24,8 @@ inline bool text_code_byte(uint8_t byte, bool backtick_codes, bool control_codes
   if (byte == '`') return backtick_codes;
   if (byte >= 32 || !control_codes) return false;
   // Ctrl-A, F, G, K, W, X and Z.
-  return byte == 1 || byte == 6 || byte == 7 || byte == 11 || byte == 23 || byte == 24 || byte == 26;
+  return byte == 1 || byte == 6 || byte == 7 || byte == 11 || byte == 23 || byte == 24 ||
+         byte == 26;
 }
 
 // The text a data code (Ctrl-F or Ctrl-K, then its letter) stands for,

@@ -44,7 +44,8 @@ std::string trim_blanks(std::string_view text) { return trim_left(trim_right(tex
 std::string with_backslash(std::string_view text) {
   std::string out = trim_blanks(text);
   // A host path ending in "/" already has its separator.
-  if (!out.empty() && out.back() != ':' && out.back() != '\\' && out.back() != '/') out.push_back('\\');
+  if (!out.empty() && out.back() != ':' && out.back() != '\\' && out.back() != '/')
+    out.push_back('\\');
   return out;
 }
 
@@ -53,15 +54,24 @@ char last_char(std::string_view text) { return text.empty() ? '\0' : text.back()
 uint8_t upcase_char(uint8_t c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
   switch (c) {
-    case 129: return 154;
-    case 130: return 144;
-    case 132: return 142;
-    case 134: return 143;
-    case 135: return 128;
-    case 145: return 146;
-    case 148: return 153;
-    case 164: return 165;
-    default: return c;
+    case 129:
+      return 154;
+    case 130:
+      return 144;
+    case 132:
+      return 142;
+    case 134:
+      return 143;
+    case 135:
+      return 128;
+    case 145:
+      return 146;
+    case 148:
+      return 153;
+    case 164:
+      return 165;
+    default:
+      return c;
   }
 }
 
@@ -162,7 +172,9 @@ void delay_ms(Door& door, uint16_t ms) {
   // the tick count at midnight does not end or stretch the wait.
   const uint32_t wanted = (ms + 27u) / 55u;
   const uint32_t start = clock.ticks();
-  auto passed = [&] { return (clock.ticks() + platform::kTicksPerDay - start) % platform::kTicksPerDay; };
+  auto passed = [&] {
+    return (clock.ticks() + platform::kTicksPerDay - start) % platform::kTicksPerDay;
+  };
   while (passed() < wanted) {
     poll_input(door);
     release_time_slice(door);

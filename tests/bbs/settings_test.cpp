@@ -86,15 +86,16 @@ TEST(Settings, GoodValuesBecomeTypedFields) {
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(s.console.kind,
               value[0] == 't' ? ConsoleSetting::Kind::tty : ConsoleSetting::Kind::none);
-  }  struct SpeakerCase {
+  }
+  struct SpeakerCase {
     const char* value;
     SpeakerSetting::Kind kind;
     const char* device;
   };
-  for (const SpeakerCase& c : {SpeakerCase{"off", SpeakerSetting::Kind::silent, ""},
-                               SpeakerCase{"pcspkr", SpeakerSetting::Kind::pcspkr, ""},
-                               SpeakerCase{"/dev/input/event3", SpeakerSetting::Kind::device,
-                                           "/dev/input/event3"}}) {
+  for (const SpeakerCase& c :
+       {SpeakerCase{"off", SpeakerSetting::Kind::silent, ""},
+        SpeakerCase{"pcspkr", SpeakerSetting::Kind::pcspkr, ""},
+        SpeakerCase{"/dev/input/event3", SpeakerSetting::Kind::device, "/dev/input/event3"}}) {
     SCOPED_TRACE(c.value);
     s = settings_from({{"TAVISEL_SPEAKER", c.value}}, problems);
     EXPECT_TRUE(problems.empty());

@@ -1,12 +1,11 @@
 // The built door on a socket, as a BBS runs it for a caller on the line: keys
 // in, the hand-off out, and every way the line can go away.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -58,9 +57,12 @@ class CallerLine : public ::testing::Test {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     support::ProcessOptions o;
     o.argv = {TAVISEL_BINARY};
-    o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()}, {"TAVISEL_HOME", tree.root() + "DOOR/"},
-             {"TAVISEL_CONSOLE", "none"},            {"TAVISEL_LINK", "fd:3"},
-             {"RA", tree.ra_dir()},                  {"PATH", "/usr/bin:/bin"}};
+    o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()},
+             {"TAVISEL_HOME", tree.root() + "DOOR/"},
+             {"TAVISEL_CONSOLE", "none"},
+             {"TAVISEL_LINK", "fd:3"},
+             {"RA", tree.ra_dir()},
+             {"PATH", "/usr/bin:/bin"}};
     o.cwd = tree.start_dir();
     o.fds = {{3, sv[1]}};
     door = std::make_unique<support::Process>(o);
@@ -104,7 +106,9 @@ class CallerLine : public ::testing::Test {
     }
     return out;
   }
-  void send(const std::string& bytes) { ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   void hang_up() {
     close(sv[0]);
     sv[0] = -1;
@@ -202,7 +206,8 @@ TEST_F(CallerLine, ThePeerClosingIsALostCarrier) {
 
 TEST_F(CallerLine, ClosingInTheMiddleOfAScreenIsALostCarrier) {
   std::string big = "\x1b[2J";
-  while (big.size() < 2 * 1024 * 1024) big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
+  while (big.size() < 2 * 1024 * 1024)
+    big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
   screen(big);
   start();
   ASSERT_TRUE(read_until("long screen")) << received.size();

@@ -60,7 +60,12 @@ TEST_F(DoorRun, NoBbsFoundEndsWithTheMessageAndCode0) {
 }
 
 TEST_F(DoorRun, AValidTreeLeavesTheFallbackAndTheCallerRecordWrittenBack) {
-  tree.exitinfo().user_name("Joe Caller").baud(0).time_limit(60).menu_stack(1, "MAIN").menu_pointer(1);
+  tree.exitinfo()
+      .user_name("Joe Caller")
+      .baud(0)
+      .time_limit(60)
+      .menu_stack(1, "MAIN")
+      .menu_pointer(1);
   tree.exitinfo().u8(2000, 0xAB);  // a byte the door does not know
   support::RawImage header(464);
   header.str(131, "MAIN prompt");

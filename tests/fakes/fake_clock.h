@@ -17,7 +17,7 @@ class FakeClock : public platform::Clock {
   void set_time(platform::LocalTime t);
 
  private:
-  int64_t start_day_ = 0;        // days since 1970-01-01
+  int64_t start_day_ = 0;  // days since 1970-01-01
   uint64_t start_ms_of_day_ = 0;
   uint64_t elapsed_ms_ = 0;
 };

@@ -1,5 +1,4 @@
 #include "platform/linux/fd_link.h"
-#include "support/pty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstring>
+
+#include "support/pty.h"
 
 using platform::FdLink;
 using platform::LinkOptions;

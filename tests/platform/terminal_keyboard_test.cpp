@@ -1,5 +1,4 @@
 #include "platform/linux/terminal_keyboard.h"
-#include "support/pty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 
 #include "platform/linux/terminal_view.h"
 #include "platform/text_screen.h"
+#include "support/pty.h"
 
 using platform::TerminalKeyboard;
 

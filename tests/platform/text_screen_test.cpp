@@ -19,10 +19,10 @@ TEST(TextScreen, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
   s.goto_xy(79, 23);
   s.attribute = 0x1E;
   s.write("abc");
-  EXPECT_EQ(row_text(s, 22, 79, 80), "ab");   // scrolled up one line
+  EXPECT_EQ(row_text(s, 22, 79, 80), "ab");  // scrolled up one line
   EXPECT_EQ(row_text(s, 23, 1, 2), "c ");
   EXPECT_EQ(s.at(1, 23).attr, 0x1E);
-  EXPECT_EQ(s.at(1, 24).ch, 'S');             // rows outside the window untouched
+  EXPECT_EQ(s.at(1, 24).ch, 'S');  // rows outside the window untouched
   EXPECT_EQ(s.where_x(), 2);
   EXPECT_EQ(s.where_y(), 23);
 }

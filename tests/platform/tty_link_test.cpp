@@ -1,5 +1,4 @@
 #include "platform/linux/tty_link.h"
-#include "support/pty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
+
+#include "support/pty.h"
 
 using platform::TtyLink;
 

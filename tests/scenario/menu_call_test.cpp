@@ -1,7 +1,7 @@
 // Whole calls of the menu: what the caller types, and what RA finds after.
-#include <gtest/gtest.h>
-
 #include "support/menu_call.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -11,7 +11,7 @@ const std::string kUp = "\x1b[A", kDown = "\x1b[B", kRight = "\x1b[C", kLeft = "
 
 // Two columns: A B C at column 10 (rows 5-7), D E at column 40 (rows 5-6).
 void two_columns(MenuCall& call) {
-  call.menu.slots = {{'A', 10, 5, "Alpha"}, {'D', 40, 5, "Delta"}, {'B', 10, 6, "|14Bravo"},
+  call.menu.slots = {{'A', 10, 5, "Alpha"}, {'D', 40, 5, "Delta"},   {'B', 10, 6, "|14Bravo"},
                      {'E', 40, 6, "Echo"},  {'C', 10, 7, "Charlie"}, {'H', 0, 0, "Hidden"}};
   call.entries = {{"A", 7, "chose A"}, {"B", 7, "chose B"}, {"C", 7, "chose C"},
                   {"D", 7, "chose D"}, {"E", 7, "chose E"}, {"H", 7, "chose H"},

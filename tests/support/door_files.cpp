@@ -1,9 +1,10 @@
 #include "support/door_files.h"
-#include "support/raw_bytes.h"
 
 #include <fstream>
 #include <random>
 #include <stdexcept>
+
+#include "support/raw_bytes.h"
 
 namespace support::door_files {
 

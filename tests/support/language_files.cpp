@@ -10,7 +10,6 @@ namespace {
 
 constexpr size_t kLanguageRecord = 466;
 
-
 }  // namespace
 
 std::string language_ra_bytes(const std::vector<LanguageEntry>& entries) {

@@ -28,7 +28,8 @@ class MenuCall {
   door_files::MenuFields menu;
   std::vector<MenuEntry> entries;
   std::vector<MenuEntry> global_entries;  // GLOBALRA.MNU; none when empty
-  std::string screen = "\x1b[2J\x1b[1;1H\xC9\xCD\xCD\xBB MAIN MENU \xC9\xCD\xCD\xBB";  // MAINSCR.ANS
+  std::string screen =
+      "\x1b[2J\x1b[1;1H\xC9\xCD\xCD\xBB MAIN MENU \xC9\xCD\xCD\xBB";  // MAINSCR.ANS
   bool write_menu_config = true;
   bool write_screen = true;
 

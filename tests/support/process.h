@@ -10,11 +10,11 @@
 namespace support {
 
 struct ProcessOptions {
-  std::vector<std::string> argv;                 // argv[0]: path of the program
-  std::map<std::string, std::string> env;        // the whole environment of the child
+  std::vector<std::string> argv;           // argv[0]: path of the program
+  std::map<std::string, std::string> env;  // the whole environment of the child
   std::string cwd;
-  std::map<int, int> fds;                        // child descriptor -> parent descriptor
-  bool null_stdio = true;                        // 0, 1, 2 from /dev/null unless in fds
+  std::map<int, int> fds;  // child descriptor -> parent descriptor
+  bool null_stdio = true;  // 0, 1, 2 from /dev/null unless in fds
 };
 
 class Process {
@@ -41,6 +41,7 @@ struct RunResult {
   int exit_code = -1;
   std::string out, err;
 };
-RunResult run_process(ProcessOptions options, const std::string& input = {}, int timeout_ms = 20000);
+RunResult run_process(ProcessOptions options, const std::string& input = {},
+                      int timeout_ms = 20000);
 
 }  // namespace support

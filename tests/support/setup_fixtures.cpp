@@ -1,4 +1,5 @@
 #include "support/setup_fixtures.h"
+
 #include "support/raw_bytes.h"
 
 namespace support::setup_fixtures {

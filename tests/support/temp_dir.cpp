@@ -8,8 +8,10 @@ namespace support {
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "tavisel-test-XXXXXX").string();
-  if (char* made = mkdtemp(templ.data())) path_ = made;
-  else path_ = std::filesystem::temp_directory_path();
+  if (char* made = mkdtemp(templ.data()))
+    path_ = made;
+  else
+    path_ = std::filesystem::temp_directory_path();
 }
 
 TempDir::~TempDir() {

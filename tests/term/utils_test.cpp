@@ -40,20 +40,26 @@ TEST(Utils, WithBackslash) {
 }
 
 TEST(Utils, UpperCaseWithNationalLetters) {
-  const std::pair<uint8_t, uint8_t> cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {129, 154},
-                                               {130, 144}, {132, 142}, {134, 143}, {135, 128},
-                                               {145, 146}, {148, 153}, {164, 165}, {160, 160},
-                                               {'{', '{'}};
+  const std::pair<uint8_t, uint8_t> cases[] = {
+      {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {129, 154}, {130, 144}, {132, 142}, {134, 143},
+      {135, 128}, {145, 146}, {148, 153}, {164, 165}, {160, 160}, {'{', '{'}};
   for (auto [in, out] : cases) EXPECT_EQ(upcase_char(in), out) << int(in);
   EXPECT_EQ(upcase_string("main\x84"), "MAIN\x8E");
 }
 
 TEST(Utils, TextToIntAndHexValue) {
-  const std::pair<const char*, int32_t> ints[] = {
-      {" 42 ", 42}, {"4x", 0}, {"-17", -17}, {"+3", 3}, {"", 0}, {"-", 0},
-      {"2147483647", 2147483647}, {"2147483648", 0}, {"-2147483648", INT32_MIN}};
+  const std::pair<const char*, int32_t> ints[] = {{" 42 ", 42},
+                                                  {"4x", 0},
+                                                  {"-17", -17},
+                                                  {"+3", 3},
+                                                  {"", 0},
+                                                  {"-", 0},
+                                                  {"2147483647", 2147483647},
+                                                  {"2147483648", 0},
+                                                  {"-2147483648", INT32_MIN}};
   for (auto [in, out] : ints) EXPECT_EQ(text_to_int(in), out) << in;
-  const std::pair<const char*, uint8_t> hexes[] = {{"1e", 30}, {"g7", 7}, {"fff", 255}, {"", 0}, {"zz", 0}};
+  const std::pair<const char*, uint8_t> hexes[] = {
+      {"1e", 30}, {"g7", 7}, {"fff", 255}, {"", 0}, {"zz", 0}};
   for (auto [in, out] : hexes) EXPECT_EQ(hex_value(in), out) << in;
 }
 

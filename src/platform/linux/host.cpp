@@ -1,9 +1,9 @@
 // Host facts for the platform: the executable's directory and the environment.
+#include "platform/host.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include "platform/host.h"
 
 namespace platform {
 
