@@ -259,10 +259,9 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
     }
     const CallerRecord before = *record;
     auto bytes = read_whole_file(ttmp);
-    if (!bytes) {
-      talk.say("  The door left no " + ttmp_name + ".");
-      for (const std::string& why : door_log) talk.say("  The door's reason, in RA's log: " + why);
-    }
+    // What the door logged says why it ended as it did (a refusal, an error).
+    for (const std::string& why : door_log) talk.say("  The door wrote in RA's log: " + why);
+    if (!bytes) talk.say("  The door left no " + ttmp_name + ".");
     RaOutcome outcome = carry_out_hand_off(bytes.value_or(std::string()), *record);
     for (const RaStep& step : outcome.steps) {
       talk.say("  " + step.words);

@@ -173,19 +173,20 @@ void adjust_time(Door& door, int n) {
 
 void default_time_warning(Door& door, uint16_t minutes_left) {
   if (minutes_left >= 1 && minutes_left <= 3) {
-    term::std_writeln(door, prompt_text(door, 65) + " " + std::to_string(minutes_left) + " " +
-                                prompt_text(door, 40) + "!\a");
+    term::std_writeln(door, prompt_text(door, prompt::kTimeRemaining) + " " +
+                                std::to_string(minutes_left) + " " +
+                                prompt_text(door, prompt::kMinutes) + "!\a");
   } else if (minutes_left == 0) {
-    term::std_writeln(door, prompt_text(door, 64));
+    term::std_writeln(door, prompt_text(door, prompt::kDailyLimitExceeded));
     term::wait_output_drained(door);
   }
 }
 
 bool default_inactivity_warning(Door& door, uint16_t idle_minutes) {
   if (idle_minutes == 3) {
-    term::std_writeln(door, prompt_text(door, 67) + "\a");
+    term::std_writeln(door, prompt_text(door, prompt::kInactivityWarning) + "\a");
   } else if (idle_minutes == 4) {
-    term::std_writeln(door, prompt_text(door, 66) + "\a");
+    term::std_writeln(door, prompt_text(door, prompt::kInactivityTimeout) + "\a");
     term::wait_output_drained(door);
     return true;
   }

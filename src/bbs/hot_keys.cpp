@@ -119,7 +119,7 @@ void hk_lock_out(Door& door) {
   term::std_write(door, "`a255:`a7:");
   term::clear_screen(door);
   if (term::show_file(door, "LockOut", "", false) == term::kShowNotFound)
-    term::std_writeln(door, prompt_text(door, 37));
+    term::std_writeln(door, prompt_text(door, prompt::kAccessSuspended));
   log_line(door, "User disconnected after lockout message.");
   term::wait_output_drained(door);
   adjust_time(door, -static_cast<int>(door.record.time_limit()));
@@ -229,7 +229,7 @@ void hk_sysop_command(Door& door, int n) {
     return;
   }
   term::clear_screen(door);
-  term::std_writeln(door, prompt_text(door, 473));
+  term::std_writeln(door, prompt_text(door, prompt::kRunningSysopCommand));
   run_program(door, command);
 }
 

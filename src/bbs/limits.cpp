@@ -40,7 +40,7 @@ std::optional<LimitsRecord> limits_lookup(Door& door, uint16_t level) {
 // language file gives the prompt belongs to showing it, not to a word inside
 // a date (a log line, the status line, a caller's data code).
 std::string month_name(Door& door, int month) {
-  return term::without_text_codes(prompt_text(door, 383 + month));
+  return term::without_text_codes(prompt_text(door, prompt::month(month)));
 }
 
 // Characters from..to of text, counted from 1; fewer when text is shorter.

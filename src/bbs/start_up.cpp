@@ -15,6 +15,7 @@
 #include "bbs/system_log.h"
 #include "door.h"
 #include "platform/host.h"
+#include "platform/record_reader.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
 #include "term/std_output.h"
@@ -157,18 +158,31 @@ void remove_stale_temp_menu(Door& door) {
 
 namespace {
 
-// Every whole record of USERON.BBS; nullopt when the file does not open.
-std::optional<std::vector<UseronRecord>> read_useron_file(Door& door) {
+// USERON.BBS as start-up finds it: missing, there but unreadable (then
+// `error` says why), or its whole records.
+struct UseronFile {
+  bool missing = false;
+  std::string error;
+  std::vector<UseronRecord> records;
+  // No line of any caller: a single-line system, node 1 whoever calls.
+  bool single_line() const { return missing || (error.empty() && records.empty()); }
+};
+
+UseronFile read_useron_file(Door& door) {
+  UseronFile file;
   platform::OpenResult open =
       door.fs.open(door.layer.ra_dir + "UserOn.BBS", Access::read, Share::deny_none);
-  if (!open) return std::nullopt;
-  std::vector<UseronRecord> records;
+  if (!open) {
+    file.missing =
+        open.error == platform::kDosFileNotFound || open.error == platform::kDosPathNotFound;
+    if (!file.missing) file.error = open.message;
+    return file;
+  }
   UseronRecord entry;
-  // A partial record at the end is no record.
-  while (open.file.read(entry.bytes.data(), entry.bytes.size()) ==
-         static_cast<long>(UseronRecord::kSize))
-    records.push_back(entry);
-  return records;
+  platform::RecordReader reader(open.file, UseronRecord::kSize);
+  while (reader.next(entry.bytes.data())) file.records.push_back(entry);
+  if (reader.failed()) file.error = "a read failed";
+  return file;
 }
 
 void note(Door& door, const std::string& text) {
@@ -183,17 +197,23 @@ bool node_known_before_caller(Door& door) {
     door.call.node_number = *door.settings.node;
     return true;
   }
-  // No line of any caller: a single-line system, node 1 whoever calls.
-  auto records = read_useron_file(door);
-  return !records || records->empty();
+  return read_useron_file(door).single_line();
 }
 
 void read_useron_entry(Door& door) {
-  auto records = read_useron_file(door);
+  const UseronFile file = read_useron_file(door);
+  const std::vector<UseronRecord>* records = &file.records;
   const std::string name = door.record.user_name();
   const std::optional<uint8_t> fixed = door.settings.node;
   if (fixed) door.call.node_number = *fixed;
-  if (!records || records->empty()) return;
+  if (!file.error.empty() && !fixed) {
+    // Lines may be in it: node 1 would be a guess like any other.
+    door.call.node_number = kNodeUnknown;
+    note(door, "USERON.BBS cannot be read (" + file.error +
+                   "): node unknown, nothing of any node written; set TAVISEL_NODE");
+    end_program(door, 0);
+  }
+  if (file.single_line() || !file.error.empty()) return;
 
   std::vector<int32_t> lines;  // indexes of the records with the caller's name
   for (int32_t i = 0; i < static_cast<int32_t>(records->size()); ++i)
@@ -264,10 +284,10 @@ void door_start_up(Door& door) {
   if (!node_known) remove_stale_temp_menu(door);
 
   load_language(door);
-  door.layer.chat_start_text = prompt_text(door, 69);
-  door.layer.chat_end_text = prompt_text(door, 71);
-  door.layer.shell_start_text = "\r\n" + prompt_text(door, 72) + "\r\n";
-  door.layer.shell_end_text = "\r\n" + prompt_text(door, 73) + "\r\n";
+  door.layer.chat_start_text = prompt_text(door, prompt::kChatStart);
+  door.layer.chat_end_text = prompt_text(door, prompt::kChatEnd);
+  door.layer.shell_start_text = "\r\n" + prompt_text(door, prompt::kShellStart) + "\r\n";
+  door.layer.shell_end_text = "\r\n" + prompt_text(door, prompt::kShellEnd) + "\r\n";
 
   door.call.local_mode = door.record.baud() == 0;
   if (door.call.local_mode && door.dev.open_local_console) {

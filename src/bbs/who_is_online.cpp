@@ -42,7 +42,7 @@ bool hidden_sysop(Door& door, const UseronRecord& entry) {
 
 std::string status_text(Door& door, const UseronRecord& entry) {
   const uint8_t status = entry.status();
-  if (status <= 5) return prompt_text(door, 170 + status);
+  if (status <= 5) return prompt_text(door, prompt::line_status(status));
   // 255: the entry carries its own status text.
   if (status == 255 && !entry.status_text().empty()) return term::literal_text(entry.status_text());
   return "Unknown";
@@ -65,10 +65,10 @@ bool show_list(Door& door) {
   return true;
 }
 
-// The line number typed at prompt 98: at most two digits, no leading zero.
+// The line number typed at the line prompt: at most two digits, no leading zero.
 uint8_t read_line_number(Door& door) {
   line_end(door);
-  term::std_write(door, prompt_text(door, 98));
+  term::std_write(door, prompt_text(door, prompt::kChooseLine));
   int number = 0;
   for (;;) {
     const uint8_t k = term::read_key(door);
@@ -98,7 +98,7 @@ std::optional<UseronRecord> find_line(Door& door, uint8_t n) {
 }
 
 void press_enter(Door& door) {
-  term::std_write(door, prompt_text(door, 258));
+  term::std_write(door, prompt_text(door, prompt::kPressEnter));
   term::wait_key_in(door, "\r");
 }
 
@@ -113,43 +113,44 @@ std::string read_message(Door& door) {
 void send_message(Door& door, uint8_t n) {
   std::optional<UseronRecord> entry = find_line(door, n);
   if (!entry || entry->name().empty() || hidden_sysop(door, *entry)) {
-    term::std_writeln(door, prompt_text(door, 99));
+    term::std_writeln(door, prompt_text(door, prompt::kNobodyOnLine));
     press_enter(door);
     return;
   }
   const std::string name = entry->name();
   if (entry->attribute() & kDoNotDisturb) {
-    term::std_writeln(
-        door, term::literal_text(name.substr(0, name.find(' '))) + " " + prompt_text(door, 100));
+    term::std_writeln(door, term::literal_text(name.substr(0, name.find(' '))) + " " +
+                                prompt_text(door, prompt::kDoNotDisturb));
     press_enter(door);
     return;
   }
   line_end(door);
-  term::std_writeln(door, "`a11:" + prompt_text(door, 102) + " " + term::literal_text(name) + " ");
+  term::std_writeln(
+      door, "`a11:" + prompt_text(door, prompt::kMessageTo) + " " + term::literal_text(name) + " ");
   term::std_write(door, "`a15::");
   const std::string message = read_message(door);
   line_end(door);
   if (message.empty()) {
-    term::std_writeln(door, prompt_text(door, 104));
+    term::std_writeln(door, prompt_text(door, prompt::kAborted));
     return;
   }
   line_end(door);
-  term::std_write(door, "`a3:" + prompt_text(door, 105));
+  term::std_write(door, "`a3:" + prompt_text(door, prompt::kProcessing));
   // A message that could not be stored is not reported as sent.
   const bool sent = append_node_message(door, n, message);
-  term::std_writeln(door, prompt_text(door, sent ? 106 : 104));
+  term::std_writeln(door, prompt_text(door, sent ? prompt::kMessageSent : prompt::kAborted));
 }
 
 }  // namespace
 
 std::string who_list_heading(Door& door) {
-  std::string title = prompt_text(door, 168) + " " + door.config.system_name();
+  std::string title = prompt_text(door, prompt::kCallersOnLine) + " " + door.config.system_name();
   title = title.substr(0, std::min<size_t>(title.size(), 80));
   const std::string x = term::int_to_str(40 - static_cast<int>(title.size() / 2));
   std::string text = "`x" + x + ":`a15:" + title + "\r\n";
   text += "`x" + x + ":`a12:`d196," + term::int_to_str(static_cast<int>(title.size())) + ":\r\n";
   text += "`a10:\r\n";
-  text += "`x1:" + prompt_text(door, 169) + "\r\n";
+  text += "`x1:" + prompt_text(door, prompt::kCallersHeading) + "\r\n";
   text += "`a2:`d196,79:\r\n";
   return text;
 }

@@ -159,10 +159,10 @@ uint8_t colour(char c) {
 
 Picture decode(const Rows& glyphs, const Rows& colours) {
   Picture p{};
+  size_t cell = 0;
   for (int row = 0; row < platform::TextScreen::kRows; ++row)
     for (int col = 0; col < platform::TextScreen::kColumns; ++col)
-      p[static_cast<size_t>(row) * platform::TextScreen::kColumns + static_cast<size_t>(col)] = {
-          glyph(glyphs[row][col]), colour(colours[row][col])};
+      p[cell++] = {glyph(glyphs[row][col]), colour(colours[row][col])};
   return p;
 }
 

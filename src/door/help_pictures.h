@@ -7,8 +7,8 @@
 
 namespace door {
 
-using Picture = std::array<platform::Cell, static_cast<size_t>(platform::TextScreen::kColumns) *
-                                               platform::TextScreen::kRows>;
+using Picture =
+    std::array<platform::Cell, platform::TextScreen::kColumns * platform::TextScreen::kRows>;
 
 const Picture& title_picture();
 const Picture& frame_picture();

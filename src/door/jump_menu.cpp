@@ -182,6 +182,7 @@ void open_jump_menu(Door& door, bool for_caller) {
   std::vector<JumpEntry> list = jump_list(door, for_caller);
   draw_list_box(door, kJumpTitle);
   std::vector<std::string> descriptions;
+  descriptions.reserve(list.size());
   for (const JumpEntry& e : list) descriptions.push_back(e.description);
   int chosen = choose_from_list(door, descriptions);
   term::set_background(door, 0);

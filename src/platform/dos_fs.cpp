@@ -269,19 +269,43 @@ int dos_error_for(int err) {
   }
 }
 
+// True when the locked descriptor still is the file the name gives: the
+// holder before us may have removed (or replaced) it while we opened it.
+bool still_named(int fd, const std::string& host) {
+  struct stat held {
+  }, named{};
+  if (::fstat(fd, &held) != 0 || held.st_nlink == 0) return false;
+  return ::stat(host.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
+}
+
 OpenResult open_host(const std::string& host, int flags, Share share, bool truncate) {
   OpenResult res;
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    res.error = dos_error_for(errno);
-    res.message = host + ": " + std::strerror(errno);
-    return res;
-  }
-  if (!take_share_lock(fd, share)) {
+  int fd = -1;
+  // A lock on a file that has lost its name guards nothing: what is written
+  // there nobody reads. Open the name again (bounded: each retry means that
+  // another holder removed the file meanwhile).
+  for (int tries = 0;; ++tries) {
+    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      res.error = dos_error_for(errno);
+      res.message = host + ": " + std::strerror(errno);
+      return res;
+    }
+    if (!take_share_lock(fd, share)) {
+      ::close(fd);
+      res.error = kDosSharingViolation;
+      res.message = host + ": in use by another program";
+      return res;
+    }
+    if (share != Share::deny_write && share != Share::deny_all) break;
+    if (still_named(fd, host)) break;
     ::close(fd);
-    res.error = kDosSharingViolation;
-    res.message = host + ": in use by another program";
-    return res;
+    if (tries == 100) {
+      res.error = kDosSharingViolation;
+      res.message = host + ": removed again each time it was opened";
+      return res;
+    }
   }
   if (truncate && ::ftruncate(fd, 0) != 0) {
     res.error = dos_error_for(errno);
@@ -357,7 +381,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
   auto fail = [&](const std::string& what) {
     const int err = errno;
     ::unlink(fresh.c_str());
-    error = target + ": " + what + ": " + std::strerror(err);
+    error = what + ": " + std::strerror(err);  // the caller names the file
     return false;
   };
   int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -369,7 +393,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
   if (::rename(fresh.c_str(), target.c_str()) != 0) return fail("rename");
   if (!sync_directory(dir)) {
     // The new file is in place; only its durability across a power loss is in doubt.
-    error = dir + ": sync: " + std::strerror(errno);
+    error = "its directory " + dir + ": sync: " + std::strerror(errno);
     return false;
   }
   return true;

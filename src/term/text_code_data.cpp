@@ -29,7 +29,9 @@ std::string number(int64_t n) { return std::to_string(n); }
 // belongs to showing the prompt, not to a word inside other text.
 std::string prompt_word(Door& door, int n) { return without_text_codes(bbs::prompt_text(door, n)); }
 
-std::string yes_no(Door& door, bool yes) { return prompt_word(door, yes ? 117 : 118); }
+std::string yes_no(Door& door, bool yes) {
+  return prompt_word(door, yes ? bbs::prompt::kOn : bbs::prompt::kOff);
+}
 
 std::string caller_date(Door& door, std::string_view date) {
   return caller_text(bbs::format_date(door, date));
@@ -158,12 +160,12 @@ std::string ctrl_f_text(Door& door, uint8_t letter) {
     case '6':
       return caller_date(door, r.subscription_date());
     case '<':
-      return prompt_word(door, 476 + r.date_format());
+      return prompt_word(door, bbs::prompt::date_format(r.date_format()));
     case '=':
       return yes_no(door, !r.forward_to().empty());
     case '>': {
       const std::string to = r.forward_to();
-      return to.empty() ? prompt_word(door, 489) : caller_text(to);
+      return to.empty() ? prompt_word(door, bbs::prompt::kNobody) : caller_text(to);
     }
     case '?':
       return ratio(r.downloads(), r.uploads());
@@ -182,7 +184,7 @@ std::string ctrl_f_text(Door& door, uint8_t letter) {
     case '&':
       return caller_text(r.address3());
     case '\'':
-      return prompt_word(door, 651 + r.sex());
+      return prompt_word(door, bbs::prompt::sex(r.sex()));
     case '!':
       return caller_text(std::string(1, static_cast<char>(r.default_protocol())));
     case '*':
@@ -218,9 +220,9 @@ std::optional<std::string> ctrl_k_text(Door& door, uint8_t letter) {
     case 'F':
       return number(r.number_pages());
     case 'G':
-      return prompt_word(door, 251 + door.dev.clock->now().weekday);
+      return prompt_word(door, bbs::prompt::weekday(door.dev.clock->now().weekday));
     case 'S':
-      return prompt_word(door, 251 + door.dev.clock->now().weekday).substr(0, 3);
+      return prompt_word(door, bbs::prompt::weekday(door.dev.clock->now().weekday)).substr(0, 3);
     case 'H':
       return user_count(door);
     case 'I':

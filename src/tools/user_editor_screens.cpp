@@ -32,7 +32,8 @@ class Canvas {
   void put(int column, int row, uint8_t ch, uint8_t attr) {
     const int x = column - column_, y = row - row_;
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    cells_[static_cast<size_t>(y * width_ + x)] = platform::Cell{ch, attr};
+    cells_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] =
+        platform::Cell{ch, attr};
   }
   void text(int column, int row, std::string_view t, uint8_t attr) {
     for (size_t i = 0; i < t.size(); ++i)

@@ -254,6 +254,36 @@ TEST_F(NodeFilesTest, AHeldMessageFileIsWaitedForABoundedTime) {
 
 // ---- System log ----
 
+// Another node holding RA's log is waited for, a second at most: a line is
+// given up only then, and the sysop hears of it.
+TEST_F(NodeFilesTest, AHeldLogIsWaitedForABoundedTime) {
+  config(support::ConfigImage().log_file("C:\\RA\\RA.LOG"));
+  for (uint64_t release_ms : {uint64_t{300}, uint64_t{60000}}) {
+    SCOPED_TRACE(release_ms);
+    at(14, 7);
+    write("RA/RA.LOG", "theirs\r\n");
+    auto held =
+        door().fs.open("C:\\RA\\RA.LOG", platform::Access::read_write, platform::Share::deny_all);
+    ASSERT_TRUE(held);
+    const uint64_t start = t_->clock->monotonic_ms();
+    t_->waiter->on_wait = [&] {
+      if (t_->clock->monotonic_ms() - start >= release_ms) held.file.close();
+    };
+    bbs::log_line(door(), "Carrier lost.");
+    t_->waiter->on_wait = nullptr;
+    held.file.close();
+    const std::string log = read("RA/RA.LOG");
+    const bool given_up = t_->console.str().find("RA's log C:\\RA\\RA.LOG") != std::string::npos;
+    if (release_ms < 1000) {
+      EXPECT_EQ(log, "theirs\r\n> 22-Dec 14:07:00 RA03 Carrier lost.\r\n");
+      EXPECT_FALSE(given_up);
+    } else {
+      EXPECT_EQ(log, "theirs\r\n");
+      EXPECT_TRUE(given_up) << t_->console.str();
+    }
+  }
+}
+
 // A log line is whole or not there: one cut short by a full disk is taken
 // back, the sysop is told, and the next line starts on a line of its own.
 TEST_F(NodeFilesTest, ALogLineThatDoesNotFitIsTakenBack) {

@@ -166,7 +166,8 @@ TEST_F(StartUpTest, TheNodeFromTheSettingOrTheCallersLine) {
     std::optional<uint8_t> setting;
     int end;  // -1: start-up goes on
     int node, index;
-    const char* logged;  // part of a log line, or "" for none
+    const char* logged;       // part of a log line, or "" for none
+    bool unreadable = false;  // USERON.BBS is there but cannot be read
   };
   const std::vector<support::UseronEntry> two_lines = {{.name = "Joe Caller", .line = 2},
                                                        {.name = "Joe Caller", .line = 3}};
@@ -180,6 +181,10 @@ TEST_F(StartUpTest, TheNodeFromTheSettingOrTheCallersLine) {
       {"the setting beside no record", Entries({{.name = "Ann", .line = 4}}), 7, -1, 7, -1, ""},
       {"a line that disagrees", Entries({{.name = "Joe Caller", .line = 4}}), 7, -1, 7, -1,
        "USERON.BBS has Joe Caller on line 4, running as node 7"},
+      // There, but not readable: lines may be in it, so no node is guessed.
+      {"USERON.BBS that cannot be read", std::nullopt, std::nullopt, 0, kNodeUnknown, -1,
+       "USERON.BBS cannot be read", true},
+      {"the setting, USERON.BBS unreadable", std::nullopt, 4, -1, 4, -1, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,6 +195,7 @@ TEST_F(StartUpTest, TheNodeFromTheSettingOrTheCallersLine) {
     else
       t.useron_at(Place::none);
     t.write();
+    if (c.unreadable) std::filesystem::create_directory(t.ra_dir() + "USERON.BBS");
     auto td = support::make_test_door();
     Door& d = **td;
     t.attach(d);

@@ -377,4 +377,23 @@ TEST_F(AnsiAnimation, TheHandOffClosesTheFile) {
   EXPECT_FALSE(bars().animation.is_open());
 }
 
+// Without a visible entry the wave and the pulse have nothing to move: the
+// frames still wait and still bring the keys.
+TEST_F(BarStyles, WaveAndPulseWithoutAVisibleEntryStillReadTheKeys) {
+  for (uint8_t style : {1, 2}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    start(Anim("MAIN", style).colours(14, 1));
+    door::MenuLoopState state;
+    uint64_t began = now();
+    door::bar_style_frame(door(), state);
+    EXPECT_EQ(state.key_char, 0);
+    EXPECT_EQ(now() - began, uint64_t{door::kPulseFrameMs});
+    t_->link->arrive("\r", now() + 10);
+    began = now();
+    door::bar_style_frame(door(), state);
+    EXPECT_EQ(state.key_char, '\r');
+    EXPECT_EQ(now() - began, 10u);
+  }
+}
+
 }  // namespace

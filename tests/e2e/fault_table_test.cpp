@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "support/door_files.h"
@@ -69,6 +71,7 @@ class FaultTable : public ::testing::Test {
     for (auto& [k, v] : extra) o.env[k] = v;
     o.cwd = tree.start_dir();
     o.fds = {{3, sv[1]}};
+    if (before_door) before_door();
     struct stat st {};
     fstat(sv[1], &st);
     line_name = "socket:[" + std::to_string(st.st_ino) + "]";
@@ -110,6 +113,7 @@ class FaultTable : public ::testing::Test {
   }
 
   RaTree tree;
+  std::function<void()> before_door;  // runs once the tree is written
   int sv[2] = {-1, -1};
   std::unique_ptr<support::Process> door;
   Clock::time_point started;
@@ -139,19 +143,37 @@ TEST_F(FaultTable, TheNodeSettingWinsAndTouchesNoOtherNodesFiles) {
       << log();
 }
 
-// Lines in USERON.BBS, none the caller's, and no setting: no node is guessed.
-TEST_F(FaultTable, ACallerOnNoLineIsRefusedWritingNoNodesFiles) {
+// No node is guessed: the run is refused, nothing of any node's is written,
+// and the caller record still goes back to RA, whole.
+class NodeUnknown : public FaultTable {
+ protected:
+  void expect_refused(const std::string& logged) {
+    tree.file("RA/UserDoes.1", "Ann\r\n");
+    tree.file("RA/MENUS/TTMP01.MNU", std::string(2 * kMenuRecord, 'n'));
+    start();
+    EXPECT_EQ(door->wait(5000), 0);
+    EXPECT_EQ(menu_file("TTMP01.MNU"), std::string(2 * kMenuRecord, 'n'));
+    EXPECT_EQ(RaTree::read(tree.ra_dir() + "UserDoes.1"), "Ann\r\n");
+    for (const auto& e : fs::directory_iterator(tree.ra_dir()))
+      EXPECT_NE(e.path().filename().string(), "UserDoes.2");
+    EXPECT_NE(log().find(logged), std::string::npos) << log();
+    EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), 2363u);
+  }
+};
+
+// Lines in USERON.BBS, none the caller's, and no setting.
+TEST_F(NodeUnknown, ACallerOnNoLine) {
   tree.useron({{"Ann Other", 1}, {"Bob Other", 2}});
-  tree.file("RA/UserDoes.1", "Ann\r\n");
-  tree.file("RA/MENUS/TTMP01.MNU", std::string(2 * kMenuRecord, 'n'));
-  const std::string exitinfo_before = tree.exitinfo().bytes;
-  start();
-  EXPECT_EQ(door->wait(5000), 0);
-  EXPECT_EQ(menu_file("TTMP01.MNU"), std::string(2 * kMenuRecord, 'n'));
-  EXPECT_EQ(RaTree::read(tree.ra_dir() + "UserDoes.1"), "Ann\r\n");
-  EXPECT_NE(log().find("No line of USERON.BBS has Joe Caller"), std::string::npos) << log();
-  // The caller record still goes back to RA, whole.
-  EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), 2363u);
+  expect_refused("No line of USERON.BBS has Joe Caller");
+}
+
+// A USERON.BBS that is there but cannot be read may hold any lines.
+TEST_F(NodeUnknown, AnUnreadableUseron) {
+  before_door = [&] {
+    fs::remove(tree.ra_dir() + "USERON.BBS");
+    fs::create_directory(tree.ra_dir() + "USERON.BBS");
+  };
+  expect_refused("USERON.BBS cannot be read");
 }
 
 // ---- The hand-off file ----
@@ -160,12 +182,14 @@ TEST_F(FaultTable, ACallerOnNoLineIsRefusedWritingNoNodesFiles) {
 // TTMP<node>.MNU does not stay for RA to carry out.
 class EarlyEnd : public FaultTable {
  protected:
-  void expect_earlier_hand_off_removed() {
+  void expect_earlier_hand_off_removed(std::map<std::string, std::string> extra = {},
+                                       bool gone_at_once = false) {
     tree.file("RA/MENUS/TTMP02.MNU", std::string(3 * kMenuRecord, 'p'));  // a previous caller's
-    start({{"TAVISEL_NODE", "2"}});
-    read_until("\x01never", 2000);  // whatever the door says before it ends
+    extra["TAVISEL_NODE"] = "2";
+    start(extra);
+    if (!gone_at_once) read_until("\x01never", 2000);  // whatever the door says before it ends
     hang_up();
-    door->wait(10000);
+    EXPECT_NE(door->wait(10000), -1);
     const std::string left =
         fs::exists(tree.menu_dir() + "TTMP02.MNU") ? menu_file("TTMP02.MNU") : "";
     EXPECT_EQ(left.find('p'), std::string::npos) << "the earlier caller's choice is still there";
@@ -182,9 +206,68 @@ TEST_F(EarlyEnd, ShortCallerRecord) {
   expect_earlier_hand_off_removed();
 }
 
+TEST_F(EarlyEnd, NoCallerRecord) {
+  tree.exitinfo_at(RaTree::Place::none);
+  expect_earlier_hand_off_removed();
+}
+
+// Another program holds EXITINFO.BBS for reading: the door reads it, but the
+// write before the menu fails and ends the run.
+TEST_F(EarlyEnd, CallerRecordCannotBeWritten) {
+  int held = -1;
+  before_door = [&] {
+    held = open(tree.exitinfo_path().c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &fl), 0);
+  };
+  expect_earlier_hand_off_removed();
+  EXPECT_NE(log().find("Unable to write C:\\NODE1\\EXITINFO.BBS back"), std::string::npos) << log();
+  close(held);
+}
+
 TEST_F(EarlyEnd, NoSuchMenu) {
   tree.exitinfo().menu_stack(1, "GONE");
   expect_earlier_hand_off_removed();
+}
+
+TEST_F(EarlyEnd, TheCallerIsGoneAtStartUp) { expect_earlier_hand_off_removed({}, true); }
+
+// The line the BBS names cannot be opened: a start-up refusal.
+TEST_F(EarlyEnd, TheLineCannotBeOpened) {
+  expect_earlier_hand_off_removed({{"TAVISEL_LINK", "fd:9"}});
+}
+
+// Where the earlier call's file cannot be removed, the sysop hears of it.
+TEST_F(FaultTable, AnEarlierHandOffThatCannotBeRemovedIsLogged) {
+  fs::create_directories(tree.menu_dir() + "TTMP02.MNU/x");  // no file to unlink
+  tree.exitinfo().menu_pointer(0);
+  start({{"TAVISEL_NODE", "2"}});
+  hang_up();
+  EXPECT_EQ(door->wait(10000), 0);
+  EXPECT_NE(log().find("Cannot remove " + tree.menu_dir() + "TTMP02.MNU left by an earlier call"),
+            std::string::npos)
+      << log();
+}
+
+// A hand-off that cannot be put in place leaves RA the fallback it has, whole,
+// and says why.
+TEST_F(FaultTable, AHandOffThatCannotBeWrittenLeavesTheFallback) {
+  start();
+  ASSERT_TRUE(read_until("Alpha")) << received;
+  const std::string fallback = menu_file("TTMP02.MNU");
+  ASSERT_EQ(fallback.size(), 2 * kMenuRecord);
+  // The door's new file cannot be made: its name is taken by a directory.
+  const std::string fresh = tree.menu_dir() + "TTMP02.MNU.~" + std::to_string(door->pid());
+  fs::create_directories(fresh + "/x");
+  send("a");
+  EXPECT_EQ(door->wait(), 0);
+  EXPECT_EQ(menu_file("TTMP02.MNU"), fallback);
+  EXPECT_NE(log().find("Unable to write " + tree.menu_dir() +
+                       "TTMP02.MNU: cannot create a new file beside it: File exists"),
+            std::string::npos)
+      << log();
 }
 
 // SIGKILL at the menu leaves the fallback whole, and the next run starts clean.
@@ -296,6 +379,18 @@ TEST_F(FaultTable, AHangUpWhileANodeMessageWaitsForEnter) {
   EXPECT_EQ(RaTree::read(tree.ra_dir() + "Node2.RA"), "Not yet shown\r\n");
 }
 
+// The caller hangs up at a line prompt (Ctrl-S, the line to send to).
+TEST_F(FaultTable, AHangUpAtALinePrompt) {
+  start();
+  ASSERT_TRUE(read_until("Alpha")) << received;
+  send("\x13");
+  ASSERT_TRUE(read_until("enter the line number")) << received;
+  hang_up();
+  EXPECT_EQ(door->wait(5000), 0);
+  EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
+  expect_gone_call_tidied(tree);
+}
+
 // ---- Child programs ----
 
 // A child program started from a screen (Ctrl-X, with CONFIG.RA's option):
@@ -305,11 +400,21 @@ class ChildRun : public FaultTable {
   void SetUp() override {
     FaultTable::SetUp();
     tree.config().u8(1496, 1);
-    const std::string script = tree.root() + "DOOR/child.sh";
-    tree.file("DOOR/child.sh", "#!/bin/sh\nls -l /proc/$$/fd > " + tree.root() + "fds\necho $$ > " +
-                                   tree.root() + "pid.tmp\nmv " + tree.root() + "pid.tmp " +
-                                   tree.root() + "pid\nexec sleep 30\n");
-    screen("\x1b[2J MAIN MENU\r\n\x18/bin/sh " + script + "|");
+    child_script("");
+    screen("\x1b[2J MAIN MENU\r\n\x18/bin/sh " + tree.root() + "DOOR/child.sh|");
+  }
+  // The child's script: first, then it records itself and sleeps.
+  void child_script(const std::string& first) {
+    tree.file("DOOR/child.sh", "#!/bin/sh\n" + first + "ls -l /proc/$$/fd > " + tree.root() +
+                                   "fds\necho $$ > " + tree.root() + "pid.tmp\nmv " + tree.root() +
+                                   "pid.tmp " + tree.root() + "pid\nexec sleep 30\n");
+  }
+  // Gone, or a zombie nobody has reaped yet.
+  static bool alive(pid_t pid) {
+    if (kill(pid, 0) != 0) return false;
+    const std::string stat = RaTree::read("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren == std::string::npos || stat.substr(paren + 2, 1) != "Z";
   }
   pid_t child_pid() {
     return waits_for_file(tree.root() + "pid") ? std::stoi(RaTree::read(tree.root() + "pid")) : -1;
@@ -317,7 +422,8 @@ class ChildRun : public FaultTable {
 
   // The call ends within moments of the caller or the BBS ending it; the
   // child goes with it.
-  void expect_call_ends_with_the_child(int end) {
+  void expect_call_ends_with_the_child(int end,
+                                       std::chrono::seconds within = std::chrono::seconds(3)) {
     start();
     const pid_t pid = child_pid();
     ASSERT_GT(pid, 0);
@@ -330,8 +436,8 @@ class ChildRun : public FaultTable {
     else
       hang_up();
     EXPECT_EQ(door->wait(8000), 0);
-    EXPECT_LT(Clock::now() - gone, std::chrono::seconds(3));
-    EXPECT_NE(kill(pid, 0), 0) << "the child is gone with the call";
+    EXPECT_LT(Clock::now() - gone, within);
+    EXPECT_FALSE(alive(pid)) << "the child is gone with the call";
     EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
     EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), 2363u);
   }
@@ -340,5 +446,11 @@ class ChildRun : public FaultTable {
 TEST_F(ChildRun, TheCallerHangsUp) { expect_call_ends_with_the_child(0); }
 TEST_F(ChildRun, Sighup) { expect_call_ends_with_the_child(SIGHUP); }
 TEST_F(ChildRun, Sigterm) { expect_call_ends_with_the_child(SIGTERM); }
+
+// A child deaf to SIGHUP and SIGTERM is killed; the call still ends.
+TEST_F(ChildRun, AChildThatHoldsOnIsKilled) {
+  child_script("trap '' HUP TERM\n");
+  expect_call_ends_with_the_child(0, std::chrono::seconds(6));
+}
 
 }  // namespace

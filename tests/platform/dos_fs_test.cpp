@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -151,6 +154,42 @@ TEST(DosFs, ReplacePutsTheNewFileInPlaceWhole) {
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
   EXPECT_FALSE(fs.replace("Q:\\X", "x", error));
   EXPECT_NE(error.find("TAVISEL_DRIVES"), std::string::npos) << error;
+}
+
+// One side appends under a lock, creating the file when missing; the other
+// reads it whole and removes it under the same lock. An append never lands
+// in a file the other side has just removed: every line is read once.
+TEST(DosFs, AnAppendNeverLandsInAFileJustRemoved) {
+  support::TempDir tmp;
+  DosFs fs({{'C', tmp.path().string()}});
+  const std::string name = "C:\\NODE2.RA";
+  constexpr int kLines = 10000;
+  std::atomic<bool> sent_all{false};
+  std::thread sender([&] {
+    for (int i = 0; i < kLines; ++i) {
+      platform::OpenResult open;
+      while (!(open = fs.open_or_create(name, Share::deny_all))) std::this_thread::yield();
+      const std::string line = std::to_string(i) + "\n";
+      auto size = open.file.size();
+      ASSERT_TRUE(size && open.file.write_at(*size, line.data(), line.size()));
+    }
+    sent_all = true;
+  });
+  std::string taken;
+  for (;;) {
+    const bool last = sent_all;
+    if (auto open = fs.open(name, Access::read, Share::deny_all)) {
+      std::string text(1 << 20, '\0');
+      const long got = open.file.read(text.data(), text.size());
+      ASSERT_GE(got, 0);
+      taken.append(text, 0, static_cast<size_t>(got));
+      ASSERT_TRUE(fs.remove(name));
+    } else if (last && !fs.exists(name)) {
+      break;
+    }
+  }
+  sender.join();
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), '\n'), kLines);
 }
 
 TEST(DosFs, DosNamesOfHostPaths) {

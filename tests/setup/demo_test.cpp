@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "bbs/language.h"
 #include "check.h"
@@ -87,6 +88,22 @@ TEST_F(DemoTree, PassesCheckWithNoProblems) {
   EXPECT_EQ(plain.find('\x1b'), std::string::npos);
   EXPECT_EQ(plain[0], '\f');
   EXPECT_NE(plain.find("\xc9\xcd\xcd"), std::string::npos);  // box drawing in code page 437
+}
+
+// Calling the demo shows every bar style moving: each is some animated menu's.
+TEST_F(DemoTree, EveryBarStyleAnimatesOneOfTheMenus) {
+  const std::string menus = RaTree::read(root + "DOOR/TAVISEL.DAT");
+  const std::string animations = RaTree::read(root + "DOOR/ANIMATE.DAT");
+  std::set<int> styles;
+  for (size_t m = 0; m + 2851 <= menus.size(); m += 2851) {
+    if (menus[m + 2850] != 1) continue;
+    for (size_t a = 0; a + 763 <= animations.size(); a += 763)
+      if (str_at(animations, a) == str_at(menus, m)) {
+        styles.insert(animations[a + 9]);
+        break;
+      }
+  }
+  EXPECT_EQ(styles, (std::set<int>{0, 1, 2, 3}));
 }
 
 TEST_F(DemoTree, RasFilesHoldTheirFieldsAtTheirOffsets) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "demo.h"
@@ -325,6 +326,22 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     EXPECT_TRUE(read_until(demo.out[0], demo.log, "the call has ended", 15000)) << demo.log;
     demo.log.clear();
   }
+}
+
+// A door that ends on a refusal says why in RA's log; play passes it on.
+TEST(PlayServe, TheDoorsReasonComesFromItsLogLine) {
+  ServedDemo demo({"--charset", "cp437"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  std::string dat = support::RaTree::read(demo.root + "DOOR/TAVISEL.DAT");
+  ASSERT_GT(dat.size(), 5u);
+  dat.replace(1, 4, "GONE");  // the first record, MAIN's, under another name
+  std::ofstream(demo.root + "DOOR/TAVISEL.DAT", std::ios::binary | std::ios::trunc) << dat;
+  int caller = demo.call();
+  std::string screen;
+  EXPECT_TRUE(
+      read_until(caller, screen, "The door wrote in RA's log: Menu MAIN isnt set up", 15000))
+      << screen.substr(screen.size() > 400 ? screen.size() - 400 : 0);
+  close(caller);
 }
 
 #endif

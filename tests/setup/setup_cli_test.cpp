@@ -235,6 +235,36 @@ TEST(SetupCli, InspectAHandOffFile) {
   EXPECT_EQ(setup_tool({"inspect", dir.path() + "odd.bin", "--as", "useron"}).exit_code, 0);
 }
 
+// Bad input ends in a report, never a hang or a crash: a screen that waits
+// for a key is previewed at once, and a menu name that starts with NUL is a
+// problem of its record, not a path to read.
+TEST(SetupCli, BadInputIsReportedNotHungOnOrCrashedOn) {
+  support::door_files::Dir door, ra;
+  support::door_files::MenuFields menu;
+  menu.menu_name = "MAIN";
+  menu.screen_file = "MAIN";
+  menu.slots = {{'A', 10, 5, "Alpha"}};
+  door.write("TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
+  door.write("MAIN.ANS",
+             "before\x01"
+             "after\r\n");
+  support::RunResult shown = setup_tool({"preview", "--plain", "MAIN", door.path()});
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("beforeafter"), std::string::npos) << shown.out;
+
+  menu.menu_name = std::string("\0AIN", 4);
+  door.write("TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
+  std::filesystem::create_directories(ra.path() + "MENUS");
+  ra.write("CONFIG.RA", fx::config_ra_bytes("C:\\MENUS\\", ""));
+  ra.write("MENUS/MAIN.MNU", fx::ra_menu_record_bytes({}));
+  support::RunResult checked = setup_tool({"check", door.path(), "--ra", ra.path()}, "",
+                                          {{"TAVISEL_DRIVES", "C=" + ra.path()}});
+  EXPECT_EQ(checked.exit_code, 1) << checked.err;
+  EXPECT_NE(checked.out.find("menu \"^@AIN\" (record 1): menu name has a control character"),
+            std::string::npos)
+      << checked.out;
+}
+
 }  // namespace
 
 #endif
