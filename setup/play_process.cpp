@@ -12,7 +12,7 @@
 namespace setup {
 
 DoorChild start_door(const std::string& program, const std::vector<std::string>& env,
-                 const std::string& cwd, int link_fd) {
+                     const std::string& cwd, int link_fd) {
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
   std::vector<char*> envp;
   envp.reserve(env.size() + 1);

@@ -15,7 +15,7 @@ struct DoorChild {
 // Runs the door in the node's directory; link_fd (when 0 or more) becomes its
 // descriptor 3, and its standard input and output /dev/null.
 DoorChild start_door(const std::string& program, const std::vector<std::string>& env,
-                 const std::string& cwd, int link_fd);
+                     const std::string& cwd, int link_fd);
 
 // The door's exit code (128 + the signal that ended it, -1 when unknown); a
 // stop request is passed on to it as a hang-up.

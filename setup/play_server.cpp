@@ -147,8 +147,8 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
   }
   catch_stop_signals();
   out << "Serving the demo BBS on 127.0.0.1:" << bound << " (loopback only): call it with "
-            << "\"telnet 127.0.0.1 " << bound << "\" or a BBS terminal. Ctrl-C stops.\n"
-            << std::flush;
+      << "\"telnet 127.0.0.1 " << bound << "\" or a BBS terminal. Ctrl-C stops.\n"
+      << std::flush;
   std::map<pid_t, int> sessions;  // pid -> node
   auto reap = [&](pid_t pid) {
     auto it = sessions.find(pid);
@@ -177,9 +177,9 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
       continue;
     }
     out << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port)
-              << "; watch and take over the call with: tavisel-setup console --follow "
-              << console_socket_path(layout, node) << "\n"
-              << std::flush;
+        << "; watch and take over the call with: tavisel-setup console --follow "
+        << console_socket_path(layout, node) << "\n"
+        << std::flush;
     pid_t pid = fork();
     if (pid == 0) {
       close(listener);
