@@ -21,7 +21,8 @@ class ArtMaker {
 
   // Text without bytes the door gives a meaning (controls, backticks, bars).
   void text(std::string& s, int length) {
-    static const char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:-";
+    static const char kPlain[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:-";
     for (int i = 0; i < length; ++i) {
       if (pick(0, 2) == 0)
         s.push_back(static_cast<char>(pick(0xA0, 0xDF)));
@@ -115,8 +116,7 @@ inline double escape_share(const std::string& s, bool avatar) {
       i = j;
     } else if (avatar && (b == 0x16 || b == 0x19 || b == 0x0c)) {
       size_t length = b == 0x0c ? 1 : 3;
-      if (b == 0x16 && i + 1 < s.size())
-        length = s[i + 1] == 0x08 ? 4 : s[i + 1] == 0x01 ? 3 : 2;
+      if (b == 0x16 && i + 1 < s.size()) length = s[i + 1] == 0x08 ? 4 : s[i + 1] == 0x01 ? 3 : 2;
       in += length;
       i += length - 1;
     }

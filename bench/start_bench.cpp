@@ -111,7 +111,8 @@ Run run_on_pty(const std::vector<std::string>& argv, const std::vector<std::stri
   }
   close(slave);
   bool open = true;
-  while (open && r.output.empty() && ms_since(start) < 10000) open = read_some(master, 100, r.output);
+  while (open && r.output.empty() && ms_since(start) < 10000)
+    open = read_some(master, 100, r.output);
   r.first_ms = ms_since(start);
   r.last_ms = r.first_ms;
   while (open) {
@@ -123,7 +124,8 @@ Run run_on_pty(const std::vector<std::string>& argv, const std::vector<std::stri
   if (idle_seconds > 0 && open) {
     const double before = cpu_ns(pid);
     const auto idle_start = Clock::now();
-    while (open && ms_since(idle_start) < idle_seconds * 1000) open = read_some(master, 200, r.output);
+    while (open && ms_since(idle_start) < idle_seconds * 1000)
+      open = read_some(master, 200, r.output);
     const double wall_ns = ms_since(idle_start) * 1e6;
     r.idle_cpu_share = (cpu_ns(pid) - before) / wall_ns;
     r.peak_kb = peak_kb(pid);
@@ -174,9 +176,9 @@ struct Tree {
     fs::remove_all(dir, ec);
   }
   static std::string make_dir(const std::string& name) {
-    std::string d = (fs::temp_directory_path() / ("tavisel-bench-" + name + "-" +
-                                                  std::to_string(getpid())))
-                        .string();
+    std::string d =
+        (fs::temp_directory_path() / ("tavisel-bench-" + name + "-" + std::to_string(getpid())))
+            .string();
     fs::remove_all(d);
     fs::create_directories(d);
     return d + "/";
@@ -288,10 +290,11 @@ int main(int argc, char** argv) {
   auto p90 = [&](const std::string& k) { return quantile(f[k].first, 0.9); };
 
   std::printf("start-up: %d interleaved rounds on a pseudo-terminal, medians (ms)\n", rounds);
-  std::printf("  exec to first byte:  door %.1f (p90 %.1f), one-byte program %.1f (p90 %.1f): "
-              "%.2fx, p90 %.2fx\n",
-              med("door", false), p90("door"), med("byte", false), p90("byte"),
-              med("door", false) / med("byte", false), p90("door") / p90("byte"));
+  std::printf(
+      "  exec to first byte:  door %.1f (p90 %.1f), one-byte program %.1f (p90 %.1f): "
+      "%.2fx, p90 %.2fx\n",
+      med("door", false), p90("door"), med("byte", false), p90("byte"),
+      med("door", false) / med("byte", false), p90("door") / p90("byte"));
   std::printf("  menu drawn, %zu B:   door %.1f, plain writer %.1f: %.2fx\n",
               first_small.output.size(), med("door", true), med("writer", true),
               med("door", true) / med("writer", true));
@@ -306,9 +309,10 @@ int main(int argc, char** argv) {
   if (idle_seconds > 0) {
     Run idle = small.door(idle_seconds);
     Run loop = reference({"select"}, idle_seconds);
-    std::printf("idle in the menu over %.0f s: door %.5f%% of a core, select(1 ms) loop %.3f%%; "
-                "door peak memory %ld KiB\n",
-                idle_seconds, idle.idle_cpu_share * 100, loop.idle_cpu_share * 100, idle.peak_kb);
+    std::printf(
+        "idle in the menu over %.0f s: door %.5f%% of a core, select(1 ms) loop %.3f%%; "
+        "door peak memory %ld KiB\n",
+        idle_seconds, idle.idle_cpu_share * 100, loop.idle_cpu_share * 100, idle.peak_kb);
   }
   fs::remove(small_bytes);
   fs::remove(big_bytes);

@@ -16,8 +16,15 @@ bool is_leader(uint8_t b) { return b >= 0x3C && b <= 0x3F; }
 bool is_csi_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool is_esc_final(uint8_t b) { return b >= 0x30 && b <= 0x7E; }
 
-// A fresh sequence, as ESC starts one.
-void ansi_clear(AnsiSequence& s) { s = AnsiSequence{}; }
+// A fresh sequence, as ESC starts one. Parameter slots are zeroed as they
+// open: nothing reads past the count.
+void ansi_clear(AnsiSequence& s) {
+  s.parameter_count = 0;
+  s.private_leader = 0;
+  s.intermediate_count = 0;
+  s.overflow = false;
+  s.final = 0;
+}
 
 void ansi_collect(AnsiSequence& s, uint8_t byte) {
   if (s.intermediate_count < AnsiSequence::kMaxIntermediates)
@@ -28,10 +35,13 @@ void ansi_collect(AnsiSequence& s, uint8_t byte) {
 
 // A digit or ";" of the parameter list; numbers stop growing at the cap.
 void ansi_param(AnsiSequence& s, uint8_t byte) {
-  if (s.parameter_count == 0) s.parameter_count = 1;
+  if (s.parameter_count == 0) {
+    s.parameter_count = 1;
+    s.parameters[0] = 0;
+  }
   if (byte == ';') {
     if (s.parameter_count < AnsiSequence::kMaxParameters)
-      ++s.parameter_count;
+      s.parameters[s.parameter_count++] = 0;
     else
       s.overflow = true;
     return;
@@ -134,9 +144,8 @@ AnsiState ansi_csi_ignore(AnsiSequence&, uint8_t byte, AnsiAction&) {
   return is_csi_final(byte) ? AnsiState::ground : AnsiState::csi_ignore;
 }
 
-}  // namespace
-
-AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) {
+// One byte of ansi_parse_byte; inlined where runs are scanned.
+[[gnu::always_inline]] inline AnsiAction ansi_step(AnsiParser& parser, uint8_t byte) {
   AnsiSequence& s = parser.sequence;
   AnsiAction action = AnsiAction::none;
   // What holds in every state.
@@ -181,6 +190,31 @@ AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) {
       break;
   }
   return action;
+}
+
+}  // namespace
+
+AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) { return ansi_step(parser, byte); }
+
+size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& action) {
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    // A parameter's digits, the most common bytes inside a sequence, in one loop.
+    AnsiSequence& s = parser.sequence;
+    if (parser.state == AnsiState::csi_param && s.parameter_count > 0 && !s.overflow &&
+        is_digit(static_cast<uint8_t>(bytes[i]))) {
+      int p = s.parameters[s.parameter_count - 1];
+      do {
+        p = std::min(p * 10 + (bytes[i] - '0'), AnsiSequence::kMaxParameterValue);
+      } while (++i < n && is_digit(static_cast<uint8_t>(bytes[i])));
+      s.parameters[s.parameter_count - 1] = static_cast<uint8_t>(p);
+      continue;
+    }
+    action = ansi_step(parser, static_cast<uint8_t>(bytes[i++]));
+    if (action != AnsiAction::none) return i;
+  }
+  action = AnsiAction::none;
+  return n;
 }
 
 }  // namespace term
