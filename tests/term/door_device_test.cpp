@@ -115,7 +115,8 @@ std::string generated_art(uint32_t seed, bool avatar) {
     switch (pick(0, avatar ? 7 : 4)) {
       case 0:
         for (int n = pick(1, 90); n > 0; --n)
-          s.push_back(pick(0, 2) ? static_cast<char>(pick('A', 'z')) : static_cast<char>(pick(0xA0, 0xFE)));
+          s.push_back(pick(0, 2) ? static_cast<char>(pick('A', 'z'))
+                                 : static_cast<char>(pick(0xA0, 0xFE)));
         break;
       case 1:
         s += E + "[" + std::to_string(pick(0, 26)) + ";" + std::to_string(pick(0, 82)) + "H";
@@ -147,11 +148,11 @@ TEST(DoorDevice, AWriteInOnePieceSendsAndDrawsWhatItsBytesDoOneByOne) {
   for (Terminal terminal : {Terminal::ansi, Terminal::avatar}) {
     for (bool window : {false, true}) {
       for (uint32_t seed = 1; seed <= 3; ++seed) {
-        SCOPED_TRACE(testing::Message() << "avatar " << (terminal == Terminal::avatar)
-                                        << " window " << window << " seed " << seed);
+        SCOPED_TRACE(testing::Message() << "avatar " << (terminal == Terminal::avatar) << " window "
+                                        << window << " seed " << seed);
         // Ending on the last column or the one before it leaves the wrap in doubt or not.
-        const std::string art = generated_art(seed, terminal == Terminal::avatar) + E +
-                                "[3;71H" + std::string(9 + seed % 2, 'w');
+        const std::string art = generated_art(seed, terminal == Terminal::avatar) + E + "[3;71H" +
+                                std::string(9 + seed % 2, 'w');
         auto whole = support::make_started_door(terminal);
         auto single = support::make_started_door(terminal);
         if (window) {
