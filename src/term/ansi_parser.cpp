@@ -33,15 +33,22 @@ void ansi_collect(AnsiSequence& s, uint8_t byte) {
     s.overflow = true;
 }
 
+// The next parameter slot, zeroed.
+void ansi_open_parameter(AnsiSequence& s) {
+  const int i = s.parameter_count++;
+  s.parameters[i] = 0;
+  if (i < AnsiSequence::kFiveDigitParameters) {
+    s.five_digit_values[i] = 0;
+    s.digit_counts[i] = 0;
+  }
+}
+
 // A digit or ";" of the parameter list; numbers stop growing at the cap.
 void ansi_param(AnsiSequence& s, uint8_t byte) {
-  if (s.parameter_count == 0) {
-    s.parameter_count = 1;
-    s.parameters[0] = 0;
-  }
+  if (s.parameter_count == 0) ansi_open_parameter(s);
   if (byte == ';') {
     if (s.parameter_count < AnsiSequence::kMaxParameters)
-      s.parameters[s.parameter_count++] = 0;
+      ansi_open_parameter(s);
     else
       s.overflow = true;
     return;
@@ -208,11 +215,24 @@ size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& a
     AnsiSequence& s = parser.sequence;
     if (parser.state == AnsiState::csi_param && s.parameter_count > 0 && !s.overflow &&
         is_digit(static_cast<uint8_t>(bytes[i]))) {
-      int p = s.parameters[s.parameter_count - 1];
+      const int k = s.parameter_count - 1;
+      const bool counted = k < AnsiSequence::kFiveDigitParameters;
+      int p = s.parameters[k];
+      uint32_t value = counted ? s.five_digit_values[k] : 0;
+      int digits = counted ? s.digit_counts[k] : AnsiSequence::kCountedDigits;
       do {
-        p = std::min(p * 10 + (bytes[i] - '0'), AnsiSequence::kMaxParameterValue);
+        const int d = bytes[i] - '0';
+        p = std::min(p * 10 + d, AnsiSequence::kMaxParameterValue);
+        if (digits < AnsiSequence::kCountedDigits) {
+          ++digits;
+          value = value * 10 + static_cast<uint32_t>(d);
+        }
       } while (++i < n && is_digit(static_cast<uint8_t>(bytes[i])));
-      s.parameters[s.parameter_count - 1] = static_cast<uint8_t>(p);
+      s.parameters[k] = static_cast<uint8_t>(p);
+      if (counted) {
+        s.five_digit_values[k] = value;
+        s.digit_counts[k] = static_cast<uint8_t>(digits);
+      }
       continue;
     }
     action = ansi_step(parser, static_cast<uint8_t>(bytes[i++]));
