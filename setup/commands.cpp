@@ -68,7 +68,8 @@ std::optional<std::map<char, std::string>> drive_map(std::ostream& err) {
 
 void report_files(const LoadedDoor& door, std::ostream& err) {
   for (const FileReport* f : {&door.menus, &door.animations, &door.jump_menus, &door.questions}) {
-    if (f->present && !f->readable) err << "tavisel-setup: cannot read " << f->path << "\n";
+    if (f->present && !f->readable)
+      err << "tavisel-setup: cannot read " << f->path << ": " << f->why << "\n";
     if (f->stray_bytes)
       err << "warning: " << f->path << " ends with " << f->stray_bytes
           << " bytes that are not a whole record; they are left out\n";
