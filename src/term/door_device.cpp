@@ -20,10 +20,10 @@ namespace {
 
 constexpr size_t kAbortKeysLimit = 255;
 
-bool abort_set(const Door& door) { return !door.device.abort_keys.empty(); }
-bool aborted(const Door& door) { return abort_set(door) && door.device.abort_keys[0] == '\0'; }
+bool abort_set(const Door& door) { return !door.device.abort.keys.empty(); }
+bool aborted(const Door& door) { return door.device.abort.aborted; }
 bool is_abort_key(const Door& door, uint8_t k) {
-  return door.device.abort_keys.find(static_cast<char>(k)) != std::string::npos;
+  return door.device.abort.keys.find(static_cast<char>(k)) != std::string::npos;
 }
 
 // Looks at a key the caller typed during an abortable display. An abort key
@@ -37,7 +37,7 @@ void check_abort_key(Door& door) {
     return;
   }
   if (!is_abort_key(door, k)) return;
-  door.device.abort_keys.insert(door.device.abort_keys.begin(), '\0');
+  door.device.abort.aborted = true;
   unread_key(door, k);
 }
 
@@ -180,7 +180,7 @@ std::string read_line(Door& door) {
 }
 
 void start_abortable(Door& door, std::string_view keys) {
-  door.device.abort_keys = std::string(keys.substr(0, kAbortKeysLimit));
+  door.device.abort = AbortKeys{std::string(keys.substr(0, kAbortKeysLimit))};
   if (!door.call.local_mode) wait_output_drained(door);
 }
 
@@ -203,7 +203,7 @@ uint8_t wait_abort_key(Door& door) {
     if (!input_pending(door)) idle_wait(door, bbs::kNothingDue);
   uint8_t k = read_key(door);
   if (!door.call.local_mode) purge_output(door);
-  door.device.abort_keys.clear();
+  door.device.abort = {};
   return k;
 }
 
@@ -235,7 +235,12 @@ void restore_screen(Door& door, const ScreenSave& save) {
     for (int c = save.left; c < save.left + save.width && i < save.cells.size(); ++c, ++i)
       if (r >= 1 && r <= TextScreen::kRows && c >= 1 && c <= TextScreen::kColumns)
         door.screen.put(c, r, save.cells[i]);
-  if (save.width + save.height == 105) bbs::show_status_page(door, save.status_page + 10);
+  if (save.width + save.height != 105) return;
+  // The whole screen: its status page comes back with it.
+  if (save.status_page == 0)
+    bbs::show_status_page(door, bbs::kHiddenPage);
+  else
+    bbs::redraw_status_page(door, save.status_page);
 }
 
 }  // namespace term

@@ -13,8 +13,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "demo.h"
 #include "support/process.h"
@@ -316,10 +319,17 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
     EXPECT_EQ(screen.find("\xE2\x95\x90") != std::string::npos, c.utf8);  // a double line
     EXPECT_EQ(screen.find('\xCD') != std::string::npos, !c.utf8);
-    ASSERT_EQ(write(caller, "G", 1), 1);
-    EXPECT_TRUE(read_until(caller, screen, "the call is over", 15000));
+    // The call's next run of the door keeps the character set the first chose.
+    ASSERT_EQ(write(caller, "D", 1), 1);
+    ASSERT_TRUE(read_until(caller, screen, "run the door again in DOORS", 15000));
     EXPECT_NE(screen.find("\x1b[0m\x1b[2J\x1b[H\r\nThe door has ended"), std::string::npos)
         << "RA's words on a clear screen";
+    const size_t second_run = screen.size();
+    ASSERT_EQ(write(caller, "\r", 1), 1);
+    ASSERT_TRUE(read_until(caller, screen, "Back to the main menu", 15000));
+    const std::string doors = screen.substr(second_run);
+    EXPECT_EQ(doors.find("\xE2\x95\x90") != std::string::npos, c.utf8);
+    EXPECT_EQ(doors.find('\xCD') != std::string::npos, !c.utf8);
     EXPECT_TRUE(read_until(
         demo.out[0], demo.log,
         std::string("terminal type ") + (c.utf8 ? "XTERM-256COLOR: UTF-8" : "ANSI: CP437"), 10000))
@@ -411,6 +421,58 @@ TEST(PlayServe, TheDoorsReasonComesFromItsLogLine) {
       read_until(caller, screen, "The door wrote in RA's log: Menu MAIN isnt set up", 15000))
       << screen.substr(screen.size() > 400 ? screen.size() - 400 : 0);
   close(caller);
+}
+
+// The processes a process has started and not yet seen end.
+std::vector<pid_t> children_of(pid_t parent) {
+  const std::string id = std::to_string(parent);
+  std::ifstream f("/proc/" + id + "/task/" + id + "/children");
+  std::vector<pid_t> pids;
+  for (pid_t pid = 0; f >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// Whether a process has ended: gone, or a zombie that nobody has reaped yet.
+bool has_ended(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t at = stat.rfind(") ");
+  return at == std::string::npos || stat.size() < at + 3 || stat[at + 2] == 'Z';
+}
+
+// scripts/demo --serve and its server end together, whichever of them is
+// stopped, and the demo tree goes with them.
+TEST(DemoScript, TheServedDemoAndItsServerEndTogether) {
+  const std::string build = std::filesystem::path(TAVISEL_SETUP_BINARY).parent_path().string();
+  for (const bool stop_the_script : {true, false}) {
+    SCOPED_TRACE(stop_the_script ? "SIGTERM to the script" : "SIGTERM to the server");
+    support::TempDir tmp;
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    support::ProcessOptions o;
+    o.argv = {std::string(TAVISEL_SOURCE_DIR) + "/scripts/demo", "--serve", "0"};
+    o.env = {
+        {"PATH", "/usr/bin:/bin"}, {"TMPDIR", tmp.path().string()}, {"TAVISEL_DEMO_BUILD", build}};
+    o.fds = {{1, out[1]}};
+    support::Process script(o);
+    close(out[1]);
+    std::string log;
+    ASSERT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 15000)) << log;
+    const std::vector<pid_t> started = children_of(script.pid());
+    ASSERT_EQ(started.size(), 1u) << log;
+    const pid_t server = started[0];
+    if (stop_the_script)
+      script.signal(SIGTERM);
+    else
+      ASSERT_EQ(kill(server, SIGTERM), 0);
+    EXPECT_EQ(script.wait(10000), 0);
+    const uint64_t deadline = now_ms() + 5000;
+    while (!has_ended(server) && now_ms() < deadline) usleep(20000);
+    EXPECT_TRUE(has_ended(server)) << "the server outlived the script";
+    if (!has_ended(server)) kill(server, SIGKILL);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "the demo tree is left behind";
+    close(out[0]);
+  }
 }
 
 #endif

@@ -187,9 +187,19 @@ TEST(AbortableOutput, AnAbortKeyWritesTheCurrentByteAndSwallowsTheRest) {
   EXPECT_TRUE(abort_requested(door));
   EXPECT_EQ(wait_abort_key(door), 's');
   EXPECT_EQ(t->link->purges, 1);
-  EXPECT_TRUE(door.device.abort_keys.empty());
+  EXPECT_TRUE(door.device.abort.keys.empty());
+  EXPECT_FALSE(door.device.abort.aborted);
   door_write(door, "!");
   EXPECT_EQ(t->link->sent, "H!");
+}
+
+TEST(AbortableOutput, AByteZeroAmongTheKeysIsNoAbort) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  start_abortable(door, std::string("\0s", 2));
+  door_write(door, "Hello");
+  EXPECT_EQ(t->link->sent, "Hello");
+  EXPECT_FALSE(abort_requested(door));
 }
 
 TEST(AbortableOutput, OtherKeysDuringTheDisplayAreLost) {
