@@ -1,6 +1,7 @@
 #include "term/door_device.h"
 
 #include <algorithm>
+#include <array>
 
 #include "bbs/call_watch.h"
 #include "bbs/status_line.h"
@@ -67,6 +68,30 @@ void centre_block(Door& door, std::string_view block) {
   goto_xy(door, static_cast<uint8_t>(column), static_cast<uint8_t>(door.screen.where_y()));
 }
 
+// What each byte may be to the stages ahead of the caller: the plain path
+// looks a byte up once instead of asking each stage.
+enum ByteClass : uint8_t { kAvatarByte = 1, kBacktickByte = 2, kControlCodeByte = 4 };
+
+constexpr std::array<uint8_t, 256> make_byte_classes() {
+  std::array<uint8_t, 256> classes{};
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    uint8_t c = 0;
+    if (avatar_command_byte(byte)) c |= kAvatarByte;
+    if (text_code_byte(byte, true, false)) c |= kBacktickByte;
+    if (text_code_byte(byte, false, true)) c |= kControlCodeByte;
+    classes[static_cast<size_t>(b)] = c;
+  }
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kByteClasses = make_byte_classes();
+
+// The classes that end a plain run while the stages are as they are.
+uint8_t stop_mask(const Door& door) {
+  return static_cast<uint8_t>(kAvatarByte | (door.codes.text_codes_enabled ? kBacktickByte : 0) |
+                              (door.codes.control_codes_enabled ? kControlCodeByte : 0));
+}
+
 // One byte through the pipeline: AVATAR filter, text codes, the caller, the
 // local echo.
 void pipe_byte(Door& door, uint8_t byte, bool send) {
@@ -90,15 +115,19 @@ void write_block(Door& door, std::string_view block) {
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
       continue;
     }
+    // An AVATAR command whole in the block is carried out at once.
+    if (avatar_command_byte(static_cast<uint8_t>(block[i]))) {
+      if (size_t taken = avatar_take_command(door, block.substr(i)); taken > 0) {
+        i += taken;
+        continue;
+      }
+    }
     // A run of bytes that neither the AVATAR filter nor the text codes act on
     // goes to the caller in one piece; the echo still sees every byte.
     size_t end = i;
     if (avatar_filter_idle(door) && text_codes_idle(door)) {
-      const bool backticks = door.codes.text_codes_enabled,
-                 controls = door.codes.control_codes_enabled;
-      while (end < n && !avatar_command_byte(static_cast<uint8_t>(block[end])) &&
-             !text_code_byte(static_cast<uint8_t>(block[end]), backticks, controls))
-        ++end;
+      const uint8_t stop = stop_mask(door);
+      while (end < n && !(kByteClasses[static_cast<uint8_t>(block[end])] & stop)) ++end;
     }
     if (end == i) {
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
