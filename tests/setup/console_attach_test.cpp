@@ -125,7 +125,10 @@ TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
   raise(SIGWINCH);  // as the window's change sends it
   pty.type("k");
-  EXPECT_EQ(support::read_exactly(door.peer, 12), "k\x1b[8;30;100t");
+  // The signal may reach the test's own thread, so the relay sees the change
+  // before or after the key.
+  const std::string got = support::read_exactly(door.peer, 13);
+  EXPECT_TRUE(got == "k\x1b[8;30;100t" || got == "\x1b[8;30;100tk") << got;
   pty.type("\x1d");
   EXPECT_EQ(relay.get(), setup::kExitOk);
   EXPECT_EQ(door.received_until_closed(), "");
