@@ -143,11 +143,12 @@ int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& er
     out << text;
     return kExitOk;
   }
+  errno = 0;
   std::ofstream file(args.output, std::ios::binary | std::ios::trunc);
   file << text;
   file.flush();
   if (!file) {
-    err << "tavisel-setup: cannot write " << args.output << "\n";
+    err << "tavisel-setup: cannot write " << args.output << reason_suffix(errno) << "\n";
     return kExitFailed;
   }
   return kExitOk;

@@ -61,20 +61,21 @@ void write_records(const std::string& dir, const std::string& name,
   }
   std::string temporary = path + ".new";
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     for (const Record& r : records)
       out.write(reinterpret_cast<const char*>(r.bytes.data()),
                 static_cast<std::streamsize>(r.bytes.size()));
     out.flush();
     if (!out) {
-      report.errors.push_back("cannot write " + temporary);
+      report.errors.push_back("cannot write " + temporary + reason_suffix(errno));
       std::filesystem::remove(temporary, ec);
       return;
     }
   }
   std::filesystem::rename(temporary, path, ec);
   if (ec) {
-    report.errors.push_back("cannot replace " + path + ": " + ec.message());
+    report.errors.push_back("cannot replace " + path + reason_suffix(ec.value()));
     std::filesystem::remove(temporary, ec);
     return;
   }
@@ -99,6 +100,8 @@ std::string reason_text(int errnum) {
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
   return text;
 }
+
+std::string reason_suffix(int errnum) { return errnum != 0 ? ": " + reason_text(errnum) : ""; }
 
 std::string door_file_path(const std::string& dir, const std::string& name) {
   std::string base = dir.empty() ? "." : dir;

@@ -61,6 +61,8 @@ WriteReport write_door_files(const DoorData& data, const std::string& dir);
 // The reason for a failed file operation in the tool's words ("permission
 // denied"): strerror's text, lower-cased at the start.
 std::string reason_text(int errnum);
+// ": " and that reason, or nothing for 0 (a failure errno does not explain).
+std::string reason_suffix(int errnum);
 
 // The host path the door would open for `name` in `dir`: an existing file of
 // that name in any case, or the name as spelled.

@@ -186,6 +186,9 @@ TEST(SetupCli, MessagesSayWhatAndWhy) {
       {{"inspect", "nothing.mnu"},
        "tavisel-setup: cannot read nothing.mnu: no such file or directory\n",
        true},
+      {{"decompile", "door", "-o", "nodir/door.toml"},
+       "tavisel-setup: cannot write nodir/door.toml: no such file or directory\n",
+       true},
       {{"demo", "/proc/foo"}, "tavisel-setup: cannot create /proc/foo: ", false},
       {{"demo", "full"},
        "tavisel-setup: full is not empty; the demo would write over its RA tree (--force writes it "

@@ -143,6 +143,8 @@ TEST(EmsiChat, TheCallerGetsOnlyTheSysopsKeys) {
   EXPECT_EQ(in_chat.find("Sysop"), std::string::npos);  // the names are local only
   EXPECT_EQ(count(in_chat, "[2J"), count(in_chat, "\x1b[2J"));
   EXPECT_EQ(count(sent, "\x1b[2J"), 2u);  // the door's own clears, before and after
+  // The local windows are the chat's picture, not messages of the run.
+  EXPECT_EQ(t->console.str(), "");
 }
 
 TEST(EmsiChat, ARefusedRequestDrawsNothing) {
