@@ -25,6 +25,7 @@
 #include "commands.h"
 #include "cp437_text.h"
 #include "demo.h"
+#include "door_data.h"
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
@@ -109,9 +110,10 @@ std::vector<std::string> door_log_lines(const DemoLayout& layout, int node, uint
 constexpr std::string_view kTerminalTypeNote = "Telnet terminal type ";
 
 std::optional<CallerRecord> read_caller(const std::string& path, std::string& error) {
+  errno = 0;
   auto bytes = read_whole_file(path);
   if (!bytes) {
-    error = "cannot read " + path;
+    error = "cannot read " + path + (errno != 0 ? ": " + reason_text(errno) : "");
     return std::nullopt;
   }
   CallerRecord r;
@@ -232,7 +234,7 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
         continue;
       }
       // The door asked once; the later runs of this call keep its choice.
-      const bool utf8 = it->size() > 6 && it->compare(it->size() - 6, 6, ": UTF-8") == 0;
+      const bool utf8 = std::string_view(*it).ends_with(": UTF-8");
       talk.log("terminal type " + it->substr(kTerminalTypeNote.size()));
       for (std::string& e : env)
         if (e == "TAVISEL_CHARSET=auto")

@@ -21,6 +21,7 @@
 // starts a new sequence. String sequences (ESC ] and the like) are not
 // recognised: ESC ] is a two-byte escape and the string after it is text.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -53,6 +54,13 @@ struct AnsiSequence {
   static constexpr int kMaxParameterValue = 255;
 
   std::array<uint8_t, kMaxParameters> parameters{};
+  // The first parameters once more, as the DOS readers took a number: only
+  // its first five digits count (the rest are consumed all the same), and the
+  // value is whole, for a reader that takes it modulo 256 as they did.
+  static constexpr int kFiveDigitParameters = 16;
+  static constexpr int kCountedDigits = 5;
+  std::array<uint32_t, kFiveDigitParameters> five_digit_values{};
+  std::array<uint8_t, kFiveDigitParameters> digit_counts{};
   // 0 when no digit or ";" followed the leader; "1;" counts 2, ";" counts 2.
   uint8_t parameter_count = 0;
   uint8_t private_leader = 0;  // one of "<=>?" right after ESC [, or 0
@@ -64,6 +72,10 @@ struct AnsiSequence {
 
   // The i-th parameter (from 0); 0 when it is missing.
   int parameter(int i) const { return i < parameter_count ? parameters[i] : 0; }
+  // The i-th parameter (from 0) by its first five digits; 0 when missing.
+  uint32_t five_digit_parameter(int i) const {
+    return i < parameter_count && i < kFiveDigitParameters ? five_digit_values[i] : 0;
+  }
   // The i-th parameter, or fallback when it is missing or 0 (the usual
   // default rule: ESC [ A and ESC [ 0 A both move one row).
   int parameter_or(int i, int fallback) const {
@@ -83,6 +95,11 @@ struct AnsiParser {
 // Takes one byte and says what it completed. For print and execute the
 // result is the byte itself; for a dispatch, parser.sequence.
 AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte);
+
+// ansi_parse_byte over bytes until one of them completes something: returns
+// how many were taken, the last of them the one that gave the action (none
+// when all were taken into a sequence).
+size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& action);
 
 // Back to text, dropping any open sequence.
 inline void ansi_parser_reset(AnsiParser& parser) { parser = AnsiParser{}; }
@@ -106,6 +123,31 @@ void ansi_parse(AnsiParser& parser, uint8_t byte, Reader& reader) {
       reader.esc_dispatch(parser.sequence);
       break;
   }
+}
+
+// ansi_parse_scan, handing its action to the reader; returns the bytes taken.
+template <class Reader>
+size_t ansi_parse_some(AnsiParser& parser, std::string_view bytes, Reader& reader) {
+  AnsiAction action = AnsiAction::none;
+  const size_t taken = ansi_parse_scan(parser, bytes, action);
+  const auto byte = taken > 0 ? static_cast<uint8_t>(bytes[taken - 1]) : uint8_t{0};
+  switch (action) {
+    case AnsiAction::none:
+      break;
+    case AnsiAction::print:
+      reader.print(byte);
+      break;
+    case AnsiAction::execute:
+      reader.execute(byte);
+      break;
+    case AnsiAction::csi_dispatch:
+      reader.csi_dispatch(parser.sequence);
+      break;
+    case AnsiAction::esc_dispatch:
+      reader.esc_dispatch(parser.sequence);
+      break;
+  }
+  return taken;
 }
 
 }  // namespace term

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "bbs/caller_record_io.h"
 #include "bbs/limits.h"
 #include "bbs/status_line.h"
 #include "door.h"
@@ -98,7 +99,7 @@ void open_editor(Session& s) {
   s.time_limit = door.record.time_limit();
 
   s.screen = term::save_screen(door, 1, 1, 80, 25);
-  bbs::show_status_page(door, 10);
+  bbs::show_status_page(door, bbs::kHiddenPage);
 }
 
 void undo_changes(Session& s) {
@@ -132,11 +133,6 @@ void give_back_the_rest(Session& s) {
   // Keys the caller typed before the editor come first.
   door.keys.remote_keys = std::move(s.remote_keys) + door.keys.remote_keys;
   door.keys.remote_pair_pending = s.remote_pair_pending;
-}
-
-void recompute_terminal_modes(Door& door) {
-  door.call.ansi_mode = (door.record.attribute() & 0x08) != 0;
-  door.call.avatar_mode = (door.record.attribute2() & 0x02) != 0;
 }
 
 // ---- Drawing values ----
@@ -394,12 +390,12 @@ void close_editor(Session& s) {
   if (changed && !keep_changes(door)) undo_changes(s);
   s.decided = true;
   if (door.record.security() != s.security) bbs::apply_security_level(door, door.record.security());
-  recompute_terminal_modes(door);
+  bbs::set_terminal_modes(door);
   give_back_the_rest(s);
   // The page was drawn again with the screen, before the answer: after "N" it
   // would show what was undone.
   if (const int page = door.record.status_line(); page >= 1 && page <= 9)
-    bbs::show_status_page(door, page + 10);
+    bbs::redraw_status_page(door, page);
 }
 
 }  // namespace

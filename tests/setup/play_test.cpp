@@ -14,7 +14,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "demo.h"
 #include "support/process.h"
@@ -266,12 +270,12 @@ struct ServedDemo {
   std::string log;
   int port = 0;
 
-  explicit ServedDemo(std::vector<std::string> extra = {}) {
+  explicit ServedDemo(const std::vector<std::string>& extra = {}) {
     EXPECT_TRUE(setup::write_demo_tree(root).ok());
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     support::ProcessOptions o;
     o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
-    for (auto& e : extra) o.argv.push_back(e);
+    for (const auto& e : extra) o.argv.push_back(e);
     o.env = {{"PATH", "/usr/bin:/bin"}};
     o.fds = {{1, out[1]}};
     server = std::make_unique<support::Process>(o);
@@ -317,10 +321,17 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
     EXPECT_EQ(screen.find("\xE2\x95\x90") != std::string::npos, c.utf8);  // a double line
     EXPECT_EQ(screen.find('\xCD') != std::string::npos, !c.utf8);
-    ASSERT_EQ(write(caller, "G", 1), 1);
-    EXPECT_TRUE(read_until(caller, screen, "the call is over", 15000));
+    // The call's next run of the door keeps the character set the first chose.
+    ASSERT_EQ(write(caller, "D", 1), 1);
+    ASSERT_TRUE(read_until(caller, screen, "run the door again in DOORS", 15000));
     EXPECT_NE(screen.find("\x1b[0m\x1b[2J\x1b[H\r\nThe door has ended"), std::string::npos)
         << "RA's words on a clear screen";
+    const size_t second_run = screen.size();
+    ASSERT_EQ(write(caller, "\r", 1), 1);
+    ASSERT_TRUE(read_until(caller, screen, "Back to the main menu", 15000));
+    const std::string doors = screen.substr(second_run);
+    EXPECT_EQ(doors.find("\xE2\x95\x90") != std::string::npos, c.utf8);
+    EXPECT_EQ(doors.find('\xCD') != std::string::npos, !c.utf8);
     EXPECT_TRUE(read_until(
         demo.out[0], demo.log,
         std::string("terminal type ") + (c.utf8 ? "XTERM-256COLOR: UTF-8" : "ANSI: CP437"), 10000))
@@ -391,6 +402,73 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   close(caller);
 }
 
+// The demo as a caller goes through it: MAIN keeps a still bar, and each of
+// its animated menus (one per bar style) moves while it waits for a key.
+TEST(PlayServe, TheDemosAnimatedMenusMove) {
+  ServedDemo demo({"--charset", "cp437"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string got;
+  // How many different pictures (characters and colours) the caller's screen shows, seen every 100
+  // ms for 800 ms; the screen as drawn since the menu came up.
+  auto pictures = [&] {
+    std::set<std::string> seen;
+    for (int i = 0; i < 8; ++i) {
+      const uint64_t end = now_ms() + 100;
+      for (uint64_t now = now_ms(); now < end; now = now_ms()) {
+        pollfd p{caller, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(end - now)) <= 0) continue;
+        char buf[4096];
+        ssize_t n = read(caller, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+      }
+      support::CallerTerminal term;
+      term.feed(got);
+      std::string picture;
+      for (int row = 1; row <= 24; ++row)
+        for (int column = 1; column <= 80; ++column) {
+          const platform::Cell cell = term.cell(column, row);
+          picture.push_back(static_cast<char>(cell.ch));
+          picture.push_back(static_cast<char>(cell.attr));
+        }
+      seen.insert(picture);
+    }
+    return seen.size();
+  };
+  struct Step {
+    const char* key;  // what takes the caller there from the menu before
+    const char* label;
+    bool animated;
+  } steps[] = {
+      {"", "Goodbye, log off", false},
+      {"F", "List the files", true},  // scrolling text
+      {"Q", "Goodbye, log off", false},
+      {"M", "Write a message", true},  // wave
+      {"X", "Goodbye, log off", false},
+      {"D", "Correspondence chess", true},    // ANSI animation file
+      {"S", "Return (end the gosub)", true},  // pulse
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.label);
+    got.clear();
+    if (*s.key) {
+      // The door hands off; play, as RA, carries it out and runs the door again.
+      ASSERT_EQ(write(caller, s.key, 1), 1);
+      ASSERT_TRUE(read_until(caller, got, "Press Enter to run the door again", 15000)) << got;
+      got.clear();
+      ASSERT_EQ(write(caller, "\r", 1), 1);
+    }
+    ASSERT_TRUE(read_until(caller, got, s.label, 15000)) << got.size() << demo.log;
+    if (s.animated)
+      EXPECT_GE(pictures(), 3u);
+    else
+      EXPECT_EQ(pictures(), 1u);
+  }
+  close(caller);
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, "the call has ended", 15000)) << demo.log;
+}
+
 // A door that ends on a refusal says why in RA's log; play passes it on.
 TEST(PlayServe, TheDoorsReasonComesFromItsLogLine) {
   ServedDemo demo({"--charset", "cp437"});
@@ -405,6 +483,58 @@ TEST(PlayServe, TheDoorsReasonComesFromItsLogLine) {
       read_until(caller, screen, "The door wrote in RA's log: Menu MAIN isnt set up", 15000))
       << screen.substr(screen.size() > 400 ? screen.size() - 400 : 0);
   close(caller);
+}
+
+// The processes a process has started and not yet seen end.
+std::vector<pid_t> children_of(pid_t parent) {
+  const std::string id = std::to_string(parent);
+  std::ifstream f("/proc/" + id + "/task/" + id + "/children");
+  std::vector<pid_t> pids;
+  for (pid_t pid = 0; f >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// Whether a process has ended: gone, or a zombie that nobody has reaped yet.
+bool has_ended(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t at = stat.rfind(") ");
+  return at == std::string::npos || stat.size() < at + 3 || stat[at + 2] == 'Z';
+}
+
+// scripts/demo --serve and its server end together, whichever of them is
+// stopped, and the demo tree goes with them.
+TEST(DemoScript, TheServedDemoAndItsServerEndTogether) {
+  const std::string build = std::filesystem::path(TAVISEL_SETUP_BINARY).parent_path().string();
+  for (const bool stop_the_script : {true, false}) {
+    SCOPED_TRACE(stop_the_script ? "SIGTERM to the script" : "SIGTERM to the server");
+    support::TempDir tmp;
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    support::ProcessOptions o;
+    o.argv = {std::string(TAVISEL_SOURCE_DIR) + "/scripts/demo", "--serve", "0"};
+    o.env = {
+        {"PATH", "/usr/bin:/bin"}, {"TMPDIR", tmp.path().string()}, {"TAVISEL_DEMO_BUILD", build}};
+    o.fds = {{1, out[1]}};
+    support::Process script(o);
+    close(out[1]);
+    std::string log;
+    ASSERT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 15000)) << log;
+    const std::vector<pid_t> started = children_of(script.pid());
+    ASSERT_EQ(started.size(), 1u) << log;
+    const pid_t server = started[0];
+    if (stop_the_script)
+      script.signal(SIGTERM);
+    else
+      ASSERT_EQ(kill(server, SIGTERM), 0);
+    EXPECT_EQ(script.wait(10000), 0);
+    const uint64_t deadline = now_ms() + 5000;
+    while (!has_ended(server) && now_ms() < deadline) usleep(20000);
+    EXPECT_TRUE(has_ended(server)) << "the server outlived the script";
+    if (!has_ended(server)) kill(server, SIGKILL);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "the demo tree is left behind";
+    close(out[0]);
+  }
 }
 
 #endif
