@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -485,21 +486,36 @@ TEST(PlayServe, TheDoorsReasonComesFromItsLogLine) {
   close(caller);
 }
 
+// A process's state letter and parent from /proc, or nullopt when it is gone.
+struct ProcState {
+  char state;
+  pid_t parent;
+};
+std::optional<ProcState> proc_state(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t at = stat.rfind(") ");  // the name in brackets may hold anything
+  if (at == std::string::npos || stat.size() < at + 3) return std::nullopt;
+  return ProcState{stat[at + 2], static_cast<pid_t>(std::atoi(stat.c_str() + at + 4))};
+}
+
 // The processes a process has started and not yet seen end.
 std::vector<pid_t> children_of(pid_t parent) {
-  const std::string id = std::to_string(parent);
-  std::ifstream f("/proc/" + id + "/task/" + id + "/children");
   std::vector<pid_t> pids;
-  for (pid_t pid = 0; f >> pid;) pids.push_back(pid);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::atoi(name.c_str());
+    if (auto s = proc_state(pid); s && s->parent == parent && s->state != 'Z') pids.push_back(pid);
+  }
   return pids;
 }
 
 // Whether a process has ended: gone, or a zombie that nobody has reaped yet.
 bool has_ended(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const size_t at = stat.rfind(") ");
-  return at == std::string::npos || stat.size() < at + 3 || stat[at + 2] == 'Z';
+  auto s = proc_state(pid);
+  return !s || s->state == 'Z';
 }
 
 // scripts/demo --serve and its server end together, whichever of them is
