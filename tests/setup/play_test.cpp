@@ -18,9 +18,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "demo.h"
 #include "support/process.h"
 #include "support/pty.h"
@@ -200,6 +202,20 @@ uint64_t now_ms() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());
+}
+
+TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
+  if (isatty(0) || isatty(1)) GTEST_SKIP() << "run with a terminal: the call would start";
+  support::TempDir tmp;
+  const std::string root = tmp.path().string() + "/";
+  ASSERT_TRUE(setup::write_demo_tree(root).ok());
+  std::ostringstream out, err;
+  setup::PlayArgs args;
+  args.dir = root;
+  args.door = TAVISEL_BINARY;
+  EXPECT_EQ(setup::run_play(args, out, err), setup::kExitFailed);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("a local call needs this terminal"), std::string::npos) << err.str();
 }
 
 // Reads a descriptor until text shows up or the time is up.
