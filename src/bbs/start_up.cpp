@@ -15,6 +15,7 @@
 #include "bbs/system_log.h"
 #include "door.h"
 #include "platform/host.h"
+#include "platform/record_reader.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
 #include "term/std_output.h"
@@ -178,12 +179,9 @@ UseronFile read_useron_file(Door& door) {
     return file;
   }
   UseronRecord entry;
-  long got = 0;
-  // A partial record at the end is no record.
-  while ((got = open.file.read(entry.bytes.data(), entry.bytes.size())) ==
-         static_cast<long>(UseronRecord::kSize))
-    file.records.push_back(entry);
-  if (got < 0) file.error = "a read failed";
+  platform::RecordReader reader(open.file, UseronRecord::kSize);
+  while (reader.next(entry.bytes.data())) file.records.push_back(entry);
+  if (reader.failed()) file.error = "a read failed";
   return file;
 }
 

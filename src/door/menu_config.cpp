@@ -4,6 +4,7 @@
 
 #include "door.h"
 #include "door/menu_door_state.h"
+#include "platform/record_reader.h"
 
 namespace door {
 
@@ -98,16 +99,15 @@ MenuLoadResult load_menu_configuration(Door& door, std::string_view menu_name) {
     return result;
   }
 
-  // An incomplete record at the end of the file is no record.
   MenuConfigRecord record;
+  platform::RecordReader reader(opened.file, record.bytes.size());
   for (;;) {
-    long got = opened.file.read(record.bytes.data(), record.bytes.size());
-    if (got < 0) {
+    if (!reader.next(record.bytes.data())) {
+      if (!reader.failed()) break;
       result.status = MenuLoadResult::Status::unreadable;
       result.message = "Tavisel.DAT couldnt be read!";
       return result;
     }
-    if (static_cast<size_t>(got) < record.bytes.size()) break;
     if (record.menu_name() != menu_name) continue;
     door.menu.model = build_menu_model(record);
     result.status = MenuLoadResult::Status::loaded;

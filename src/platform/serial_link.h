@@ -38,6 +38,9 @@ class SerialLink {
   virtual void refresh_status() {}
   // Descriptor the Waiter polls for input and hang-up; -1 when none.
   virtual int poll_fd() const = 0;
+  // Descriptor output goes out on, for the Waiter to ask when the line takes
+  // more; -1 when none (the Waiter then looks again after a while).
+  virtual int write_fd() const { return -1; }
   // Descriptors a child program gets as its standard input and output to talk
   // to the caller over this line; -1 leaves it the door's own.
   // Whether the line shows a hang-up, open or closed, without reading from

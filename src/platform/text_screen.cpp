@@ -1,6 +1,7 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -29,10 +30,33 @@ void TextScreen::set_cursor_absolute(int column, int row) {
   row_ = std::clamp(row, 1, kRows);
 }
 
+// Rows move and blank as whole spans: scrolling art scrolls on nearly every line.
+void TextScreen::move_rows(int from, int to, int count) {
+  if (count <= 0) return;
+  const int width = right_ - left_ + 1;
+  if (left_ == 1 && width == kColumns) {
+    Cell* base = cells_.data();
+    std::memmove(base + index(1, to), base + index(1, from),
+                 sizeof(Cell) * static_cast<size_t>(count) * kColumns);
+    return;
+  }
+  if (to < from) {
+    for (int r = 0; r < count; ++r)
+      std::copy_n(&cells_[index(left_, from + r)], width, &cells_[index(left_, to + r)]);
+  } else {
+    for (int r = count - 1; r >= 0; --r)
+      std::copy_n(&cells_[index(left_, from + r)], width, &cells_[index(left_, to + r)]);
+  }
+}
+
+void TextScreen::blank_span(int row, int from_col, int to_col) {
+  if (to_col < from_col) return;
+  std::fill(&cells_[index(from_col, row)], &cells_[index(to_col, row)] + 1, Cell{' ', attribute});
+}
+
 void TextScreen::scroll_up() {
-  for (int r = top_; r < bottom_; ++r)
-    for (int c = left_; c <= right_; ++c) put(c, r, at(c, r + 1));
-  for (int c = left_; c <= right_; ++c) put(c, bottom_, Cell{' ', attribute});
+  move_rows(top_ + 1, top_, bottom_ - top_);
+  blank_span(bottom_, left_, right_);
 }
 
 void TextScreen::line_feed() {
@@ -83,27 +107,27 @@ void TextScreen::write(std::string_view text) {
 }
 
 void TextScreen::clear() {
-  for (int r = top_; r <= bottom_; ++r)
-    for (int c = left_; c <= right_; ++c) put(c, r, Cell{' ', attribute});
+  if (left_ == 1 && right_ == kColumns)
+    std::fill(&cells_[index(1, top_)], &cells_[index(kColumns, bottom_)] + 1, Cell{' ', attribute});
+  else
+    for (int r = top_; r <= bottom_; ++r) blank_span(r, left_, right_);
   col_ = left_;
   row_ = top_;
 }
 
 void TextScreen::clear_to_eol() {
   if (row_ < top_ || row_ > bottom_) return;
-  for (int c = std::max(col_, left_); c <= right_; ++c) put(c, row_, Cell{' ', attribute});
+  blank_span(row_, std::max(col_, left_), right_);
 }
 
 void TextScreen::insert_line() {
-  for (int r = bottom_; r > row_; --r)
-    for (int c = left_; c <= right_; ++c) put(c, r, at(c, r - 1));
-  for (int c = left_; c <= right_; ++c) put(c, row_, Cell{' ', attribute});
+  move_rows(row_, row_ + 1, bottom_ - row_);
+  blank_span(row_, left_, right_);
 }
 
 void TextScreen::delete_line() {
-  for (int r = row_; r < bottom_; ++r)
-    for (int c = left_; c <= right_; ++c) put(c, r, at(c, r + 1));
-  for (int c = left_; c <= right_; ++c) put(c, bottom_, Cell{' ', attribute});
+  move_rows(row_ + 1, row_, bottom_ - row_);
+  blank_span(bottom_, left_, right_);
 }
 
 }  // namespace platform

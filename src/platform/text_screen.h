@@ -104,6 +104,9 @@ class TextScreen {
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
   void line_feed();
   void put_glyph_at_edge(uint8_t c);
+  // Copies count window rows starting at row from onto the rows from row to.
+  void move_rows(int from, int to, int count);
+  void blank_span(int row, int from_col, int to_col);
   std::array<Cell, size_t{kColumns} * kRows> cells_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   int col_ = 1, row_ = 1;

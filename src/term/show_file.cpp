@@ -24,7 +24,8 @@ constexpr size_t kChunkSize = 128;
 // A screen length that leaves no line for text before the prompt.
 constexpr uint16_t kFallbackScreenLength = 24;
 constexpr int kRunTimeReadError = 100;
-// How often the wait for the caller's output looks again.
+// How often the wait for the caller's output looks again at the most (the
+// line taking more wakes it sooner).
 constexpr int kDrainPollMs = 55;
 
 // One attempt of the search: an opened file takes the place of the one held.
@@ -91,15 +92,46 @@ class DisplayScope {
   bool abortable_ = false;
 };
 
-// Up to one chunk of the file; at_end once the file has nothing more.
-std::string read_chunk(Door& door, platform::DosFile& file, bool& at_end) {
-  std::string chunk(kChunkSize, '\0');
-  long n = file.read(chunk.data(), chunk.size());
-  if (n < 0) bbs::run_time_error(door, kRunTimeReadError);
-  chunk.resize(static_cast<size_t>(n));
-  if (chunk.size() < kChunkSize) at_end = true;
-  return chunk;
-}
+// The file is read in large blocks but handed out a chunk at a time: the
+// abort keys are looked at between chunks.
+class ChunkReader {
+ public:
+  explicit ChunkReader(platform::DosFile& file) : file_(file) {}
+
+  // Up to one chunk of the file; at_end once the file has nothing more.
+  std::string next(Door& door, bool& at_end) {
+    while (block_.size() - pos_ < kChunkSize && !file_end_) fill(door);
+    size_t take = std::min(kChunkSize, block_.size() - pos_);
+    std::string chunk = block_.substr(pos_, take);
+    pos_ += take;
+    if (take < kChunkSize) at_end = true;
+    return chunk;
+  }
+
+ private:
+  static constexpr size_t kBlockSize = size_t{64} * 1024;
+
+  void fill(Door& door) {
+    block_.erase(0, pos_);
+    pos_ = 0;
+    size_t had = block_.size();
+    block_.resize(had + kBlockSize);
+    long n = file_.read(block_.data() + had, kBlockSize);
+    if (n < 0) {
+      block_.resize(had);
+      file_end_ = true;
+      bbs::run_time_error(door, kRunTimeReadError);
+      return;
+    }
+    block_.resize(had + static_cast<size_t>(n));
+    if (n == 0) file_end_ = true;
+  }
+
+  platform::DosFile& file_;
+  std::string block_;
+  size_t pos_ = 0;
+  bool file_end_ = false;
+};
 
 uint16_t usable_screen_length(const Door& door) {
   uint16_t length = door.record.screen_length();
@@ -182,7 +214,10 @@ MoreAnswer ask_more(Door& door, const std::string& prompt) {
 // longer than a drain may take.
 void wait_caller_output(Door& door, bool abortable) {
   const uint64_t until = door.dev.clock->monotonic_ms() + kDrainLimitMs;
-  while (carrier_detected(door) && !(fossil_status(door) & kStatusOutputEmpty)) {
+  for (;;) {
+    // Queued output goes to the line first: only what it has not taken is waited for.
+    if (door.dev.link && door.link.fossil_port != kNoPort) door.dev.link->flush();
+    if (!carrier_detected(door) || (fossil_status(door) & kStatusOutputEmpty)) return;
     if (abortable) {
       if (abort_requested(door)) return;
     } else {
@@ -235,12 +270,13 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
 
   const int screen_length = usable_screen_length(door);
   PageCount count;
+  ChunkReader reader(file);
   std::string chunk;
   bool at_end = false;
   for (;;) {
     if (at_end && chunk.empty()) break;
     if (!keys.empty() && abort_requested(door)) break;
-    if (chunk.empty()) chunk = read_chunk(door, file, at_end);
+    if (chunk.empty()) chunk = reader.next(door, at_end);
     if (!more) {
       std_write(door, chunk);
       chunk.clear();

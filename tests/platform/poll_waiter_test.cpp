@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/linux/fd_link.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal_keyboard.h"
@@ -47,6 +50,31 @@ TEST(PollWaiter, WritesPendingOutputBeforeItSleeps) {
   f.waiter->wait(0);
   char buffer[16];
   EXPECT_EQ(::read(f.fds[1], buffer, sizeof buffer), 6);
+}
+
+// Output the line could not take at once goes out as the line takes it:
+// an endless wait comes back once all of it has gone.
+TEST(PollWaiter, PushesOutputAsTheLineTakesItAndWakesWhenAllHasGone) {
+  Fixture f;
+  int small = 4096;
+  ::setsockopt(f.fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  const std::string screen(60000, 'x');  // within the transmit buffer
+  f.link->send(screen);
+  f.link->flush();
+  ASSERT_FALSE(f.link->output_empty());
+  std::atomic<size_t> got{0};
+  std::thread reader([&] {
+    char buffer[1024];
+    while (got < screen.size()) {
+      ssize_t n = ::read(f.fds[1], buffer, sizeof buffer);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+  });
+  f.waiter->wait(-1);
+  EXPECT_TRUE(f.link->output_empty());
+  reader.join();
+  EXPECT_EQ(got, screen.size());
 }
 
 TEST(PollWaiter, WakesOnHangUpAndThenNoLongerWatchesTheDeadLine) {

@@ -124,6 +124,7 @@ bool FdLink::hung_up() {
 }
 
 int FdLink::poll_fd() const { return open_ && !stream_.lost() ? stream_.read_fd() : -1; }
+int FdLink::write_fd() const { return open_ && !stream_.lost() ? stream_.write_fd() : -1; }
 
 std::unique_ptr<SerialLink> make_stdio_link(LinkOptions options) {
   return std::make_unique<FdLink>(0, 1, options);

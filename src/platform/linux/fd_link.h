@@ -36,6 +36,7 @@ class FdLink : public SerialLink {
   void set_dtr(bool on) override;
   // The read descriptor; -1 while closed or once the line is lost.
   int poll_fd() const override;
+  int write_fd() const override;
   // A child that keeps the line gets the descriptors as the link was given them.
   bool hung_up() override;
   int hangup_fd() const override { return in_fd_; }

@@ -28,6 +28,8 @@ class PollWaiter : public Waiter {
   }
 
  private:
+  bool only_room_came(int out_slot) const;
+
   SerialLink* link_ = nullptr;
   LocalKeyboard* keyboard_ = nullptr;
   bool link_carrier_ = true;  // as last seen

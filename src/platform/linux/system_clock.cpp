@@ -9,9 +9,15 @@ namespace {
 
 class SystemClock : public Clock {
  public:
+  // The key poll asks for the ticks after every block sent; the local time
+  // is worked out once per local minute (an offset only changes on a minute)
+  // and the seconds inside it are counted from the wall clock directly.
   uint32_t ticks() override {
-    LocalTime t = now();
-    uint64_t ms = ((t.hour * 60ull + t.minute) * 60ull + t.second) * 1000ull + t.hundredths * 10ull;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    if (ts.tv_sec < base_sec_ || ts.tv_sec >= minute_end_sec_) rebase(ts.tv_sec);
+    uint64_t ms = base_ms_of_day_ + static_cast<uint64_t>(ts.tv_sec - base_sec_) * 1000ull +
+                  static_cast<uint64_t>(ts.tv_nsec / 10000000) * 10ull;
     return ticks_for_ms_of_day(ms);
   }
 
@@ -38,6 +44,19 @@ class SystemClock : public Clock {
     return static_cast<uint64_t>(ts.tv_sec) * 1000ull +
            static_cast<uint64_t>(ts.tv_nsec) / 1000000ull;
   }
+
+ private:
+  void rebase(time_t sec) {
+    tm local{};
+    localtime_r(&sec, &local);
+    base_sec_ = sec;
+    base_ms_of_day_ = ((local.tm_hour * 60ull + local.tm_min) * 60ull + local.tm_sec) * 1000ull;
+    minute_end_sec_ = sec + (local.tm_sec >= 59 ? 1 : 60 - local.tm_sec);
+  }
+
+  time_t base_sec_ = 0;
+  time_t minute_end_sec_ = 0;  // the first second past the base's local minute
+  uint64_t base_ms_of_day_ = 0;
 };
 
 }  // namespace

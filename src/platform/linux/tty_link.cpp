@@ -141,6 +141,7 @@ void TtyLink::set_dtr(bool on) {
 }
 
 int TtyLink::poll_fd() const { return fd_ >= 0 && !stream_.lost() ? fd_ : -1; }
+int TtyLink::write_fd() const { return poll_fd(); }
 
 std::unique_ptr<SerialLink> make_tty_link(std::string device, int baud, LinkOptions options) {
   return std::make_unique<TtyLink>(std::move(device), baud, options);

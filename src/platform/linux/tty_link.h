@@ -34,6 +34,7 @@ class TtyLink : public SerialLink {
   void set_break(bool on) override;
   void set_dtr(bool on) override;
   int poll_fd() const override;
+  int write_fd() const override;
 
   const LinkStream& stream() const { return stream_; }
   // True when the device answers modem-control requests (a pseudo-terminal

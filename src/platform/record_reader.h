@@ -1,0 +1,58 @@
+#pragma once
+// A file of fixed-size records read in large blocks rather than one read per
+// record; a partial record at the end is no record.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos_fs.h"
+
+namespace platform {
+
+class RecordReader {
+ public:
+  RecordReader(DosFile& file, size_t record_size)
+      : file_(file),
+        size_(record_size),
+        buffer_(std::max(record_size, kBlock / record_size * record_size)) {}
+
+  // Copies the next whole record into out (record_size bytes); false at the
+  // end of the file or on a read error (failed() tells which).
+  bool next(void* out) {
+    while (filled_ - pos_ < size_) {
+      if (end_ || failed_) return false;
+      fill();
+    }
+    std::memcpy(out, buffer_.data() + pos_, size_);
+    pos_ += size_;
+    return true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr size_t kBlock = size_t{64} * 1024;
+
+  // One read: the records already read stay whole ahead of what comes next.
+  void fill() {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, filled_ - pos_);
+    filled_ -= pos_;
+    pos_ = 0;
+    long n = file_.read(buffer_.data() + filled_, buffer_.size() - filled_);
+    if (n < 0)
+      failed_ = true;
+    else if (n == 0)
+      end_ = true;
+    else
+      filled_ += static_cast<size_t>(n);
+  }
+
+  DosFile& file_;
+  size_t size_;
+  std::vector<uint8_t> buffer_;
+  size_t pos_ = 0, filled_ = 0;
+  bool end_ = false, failed_ = false;
+};
+
+}  // namespace platform
