@@ -3,12 +3,15 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "commands.h"
@@ -22,6 +25,9 @@ namespace {
 // Set by SIGTERM, SIGHUP and SIGINT: the relay stops and the terminal is put back.
 volatile sig_atomic_t stop_signal = 0;
 void on_stop(int number) { stop_signal = number; }
+// Set by SIGWINCH: the door is told the terminal's new size.
+volatile sig_atomic_t window_changed = 0;
+void on_window_change(int) { window_changed = 1; }
 
 // The process's old handlers come back when the relay is over.
 class StopSignals {
@@ -32,6 +38,8 @@ class StopSignals {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: poll returns at once
     for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &saved_[i]);
+    sa.sa_handler = on_window_change;
+    sigaction(SIGWINCH, &sa, &saved_winch_);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -39,6 +47,7 @@ class StopSignals {
   }
   ~StopSignals() {
     for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    sigaction(SIGWINCH, &saved_winch_, nullptr);
     sigaction(SIGPIPE, &saved_pipe_, nullptr);
   }
 
@@ -46,6 +55,7 @@ class StopSignals {
   static constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
   struct sigaction saved_[3]{};
   struct sigaction saved_pipe_ {};
+  struct sigaction saved_winch_ {};
 };
 
 // How often a follower looks for the door's next run.
@@ -80,6 +90,40 @@ int connect_socket(const std::string& path, std::ostream& err, bool quiet = fals
 
 enum class End { detached, door_closed, signalled, failed, connected };
 
+// Tells the door the size of this terminal as a terminal answers CSI 18 t,
+// so that a small one gets the status line at its bottom; nothing when the
+// size is unknown (not a terminal).
+void send_size(int sock, int in_fd, int out_fd) {
+  winsize ws{};
+  if ((::ioctl(out_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) &&
+      (::ioctl(in_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0))
+    return;
+  platform::fdutil::write_all(
+      sock, "\x1b[8;" + std::to_string(ws.ws_row) + ";" + std::to_string(ws.ws_col) + "t");
+}
+
+// Whether the door's picture has the terminal's alternate screen, from the
+// door's bytes as they pass (a sequence may be split between two reads).
+class AlternateScreen {
+ public:
+  void see(std::string_view bytes) {
+    std::string look = tail_;
+    look.append(bytes);
+    size_t on = look.rfind(kOn), off = look.rfind(kOff);
+    if (on != std::string::npos || off != std::string::npos)
+      active_ = off == std::string::npos || (on != std::string::npos && on > off);
+    size_t keep = std::min(look.size(), std::strlen(kOn) - 1);
+    tail_ = look.substr(look.size() - keep);
+  }
+  bool active() const { return active_; }
+
+ private:
+  static constexpr const char* kOn = "\x1b[?1049h";
+  static constexpr const char* kOff = "\x1b[?1049l";
+  std::string tail_;
+  bool active_ = false;
+};
+
 // Between the door's runs: Ctrl-] still detaches while the next run is awaited.
 End await_next_run(const std::string& path, int in_fd, int& sock) {
   char buf[256];
@@ -96,10 +140,16 @@ End await_next_run(const std::string& path, int in_fd, int& sock) {
   }
 }
 
-End relay(int sock, int in_fd, int out_fd) {
+End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen) {
   char buf[8192];
+  window_changed = 0;
+  send_size(sock, in_fd, out_fd);
   for (;;) {
     if (stop_signal) return End::signalled;
+    if (window_changed) {
+      window_changed = 0;
+      send_size(sock, in_fd, out_fd);
+    }
     pollfd fds[2] = {{sock, POLLIN, 0}, {in_fd, POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (n < 0) {
@@ -110,6 +160,7 @@ End relay(int sock, int in_fd, int out_fd) {
       ssize_t got = ::read(sock, buf, sizeof buf);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return End::door_closed;
+      screen.see(std::string_view(buf, static_cast<size_t>(got)));
       if (!platform::fdutil::write_all(out_fd, std::string_view(buf, static_cast<size_t>(got))))
         return End::failed;
     }
@@ -142,11 +193,14 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
     for (;;) {
       if (sock < 0) end = await_next_run(path, in_fd, sock);
       if (sock < 0) break;
-      end = relay(sock, in_fd, out_fd);
+      AlternateScreen screen;
+      end = relay(sock, in_fd, out_fd, screen);
       ::close(sock);
       sock = -1;
-      // The door drew in the alternate screen; the sysop's own screen comes back.
-      platform::fdutil::write_all(out_fd, platform::kViewHandBack);
+      // The sysop's own screen comes back, unless the door gave it back
+      // itself (with its messages of the run below: a second hand-back
+      // would put the cursor back over them).
+      if (screen.active()) platform::fdutil::write_all(out_fd, platform::kViewHandBack);
       if (end != End::door_closed || !follow) break;
       err << "The door's run has ended; waiting for its next run (Ctrl-] detaches).\r\n"
           << std::flush;

@@ -267,18 +267,28 @@ TEST_F(ConsoleSocketCall, AFloodOfKeysAndAnEndInMidSequenceLeaveTheCallerServed)
 }
 
 TEST_F(ConsoleSocketCall, TheSocketIsGoneAfterEveryKindOfEnd) {
+  tree.file("DOOR/menus.dat", "");  // Tab opens the jump menu from it
   struct Case {
     const char* name;
     std::function<void()> end;
+    int code;
   } cases[] = {
-      {"hand-off", [this] { caller_sends("a"); }},
+      {"hand-off", [this] { caller_sends("a"); }, 0},
       {"lost carrier",
        [this] {
          close(line);
          line = -1;
-       }},
-      {"SIGHUP", [this] { door->signal(SIGHUP); }},
-      {"SIGTERM", [this] { door->signal(SIGTERM); }},
+       },
+       0},
+      {"SIGHUP", [this] { door->signal(SIGHUP); }, 0},
+      {"SIGTERM", [this] { door->signal(SIGTERM); }, 0},
+      {"SIGINT", [this] { door->signal(SIGINT); }, 0},
+      {"run-time error",
+       [this] {
+         fs::remove(tree.root() + "DOOR/menus.dat");
+         caller_sends("\t");
+       },
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,11 +299,12 @@ TEST_F(ConsoleSocketCall, TheSocketIsGoneAfterEveryKindOfEnd) {
     Watcher a(sock);
     ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
     c.end();
-    EXPECT_EQ(door->wait(), 0);
+    EXPECT_EQ(door->wait(), c.code);
     EXPECT_FALSE(fs::exists(sock));
     if (line >= 0) close(line);
     line = -1;
   }
+  EXPECT_NE(RaTree::read(tree.ra_dir() + "RA.LOG").find("Runtime error 2"), std::string::npos);
 }
 
 TEST_F(ConsoleSocketCall, AStartUpRefusalStillRemovesTheSocketAndStaysReadable) {

@@ -18,6 +18,7 @@
 #include "fakes/fake_devices.h"
 #include "platform/linux/console_mux.h"
 #include "platform/linux/poll_waiter.h"
+#include "platform/linux/terminal_view.h"
 #include "platform/text_screen.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
@@ -40,7 +41,8 @@ int connect_to(const std::string& path) {
 
 // A sysop terminal on the socket: what it was sent, drawn by libvterm.
 struct Watcher {
-  explicit Watcher(const std::string& path) : fd(connect_to(path)) {}
+  explicit Watcher(const std::string& path, int rows = 25, int columns = 80)
+      : fd(connect_to(path)), term(rows, columns) {}
   ~Watcher() {
     if (fd >= 0) ::close(fd);
   }
@@ -55,6 +57,7 @@ struct Watcher {
         return total;
       }
       term.feed_utf8(std::string_view(buf, static_cast<size_t>(n)));
+      raw.append(buf, static_cast<size_t>(n));
       total += static_cast<size_t>(n);
     }
   }
@@ -64,6 +67,7 @@ struct Watcher {
   int fd;
   bool closed = false;
   support::CallerTerminal term;
+  std::string raw;  // every byte it was sent
 };
 
 struct Fixture {
@@ -114,6 +118,53 @@ TEST(ConsoleSocket, AWatcherGetsTheWholePictureOnConnectThenOnlyWhatChanged) {
   EXPECT_EQ(f.socket->connections(), 2u);
   EXPECT_EQ(support::screen_differences(b.term, f.screen, 1, 25), "");
   EXPECT_EQ(a.take(), 0u);  // nothing changed for the first
+}
+
+TEST(ConsoleSocket, ASmallWatcherHasTheStatusLineAtItsBottomAndAllGetTheRunsMessagesAtTheEnd) {
+  Fixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  for (int row = 1; row <= 25; ++row) {
+    std::string label = "row " + std::to_string(row);
+    for (size_t i = 0; i < label.size(); ++i)
+      f.screen.put(static_cast<int>(i) + 1, row, {static_cast<uint8_t>(label[i]), 7});
+  }
+  Watcher small(f.path, 20, 60), full(f.path);
+  f.socket->render(f.screen);
+  small.take();
+  EXPECT_NE(small.raw.find("\x1b[999;999H\x1b[6n"), std::string::npos);  // asked for its size
+  small.type("\x1b[20;60R");                                             // and the answer
+  EXPECT_EQ(f.keys(), "");
+  small.take();
+  // The watcher's row that shows a screen row starts with its label.
+  auto shows = [&](int row, int screen_row) {
+    return small.term.row_text(row).rfind("row " + std::to_string(screen_row) + " ", 0) == 0;
+  };
+  for (int row = 1; row <= 18; ++row) EXPECT_TRUE(shows(row, row)) << row;
+  EXPECT_TRUE(shows(19, 24));
+  EXPECT_TRUE(shows(20, 25));
+  const std::string note = platform::small_terminal_note(60, 20);
+  EXPECT_NE(small.raw.find("\x1b]2;" + note + "\x07"), std::string::npos) << small.raw;
+
+  small.type("\x1b[8;22;70t");  // its window grows a little: told no more
+  EXPECT_EQ(f.keys(), "");
+  small.take();
+  EXPECT_EQ(small.raw.find(note, small.raw.find(note) + 1), std::string::npos);
+  full.take();
+  EXPECT_EQ(full.raw.find("smaller"), std::string::npos);
+  EXPECT_EQ(support::screen_differences(full.term, f.screen, 1, 25), "");
+
+  // The door's own standard error still gets the message; the watchers get it at the end.
+  EXPECT_FALSE(f.socket->keep_message(" \xFE No BBS system detected, halting !\r\n"));
+  small.raw.clear();
+  full.raw.clear();
+  f.socket->close();
+  small.take();
+  full.take();
+  const std::string said =
+      std::string(platform::kViewHandBack) + " \u25A0 No BBS system detected, halting !\r\n";
+  EXPECT_EQ(full.raw, said);
+  EXPECT_EQ(small.raw, said + note + "\r\n");
+  EXPECT_TRUE(full.closed);
 }
 
 TEST(ConsoleSocket, KeysOfEveryWatcherComeThroughTheKeyTranslation) {

@@ -192,6 +192,28 @@ TEST(KeyTranslator, WaitsAcrossSplitsAndOnlyTimeEndsALoneEsc) {
   EXPECT_EQ(codes(out), "\xCD");
 }
 
+TEST(KeyTranslator, ATerminalSizeReportIsKeptAndIsNoKey) {
+  struct Case {
+    std::string bytes;
+    std::string keys;
+    int rows, columns;
+  } cases[] = {
+      {"\x1b[8;20;60tx", "x", 20, 60}, {"\x1b[8;24;80t\x1b[8;50;132t", "", 50, 132},
+      {"\x1b[8;0;80t", "", 0, 0},      // no size: nothing kept
+      {"\x1b[4;400;600t", "", 0, 0},   // a pixel size is not the text area
+      {"\x1b[20;60Rx", "x", 20, 60},   // where the cursor went in the far corner
+      {"\x1b[1;2R", ext(0x56), 0, 0},  // Shift-F3, not a position
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    KeyTranslator t;
+    std::vector<PcKey> out;
+    for (char b : c.bytes) t.feed(static_cast<uint8_t>(b), out);
+    EXPECT_EQ(codes(out), c.keys);
+    EXPECT_EQ(t.reported_size(), (KeyTranslator::Size{c.rows, c.columns}));
+  }
+}
+
 TEST(KeyTranslator, OverlongSequenceIsSkippedToItsEnd) {
   std::string junk = "\x1b[" + std::string(100, '1') + "~z";
   EXPECT_EQ(translate(junk), "z");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -90,11 +92,43 @@ TEST(ConsoleAttach, EndsWhenTheDoorCloses) {
   auto relay = std::async(std::launch::async,
                           [&] { return setup::attach_console(door.path, in[0], out[1], err); });
   door.accept_one();
+  // The door gives the main screen back itself, its messages below: not
+  // given back twice, which would put the cursor back over them.
+  std::string last = "\x1b[?1049hthe picture" + std::string(platform::kViewHandBack) +
+                     "No BBS system detected\r\n";
+  door.send(last);
   close(door.peer);
   door.peer = -1;
   EXPECT_EQ(relay.get(), setup::kExitOk);
   EXPECT_NE(err.str().find("its run has ended"), std::string::npos) << err.str();
-  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+  close(out[1]);
+  out[1] = -1;
+  EXPECT_EQ(support::read_exactly(out[0], last.size() + 1), last);
+  for (int fd : {in[0], in[1], out[0]}) close(fd);
+}
+
+TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
+  FakeDoor door;
+  support::Pty pty;
+  winsize ws{};
+  ws.ws_row = 20;
+  ws.ws_col = 60;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  std::ostringstream err;
+  auto relay = std::async(std::launch::async, [&] {
+    return setup::attach_console(door.path, pty.slave, pty.slave, err);
+  });
+  door.accept_one();
+  EXPECT_EQ(support::read_exactly(door.peer, 10), "\x1b[8;20;60t");
+  ws.ws_row = 30;
+  ws.ws_col = 100;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  raise(SIGWINCH);  // as the window's change sends it
+  pty.type("k");
+  EXPECT_EQ(support::read_exactly(door.peer, 12), "k\x1b[8;30;100t");
+  pty.type("\x1d");
+  EXPECT_EQ(relay.get(), setup::kExitOk);
+  EXPECT_EQ(door.received_until_closed(), "");
 }
 
 TEST(ConsoleAttach, FollowingStaysForTheDoorsNextRun) {
@@ -110,8 +144,7 @@ TEST(ConsoleAttach, FollowingStaysForTheDoorsNextRun) {
   close(door.peer);
   door.accept_one();  // and the next one is attached by itself
   door.send("the next run");
-  EXPECT_EQ(support::read_exactly(out[0], 12 + std::strlen(platform::kViewHandBack)),
-            std::string(platform::kViewHandBack) + "the next run");
+  EXPECT_EQ(support::read_exactly(out[0], 12), "the next run");
   ASSERT_EQ(write(in[1], "\x1d", 1), 1);
   EXPECT_EQ(relay.get(), setup::kExitOk);
   EXPECT_NE(err.str().find("waiting for its next run"), std::string::npos) << err.str();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/linux/fd_util.h"
 #include "platform/linux/terminal_view.h"
 
@@ -18,6 +19,14 @@ namespace {
 
 // Newcomers waiting in the backlog taken per look.
 constexpr int kAcceptsPerLook = 8;
+// Asks a newcomer's terminal for its size: where the cursor lands when sent
+// to the far corner (every terminal reports its position; some answer CSI
+// 18 t with rows and columns swapped). tavisel-setup console also sends the
+// size itself, and again when its window changes.
+constexpr const char* kAskSize =
+    "\x1b"
+    "7\x1b[999;999H\x1b[6n\x1b"
+    "8";
 
 int remaining(uint64_t since, uint64_t now, int limit) {
   uint64_t passed = now - since;
@@ -67,9 +76,10 @@ ConsoleSocket::~ConsoleSocket() { close(); }
 
 void ConsoleSocket::close() {
   for (Connection& c : connections_) {
-    // Best effort: a plain terminal client gets its main screen back.
-    ssize_t ignored =
-        ::send(c.fd, kViewHandBack, std::strlen(kViewHandBack), MSG_DONTWAIT | MSG_NOSIGNAL);
+    // Best effort: a plain terminal client gets its main screen back, and
+    // below it what the door said on its console during the run.
+    std::string last = kViewHandBack + cp437_to_utf8(messages_ + c.note, Cp437Controls::keep);
+    ssize_t ignored = ::send(c.fd, last.data(), last.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     (void)ignored;
     ::close(c.fd);
   }
@@ -97,7 +107,7 @@ void ConsoleSocket::accept_new() {
     }
     Connection& c = connections_.emplace_back();
     c.fd = fd;
-    c.pending = kViewTakeOver;
+    c.pending = std::string(kViewTakeOver) + kAskSize;
     c.stuck_since = now_ms_();
     if (screen_)
       update(c);
@@ -137,6 +147,20 @@ void ConsoleSocket::read_from(Connection& c) {
   for (ssize_t i = 0; i < n; ++i) c.translator.feed(buffer[i], scratch_);
   queue(scratch_);
   c.last_byte_ms = now_ms_();
+  if (c.translator.reported_size() != c.size) resize(c, c.translator.reported_size());
+}
+
+// The watcher's terminal has this size: smaller than 80x25, the status line
+// goes to its last rows and what fits above, and it is told so once.
+void ConsoleSocket::resize(Connection& c, KeyTranslator::Size size) {
+  c.size = size;
+  const int rows = std::min<int>(size.rows, TextScreen::kRows);
+  const int columns = std::min<int>(size.columns, TextScreen::kColumns);
+  if (rows == c.shown.term_rows && columns == c.shown.term_columns) return;
+  c.shown.term_rows = rows;
+  c.shown.term_columns = columns;
+  c.shown.valid = false;
+  c.resized = true;
 }
 
 void ConsoleSocket::send_pending(Connection& c) {
@@ -167,6 +191,16 @@ void ConsoleSocket::update(Connection& c) {
   if (c.dead) return;
   if (!c.pending.empty()) send_pending(c);
   if (!c.pending.empty() || c.dead || !screen_) return;
+  if (c.resized) {
+    c.resized = false;
+    c.pending = "\x1b[0m\x1b[2J";  // what the old size left behind goes
+    const bool small =
+        c.shown.term_rows < TextScreen::kRows || c.shown.term_columns < TextScreen::kColumns;
+    if (small && c.note.empty()) {
+      c.note = small_terminal_note(c.shown.term_columns, c.shown.term_rows) + "\r\n";
+      c.pending += "\x1b]2;" + c.note.substr(0, c.note.size() - 2) + "\x07";
+    }
+  }
   render_update(c.shown, *screen_, c.pending);
   if (c.pending.empty()) return;
   c.stuck_since = now_ms_();
@@ -213,7 +247,7 @@ void ConsoleSocket::service() {
       // Gone both ways: nothing more can be sent to it.
       if ((ev & POLLNVAL) || ((ev & (POLLHUP | POLLERR)) && (c.read_closed || !(ev & POLLIN))))
         c.dead = true;
-      if ((ev & POLLOUT) && !c.dead) update(c);
+      if (((ev & POLLOUT) || c.resized) && !c.dead) update(c);
     }
     if (fds[0].revents & POLLIN) accept_new();
   }
@@ -226,6 +260,12 @@ void ConsoleSocket::render(const TextScreen& screen) {
   service();
   for (Connection& c : connections_) update(c);
   drop_dead();
+}
+
+bool ConsoleSocket::keep_message(std::string_view text) {
+  messages_ += text;
+  if (messages_.size() > kMessagesLimit) messages_.erase(0, messages_.size() - kMessagesLimit);
+  return false;
 }
 
 bool ConsoleSocket::key_pressed() {

@@ -44,6 +44,11 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   // The watchers keep their picture while a child program has the terminal.
   void suspend() override {}
   void resume() override {}
+  // Kept for the watchers, who get them as text once their main screen is
+  // back at the door's end; the door's own standard error still gets them.
+  bool keep_message(std::string_view text) override;
+  // Most kept at once; older ones give way.
+  static constexpr size_t kMessagesLimit = size_t{16} * 1024;
 
   // LocalKeyboard: the keys of all connections, in the order they came.
   bool key_pressed() override;
@@ -66,6 +71,9 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
     std::string pending;       // the part of the last update it has not taken yet
     uint64_t stuck_since = 0;  // when pending last stopped moving; 0: nothing pending
     KeyTranslator translator;
+    KeyTranslator::Size size;  // the watcher's terminal, once it has said
+    bool resized = false;      // the next update starts from a cleared screen
+    std::string note;          // what it was told of its small terminal
     uint64_t last_byte_ms = 0;
     bool read_closed = false;  // the watcher sends nothing more
     bool dead = false;
@@ -78,6 +86,7 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   void service();
   void accept_new();
   void read_from(Connection& c);
+  void resize(Connection& c, KeyTranslator::Size size);
   void update(Connection& c);
   void send_pending(Connection& c);
   void expire_sequences();
@@ -91,6 +100,7 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   std::function<uint64_t()> now_ms_;
   std::list<Connection> connections_;
   const TextScreen* screen_ = nullptr;  // the screen last rendered, for newcomers
+  std::string messages_;
   std::deque<Byte> keys_;
   std::vector<PcKey> scratch_;
   std::vector<pollfd> fds_;

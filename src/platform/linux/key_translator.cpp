@@ -258,6 +258,16 @@ void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out)
   uint8_t shift = shift_bits(ss3 && p2 == 0 ? p1 : p2);
   if (!ss3 && final_byte == 'u') return other_key(p1, p2, out);
   if (!ss3 && final_byte == '~' && p1 == 27) return other_key(third_param(params_), p2, out);
+  if (!ss3 && final_byte == 't' && p1 == 8) {
+    int columns = third_param(params_);
+    if (p2 > 0 && columns > 0) size_ = {p2, columns};
+    return;
+  }
+  // A cursor position report: Shift-F3 and its kin are CSI 1 ; m R, always row 1.
+  if (!ss3 && final_byte == 'R' && p1 >= 2 && p2 >= 1) {
+    size_ = {p1, p2};
+    return;
+  }
   switch (final_byte) {
     case 'A':
       out.push_back(nav_key(nav_up, shift));

@@ -30,6 +30,16 @@ class KeyTranslator {
   // is Esc, ESC O is Alt-Shift-O); a broken sequence is dropped.
   void expire(std::vector<PcKey>& out);
 
+  // The size the terminal last reported of its text area: CSI 8 ; rows ;
+  // columns t, or the cursor's position (CSI row ; column R, row 2 or more)
+  // after a move to the far corner; 0 x 0 until it has. Not a key.
+  struct Size {
+    int rows = 0;
+    int columns = 0;
+    bool operator==(const Size&) const = default;
+  };
+  Size reported_size() const { return size_; }
+
  private:
   enum class State { ground, escape, csi, ss3, linux_fkey };
 
@@ -45,6 +55,7 @@ class KeyTranslator {
   bool overflow_ = false;
   Utf8Decoder utf8_;
   std::string utf8_out_;
+  Size size_;
 };
 
 }  // namespace platform
