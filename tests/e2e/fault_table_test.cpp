@@ -376,7 +376,8 @@ TEST_F(FaultTable, ASignalInTheMiddleOfAScreen) {
   const auto sent = Clock::now();
   door->signal(SIGTERM);  // the door is still writing
   EXPECT_EQ(door->wait(5000), 0);
-  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(3));
+  // The output still queued is not waited for: the BBS is hanging up.
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
   EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
   expect_gone_call_tidied(tree);
 }

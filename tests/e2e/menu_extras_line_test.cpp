@@ -151,7 +151,9 @@ TEST_F(ExtrasLine, CtrlDSendsTheChosenTune) {
   send("\r");
   ASSERT_TRUE(read_until(sv[0], received, "\x1b[MFT200L8CDEFG\x0e")) << received;
   EXPECT_EQ(received.find("\x1b[MFT90L4EGA"), std::string::npos);
-  received.clear();  // keys typed while a screen shows are dropped: wait for the menu
+  // Keys typed while a screen shows are dropped: wait for the menu after the
+  // tune (it may have come in the same read).
+  received.erase(0, received.find("\x1b[MFT200L8CDEFG\x0e"));
   ASSERT_TRUE(read_until(sv[0], received, "Bravo")) << received;
   send("a");
   EXPECT_EQ(door->wait(), 0);

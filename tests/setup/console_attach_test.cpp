@@ -125,7 +125,9 @@ TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
   raise(SIGWINCH);  // as the window's change sends it
   pty.type("k");
-  EXPECT_EQ(support::read_exactly(door.peer, 12), "k\x1b[8;30;100t");
+  // The relay may see the change before or after the key: both reach the door.
+  const std::string got = support::read_exactly(door.peer, 12);
+  EXPECT_TRUE(got == "k\x1b[8;30;100t" || got == "\x1b[8;30;100tk") << got;
   pty.type("\x1d");
   EXPECT_EQ(relay.get(), setup::kExitOk);
   EXPECT_EQ(door.received_until_closed(), "");
