@@ -77,7 +77,7 @@ void fuzz_caller_record(const uint8_t* data, size_t size) {
 
   auto t = started_file_door(tree, Terminal::ansi);
   Door& door = **t;
-  door.layer.bbs_state = 0;
+  door.layer.bbs_state = BbsState::remote_access;
   door.call.exitinfo_path = "C:\\START\\EXITINFO.BBS";
   const CallerRecord before = door.record;
   const bool ran = runs_to_end([&] {
@@ -92,8 +92,8 @@ void fuzz_caller_record(const uint8_t* data, size_t size) {
     // Caller data put into text never carries a control code.
     std::string codes;
     for (int letter = 32; letter < 128; ++letter) {
-      for (uint8_t code : {term::kCtrlF, term::kCtrlK}) {
-        const bool group = code == term::kCtrlF && (letter == '#' || letter == ')');
+      for (uint8_t code : {ctl::kCtrlF, ctl::kCtrlK}) {
+        const bool group = code == ctl::kCtrlF && (letter == '#' || letter == ')');
         check(!has_control_chars(term::text_code_value(door, code, static_cast<uint8_t>(letter))),
               group ? "group names give no control characters"
                     : "caller data codes give no control characters");

@@ -156,10 +156,10 @@ std::string inspect_exitinfo(std::string_view bytes) {
   for (int s = 0; s < 4; ++s)
     line(out, std::string("flags ") + sets[s], bbs::flags_text(c.flags(s)));
   std::string attr = number(c.attribute());
-  if (c.attribute() & 8) attr += " (ANSI)";
-  if (c.attribute() & 2) attr += " (clear screen)";
+  if (c.uses_ansi()) attr += " (ANSI)";
+  if (c.wants_clear_screen()) attr += " (clear screen)";
   line(out, "attribute", attr);
-  line(out, "attribute2", number(c.attribute2()) + ((c.attribute2() & 2) ? " (AVATAR)" : ""));
+  line(out, "attribute2", number(c.attribute2()) + (c.uses_avatar() ? " (AVATAR)" : ""));
   line(out, "screen_length", number(c.screen_length()));
   line(out, "language", number(c.language()));
   line(out, "date_format", number(c.date_format()));
@@ -229,8 +229,7 @@ std::string inspect_useron(std::string_view bytes) {
     if (r.status() < kStatus.size()) s += std::string(" (") + kStatus[r.status()] + ")";
     if (r.status() == 255) s += " (" + shown(r.status_text()) + ")";
     line(out, "status", s);
-    line(out, "attribute",
-         number(r.attribute()) + ((r.attribute() & 8) ? " (do not disturb)" : ""));
+    line(out, "attribute", number(r.attribute()) + (r.do_not_disturb() ? " (do not disturb)" : ""));
   }
   return out;
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr uint8_t kNormalAttribute = 7;
 // Colour codes read as the DOS interpreter read them: up to 11 of them.
 constexpr int kReplayParameters = 11;
+static_assert(kReplayParameters <= term::AnsiSequence::kFiveDigitParameters);
 // ANSI colour number to PC colour.
 constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -22,9 +23,10 @@ char upcase(uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a'
 
 bool music_kind(uint8_t c) { return upcase(c) == 'F' || upcase(c) == 'B'; }
 
-// A parameter as the interpreter holds it: a signed byte.
+// A parameter as the interpreter holds it: its first five digits, modulo
+// 256, read as a signed byte (200 is -56, 300 is 44).
 int signed_parameter(const term::AnsiSequence& s, int i) {
-  return static_cast<int8_t>(static_cast<uint8_t>(s.parameter(i)));
+  return static_cast<int8_t>(static_cast<uint8_t>(s.five_digit_parameter(i) & 0xFF));
 }
 
 // One call's state: the tracked colours, the remembered cursor, the colours

@@ -25,12 +25,18 @@ struct CallState {
   bool exitinfo_written = false;
 };
 
+// What start-up found of the BBS.
+enum class BbsState : uint8_t {
+  remote_access = 0,  // RA found and configured
+  none = 2,           // no usable BBS
+};
+
 // The door layer's directories and detection state.
 struct DoorLayer {
   std::string home_dir;   // directory of the program file, with its separator
   std::string start_dir;  // current directory at start, with its separator
   std::string ra_dir;     // RA's system directory
-  uint8_t bbs_state = 2;  // 0: RA found and configured; 2: no usable BBS
+  BbsState bbs_state = BbsState::none;
   bool config_read = false;
   bool exit_sequence_run = false;  // the exit sequence runs once, whatever calls it again
   // The local screen and the multitasker, as detected at load.

@@ -33,7 +33,7 @@ namespace {
 }  // namespace
 
 void read_caller_record(Door& door) {
-  if (door.layer.bbs_state != 0 && !door.call.exitinfo_written) return;
+  if (door.layer.bbs_state != BbsState::remote_access && !door.call.exitinfo_written) return;
   platform::OpenResult open =
       door.fs.open(door.call.exitinfo_path, platform::Access::read, platform::Share::deny_write);
   if (!open) fail_read(door);
@@ -47,9 +47,13 @@ void read_caller_record(Door& door) {
   door.record.bytes = buffer;
 
   if (door.record.time_limit() == 0) door.record.set_time_limit(1);
-  door.call.ansi_mode = (door.record.attribute() & 0x08) != 0;
-  door.call.avatar_mode = (door.record.attribute2() & 0x02) != 0;
+  set_terminal_modes(door);
   door.call.exitinfo_loaded = true;
+}
+
+void set_terminal_modes(Door& door) {
+  door.call.ansi_mode = door.record.uses_ansi();
+  door.call.avatar_mode = door.record.uses_avatar();
 }
 
 void write_caller_record(Door& door) {

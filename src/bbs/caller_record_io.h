@@ -15,4 +15,7 @@ void read_caller_record(Door& door);
 // message, leaving exitinfo_written as it was.
 void write_caller_record(Door& door);
 
+// ansi_mode and avatar_mode as the caller record's option bits give them.
+void set_terminal_modes(Door& door);
+
 }  // namespace bbs

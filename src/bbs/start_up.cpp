@@ -80,14 +80,14 @@ void door_layer_init(Door& door) {
 }
 
 void detect_bbs(Door& door) {
-  door.layer.bbs_state = 2;
+  door.layer.bbs_state = BbsState::none;
   std::string ra_env = door.settings.env ? door.settings.env("RA").value_or("") : "";
   std::string ra_env_dir = term::with_backslash(ra_env);
 
   // Start-up has not moved from the directory the program started in.
   if (door.fs.exists(door.layer.start_dir + "Config.RA") ||
       door.fs.exists(ra_env_dir + "Config.RA")) {
-    door.layer.bbs_state = 0;
+    door.layer.bbs_state = BbsState::remote_access;
     door.layer.ra_dir = ra_env_dir;
 
     platform::OpenResult config = open_ra_file(door, "Config.Ra", "Config.RA");
@@ -103,7 +103,7 @@ void detect_bbs(Door& door) {
       door.call.exitinfo_path = expand_path(door, door.layer.ra_dir + "EXITINFO.BBS");
 
     if (door.config.version() < 0x0200) {
-      door.layer.bbs_state = 2;
+      door.layer.bbs_state = BbsState::none;
     } else {
       platform::OpenResult modem = open_ra_file(door, "Modem.Ra", "Modem.RA");
       if (modem) {
@@ -116,7 +116,7 @@ void detect_bbs(Door& door) {
     }
   }
 
-  if (door.layer.bbs_state == 2) {
+  if (door.layer.bbs_state == BbsState::none) {
     term::std_writeln(door, door.layer.config_read ? " \xFE Incompatible Remote Access version"
                                                    : " \xFE No BBS system detected, halting !");
     end_program(door, 0);
@@ -315,8 +315,7 @@ void door_start_up(Door& door) {
   install_default_watch_handlers(door);
   set_activity_text(door, "Using a door created with VOKA v3.00");
 
-  door.call.ansi_mode = (door.record.attribute() & 0x08) != 0;
-  door.call.avatar_mode = (door.record.attribute2() & 0x02) != 0;
+  set_terminal_modes(door);
   term::clear_screen(door);
 }
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kUseronFile = "UserOn.BBS";
 constexpr uint8_t kListAndAsk = 0, kListOnly = 255;
-constexpr uint8_t kDoNotDisturb = 0x08;
 constexpr uint8_t kMessageLimit = 78;
 
 void line_end(Door& door) { term::std_write(door, "\r\n"); }
@@ -118,7 +117,7 @@ void send_message(Door& door, uint8_t n) {
     return;
   }
   const std::string name = entry->name();
-  if (entry->attribute() & kDoNotDisturb) {
+  if (entry->do_not_disturb()) {
     term::std_writeln(door, term::literal_text(name.substr(0, name.find(' '))) + " " +
                                 prompt_text(door, prompt::kDoNotDisturb));
     press_enter(door);

@@ -15,6 +15,13 @@ struct CallerRecord {
   static constexpr size_t kFlags = 677;
   static constexpr int kMenuStackSize = 50;
 
+  // Bits of attribute().
+  static constexpr uint8_t kClearScreenBit = 0x02, kPagePausingBit = 0x04, kAnsiBit = 0x08,
+                           kFullScreenEditorBit = 0x40, kQuietModeBit = 0x80;
+  // Bits of attribute2().
+  static constexpr uint8_t kHotKeysBit = 0x01, kAvatarBit = 0x02, kFullScreenViewerBit = 0x04,
+                           kPostBillBit = 0x80;
+
   std::array<uint8_t, kSize> bytes{};
 
   uint16_t baud() const { return rec::u16(bytes, 0); }
@@ -51,6 +58,9 @@ struct CallerRecord {
   void set_attribute(uint8_t v) { rec::put_u8(bytes, 675, v); }
   uint8_t attribute2() const { return rec::u8(bytes, 676); }
   void set_attribute2(uint8_t v) { rec::put_u8(bytes, 676, v); }
+  bool uses_ansi() const { return (attribute() & kAnsiBit) != 0; }
+  bool uses_avatar() const { return (attribute2() & kAvatarBit) != 0; }
+  bool wants_clear_screen() const { return (attribute() & kClearScreenBit) != 0; }
   int32_t credit() const { return rec::s32(bytes, 681); }
   void set_credit(int32_t v) { rec::put_s32(bytes, 681, v); }
   int32_t pending() const { return rec::s32(bytes, 685); }

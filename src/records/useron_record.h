@@ -27,9 +27,10 @@ struct UseronRecord {
   // 5 questionnaire, 255: status_text says.
   uint8_t status() const { return rec::u8(bytes, 101); }
   void set_status(uint8_t v) { rec::put_u8(bytes, 101, v); }
-  // Bit 3: do not disturb.
+  static constexpr uint8_t kDoNotDisturbBit = 0x08;
   uint8_t attribute() const { return rec::u8(bytes, 102); }
   void set_attribute(uint8_t v) { rec::put_u8(bytes, 102, v); }
+  bool do_not_disturb() const { return (attribute() & kDoNotDisturbBit) != 0; }
   std::string status_text() const { return rec::str(bytes, 103, 10); }
   void set_status_text(std::string_view v) { rec::put_str(bytes, 103, 10, v); }
 };

@@ -37,8 +37,13 @@ void ansi_param(AnsiSequence& s, uint8_t byte) {
     return;
   }
   if (s.overflow && s.parameter_count == AnsiSequence::kMaxParameters) return;
-  uint8_t& p = s.parameters[s.parameter_count - 1];
+  const int i = s.parameter_count - 1;
+  uint8_t& p = s.parameters[i];
   p = static_cast<uint8_t>(std::min(p * 10 + (byte - '0'), AnsiSequence::kMaxParameterValue));
+  if (i < AnsiSequence::kFiveDigitParameters && s.digit_counts[i] < AnsiSequence::kCountedDigits) {
+    ++s.digit_counts[i];
+    s.five_digit_values[i] = s.five_digit_values[i] * 10 + (byte - '0');
+  }
 }
 
 // Text: controls are executed, everything else is printed.

@@ -53,6 +53,13 @@ struct AnsiSequence {
   static constexpr int kMaxParameterValue = 255;
 
   std::array<uint8_t, kMaxParameters> parameters{};
+  // The first parameters once more, as the DOS readers took a number: only
+  // its first five digits count (the rest are consumed all the same), and the
+  // value is whole, for a reader that takes it modulo 256 as they did.
+  static constexpr int kFiveDigitParameters = 16;
+  static constexpr int kCountedDigits = 5;
+  std::array<uint32_t, kFiveDigitParameters> five_digit_values{};
+  std::array<uint8_t, kFiveDigitParameters> digit_counts{};
   // 0 when no digit or ";" followed the leader; "1;" counts 2, ";" counts 2.
   uint8_t parameter_count = 0;
   uint8_t private_leader = 0;  // one of "<=>?" right after ESC [, or 0
@@ -64,6 +71,10 @@ struct AnsiSequence {
 
   // The i-th parameter (from 0); 0 when it is missing.
   int parameter(int i) const { return i < parameter_count ? parameters[i] : 0; }
+  // The i-th parameter (from 0) by its first five digits; 0 when missing.
+  uint32_t five_digit_parameter(int i) const {
+    return i < parameter_count && i < kFiveDigitParameters ? five_digit_values[i] : 0;
+  }
   // The i-th parameter, or fallback when it is missing or 0 (the usual
   // default rule: ESC [ A and ESC [ 0 A both move one row).
   int parameter_or(int i, int fallback) const {

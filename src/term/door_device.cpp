@@ -46,7 +46,7 @@ std::string visible_first_line(Door& door, std::string_view block) {
   std::string measured;
   for (size_t i = 0; i < text.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(text[i]);
-    if ((c == kCtrlF || c == kCtrlK) && i + 1 < text.size()) {
+    if ((c == ctl::kCtrlF || c == ctl::kCtrlK) && i + 1 < text.size()) {
       // Measured only: the pair is carried out when the block is written.
       measured += text_code_value(door, c, static_cast<uint8_t>(text[++i]));
     } else {

@@ -134,23 +134,23 @@ std::string ctrl_f_text(Door& door, uint8_t letter) {
     case 'W':
       return caller_text(first_name(r.user_name()));
     case 'X':
-      return yes_no(door, r.attribute() & 0x08);  // ANSI
+      return yes_no(door, r.uses_ansi());
     case 'Y':
-      return yes_no(door, r.attribute() & 0x04);
+      return yes_no(door, r.attribute() & CallerRecord::kPagePausingBit);
     case 'Z':
-      return yes_no(door, r.attribute() & 0x02);  // clear screen
+      return yes_no(door, r.wants_clear_screen());
     case '0':
-      return yes_no(door, r.attribute() & 0x40);
+      return yes_no(door, r.attribute() & CallerRecord::kFullScreenEditorBit);
     case '1':
-      return yes_no(door, r.attribute() & 0x80);
+      return yes_no(door, r.attribute() & CallerRecord::kQuietModeBit);
     case '2':
-      return yes_no(door, r.attribute2() & 0x01);
+      return yes_no(door, r.attribute2() & CallerRecord::kHotKeysBit);
     case '8':
-      return yes_no(door, r.attribute2() & 0x02);  // AVATAR
+      return yes_no(door, r.uses_avatar());
     case ';':
-      return yes_no(door, r.attribute2() & 0x04);
+      return yes_no(door, r.attribute2() & CallerRecord::kFullScreenViewerBit);
     case '(':
-      return yes_no(door, r.attribute2() & 0x80);
+      return yes_no(door, r.attribute2() & CallerRecord::kPostBillBit);
     case '3':
       return caller_text(r.handle());
     case '4':

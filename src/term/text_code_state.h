@@ -33,21 +33,15 @@ struct FixedText {
   }
 };
 
-// An RA control code that collects text until it is complete; open from its
-// opening code until the text is used.
-template <size_t N>
-struct CodeCollector {
-  bool open = false;
-  FixedText<N> text;
-
-  void start() {
-    open = true;
-    text.clear();
-  }
-  void close() {
-    open = false;
-    text.clear();
-  }
+// Where the RA control codes stand between one byte and the next.
+enum class ControlPhase : uint8_t {
+  ground,         // no control code open
+  k_pending,      // a Ctrl-K came; the next byte is its letter
+  f_pending,      // a Ctrl-F came; the next byte is its letter
+  colour_digits,  // Ctrl-K "[": the two hexadecimal digits of a colour
+  prompt_digits,  // Ctrl-K "]": the three digits of a prompt number
+  file_name,      // Ctrl-K "!": a file name up to "|"
+  command_text,   // Ctrl-X: a command up to "|"
 };
 
 // Where tests stand in for the parts text codes reach. Empty hooks leave it
@@ -65,13 +59,11 @@ struct TextCodeState {
   bool text_codes_enabled = true;     // backtick codes
   bool control_codes_enabled = true;  // RA control codes
 
-  FixedText<10> pending_code;  // the backtick code so far, backtick first
-  bool k_pending = false;      // a Ctrl-K came; the next byte is its letter
-  bool f_pending = false;      // a Ctrl-F came; the next byte is its letter
-  CodeCollector<2> colour_digits;
-  CodeCollector<3> prompt_digits;
-  CodeCollector<80> file_name;
-  CodeCollector<80> command_text;
+  // The backtick code so far, backtick first. Backtick codes come before the
+  // control codes, so one may open while a control code is collecting.
+  FixedText<10> pending_code;
+  ControlPhase control_phase = ControlPhase::ground;
+  FixedText<80> collected;  // what the open control code has collected
 
   // True while a prompt shown by Ctrl-K "]" is being written.
   bool showing_prompt = false;

@@ -17,7 +17,7 @@
 namespace term {
 namespace {
 
-constexpr char kBacktick = '`';
+using ctl::kBacktick, ctl::kCtrlA, ctl::kCtrlF, ctl::kCtrlK, ctl::kCtrlW, ctl::kCtrlX, ctl::kCtrlZ;
 
 bool is_code_letter(uint8_t c) {
   c = upcase_char(c);
@@ -166,39 +166,18 @@ std::string show_prompt(Door& door, int n) {
   return {};
 }
 
-// Collects the text of Ctrl-K "!" or Ctrl-X up to its "|", then hands it on.
-// One too long to hold is dropped whole: a name or a command cut short could
-// show or run something else.
-template <size_t N>
-void collect_until_bar(Door& door, CodeCollector<N>& collector, uint8_t ch,
-                       void (*use)(Door&, std::string_view)) {
-  if (ch != '|') {
-    collector.text.push(static_cast<char>(ch));
-    return;
-  }
-  const bool whole = !collector.text.overflow;
-  const std::string text(collector.text.view());
-  collector.close();
-  if (whole) use(door, text);
+void open_phase(TextCodeState& c, ControlPhase phase) {
+  c.collected.clear();
+  c.control_phase = phase;
 }
 
-void collect_colour(Door& door, uint8_t ch) {
-  auto& colour = door.codes.colour_digits;
-  colour.text.push(static_cast<char>(upcase_char(ch)));
-  if (colour.text.size() < 2) return;
-  const uint8_t attribute = hex_value(colour.text.view());
-  colour.close();
-  door.screen.attribute = attribute;
-  send_attribute(door);
-}
-
-std::string collect_prompt_number(Door& door, uint8_t ch) {
-  auto& digits = door.codes.prompt_digits;
-  digits.text.push(static_cast<char>(upcase_char(ch)));
-  if (digits.text.size() < 3) return {};
-  const int n = text_to_int(digits.text.view());
-  digits.close();
-  return show_prompt(door, n);
+// Ends the open control code and hands back what it collected, so that what
+// its action writes meets a clean state.
+FixedText<80> close_phase(TextCodeState& c) {
+  FixedText<80> text = c.collected;
+  c.collected.clear();
+  c.control_phase = ControlPhase::ground;
+  return text;
 }
 
 std::string ctrl_k_code(Door& door, uint8_t letter) {
@@ -210,68 +189,119 @@ std::string ctrl_k_code(Door& door, uint8_t letter) {
       if (!door.call.local_mode) set_dtr(door, false);
       break;
     case '[':
-      c.colour_digits.start();
+      open_phase(c, ControlPhase::colour_digits);
       break;
     case '\\':
       clear_to_eol(door);
       break;
     case ']':
-      c.prompt_digits.start();
+      open_phase(c, ControlPhase::prompt_digits);
       break;
     case '!':
-      c.file_name.start();
+      open_phase(c, ControlPhase::file_name);
       break;
   }
   return {};
 }
 
-std::string control_code(Door& door, uint8_t ch) {
+// One function for each control phase, taking the next byte.
+
+std::string in_ground(Door& door, uint8_t ch) {
   TextCodeState& c = door.codes;
-  if (c.file_name.open) {
-    collect_until_bar(door, c.file_name, ch, show_text_code_file);
-    return {};
-  }
-  if (c.command_text.open) {
-    collect_until_bar(door, c.command_text, ch, run_text_code_command);
-    return {};
-  }
-  if (c.colour_digits.open) {
-    collect_colour(door, ch);
-    return {};
-  }
-  if (c.prompt_digits.open) return collect_prompt_number(door, ch);
-  if (c.k_pending) {
-    c.k_pending = false;
-    return ctrl_k_code(door, ch);
-  }
-  if (c.f_pending) {
-    c.f_pending = false;
-    return ctrl_f_text(door, ch);
-  }
   switch (ch) {
     case kCtrlA:
       wait_key_in(door, "\r");
       return {};
     case kCtrlF:
-      c.f_pending = true;
+      c.control_phase = ControlPhase::f_pending;
       return {};
-    case kCtrlG:
+    case ctl::kBell:  // Ctrl-G
       remote_send(door, 7);
       return {};  // the caller's bell only
     case kCtrlK:
-      c.k_pending = true;
+      c.control_phase = ControlPhase::k_pending;
       return {};
     case kCtrlW:
       delay_ms(door, 1000);
       return {};
     case kCtrlX:
-      if (door.config.option_1496()) c.command_text.start();
+      if (door.config.option_1496()) open_phase(c, ControlPhase::command_text);
       return {};
     case kCtrlZ:
       return {};
     default:
       return one(ch);
   }
+}
+
+std::string in_k_pending(Door& door, uint8_t ch) {
+  door.codes.control_phase = ControlPhase::ground;
+  return ctrl_k_code(door, ch);
+}
+
+std::string in_f_pending(Door& door, uint8_t ch) {
+  door.codes.control_phase = ControlPhase::ground;
+  return ctrl_f_text(door, ch);
+}
+
+std::string in_colour_digits(Door& door, uint8_t ch) {
+  TextCodeState& c = door.codes;
+  c.collected.push(static_cast<char>(upcase_char(ch)));
+  if (c.collected.size() < 2) return {};
+  const uint8_t attribute = hex_value(close_phase(c).view());
+  door.screen.attribute = attribute;
+  send_attribute(door);
+  return {};
+}
+
+std::string in_prompt_digits(Door& door, uint8_t ch) {
+  TextCodeState& c = door.codes;
+  c.collected.push(static_cast<char>(upcase_char(ch)));
+  if (c.collected.size() < 3) return {};
+  return show_prompt(door, text_to_int(close_phase(c).view()));
+}
+
+// Collects the text of Ctrl-K "!" or Ctrl-X up to its "|", then hands it on.
+// One too long to hold is dropped whole: a name or a command cut short could
+// show or run something else.
+void collect_until_bar(Door& door, uint8_t ch, void (*use)(Door&, std::string_view)) {
+  TextCodeState& c = door.codes;
+  if (ch != '|') {
+    c.collected.push(static_cast<char>(ch));
+    return;
+  }
+  const FixedText<80> text = close_phase(c);
+  if (!text.overflow) use(door, std::string(text.view()));
+}
+
+std::string in_file_name(Door& door, uint8_t ch) {
+  collect_until_bar(door, ch, show_text_code_file);
+  return {};
+}
+
+std::string in_command_text(Door& door, uint8_t ch) {
+  collect_until_bar(door, ch, run_text_code_command);
+  return {};
+}
+
+std::string control_code(Door& door, uint8_t ch) {
+  switch (door.codes.control_phase) {
+    case ControlPhase::ground:
+      return in_ground(door, ch);
+    case ControlPhase::k_pending:
+      return in_k_pending(door, ch);
+    case ControlPhase::f_pending:
+      return in_f_pending(door, ch);
+    case ControlPhase::colour_digits:
+      return in_colour_digits(door, ch);
+    case ControlPhase::prompt_digits:
+      return in_prompt_digits(door, ch);
+    case ControlPhase::file_name:
+      return in_file_name(door, ch);
+    case ControlPhase::command_text:
+      return in_command_text(door, ch);
+  }
+  return one(ch);
 }
 
 }  // namespace
@@ -287,9 +317,7 @@ std::string expand_text_code(Door& door, uint8_t byte) {
 bool text_codes_idle(const Door& door) {
   const TextCodeState& c = door.codes;
   if (c.text_codes_enabled && !c.pending_code.empty()) return false;
-  return !c.control_codes_enabled ||
-         !(c.file_name.open || c.command_text.open || c.colour_digits.open ||
-           c.prompt_digits.open || c.k_pending || c.f_pending);
+  return !c.control_codes_enabled || c.control_phase == ControlPhase::ground;
 }
 
 std::string text_code_value(Door& door, uint8_t code, uint8_t letter) {

@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/control_chars.h"
+
 struct Door;
 
 namespace term {
-
-constexpr uint8_t kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlW = 23, kCtrlX = 24,
-                  kCtrlZ = 26;
 
 // Takes one byte of output; returns what goes on to the caller and the echo.
 // Codes are collected over as many calls as they take.
@@ -21,11 +20,10 @@ bool text_codes_idle(const Door& door);
 // Whether the byte opens a code, with the backtick codes and the control codes
 // switched on or off as given.
 inline bool text_code_byte(uint8_t byte, bool backtick_codes, bool control_codes) {
-  if (byte == '`') return backtick_codes;
-  if (byte >= 32 || !control_codes) return false;
-  // Ctrl-A, F, G, K, W, X and Z.
-  return byte == 1 || byte == 6 || byte == 7 || byte == 11 || byte == 23 || byte == 24 ||
-         byte == 26;
+  if (byte == ctl::kBacktick) return backtick_codes;
+  if (!control_codes) return false;
+  return byte == ctl::kCtrlA || byte == ctl::kCtrlF || byte == ctl::kBell || byte == ctl::kCtrlK ||
+         byte == ctl::kCtrlW || byte == ctl::kCtrlX || byte == ctl::kCtrlZ;
 }
 
 // The text a data code (Ctrl-F or Ctrl-K, then its letter) stands for,

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "bbs/caller_record_io.h"
 #include "bbs/limits.h"
 #include "bbs/status_line.h"
 #include "door.h"
@@ -132,11 +133,6 @@ void give_back_the_rest(Session& s) {
   // Keys the caller typed before the editor come first.
   door.keys.remote_keys = std::move(s.remote_keys) + door.keys.remote_keys;
   door.keys.remote_pair_pending = s.remote_pair_pending;
-}
-
-void recompute_terminal_modes(Door& door) {
-  door.call.ansi_mode = (door.record.attribute() & 0x08) != 0;
-  door.call.avatar_mode = (door.record.attribute2() & 0x02) != 0;
 }
 
 // ---- Drawing values ----
@@ -394,7 +390,7 @@ void close_editor(Session& s) {
   if (changed && !keep_changes(door)) undo_changes(s);
   s.decided = true;
   if (door.record.security() != s.security) bbs::apply_security_level(door, door.record.security());
-  recompute_terminal_modes(door);
+  bbs::set_terminal_modes(door);
   give_back_the_rest(s);
   // The page was drawn again with the screen, before the answer: after "N" it
   // would show what was undone.

@@ -60,6 +60,7 @@ TEST_F(AnsiMusic, NotesLengthsTempoAndStyle) {
     std::vector<Note> notes;
   } cases[] = {
       {"a quarter at T120", {"T120L4C"}, {{256, 437, 62}}},
+      {"before the first L a note is a quarter", {"C"}, {{256, 437, 62}}},
       {"an eighth", {"L8C"}, {{256, 218, 31}}},
       {"two dots", {"L4C.."}, {{256, 764, 109}}},
       {"legato and staccato", {"MLL4CMSL4C"}, {{256, 500, 0}, {256, 375, 125}}},

@@ -20,7 +20,7 @@ class CallerRecordTest : public BbsTest {
   // A tree whose EXITINFO.BBS is detected and loaded as RA left it.
   void load() {
     write_tree();
-    door().layer.bbs_state = 0;
+    door().layer.bbs_state = BbsState::remote_access;
     door().call.exitinfo_path = tree.exitinfo_path();
     door().config.set_log_file(tree.ra_dir() + "RA.LOG");
     ASSERT_EQ(end_code([&] { bbs::read_caller_record(door()); }), -1);
@@ -106,7 +106,7 @@ TEST_F(CallerRecordTest, NothingIsReadBeforeRaIsDetected) {
   tree.exitinfo().user_name("Joe");
   write_tree();
   door().call.exitinfo_path = tree.exitinfo_path();
-  door().layer.bbs_state = 2;
+  door().layer.bbs_state = BbsState::none;
   bbs::read_caller_record(door());
   EXPECT_FALSE(door().call.exitinfo_loaded);
   EXPECT_EQ(door().record.user_name(), "");
@@ -114,7 +114,7 @@ TEST_F(CallerRecordTest, NothingIsReadBeforeRaIsDetected) {
 
 TEST_F(CallerRecordTest, ReadFailuresEndTheProgramWithTheMessage) {
   write_tree();
-  door().layer.bbs_state = 0;
+  door().layer.bbs_state = BbsState::remote_access;
   // Missing, then held by another program that denies all access.
   for (bool locked : {false, true}) {
     clear_console();
@@ -160,7 +160,7 @@ TEST_F(CallerRecordTest, AShortFileCannotBeRead) {
     clear_console();
     tree.exitinfo().user_name("Short").resize(size);
     write_tree();
-    door().layer.bbs_state = 0;
+    door().layer.bbs_state = BbsState::remote_access;
     door().call.exitinfo_loaded = false;
     door().call.exitinfo_path = tree.exitinfo_path();
     door().record.bytes.fill(0);

@@ -59,7 +59,7 @@ TEST_F(StartUpTest, DetectionAndItsMessages) {
                          platform::Share::deny_all);
     EXPECT_EQ(end_code([&] { bbs::detect_bbs(d); }), c.end) << c.what;
     EXPECT_EQ(td->console.str(), c.message) << c.what;
-    EXPECT_EQ(d.layer.bbs_state, c.end == -1 ? 0 : 2) << c.what;
+    EXPECT_EQ(d.layer.bbs_state, c.end == -1 ? BbsState::remote_access : BbsState::none) << c.what;
   }
 }
 

@@ -37,7 +37,7 @@ class HandOffTest : public bbs_test::BbsTest {
     door().call.node_number = node;
     door().call.exitinfo_path = tree.exitinfo_path();
     door().menu.current_menu_name = menu;
-    door().layer.bbs_state = 0;  // RA detected
+    door().layer.bbs_state = BbsState::remote_access;  // RA detected
     bbs::read_caller_record(door());
     ASSERT_TRUE(door().call.exitinfo_loaded);
   }

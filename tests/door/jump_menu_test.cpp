@@ -38,7 +38,7 @@ class JumpMenuTest : public bbs_test::BbsTest {
     write_tree();
     std::copy(tree.config().bytes.begin(), tree.config().bytes.end(), door().config.bytes.begin());
     door().call.exitinfo_path = tree.exitinfo_path();
-    door().layer.bbs_state = 0;
+    door().layer.bbs_state = BbsState::remote_access;
     bbs::read_caller_record(door());
     door().call.node_number = 1;
     door().call.ansi_mode = true;

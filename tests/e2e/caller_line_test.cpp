@@ -94,12 +94,13 @@ class CallerLine : public ::testing::Test {
       received.append(buf, static_cast<size_t>(n));
     }
   }
-  // Row 5 or 6 of the caller's screen as drawn so far, characters and colours.
-  std::string caller_row(int row) {
+  // Part of a row of the caller's screen as drawn so far, characters and
+  // colours; the entries' labels by default.
+  std::string caller_row(int row, int first = 10, int last = 14) {
     support::CallerTerminal term;
     term.feed(received);
     std::string out;
-    for (int column = 10; column <= 14; ++column) {
+    for (int column = first; column <= last; ++column) {
       platform::Cell cell = term.cell(column, row);
       out.push_back(static_cast<char>(cell.ch));
       out.push_back(static_cast<char>(cell.attr));
@@ -151,38 +152,72 @@ TEST_F(CallerLine, ArrowKeysAndEnterLeadToTheRightHandOff) {
   EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
 }
 
+// Every bar style on the built door: the caller's screen shows the frames
+// moving, Down still moves the bar meanwhile, and Enter hands off at once.
 TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
+  struct Case {
+    const char* what;
+    uint8_t style;
+    bool moves_the_bar;  // the style animates the bar itself
+  } cases[] = {
+      {"scrolling text", 0, false},
+      {"wave", 1, true},
+      {"pulse", 2, true},
+      {"ANSI animation file", 3, false},
+  };
   menu.animated = 1;
   tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
-  support::setup_fixtures::AnimationFields wave;
-  wave.menu_name = "MAIN";
-  wave.bar_style = 1;
-  wave.foreground = 14;
-  wave.background = 1;
-  tree.file("DOOR/ANIMATE.DAT", support::setup_fixtures::animation_record_bytes(wave));
-  start();
-  ASSERT_TRUE(read_until("Bravo")) << received;
-  // How many different looks a row has over half a second.
-  auto looks = [&](int row) {
-    std::set<std::string> seen;
-    for (int i = 0; i < 10; ++i) {
-      read_for(50);
-      seen.insert(caller_row(row));
+  tree.file("DOOR/ANIM.ANS", "\x1b[1;33mone  \r\n\x1b[1;32mtwo  \r\n\x1b[1;36mthree\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::setup_fixtures::AnimationFields animation;
+    animation.menu_name = "MAIN";
+    animation.bar_style = c.style;
+    animation.foreground = 14;
+    animation.background = 1;
+    animation.start_column = c.style == 0 ? 30 : 60;
+    animation.end_column = 60;
+    animation.row = 20;
+    animation.text_lines = {"Scrolling along"};
+    animation.animation_file = "ANIM.ANS";
+    tree.file("DOOR/ANIMATE.DAT", support::setup_fixtures::animation_record_bytes(animation));
+    fs::remove(tree.menu_dir() + "TTMP02.MNU");
+    received.clear();
+    start();
+    ASSERT_TRUE(read_until("Bravo")) << received;
+    // How many different looks a part of a row has over half a second.
+    auto looks = [&](int row, int first, int last) {
+      std::set<std::string> seen;
+      for (int i = 0; i < 10; ++i) {
+        read_for(50);
+        seen.insert(caller_row(row, first, last));
+      }
+      return seen.size();
+    };
+    const int row = c.moves_the_bar ? 5 : 20, first = c.moves_the_bar ? 10 : 30;
+    EXPECT_GE(looks(row, first, first + 30), 3u) << "the animation moves";
+    send("\x1b[B");
+    read_for(150);
+    if (c.moves_the_bar) {
+      EXPECT_GE(looks(6, 10, 14), 3u) << "the wave or pulse is on Bravo after Down";
+      EXPECT_EQ(looks(5, 10, 14), 1u) << "Alpha stands still";
+    } else {
+      EXPECT_GE(looks(20, 30, 60), 3u) << "the animation goes on after Down";
+      support::CallerTerminal term;
+      term.feed(received);
+      EXPECT_EQ(term.cell(10, 6).attr, 0x1F) << "the still bar went to Bravo";
+      EXPECT_EQ(term.cell(10, 5).attr, 0x07);
     }
-    return seen.size();
-  };
-  EXPECT_GE(looks(5), 3u) << "the wave runs over Alpha";
-  send("\x1b[B");
-  read_for(100);
-  EXPECT_GE(looks(6), 3u) << "and over Bravo after Down";
-  EXPECT_EQ(looks(5), 1u) << "Alpha stands still";
-  auto sent = std::chrono::steady_clock::now();
-  send("\r");
-  EXPECT_EQ(door->wait(), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
-  std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
-  ASSERT_EQ(ttmp.size(), 3 * 464u);
-  EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose B");
+    auto sent = std::chrono::steady_clock::now();
+    send("\r");
+    EXPECT_EQ(door->wait(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+    std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
+    ASSERT_EQ(ttmp.size(), 3 * 464u);
+    EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose B");
+    close(sv[0]);
+    sv[0] = -1;
+  }
 }
 
 TEST_F(CallerLine, TheCallersHotKeyBytesNeitherQuitNorOpenAShell) {

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "demo.h"
 #include "support/process.h"
 #include "support/ra_tree.h"
 #include "support/temp_dir.h"
+#include "support/vterm_screen.h"
 
 namespace {
 
@@ -263,12 +265,12 @@ struct ServedDemo {
   std::string log;
   int port = 0;
 
-  explicit ServedDemo(std::vector<std::string> extra = {}) {
+  explicit ServedDemo(const std::vector<std::string>& extra = {}) {
     EXPECT_TRUE(setup::write_demo_tree(root).ok());
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     support::ProcessOptions o;
     o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
-    for (auto& e : extra) o.argv.push_back(e);
+    for (const auto& e : extra) o.argv.push_back(e);
     o.env = {{"PATH", "/usr/bin:/bin"}};
     o.fds = {{1, out[1]}};
     server = std::make_unique<support::Process>(o);
@@ -326,6 +328,73 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     EXPECT_TRUE(read_until(demo.out[0], demo.log, "the call has ended", 15000)) << demo.log;
     demo.log.clear();
   }
+}
+
+// The demo as a caller goes through it: MAIN keeps a still bar, and each of
+// its animated menus (one per bar style) moves while it waits for a key.
+TEST(PlayServe, TheDemosAnimatedMenusMove) {
+  ServedDemo demo({"--charset", "cp437"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string got;
+  // How many different pictures (characters and colours) the caller's screen shows, seen every 100
+  // ms for 800 ms; the screen as drawn since the menu came up.
+  auto pictures = [&] {
+    std::set<std::string> seen;
+    for (int i = 0; i < 8; ++i) {
+      const uint64_t end = now_ms() + 100;
+      for (uint64_t now = now_ms(); now < end; now = now_ms()) {
+        pollfd p{caller, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(end - now)) <= 0) continue;
+        char buf[4096];
+        ssize_t n = read(caller, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+      }
+      support::CallerTerminal term;
+      term.feed(got);
+      std::string picture;
+      for (int row = 1; row <= 24; ++row)
+        for (int column = 1; column <= 80; ++column) {
+          const platform::Cell cell = term.cell(column, row);
+          picture.push_back(static_cast<char>(cell.ch));
+          picture.push_back(static_cast<char>(cell.attr));
+        }
+      seen.insert(picture);
+    }
+    return seen.size();
+  };
+  struct Step {
+    const char* key;  // what takes the caller there from the menu before
+    const char* label;
+    bool animated;
+  } steps[] = {
+      {"", "Goodbye, log off", false},
+      {"F", "List the files", true},  // scrolling text
+      {"Q", "Goodbye, log off", false},
+      {"M", "Write a message", true},  // wave
+      {"X", "Goodbye, log off", false},
+      {"D", "Correspondence chess", true},    // ANSI animation file
+      {"S", "Return (end the gosub)", true},  // pulse
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.label);
+    got.clear();
+    if (*s.key) {
+      // The door hands off; play, as RA, carries it out and runs the door again.
+      ASSERT_EQ(write(caller, s.key, 1), 1);
+      ASSERT_TRUE(read_until(caller, got, "Press Enter to run the door again", 15000)) << got;
+      got.clear();
+      ASSERT_EQ(write(caller, "\r", 1), 1);
+    }
+    ASSERT_TRUE(read_until(caller, got, s.label, 15000)) << got.size() << demo.log;
+    if (s.animated)
+      EXPECT_GE(pictures(), 3u);
+    else
+      EXPECT_EQ(pictures(), 1u);
+  }
+  close(caller);
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, "the call has ended", 15000)) << demo.log;
 }
 
 // A door that ends on a refusal says why in RA's log; play passes it on.

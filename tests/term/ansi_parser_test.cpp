@@ -134,6 +134,19 @@ TEST(AnsiParser, ParameterListStopsAtItsCapacityAndSaysSo) {
   EXPECT_EQ(s.final, 'm');
 }
 
+TEST(AnsiParser, NumbersByTheirFirstFiveDigitsBesideTheCappedValue) {
+  term::AnsiParser parser;
+  for (char c : std::string_view("\x1b[300;1234567;;007")) term::ansi_parse_byte(parser, c);
+  ASSERT_EQ(term::ansi_parse_byte(parser, 'D'), term::AnsiAction::csi_dispatch);
+  const term::AnsiSequence& s = parser.sequence;
+  EXPECT_EQ(s.parameter(0), 255);
+  EXPECT_EQ(s.five_digit_parameter(0), 300u);
+  EXPECT_EQ(s.five_digit_parameter(1), 12345u);
+  EXPECT_EQ(s.five_digit_parameter(2), 0u);
+  EXPECT_EQ(s.five_digit_parameter(3), 7u);
+  EXPECT_EQ(s.five_digit_parameter(4), 0u);  // missing
+}
+
 TEST(AnsiParser, DefaultsAndStatesBetweenBytes) {
   term::AnsiParser parser;
   for (char c : std::string_view("\x1b[0;7")) term::ansi_parse_byte(parser, c);

@@ -40,8 +40,7 @@ std::string row_text(const Door& door, int row) {
 
 bool nothing_open(const Door& door) {
   const TextCodeState& c = door.codes;
-  return c.pending_code.empty() && !c.k_pending && !c.f_pending && !c.colour_digits.open &&
-         !c.prompt_digits.open && !c.file_name.open && !c.command_text.open;
+  return c.pending_code.empty() && c.control_phase == ControlPhase::ground;
 }
 
 struct Case {
