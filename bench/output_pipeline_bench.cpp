@@ -1,51 +1,52 @@
-// Output pipeline throughput (door_write to a link that discards) beside
-// libvterm parsing the same bytes, write calls per 64 KiB sent, and the CPU
-// a door uses while it waits for a key.
+// The output pipeline (door_write, the caller's line discarding what it is
+// sent) beside libvterm in 8-bit mode and a plain ANSI interpreter, each
+// drawing the same generated art into an 80x25 screen; and the write calls
+// per 4 KiB sent on a real pseudo-terminal.
+//
+//   tavisel_bench [MB [TRIALS]]      the table (MB of each art per trial)
+//   tavisel_bench --one ENGINE ART MB  one pass, for callgrind: ENGINE is
+//       door, vterm or plain; ART menu, scroll or avatar. Only the function
+//       measured_pass counts (--toggle-collect=*measured_pass*).
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "art.h"
 #include "door.h"
-#include "platform/cp437.h"
+#include "plain_ansi.h"
 #include "platform/linux/fd_link.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
-#include "term/utils.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr size_t kWriteSize = 4096;  // how a terminal gets its bytes from the line
 
-// A screen as a sysop draws one: colours, cursor moves, box drawing, text.
-std::string ansi_screen(size_t size) {
-  std::string s;
-  const char* colours[] = {"\x1b[0;1;33;44m", "\x1b[0;36m", "\x1b[1;37;41m", "\x1b[0;32m"};
-  int n = 0;
-  while (s.size() < size) {
-    s += "\x1b[" + std::to_string(n % 23 + 1) + ";" + std::to_string(n % 40 + 1) + "H";
-    s += colours[n % 4];
-    s += "\xC9\xCD\xCD\xCD\xCD\xBB Welcome to the board, caller! \xBA\xB0\xB1\xB2\xDB\r\n";
-    s += "\x1b[K  Messages  Files  Doors  Goodbye   ";
-    ++n;
-  }
-  return s;
-}
-
-// The door as start-up leaves it for an ANSI caller, on a link that reads
-// from in_fd and writes to out_fd.
-std::unique_ptr<Door> started_door(int in_fd, int out_fd) {
+// The door as start-up leaves it for an ANSI (or AVATAR) caller on a link
+// that reads from in_fd and writes to out_fd.
+std::unique_ptr<Door> started_door(int in_fd, int out_fd, bool avatar) {
   auto door = std::make_unique<Door>();
   door->dev.clock = platform::make_system_clock();
   door->dev.waiter = platform::make_poll_waiter();
   door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
   door->dev.link = std::make_unique<platform::FdLink>(in_fd, out_fd);
   door->call.ansi_mode = true;
+  door->call.avatar_mode = avatar;
   door->record.set_baud(38400);
   door->record.set_time_limit(60);
   term::fossil_set_port(*door, 0);
@@ -55,72 +56,169 @@ std::unique_ptr<Door> started_door(int in_fd, int out_fd) {
   return door;
 }
 
-long write_calls(Door& door) {
-  auto* link = dynamic_cast<platform::FdLink*>(door.dev.link.get());
-  return link ? static_cast<long>(link->stream().write_calls()) : -1;
+enum class Engine { door, vterm, plain };
+
+struct Art {
+  const char* name;
+  std::string bytes;
+  bool avatar;
+};
+
+// Descriptors the door's line uses while the pipeline is measured: input
+// that never comes, output that is thrown away.
+struct QuietLine {
+  int in[2] = {-1, -1};
+  int null = -1;
+  QuietLine() {
+    if (pipe(in) != 0) std::exit(1);
+    null = open("/dev/null", O_WRONLY);
+  }
+  ~QuietLine() {
+    close(in[0]);
+    close(in[1]);
+    close(null);
+  }
+};
+
+// One engine over the whole art, in the pieces a line delivers.
+__attribute__((noinline)) void measured_pass(Engine engine, const Art& art, QuietLine& line) {
+  const std::string& s = art.bytes;
+  switch (engine) {
+    case Engine::door: {
+      auto door = started_door(line.in[0], line.null, art.avatar);
+      for (size_t at = 0; at < s.size(); at += kWriteSize)
+        term::door_write(*door, std::string_view(s).substr(at, kWriteSize));
+      door->dev.link->drain(5000);
+      break;
+    }
+    case Engine::vterm: {
+      VTerm* vt = vterm_new(25, 80);
+      vterm_set_utf8(vt, 0);
+      VTermScreen* vs = vterm_obtain_screen(vt);
+      vterm_screen_reset(vs, 1);
+      for (size_t at = 0; at < s.size(); at += kWriteSize)
+        vterm_input_write(vt, s.data() + at, std::min(kWriteSize, s.size() - at));
+      vterm_free(vt);
+      break;
+    }
+    case Engine::plain: {
+      auto screen = std::make_unique<bench::PlainAnsi>();
+      for (size_t at = 0; at < s.size(); at += kWriteSize)
+        screen->feed(std::string_view(s).substr(at, kWriteSize));
+      if (screen->at(0, 0).ch == 0) std::puts("");  // keeps the work
+      break;
+    }
+  }
 }
 
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+std::vector<Art> make_art(size_t size) {
+  return {{"menu", bench::menu_art(size), false},
+          {"scroll", bench::scrolling_art(size), false},
+          {"avatar", bench::avatar_art(size), true}};
+}
+
+// The door's write calls per 4 KiB sent to a pseudo-terminal whose other end
+// a reader empties as fast as it can.
+double writes_per_4k(const std::string& art) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+  termios t{};
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char buf[65536];
+    while (!done) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) <= 0) break;
+    }
+  });
+  int quiet[2];
+  if (pipe(quiet) != 0) std::exit(1);
+  double per = -1;
+  {
+    auto door = started_door(quiet[0], slave, false);
+    auto* link = dynamic_cast<platform::FdLink*>(door->dev.link.get());
+    const uint64_t before = link->stream().write_calls();
+    for (size_t at = 0; at < art.size(); at += kWriteSize)
+      term::door_write(*door, std::string_view(art).substr(at, kWriteSize));
+    door->dev.link->drain(10000);
+    per = static_cast<double>(link->stream().write_calls() - before) * 4096.0 /
+          static_cast<double>(art.size());
+  }
+  done = true;
+  reader.join();
+  close(quiet[0]);
+  close(quiet[1]);
+  close(slave);
+  close(master);
+  return per;
+}
+
+int one_pass(const char* engine_name, const char* art_name, double mb) {
+  Engine engine = std::strcmp(engine_name, "vterm") == 0   ? Engine::vterm
+                  : std::strcmp(engine_name, "plain") == 0 ? Engine::plain
+                                                           : Engine::door;
+  for (Art& art : make_art(static_cast<size_t>(mb * 1e6))) {
+    if (std::strcmp(art.name, art_name) != 0) continue;
+    QuietLine line;
+    measured_pass(engine, art, line);
+    std::printf("bytes %zu\n", art.bytes.size());
+    return 0;
+  }
+  std::fprintf(stderr, "no art named %s\n", art_name);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 40;
-  const int wait_seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-  const std::string screen = ansi_screen(256 * 1024);
-  const double mb = static_cast<double>(screen.size()) * rounds / 1e6;
+  if (argc >= 5 && std::strcmp(argv[1], "--one") == 0)
+    return one_pass(argv[2], argv[3], std::atof(argv[4]));
+  const double mb = argc > 1 ? std::atof(argv[1]) : 8;
+  const int trials = argc > 2 ? std::atoi(argv[2]) : 7;
+  const std::vector<Art> arts = make_art(static_cast<size_t>(mb * 1e6));
+  const Engine engines[] = {Engine::door, Engine::vterm, Engine::plain};
 
-  // The pipeline, to a line that discards what it is sent (/dev/null) and
-  // from one that never brings a byte (a pipe nobody writes to).
-  int quiet[2];
-  if (pipe(quiet) != 0) return 1;
-  int null = open("/dev/null", O_WRONLY);
-  {
-    auto door = started_door(quiet[0], null);
-    long calls_before = write_calls(*door);
-    uint64_t sent = 0;
-    auto t = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-      term::door_write(*door, screen);
-      sent += screen.size();
+  // Trials interleaved: each takes every art through every engine in turn, so
+  // that a change in the machine's speed falls on all of them alike.
+  std::vector<double> seconds[3][3];
+  QuietLine line;
+  for (int t = 0; t < trials; ++t)
+    for (size_t a = 0; a < arts.size(); ++a)
+      for (int e = 0; e < 3; ++e) {
+        if (arts[a].avatar && engines[e] != Engine::door) continue;
+        auto start = Clock::now();
+        measured_pass(engines[e], arts[a], line);
+        seconds[a][e].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      }
+
+  std::printf("pipeline: %.1f MB of each art, %d interleaved trials, medians\n", mb, trials);
+  std::printf("  %-7s %6s %9s %9s %9s %11s %11s\n", "art", "esc%", "door MB/s", "vterm", "plain",
+              "door/vterm", "door/plain");
+  const double door_menu = median(seconds[0][0]);
+  for (size_t a = 0; a < arts.size(); ++a) {
+    const double size = static_cast<double>(arts[a].bytes.size()) / 1e6;
+    const double d = median(seconds[a][0]);
+    const double share = bench::escape_share(arts[a].bytes, arts[a].avatar) * 100;
+    if (arts[a].avatar) {
+      std::printf("  %-7s %5.1f%% %9.1f %9s %9s %11s %11s  (per byte %.2fx the menu art's time)\n",
+                  arts[a].name, share, size / d, "-", "-", "-", "-",
+                  d / static_cast<double>(arts[a].bytes.size()) /
+                      (door_menu / static_cast<double>(arts[0].bytes.size())));
+      continue;
     }
-    door->dev.link->drain(5000);
-    double pipeline = seconds_since(t);
-    long calls = write_calls(*door) - calls_before;
-    std::printf("pipeline:  %.1f MB/s (%d x %zu bytes)\n", mb / pipeline, rounds, screen.size());
-    std::printf("writes:    %.2f write calls per 64 KiB sent (%ld calls)\n",
-                calls * 65536.0 / static_cast<double>(sent), calls);
-
-    // libvterm parsing the same bytes, as a caller's terminal draws them.
-    std::string utf8 = platform::cp437_to_utf8(screen, platform::Cp437Controls::keep);
-    VTerm* vt = vterm_new(25, 80);
-    vterm_set_utf8(vt, 1);
-    VTermScreen* vs = vterm_obtain_screen(vt);
-    vterm_screen_reset(vs, 1);
-    t = Clock::now();
-    for (int i = 0; i < rounds; ++i) vterm_input_write(vt, utf8.data(), utf8.size());
-    double vterm = seconds_since(t);
-    vterm_free(vt);
-    std::printf("libvterm:  %.1f MB/s on the same screen\n", mb / vterm);
-    std::printf("ratio:     pipeline %.1f times as fast as libvterm\n", vterm / pipeline);
-
-    // A door waiting for a key that does not come.
-    double cpu = cpu_seconds();
-    t = Clock::now();
-    term::delay_ms(*door, static_cast<uint16_t>(wait_seconds * 1000));
-    double wall = seconds_since(t);
-    std::printf("waiting:   %.3f%% CPU over %.1f s\n", (cpu_seconds() - cpu) * 100.0 / wall, wall);
+    const double v = median(seconds[a][1]), p = median(seconds[a][2]);
+    std::printf("  %-7s %5.1f%% %9.1f %9.1f %9.1f %10.2fx %10.2fx\n", arts[a].name, share, size / d,
+                size / v, size / p, v / d, p / d);
   }
-  close(null);
-  close(quiet[0]);
-  close(quiet[1]);
+  std::printf("writes: %.2f write calls per 4 KiB sent on a pseudo-terminal (menu art)\n",
+              writes_per_4k(arts[0].bytes.substr(0, 1 << 20)));
   return 0;
 }

@@ -105,7 +105,7 @@ void fuzz_caller_record(const uint8_t* data, size_t size) {
     }
     term::door_write(door, codes);
     check_pipeline_idle(door, "caller data codes leave nothing open");
-    for (int page = 11; page <= 20; ++page) bbs::show_status_page(door, page);
+    for (int page = 1; page <= bbs::kHiddenPage; ++page) bbs::redraw_status_page(door, page);
     check_screen(door);
   });
   check_screen(door);

@@ -156,7 +156,7 @@ void fuzz_show_file(const uint8_t* data, size_t size) {
   if (!ran) return;
   check(result != term::kShowNotFound, "the file is there");
   check(!door.display.display_running, "the display is over");
-  check(door.device.abort_keys.empty(), "no abort keys left behind");
+  check(door.device.abort.keys.empty() && !door.device.abort.aborted, "no abort keys left behind");
 }
 
 }  // namespace fuzz

@@ -104,7 +104,8 @@ class FileChecker {
   }
 
   void data_file(const FileReport& f) {
-    if (f.present && !f.readable) add(f.name.c_str(), "", "cannot be read (" + f.path + ")");
+    if (f.present && !f.readable)
+      add(f.name.c_str(), "", "cannot be read (" + f.path + "): " + f.why);
     if (f.stray_bytes > 0)
       add(f.name.c_str(), "",
           "ends with " + std::to_string(f.stray_bytes) +

@@ -68,7 +68,8 @@ std::optional<std::map<char, std::string>> drive_map(std::ostream& err) {
 
 void report_files(const LoadedDoor& door, std::ostream& err) {
   for (const FileReport* f : {&door.menus, &door.animations, &door.jump_menus, &door.questions}) {
-    if (f->present && !f->readable) err << "tavisel-setup: cannot read " << f->path << "\n";
+    if (f->present && !f->readable)
+      err << "tavisel-setup: cannot read " << f->path << ": " << f->why << "\n";
     if (f->stray_bytes)
       err << "warning: " << f->path << " ends with " << f->stray_bytes
           << " bytes that are not a whole record; they are left out\n";
@@ -142,11 +143,12 @@ int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& er
     out << text;
     return kExitOk;
   }
+  errno = 0;
   std::ofstream file(args.output, std::ios::binary | std::ios::trunc);
   file << text;
   file.flush();
   if (!file) {
-    err << "tavisel-setup: cannot write " << args.output << "\n";
+    err << "tavisel-setup: cannot write " << args.output << reason_suffix(errno) << "\n";
     return kExitFailed;
   }
   return kExitOk;

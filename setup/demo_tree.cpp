@@ -1,5 +1,6 @@
 // Writing the demo tree: RA's files, node 1, and the door's directory compiled
 // from the demo's description.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,18 +75,19 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
   fs::create_directories(fs::path(path).parent_path(), ec);
   const std::string temp = path + ".new";
   {
+    errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
-      error = "cannot write " + temp;
+      error = "cannot write " + temp + reason_suffix(errno);
       fs::remove(temp, ec);
       return false;
     }
   }
   fs::rename(temp, path, ec);
   if (ec) {
-    error = "cannot replace " + path + ": " + ec.message();
+    error = "cannot replace " + path + reason_suffix(ec.value());
     fs::remove(temp, ec);
     return false;
   }

@@ -1,5 +1,7 @@
 #include "door_data.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,9 +19,11 @@ void read_records(const std::string& dir, FileReport& report, std::vector<Record
   std::error_code ec;
   if (!std::filesystem::is_regular_file(report.path, ec)) return;
   report.present = true;
+  errno = 0;
   std::ifstream in(report.path, std::ios::binary);
   if (!in.is_open()) {
     report.readable = false;
+    report.why = errno != 0 ? reason_text(errno) : "it cannot be opened";
     return;
   }
   // Record by record: a file of any size costs its records, not a copy more.
@@ -36,6 +40,7 @@ void read_records(const std::string& dir, FileReport& report, std::vector<Record
   }
   if (in.bad()) {
     report.readable = false;
+    report.why = "a read failed";
     out.clear();
     return;
   }
@@ -56,20 +61,21 @@ void write_records(const std::string& dir, const std::string& name,
   }
   std::string temporary = path + ".new";
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     for (const Record& r : records)
       out.write(reinterpret_cast<const char*>(r.bytes.data()),
                 static_cast<std::streamsize>(r.bytes.size()));
     out.flush();
     if (!out) {
-      report.errors.push_back("cannot write " + temporary);
+      report.errors.push_back("cannot write " + temporary + reason_suffix(errno));
       std::filesystem::remove(temporary, ec);
       return;
     }
   }
   std::filesystem::rename(temporary, path, ec);
   if (ec) {
-    report.errors.push_back("cannot replace " + path + ": " + ec.message());
+    report.errors.push_back("cannot replace " + path + reason_suffix(ec.value()));
     std::filesystem::remove(temporary, ec);
     return;
   }
@@ -88,6 +94,14 @@ bool DoorData::operator==(const DoorData& o) const {
   return same(menus, o.menus) && same(animations, o.animations) && same(jump_menus, o.jump_menus) &&
          same(questions, o.questions);
 }
+
+std::string reason_text(int errnum) {
+  std::string text = std::strerror(errnum);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
+  return text;
+}
+
+std::string reason_suffix(int errnum) { return errnum != 0 ? ": " + reason_text(errnum) : ""; }
 
 std::string door_file_path(const std::string& dir, const std::string& name) {
   std::string base = dir.empty() ? "." : dir;

@@ -31,6 +31,7 @@ struct FileReport {
   std::string path;  // the host file found (names match without regard to case)
   bool present = false;
   bool readable = true;
+  std::string why;  // when not readable: the reason ("permission denied")
   size_t records = 0;
   size_t stray_bytes = 0;  // bytes after the last whole record
 };
@@ -56,6 +57,12 @@ struct WriteReport {
 // meanwhile never reads half a file. A file that would be empty is not written,
 // and one that exists from before is left as it was (noted).
 WriteReport write_door_files(const DoorData& data, const std::string& dir);
+
+// The reason for a failed file operation in the tool's words ("permission
+// denied"): strerror's text, lower-cased at the start.
+std::string reason_text(int errnum);
+// ": " and that reason, or nothing for 0 (a failure errno does not explain).
+std::string reason_suffix(int errnum);
 
 // The host path the door would open for `name` in `dir`: an existing file of
 // that name in any case, or the name as spelled.

@@ -69,7 +69,7 @@ void charge_minutes(Door& door) {
     door.record.set_time_limit(left);
     door.record.set_elapsed(static_cast<int16_t>(door.record.elapsed() + 1));
     if (w.time_warning_handler) w.time_warning_handler(door, left);
-    show_status_page(door, door.record.status_line() + 10);
+    redraw_status_line(door);
     // Above 60000 the count has gone below zero.
     if (left == 0 || left > 60000) end_program(door, 0);
   }

@@ -71,7 +71,7 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
   if (door.call.door_started) {
     // RA gets back the status page that was current, not the blank one.
     uint8_t page = door.record.status_line();
-    guarded(door, code, "status line off", [&] { show_status_page(door, 10); });
+    guarded(door, code, "status line off", [&] { show_status_page(door, kHiddenPage); });
     door.record.set_status_line(page);
     if (error && code > 0) {
       int number = code;

@@ -43,7 +43,7 @@ void put_status_row(Door& door, int row, std::string_view text) {
   door.screen.attribute = saved;
 }
 
-void redraw_status(Door& door) { show_status_page(door, door.record.status_line() + 10); }
+void redraw_status(Door& door) { redraw_status_line(door); }
 
 // How often a prompt waiting for the sysop looks for a hang-up signal.
 constexpr int kSignalLookMs = 1000;
@@ -129,7 +129,7 @@ void hk_lock_out(Door& door) {
 
 void hk_sysop_next(Door& door) {
   door.record.set_sysop_next(!door.record.sysop_next());
-  if (!door.call.sysop_busy) show_status_page(door, 11);
+  if (!door.call.sysop_busy) redraw_status_page(door, 1);
 }
 
 void hk_more_time(Door& door) {
@@ -213,7 +213,7 @@ void hk_dos_shell(Door& door) {
   door.link.sysop_only = false;
   term::std_write(door, door.layer.shell_start_text);
   term::ScreenSave screen = term::save_screen(door, 1, 1, 80, 25);
-  show_status_page(door, 10);
+  show_status_page(door, kHiddenPage);
   door.screen.clear();
   run_program(door, door.config.shell_swap() ? "*C*M" : "*C");
   term::restore_screen(door, screen);

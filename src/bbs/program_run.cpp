@@ -235,7 +235,7 @@ void run_program(Door& door, std::string_view command) {
   const bool was_frozen = door.call.time_frozen;
   door.call.time_frozen = true;
   write_caller_record(door);
-  show_status_page(door, 10);
+  show_status_page(door, kHiddenPage);
   write_useron_record(door);
 
   if (cmd.keep_port) {
@@ -259,7 +259,7 @@ void run_program(Door& door, std::string_view command) {
   enable_idle_counting(door);
   read_caller_record(door);
   if (cmd.clear_chat) door.record.set_wants_chat(false);
-  show_status_page(door, door.record.status_line() + 10);
+  redraw_status_line(door);
   door.call.time_frozen = was_frozen;
   write_useron_record(door);
 }

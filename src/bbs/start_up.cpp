@@ -311,7 +311,7 @@ void door_start_up(Door& door) {
 
   call_watch_step(door);
   // Drawn at once: the page RA left in the record, forced.
-  show_status_page(door, door.record.status_line() == 0 ? 10 : door.record.status_line() + 10);
+  redraw_status_line(door);
   install_default_watch_handlers(door);
   set_activity_text(door, "Using a door created with VOKA v3.00");
 

@@ -13,7 +13,6 @@ namespace bbs {
 namespace {
 
 constexpr int kRows = 2, kWidth = 80;
-constexpr int kHiddenPage = 10;
 constexpr int kLastWindowRow = 23;
 
 // ---- The fixed texts of pages 6, 7 and 9 ----
@@ -201,9 +200,16 @@ std::array<std::string, 2> status_page_texts(Door& door, int n) {
 }
 
 void show_status_page(Door& door, int n) {
-  if (n == door.record.status_line()) return;
-  if (n > 10) n -= 10;
-  if (n < 1 || n > 10) return;
+  if (n != door.record.status_line()) redraw_status_page(door, n);
+}
+
+void redraw_status_line(Door& door) {
+  const int page = door.record.status_line();
+  redraw_status_page(door, page == 0 ? kHiddenPage : page);
+}
+
+void redraw_status_page(Door& door, int n) {
+  if (n < 1 || n > kHiddenPage) return;
 
   const std::array<std::string, kRows> rows = status_page_texts(door, n);
   platform::TextScreen& screen = door.screen;

@@ -9,9 +9,16 @@ struct Door;
 
 namespace bbs {
 
-// 1-10 shows page n unless it is shown already; 11-20 redraws page n - 10.
-// Pages 1-9 keep local output to rows 1-23; page 10 hides the line.
+// The page that hides the status line; pages 1-9 keep local output to rows
+// 1-23.
+constexpr int kHiddenPage = 10;
+
+// Shows page n (1-10) unless it is shown already; other numbers do nothing.
 void show_status_page(Door& door, int n);
+// Draws page n (1-10) again, also when it is shown.
+void redraw_status_page(Door& door, int n);
+// Draws the record's page again; a record without one (0) gets the hidden page.
+void redraw_status_line(Door& door);
 
 // The two rows of page n (1-10) as they are drawn, before padding to 80.
 std::array<std::string, 2> status_page_texts(Door& door, int n);

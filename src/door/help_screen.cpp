@@ -22,9 +22,20 @@ void at(Door& door, int column, int row) {
   term::goto_xy(door, static_cast<uint8_t>(column), static_cast<uint8_t>(row));
 }
 
+// The help's drawing. Before start-up it is the local screen's alone: it is
+// no message for the console to keep and repeat when the program ends.
+void help_write(Door& door, std::string_view text) {
+  if (door.device.installed) {
+    term::std_write(door, text);
+    return;
+  }
+  door.screen.write(text);
+  if (door.dev.view) door.dev.view->render(door.screen);
+}
+
 void write_at(Door& door, int column, int row, std::string_view text) {
   at(door, column, row);
-  term::std_write(door, text);
+  help_write(door, text);
 }
 
 // Copies a picture onto the local screen only, as video memory was written.
@@ -130,9 +141,9 @@ void walking_figure(Door& door) {
   while (!term::poll_input(door)) {
     row = row % 24 + 1;
     at(door, column, row);
-    write_pipe_coded(door, row >= 10 && row <= 14 ? "|10<|15o|10>" : "|10\\|15o|10/");
+    write_pipe_coded(door, row >= 10 && row <= 14 ? "|10<|15o|10>" : "|10\\|15o|10/", help_write);
     at(door, column, row + 1);
-    write_pipe_coded(door, "|09/I");
+    write_pipe_coded(door, "|09/I", help_write);
     term::wait_for_key(door, kFigurePauseMs);
     write_at(door, column, row, "   ");
     write_at(door, column, row + 1, "   ");

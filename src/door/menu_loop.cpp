@@ -143,10 +143,10 @@ void draw_entry(Door& door, const MenuItem& item) {
   write_pipe_coded(door, item.label);
 }
 
-void write_pipe_coded(Door& door, std::string_view text) {
+void write_pipe_coded(Door& door, std::string_view text, TextWriter write) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '|') {
-      term::std_write(door, text.substr(i, 1));
+      write(door, text.substr(i, 1));
       continue;
     }
     if (i + 2 >= text.size()) break;

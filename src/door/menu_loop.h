@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/menu_model.h"
+#include "term/std_output.h"
 
 struct Door;
 
@@ -24,8 +25,10 @@ struct MenuLoopState {
 // The label without its pipe colour codes.
 std::string strip_pipe_codes(std::string_view text);
 void draw_entry(Door& door, const MenuItem& item);
-// Writes text, a "|" and two digits setting the foreground for what follows.
-void write_pipe_coded(Door& door, std::string_view text);
+// Writes text, a "|" and two digits setting the foreground for what follows;
+// the text goes out through `write`.
+using TextWriter = void (*)(Door&, std::string_view);
+void write_pipe_coded(Door& door, std::string_view text, TextWriter write = term::std_write);
 void draw_bar(Door& door, const MenuItem& item);
 void redraw_menu(Door& door, MenuLoopState& state);
 

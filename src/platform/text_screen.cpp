@@ -83,6 +83,31 @@ void TextScreen::put_glyph_at_edge(uint8_t c) {
   }
 }
 
+size_t TextScreen::put_glyph_run(std::string_view text, int& last_column) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  while (p < end && static_cast<uint8_t>(*p) >= 32) {
+    if (col_ < left_ || col_ >= right_ || row_ < top_ || row_ > bottom_) {
+      last_column = col_;
+      put_glyph_at_edge(static_cast<uint8_t>(*p++));
+      continue;
+    }
+    // Up to the column before the edge: no wrap can come.
+    const size_t room = std::min(static_cast<size_t>(right_ - col_), static_cast<size_t>(end - p));
+    Cell* cell = &cells_[index(col_, row_)];
+    const uint8_t a = attribute;
+    size_t k = 0;
+    for (uint8_t b = 0; k < room && (b = static_cast<uint8_t>(p[k])) >= 32; ++k)
+      cell[k] = Cell{b, a};
+    if (k == 0) break;
+    last_column = col_ + static_cast<int>(k) - 1;
+    col_ += static_cast<int>(k);
+    p += k;
+  }
+  return static_cast<size_t>(p - begin);
+}
+
 void TextScreen::write_char(uint8_t c) {
   switch (c) {
     case 7:

@@ -89,6 +89,12 @@ class TextScreen {
     }
   }
 
+  // put_glyph for each byte from the start of text up to its first control
+  // byte (below 32), the cells up to the window's edge written in one go.
+  // Returns how many were put; last_column is the column the last of them was
+  // put at.
+  size_t put_glyph_run(std::string_view text, int& last_column);
+
   void clear();         // the window, in the current attribute; cursor to its top left
   void clear_to_eol();  // from the cursor to the window's right edge
   void insert_line();   // at the cursor row, inside the window

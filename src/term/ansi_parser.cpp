@@ -16,8 +16,15 @@ bool is_leader(uint8_t b) { return b >= 0x3C && b <= 0x3F; }
 bool is_csi_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool is_esc_final(uint8_t b) { return b >= 0x30 && b <= 0x7E; }
 
-// A fresh sequence, as ESC starts one.
-void ansi_clear(AnsiSequence& s) { s = AnsiSequence{}; }
+// A fresh sequence, as ESC starts one. Parameter slots are zeroed as they
+// open: nothing reads past the count.
+void ansi_clear(AnsiSequence& s) {
+  s.parameter_count = 0;
+  s.private_leader = 0;
+  s.intermediate_count = 0;
+  s.overflow = false;
+  s.final = 0;
+}
 
 void ansi_collect(AnsiSequence& s, uint8_t byte) {
   if (s.intermediate_count < AnsiSequence::kMaxIntermediates)
@@ -26,12 +33,22 @@ void ansi_collect(AnsiSequence& s, uint8_t byte) {
     s.overflow = true;
 }
 
+// The next parameter slot, zeroed.
+void ansi_open_parameter(AnsiSequence& s) {
+  const int i = s.parameter_count++;
+  s.parameters[i] = 0;
+  if (i < AnsiSequence::kFiveDigitParameters) {
+    s.five_digit_values[i] = 0;
+    s.digit_counts[i] = 0;
+  }
+}
+
 // A digit or ";" of the parameter list; numbers stop growing at the cap.
 void ansi_param(AnsiSequence& s, uint8_t byte) {
-  if (s.parameter_count == 0) s.parameter_count = 1;
+  if (s.parameter_count == 0) ansi_open_parameter(s);
   if (byte == ';') {
     if (s.parameter_count < AnsiSequence::kMaxParameters)
-      ++s.parameter_count;
+      ansi_open_parameter(s);
     else
       s.overflow = true;
     return;
@@ -139,9 +156,8 @@ AnsiState ansi_csi_ignore(AnsiSequence&, uint8_t byte, AnsiAction&) {
   return is_csi_final(byte) ? AnsiState::ground : AnsiState::csi_ignore;
 }
 
-}  // namespace
-
-AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) {
+// One byte of ansi_parse_byte; inlined where runs are scanned.
+[[gnu::always_inline]] inline AnsiAction ansi_step(AnsiParser& parser, uint8_t byte) {
   AnsiSequence& s = parser.sequence;
   AnsiAction action = AnsiAction::none;
   // What holds in every state.
@@ -186,6 +202,44 @@ AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) {
       break;
   }
   return action;
+}
+
+}  // namespace
+
+AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) { return ansi_step(parser, byte); }
+
+size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& action) {
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    // A parameter's digits, the most common bytes inside a sequence, in one loop.
+    AnsiSequence& s = parser.sequence;
+    if (parser.state == AnsiState::csi_param && s.parameter_count > 0 && !s.overflow &&
+        is_digit(static_cast<uint8_t>(bytes[i]))) {
+      const int k = s.parameter_count - 1;
+      const bool counted = k < AnsiSequence::kFiveDigitParameters;
+      int p = s.parameters[k];
+      uint32_t value = counted ? s.five_digit_values[k] : 0;
+      int digits = counted ? s.digit_counts[k] : AnsiSequence::kCountedDigits;
+      do {
+        const int d = bytes[i] - '0';
+        p = std::min(p * 10 + d, AnsiSequence::kMaxParameterValue);
+        if (digits < AnsiSequence::kCountedDigits) {
+          ++digits;
+          value = value * 10 + static_cast<uint32_t>(d);
+        }
+      } while (++i < n && is_digit(static_cast<uint8_t>(bytes[i])));
+      s.parameters[k] = static_cast<uint8_t>(p);
+      if (counted) {
+        s.five_digit_values[k] = value;
+        s.digit_counts[k] = static_cast<uint8_t>(digits);
+      }
+      continue;
+    }
+    action = ansi_step(parser, static_cast<uint8_t>(bytes[i++]));
+    if (action != AnsiAction::none) return i;
+  }
+  action = AnsiAction::none;
+  return n;
 }
 
 }  // namespace term

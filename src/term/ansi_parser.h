@@ -21,6 +21,7 @@
 // starts a new sequence. String sequences (ESC ] and the like) are not
 // recognised: ESC ] is a two-byte escape and the string after it is text.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -95,6 +96,11 @@ struct AnsiParser {
 // result is the byte itself; for a dispatch, parser.sequence.
 AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte);
 
+// ansi_parse_byte over bytes until one of them completes something: returns
+// how many were taken, the last of them the one that gave the action (none
+// when all were taken into a sequence).
+size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& action);
+
 // Back to text, dropping any open sequence.
 inline void ansi_parser_reset(AnsiParser& parser) { parser = AnsiParser{}; }
 
@@ -117,6 +123,31 @@ void ansi_parse(AnsiParser& parser, uint8_t byte, Reader& reader) {
       reader.esc_dispatch(parser.sequence);
       break;
   }
+}
+
+// ansi_parse_scan, handing its action to the reader; returns the bytes taken.
+template <class Reader>
+size_t ansi_parse_some(AnsiParser& parser, std::string_view bytes, Reader& reader) {
+  AnsiAction action = AnsiAction::none;
+  const size_t taken = ansi_parse_scan(parser, bytes, action);
+  const auto byte = taken > 0 ? static_cast<uint8_t>(bytes[taken - 1]) : uint8_t{0};
+  switch (action) {
+    case AnsiAction::none:
+      break;
+    case AnsiAction::print:
+      reader.print(byte);
+      break;
+    case AnsiAction::execute:
+      reader.execute(byte);
+      break;
+    case AnsiAction::csi_dispatch:
+      reader.csi_dispatch(parser.sequence);
+      break;
+    case AnsiAction::esc_dispatch:
+      reader.esc_dispatch(parser.sequence);
+      break;
+  }
+  return taken;
 }
 
 }  // namespace term

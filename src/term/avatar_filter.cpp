@@ -334,6 +334,32 @@ AvatarPhase avatar_collect(AvatarPending& p, uint8_t byte, std::string&) {
 
 bool avatar_filter_idle(const Door& door) { return door.echo.avatar_phase == AvatarPhase::idle; }
 
+size_t avatar_take_command(Door& door, std::string_view bytes) {
+  if (door.echo.avatar_phase != AvatarPhase::idle || bytes.empty()) return 0;
+  size_t length = 0;
+  switch (static_cast<uint8_t>(bytes[0])) {
+    case avatar::kClearScreen:
+      length = 1;
+      break;
+    case avatar::kRepeat:
+      length = 3;
+      break;
+    case avatar::kLead:
+      if (bytes.size() < 2) return 0;
+      if (static_cast<Command>(bytes[1]) != Command::repeat_pattern)
+        length = static_cast<size_t>(avatar::command_length(static_cast<uint8_t>(bytes[1])));
+      else if (bytes.size() >= 3)
+        length = static_cast<size_t>(avatar::repeat_pattern_length(static_cast<uint8_t>(bytes[2])));
+      break;
+    default:
+      return 0;
+  }
+  if (length == 0 || bytes.size() < length) return 0;
+  avatar_run_command(
+      door, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), length));
+  return length;
+}
+
 std::string avatar_filter(Door& door, uint8_t byte) {
   EchoState& e = door.echo;
   AvatarPending& p = e.avatar_pending;

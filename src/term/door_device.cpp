@@ -1,6 +1,7 @@
 #include "term/door_device.h"
 
 #include <algorithm>
+#include <array>
 
 #include "bbs/call_watch.h"
 #include "bbs/status_line.h"
@@ -19,10 +20,10 @@ namespace {
 
 constexpr size_t kAbortKeysLimit = 255;
 
-bool abort_set(const Door& door) { return !door.device.abort_keys.empty(); }
-bool aborted(const Door& door) { return abort_set(door) && door.device.abort_keys[0] == '\0'; }
+bool abort_set(const Door& door) { return !door.device.abort.keys.empty(); }
+bool aborted(const Door& door) { return door.device.abort.aborted; }
 bool is_abort_key(const Door& door, uint8_t k) {
-  return door.device.abort_keys.find(static_cast<char>(k)) != std::string::npos;
+  return door.device.abort.keys.find(static_cast<char>(k)) != std::string::npos;
 }
 
 // Looks at a key the caller typed during an abortable display. An abort key
@@ -36,7 +37,7 @@ void check_abort_key(Door& door) {
     return;
   }
   if (!is_abort_key(door, k)) return;
-  door.device.abort_keys.insert(door.device.abort_keys.begin(), '\0');
+  door.device.abort.aborted = true;
   unread_key(door, k);
 }
 
@@ -67,6 +68,30 @@ void centre_block(Door& door, std::string_view block) {
   goto_xy(door, static_cast<uint8_t>(column), static_cast<uint8_t>(door.screen.where_y()));
 }
 
+// What each byte may be to the stages ahead of the caller: the plain path
+// looks a byte up once instead of asking each stage.
+enum ByteClass : uint8_t { kAvatarByte = 1, kBacktickByte = 2, kControlCodeByte = 4 };
+
+constexpr std::array<uint8_t, 256> make_byte_classes() {
+  std::array<uint8_t, 256> classes{};
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    uint8_t c = 0;
+    if (avatar_command_byte(byte)) c |= kAvatarByte;
+    if (text_code_byte(byte, true, false)) c |= kBacktickByte;
+    if (text_code_byte(byte, false, true)) c |= kControlCodeByte;
+    classes[static_cast<size_t>(b)] = c;
+  }
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kByteClasses = make_byte_classes();
+
+// The classes that end a plain run while the stages are as they are.
+uint8_t stop_mask(const Door& door) {
+  return static_cast<uint8_t>(kAvatarByte | (door.codes.text_codes_enabled ? kBacktickByte : 0) |
+                              (door.codes.control_codes_enabled ? kControlCodeByte : 0));
+}
+
 // One byte through the pipeline: AVATAR filter, text codes, the caller, the
 // local echo.
 void pipe_byte(Door& door, uint8_t byte, bool send) {
@@ -90,15 +115,19 @@ void write_block(Door& door, std::string_view block) {
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
       continue;
     }
+    // An AVATAR command whole in the block is carried out at once.
+    if (avatar_command_byte(static_cast<uint8_t>(block[i]))) {
+      if (size_t taken = avatar_take_command(door, block.substr(i)); taken > 0) {
+        i += taken;
+        continue;
+      }
+    }
     // A run of bytes that neither the AVATAR filter nor the text codes act on
     // goes to the caller in one piece; the echo still sees every byte.
     size_t end = i;
     if (avatar_filter_idle(door) && text_codes_idle(door)) {
-      const bool backticks = door.codes.text_codes_enabled,
-                 controls = door.codes.control_codes_enabled;
-      while (end < n && !avatar_command_byte(static_cast<uint8_t>(block[end])) &&
-             !text_code_byte(static_cast<uint8_t>(block[end]), backticks, controls))
-        ++end;
+      const uint8_t stop = stop_mask(door);
+      while (end < n && !(kByteClasses[static_cast<uint8_t>(block[end])] & stop)) ++end;
     }
     if (end == i) {
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
@@ -151,7 +180,7 @@ std::string read_line(Door& door) {
 }
 
 void start_abortable(Door& door, std::string_view keys) {
-  door.device.abort_keys = std::string(keys.substr(0, kAbortKeysLimit));
+  door.device.abort = AbortKeys{std::string(keys.substr(0, kAbortKeysLimit))};
   if (!door.call.local_mode) wait_output_drained(door);
 }
 
@@ -174,7 +203,7 @@ uint8_t wait_abort_key(Door& door) {
     if (!input_pending(door)) idle_wait(door, bbs::kNothingDue);
   uint8_t k = read_key(door);
   if (!door.call.local_mode) purge_output(door);
-  door.device.abort_keys.clear();
+  door.device.abort = {};
   return k;
 }
 
@@ -206,7 +235,12 @@ void restore_screen(Door& door, const ScreenSave& save) {
     for (int c = save.left; c < save.left + save.width && i < save.cells.size(); ++c, ++i)
       if (r >= 1 && r <= TextScreen::kRows && c >= 1 && c <= TextScreen::kColumns)
         door.screen.put(c, r, save.cells[i]);
-  if (save.width + save.height == 105) bbs::show_status_page(door, save.status_page + 10);
+  if (save.width + save.height != 105) return;
+  // The whole screen: its status page comes back with it.
+  if (save.status_page == 0)
+    bbs::show_status_page(door, bbs::kHiddenPage);
+  else
+    bbs::redraw_status_page(door, save.status_page);
 }
 
 }  // namespace term

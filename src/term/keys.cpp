@@ -1,6 +1,7 @@
 #include "term/keys.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "bbs/call_watch.h"
 #include "bbs/status_line.h"
@@ -33,10 +34,9 @@ void append(std::string& keys, uint8_t a, uint8_t b) {
 // that the handler's own output is not cut short.
 void run_hot_key(Door& door, HotKeyHandler handler) {
   door.hot.hot_keys_enabled = false;
-  std::string aside = std::move(door.device.abort_keys);
-  door.device.abort_keys.clear();
+  AbortKeys aside = std::exchange(door.device.abort, {});
   handler(door);
-  door.device.abort_keys = std::move(aside);
+  door.device.abort = std::move(aside);
   door.hot.hot_keys_enabled = true;
 }
 
@@ -59,7 +59,7 @@ void poll_local(Door& door) {
     else if (c != kF8 && c != kF9)
       append(door.keys.local_keys, 0, c);
   }
-  if (c >= kF1 && c <= kF10 && !door.call.sysop_busy) bbs::show_status_page(door, c - 48);
+  if (c >= kF1 && c <= kF10 && !door.call.sysop_busy) bbs::redraw_status_page(door, c - kF1 + 1);
 }
 
 // Waits up to ms for the caller's next byte; the call watch runs meanwhile

@@ -241,16 +241,18 @@ struct EchoReader {
 void local_echo_run(Door& door, std::string_view bytes) {
   const AnsiParser& parser = door.echo.ansi.parser;
   TextScreen& s = door.screen;
-  for (char ch : bytes) {
-    const auto byte = static_cast<uint8_t>(ch);
-    // Outside a sequence and insert mode a glyph only lands on the screen.
-    if (parser.state == AnsiState::ground && !door.echo.avatar_insert_mode && byte >= 32 &&
-        byte != ctl::kEsc) {
-      door.term.wrap_in_doubt = s.cursor_column() == TextScreen::kColumns;
-      s.put_glyph(byte);
-    } else {
-      local_echo(door, byte);
+  EchoReader reader{door};
+  for (size_t i = 0; i < bytes.size();) {
+    // Outside a sequence and insert mode glyphs only land on the screen: a
+    // run of them goes in one piece.
+    if (parser.state == AnsiState::ground && !door.echo.avatar_insert_mode &&
+        static_cast<uint8_t>(bytes[i]) >= 32) {
+      int last_column = 0;
+      i += s.put_glyph_run(bytes.substr(i), last_column);
+      door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
+      continue;
     }
+    i += ansi_parse_some(door.echo.ansi.parser, bytes.substr(i), reader);
   }
 }
 

@@ -82,7 +82,7 @@ class DisplayScope {
   DisplayScope& operator=(const DisplayScope&) = delete;
   ~DisplayScope() {
     door_.display.display_running = nested_;
-    if (abortable_ && !nested_) door_.device.abort_keys.clear();
+    if (abortable_ && !nested_) door_.device.abort = {};
   }
   void abortable_started() { abortable_ = true; }
 

@@ -18,6 +18,8 @@ void console_write(Door& door, std::string_view text) {
   }
 }
 
+void local_write(Door& door, std::string_view text) { door.screen.write(text); }
+
 void std_write(Door& door, std::string_view text) {
   if (door.device.installed)
     door_write(door, text);

@@ -14,5 +14,8 @@ void std_writeln(Door& door, std::string_view text = {});
 // Writes to the sysop's console only: the local screen and, when headless,
 // the console stream. Never reaches the caller.
 void console_write(Door& door, std::string_view text);
+// Writes to the local screen alone, as a tool draws its own picture there:
+// neither the caller nor the console's messages get it.
+void local_write(Door& door, std::string_view text);
 
 }  // namespace term

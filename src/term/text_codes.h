@@ -19,7 +19,7 @@ std::string expand_text_code(Door& door, uint8_t byte);
 bool text_codes_idle(const Door& door);
 // Whether the byte opens a code, with the backtick codes and the control codes
 // switched on or off as given.
-inline bool text_code_byte(uint8_t byte, bool backtick_codes, bool control_codes) {
+constexpr bool text_code_byte(uint8_t byte, bool backtick_codes, bool control_codes) {
   if (byte == ctl::kBacktick) return backtick_codes;
   if (!control_codes) return false;
   return byte == ctl::kCtrlA || byte == ctl::kCtrlF || byte == ctl::kBell || byte == ctl::kCtrlK ||

@@ -124,7 +124,7 @@ void sysop_chat(Door& door) {
   if (door.chat.in_chat) return;
   const term::ScreenSave saved = term::save_screen(door, 1, 1, 80, 25);
   door.record.set_wants_chat(false);
-  bbs::show_status_page(door, door.record.status_line() + 10);
+  bbs::redraw_status_line(door);
   if (door.dev.speaker) door.dev.speaker->silence();
   // The other hot keys, the status pages and the call watch go on meanwhile.
   door.hot.hot_keys_enabled = true;

@@ -57,7 +57,7 @@ void echo(Door& door, bool local, std::string_view text) {
   if (local)
     term::std_write(door, text);
   else
-    term::console_write(door, text);
+    term::local_write(door, text);
 }
 
 // The side's line is full: the word being typed moves to the next local line.
@@ -68,9 +68,9 @@ void wrap_locally(Door& door, EmsiChatSide& side) {
     kept = side.text.substr(space + 1);
     std::string erase;
     for (size_t i = 0; i < kept.size(); ++i) erase += "\b \b";
-    term::console_write(door, erase);
+    term::local_write(door, erase);
   }
-  term::console_write(door, "\r\n" + kept);
+  term::local_write(door, "\r\n" + kept);
   side.text = kept;
   side.row = door.screen.where_y() - 1;
 }
@@ -83,7 +83,7 @@ void take_key(Door& door, uint8_t k, bool local, EmsiChatSide& side) {
   } else if (k == ctl::kBackspace) {
     if (side.text.empty()) return;
     echo(door, local, "\b");
-    term::console_write(door, " \b");
+    term::local_write(door, " \b");
     side.text.pop_back();
   } else if (k == ctl::kEnter) {
     echo(door, local, "\r\n");
@@ -143,10 +143,10 @@ ChatResult emsi_chat(Door& door) {
   term::clear_screen(door);
   const uint8_t colour = screen.attribute;
   screen.attribute = 112;
-  term::console_write(door, term::without_control_chars(door.config.sysop_name()));
+  term::local_write(door, term::without_control_chars(door.config.sysop_name()));
   screen.clear_to_eol();
   term::goto_xy(door, 1, 12);
-  term::console_write(door, term::without_control_chars(door.record.user_name()));
+  term::local_write(door, term::without_control_chars(door.record.user_name()));
   screen.clear_to_eol();
   screen.attribute = 3;
   select_side(door, true, sides[1]);

@@ -37,8 +37,8 @@ struct LineChat {
 
 // A message on the local screen alone, on a line of its own.
 void console_note(Door& door, std::string_view text) {
-  if (door.screen.where_x() != 1) term::console_write(door, "\r\n");
-  term::console_write(door, std::string(kMark) + std::string(text) + "\r\n");
+  if (door.screen.where_x() != 1) term::local_write(door, "\r\n");
+  term::local_write(door, std::string(kMark) + std::string(text) + "\r\n");
 }
 
 void close_log(CaptureLog& log) {
@@ -78,8 +78,8 @@ void close_capture(LineChat& c) {
 // else the file is created.
 void open_capture(LineChat& c) {
   Door& door = c.door;
-  if (door.screen.where_x() != 1) term::console_write(door, "\r\n");
-  term::console_write(door, std::string(kMark) + "Logfilename: ");
+  if (door.screen.where_x() != 1) term::local_write(door, "\r\n");
+  term::local_write(door, std::string(kMark) + "Logfilename: ");
   const std::string name = term::trim_blanks(read_console_line(door, kLogNameLimit));
   if (name.empty()) return console_note(door, "CANCELED");
   std::ofstream& file = c.log.file;
@@ -177,15 +177,15 @@ std::string read_console_line(Door& door, size_t max_length) {
     if (k == ctl::kNul) {
       kb->read_key();
     } else if (k == ctl::kEnter) {
-      term::console_write(door, "\r\n");
+      term::local_write(door, "\r\n");
       return line;
     } else if (k == ctl::kBackspace) {
       if (line.empty()) continue;
       line.pop_back();
-      term::console_write(door, "\b \b");
+      term::local_write(door, "\b \b");
     } else if (k >= 32 && line.size() < max_length) {
       line.push_back(static_cast<char>(k));
-      term::console_write(door, std::string(1, static_cast<char>(k)));
+      term::local_write(door, std::string(1, static_cast<char>(k)));
     }
   }
 }
@@ -193,8 +193,8 @@ std::string read_console_line(Door& door, size_t max_length) {
 ChatResult line_chat(Door& door) {
   LineChat c{door, {}, true, {}};
   write(c, "\r\n\r\n" + door.layer.chat_start_text + "\r\n");
-  term::console_write(door,
-                      std::string(kMark) + "Press ^A for capture, or ^S for splitscreen chat.\r\n");
+  term::local_write(door,
+                    std::string(kMark) + "Press ^A for capture, or ^S for splitscreen chat.\r\n");
   write(c, kSysopColour);
   const bool full_screen_possible =
       door.call.ansi_mode || door.call.avatar_mode || emsi_chat_capable(door);

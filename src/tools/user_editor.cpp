@@ -99,7 +99,7 @@ void open_editor(Session& s) {
   s.time_limit = door.record.time_limit();
 
   s.screen = term::save_screen(door, 1, 1, 80, 25);
-  bbs::show_status_page(door, 10);
+  bbs::show_status_page(door, bbs::kHiddenPage);
 }
 
 void undo_changes(Session& s) {
@@ -395,7 +395,7 @@ void close_editor(Session& s) {
   // The page was drawn again with the screen, before the answer: after "N" it
   // would show what was undone.
   if (const int page = door.record.status_line(); page >= 1 && page <= 9)
-    bbs::show_status_page(door, page + 10);
+    bbs::redraw_status_page(door, page);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(StatusLineTest, PageOneMarksTheCallersState) {
     support::node::load(door().modem.bytes, support::ModemImage().error_free_text("ARQ/V42").bytes);
     c.set(caller_, door());
     reload();
-    bbs::show_status_page(door(), 11);
+    bbs::redraw_status_page(door(), 1);
     EXPECT_EQ(row(24), c.upper);
     EXPECT_EQ(row(25), c.lower);
     EXPECT_EQ(screen_row(door().screen, 24).find("[Line:"), 69u);
@@ -163,13 +163,13 @@ TEST_F(StatusLineTest, PageOneShowsWhetherTheCallerMayPageNow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page_stat);
     page_stat(c.page_stat);
-    bbs::show_status_page(door(), 11);
+    bbs::redraw_status_page(door(), 1);
     EXPECT_EQ(screen_row(door().screen, 24).substr(58, 10).find(c.expected), 0u);
   }
   // Outside Tuesday's hours the configured period says no.
   page_stat("1\r\n");
   t_->clock->set_time({2026, 12, 22, 23, 30, 0, 0, 2});
-  bbs::show_status_page(door(), 11);
+  bbs::redraw_status_page(door(), 1);
   EXPECT_EQ(screen_row(door().screen, 24).substr(58, 10), "[PAGE OFF]");
 }
 
@@ -193,7 +193,7 @@ TEST_F(StatusLineTest, PageSevenSplitsTheEmsiSoftwareAtItsLastBlank) {
 
   caller_.str(2138, "Frontier").str(2097, "");
   reload();
-  bbs::show_status_page(door(), 17);
+  bbs::redraw_status_page(door(), 7);
   EXPECT_EQ(row(24), "EMSI software: Frontier");
   EXPECT_EQ(row(25), "Version:");
 }
@@ -212,19 +212,27 @@ TEST_F(StatusLineTest, ShownPagesAreRedrawnOnlyWhenForced) {
   door().screen.put(1, 24, {'#', 7});
   bbs::show_status_page(door(), 3);  // already shown: nothing
   EXPECT_EQ(door().screen.at(1, 24).ch, '#');
-  bbs::show_status_page(door(), 13);  // forced
+  bbs::redraw_status_page(door(), 3);
   EXPECT_EQ(door().screen.at(1, 24).ch, 'U');
-  for (int n : {0, 21, 30, -1, -9}) {
+  for (int n : {0, 11, 21, -1, -9}) {
     door().screen.put(1, 24, {'#', 7});
     bbs::show_status_page(door(), n);
+    bbs::redraw_status_page(door(), n);
     EXPECT_EQ(door().screen.at(1, 24).ch, '#') << n;
     EXPECT_EQ(door().record.status_line(), 3) << n;
   }
-  bbs::show_status_page(door(), 10);
+  bbs::show_status_page(door(), bbs::kHiddenPage);
   door().screen.put(1, 24, {'#', 0x1F});
-  bbs::show_status_page(door(), 20);  // page 10 over page 10 writes nothing
+  bbs::redraw_status_page(door(), bbs::kHiddenPage);  // page 10 over page 10 writes nothing
   EXPECT_EQ(door().screen.at(1, 24).ch, '#');
   EXPECT_EQ(door().record.status_line(), 10);
+  // A record without a page: the current page drawn again is the hidden one.
+  door().record.set_status_line(0);
+  bbs::redraw_status_line(door());
+  EXPECT_EQ(door().record.status_line(), bbs::kHiddenPage);
+  door().record.set_status_line(5);
+  bbs::redraw_status_line(door());
+  EXPECT_EQ(row(24).substr(0, 12), "Msgs posted ");
 }
 
 TEST_F(StatusLineTest, PagesOneToNineKeepOutputToRows1To23) {

@@ -121,10 +121,12 @@ class PaletteView : public platform::ConsoleView {
  public:
   void render(const platform::TextScreen& screen) override {
     shown.push_back(screen.rgb_palette);
-    std::string row5, row11;
+    std::string row5, row11, row15;
     for (int c = 1; c <= 80; ++c) row5.push_back(static_cast<char>(screen.at(c, 5).ch));
     for (int c = 1; c <= 80; ++c) row11.push_back(static_cast<char>(screen.at(c, 11).ch));
-    title_seen |= screen.at(1, 1).ch == 201 && row5.find("\xDB\xDB\xDB") != std::string::npos;
+    for (int c = 1; c <= 80; ++c) row15.push_back(static_cast<char>(screen.at(c, 15).ch));
+    title_seen |= screen.at(1, 1).ch == 201 && row5.find("\xDB\xDB\xDB") != std::string::npos &&
+                  row15.find("version 3.60") != std::string::npos;
     keys_seen |=
         screen.at(5, 1).ch == 201 && row11.find("Ctrl-D   the music menu") != std::string::npos;
   }

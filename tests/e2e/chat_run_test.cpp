@@ -75,9 +75,9 @@ class ChatRun : public ::testing::Test {
     if (sv[0] >= 0) close(sv[0]);
   }
 
-  // Reads what the caller gets until text has come, then until the line has
-  // been quiet for a moment.
-  bool read_until(const std::string& text, int timeout_ms = 15000) {
+  // Reads what the caller gets until text has come (at from or later), then
+  // until the line has been quiet for a moment.
+  bool read_until(const std::string& text, size_t from = 0, int timeout_ms = 15000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     bool seen = false;
     for (;;) {
@@ -91,11 +91,25 @@ class ChatRun : public ::testing::Test {
       ssize_t n = read(sv[0], buf, sizeof buf);
       if (n <= 0) return seen;
       received.append(buf, static_cast<size_t>(n));
-      seen = received.find(text) != std::string::npos;
+      seen = received.find(text, from) != std::string::npos;
     }
   }
   void send(const std::string& bytes) {
     ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+  // The caller's screen, as a terminal draws it, is what it was before.
+  void expect_menu_back(const std::string& before) {
+    support::CallerTerminal was, is;
+    was.feed(before);
+    is.feed(received);
+    for (int row = 1; row <= 23; ++row)
+      for (int column = 1; column <= 80; ++column)
+        ASSERT_TRUE(support::same_look(was.cell(column, row), is.cell(column, row)))
+            << column << "," << row << "\n"
+            << is.row_text(row);
+    EXPECT_EQ(is.cursor_column(), was.cursor_column());
+    EXPECT_EQ(is.cursor_row(), was.cursor_row());
   }
 
   RaTree tree;
@@ -122,16 +136,7 @@ TEST_F(ChatRun, AltCEscAndTheMenuIsBack) {
   console.type("\x1b");
   ASSERT_TRUE(read_until("Bravo")) << received;
 
-  support::CallerTerminal was, is;
-  was.feed(before);
-  is.feed(received);
-  for (int row = 1; row <= 23; ++row)
-    for (int column = 1; column <= 80; ++column)
-      ASSERT_TRUE(support::same_look(was.cell(column, row), is.cell(column, row)))
-          << column << "," << row << "\n"
-          << is.row_text(row);
-  EXPECT_EQ(is.cursor_column(), was.cursor_column());
-  EXPECT_EQ(is.cursor_row(), was.cursor_row());
+  expect_menu_back(before);
 
   send("\r");
   EXPECT_EQ(door->wait(), 0);
@@ -141,6 +146,41 @@ TEST_F(ChatRun, AltCEscAndTheMenuIsBack) {
   const std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
   ASSERT_EQ(ttmp.size(), 3 * 464u);
   EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose A");
+}
+
+// Alt-Shift-C from the sysop's terminal is the line chat, whatever the
+// caller's terminal could take; its capture log gets the caller's text as text.
+TEST_F(ChatRun, AltShiftCIsTheLineChatWithItsLog) {
+  ASSERT_TRUE(read_until("Bravo")) << received;
+  const std::string before = received;
+  console.type(
+      "\x1b"
+      "C");  // Alt-Shift-C as xterm sends it
+  ASSERT_TRUE(read_until("Sysop breaking in for a chat:")) << received;
+  EXPECT_EQ(received.find("Sam Sysop", before.size()), std::string::npos);  // no split screen
+  const std::string log = tree.root() + "chat.log";
+  console.type("\x01");  // Ctrl-A: the capture log
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  console.type(log + "\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  console.type("Hello ");
+  ASSERT_TRUE(read_until("Hello ")) << received;
+  send("hi `S\x0b\r");
+  ASSERT_TRUE(read_until("hi S")) << received;
+  console.type("\x1b");
+  ASSERT_TRUE(read_until("Sysop chat mode ended")) << received;
+  const size_t ended = received.find("Sysop chat mode ended");
+  if (received.find("Bravo", ended) == std::string::npos) {
+    ASSERT_TRUE(read_until("Bravo", ended)) << received;
+  }
+  expect_menu_back(before);
+
+  const std::string text = RaTree::read(log);
+  EXPECT_NE(text.find("\r\n\xFE Chatting with user: Joe Caller\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string(79, '\xC4') + "\r\nHello hi S\r\n"), std::string::npos) << text;
+
+  send("\r");
+  EXPECT_EQ(door->wait(), 0);
 }
 
 }  // namespace

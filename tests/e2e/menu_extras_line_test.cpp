@@ -1,6 +1,7 @@
 // The built door's extras on a real line: the caller's jump menu over a
 // socket, and the sysop's Alt-M on a pseudo-terminal console while the
 // caller waits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -151,9 +152,10 @@ TEST_F(ExtrasLine, CtrlDSendsTheChosenTune) {
   send("\r");
   ASSERT_TRUE(read_until(sv[0], received, "\x1b[MFT200L8CDEFG\x0e")) << received;
   EXPECT_EQ(received.find("\x1b[MFT90L4EGA"), std::string::npos);
-  // Keys typed while a screen shows are dropped: wait for the menu after the
-  // tune (it may have come in the same read).
+  // Keys typed while a screen shows are dropped: wait for the menu drawn after the tune,
+  // which may have come in the same read.
   received.erase(0, received.find("\x1b[MFT200L8CDEFG\x0e"));
+  received.erase(0, 1);
   ASSERT_TRUE(read_until(sv[0], received, "Bravo")) << received;
   send("a");
   EXPECT_EQ(door->wait(), 0);
@@ -195,7 +197,11 @@ TEST_F(ExtrasLine, HelpOnTheSysopsConsoleEndsWith254AfterThreeKeys) {
            {"PATH", "/usr/bin:/bin"},
            {"TERM", "xterm"}};
   o.cwd = tree.start_dir();
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC | O_NONBLOCK), 0);
+  o.fds = {{2, err[1]}};
   support::Process help(o);
+  close(err[1]);
   std::string shown;
   // Keys go in once the door has the console (raw mode) and shows the first page.
   ASSERT_TRUE(read_until(console.master, shown, "\x1b[5;5H"));
@@ -214,6 +220,13 @@ TEST_F(ExtrasLine, HelpOnTheSysopsConsoleEndsWith254AfterThreeKeys) {
   drain.join();
   EXPECT_NE(shown.find(" Keys of the menu "),
             std::string::npos);  // the last page reached the screen
+  // The pages were drawing, no message: the console keeps none of them to
+  // repeat on standard error once the door hands the terminal back.
+  std::string after;
+  read_until(err[0], after, "");
+  close(err[0]);
+  EXPECT_EQ(after.find("Tab"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Ctrl"), std::string::npos) << after;
   EXPECT_FALSE(std::filesystem::exists(tree.menu_dir() + "TTMP01.MNU"));
 }
 

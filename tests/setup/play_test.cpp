@@ -13,9 +13,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "commands.h"
 #include "demo.h"
 #include "support/process.h"
 #include "support/ra_tree.h"
@@ -196,6 +202,20 @@ uint64_t now_ms() {
                                    .count());
 }
 
+TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
+  if (isatty(0) || isatty(1)) GTEST_SKIP() << "run with a terminal: the call would start";
+  support::TempDir tmp;
+  const std::string root = tmp.path().string() + "/";
+  ASSERT_TRUE(setup::write_demo_tree(root).ok());
+  std::ostringstream out, err;
+  setup::PlayArgs args;
+  args.dir = root;
+  args.door = TAVISEL_BINARY;
+  EXPECT_EQ(setup::run_play(args, out, err), setup::kExitFailed);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("a local call needs this terminal"), std::string::npos) << err.str();
+}
+
 // Reads a descriptor until text shows up or the time is up.
 bool read_until(int fd, std::string& got, const std::string& text, int timeout_ms) {
   uint64_t end = now_ms() + static_cast<uint64_t>(timeout_ms);
@@ -316,10 +336,17 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
     EXPECT_EQ(screen.find("\xE2\x95\x90") != std::string::npos, c.utf8);  // a double line
     EXPECT_EQ(screen.find('\xCD') != std::string::npos, !c.utf8);
-    ASSERT_EQ(write(caller, "G", 1), 1);
-    EXPECT_TRUE(read_until(caller, screen, "the call is over", 15000));
+    // The call's next run of the door keeps the character set the first chose.
+    ASSERT_EQ(write(caller, "D", 1), 1);
+    ASSERT_TRUE(read_until(caller, screen, "run the door again in DOORS", 15000));
     EXPECT_NE(screen.find("\x1b[0m\x1b[2J\x1b[H\r\nThe door has ended"), std::string::npos)
         << "RA's words on a clear screen";
+    const size_t second_run = screen.size();
+    ASSERT_EQ(write(caller, "\r", 1), 1);
+    ASSERT_TRUE(read_until(caller, screen, "Back to the main menu", 15000));
+    const std::string doors = screen.substr(second_run);
+    EXPECT_EQ(doors.find("\xE2\x95\x90") != std::string::npos, c.utf8);
+    EXPECT_EQ(doors.find('\xCD') != std::string::npos, !c.utf8);
     EXPECT_TRUE(read_until(
         demo.out[0], demo.log,
         std::string("terminal type ") + (c.utf8 ? "XTERM-256COLOR: UTF-8" : "ANSI: CP437"), 10000))
@@ -411,6 +438,73 @@ TEST(PlayServe, TheDoorsReasonComesFromItsLogLine) {
       read_until(caller, screen, "The door wrote in RA's log: Menu MAIN isnt set up", 15000))
       << screen.substr(screen.size() > 400 ? screen.size() - 400 : 0);
   close(caller);
+}
+
+// A process's state letter and parent from /proc, or nullopt when it is gone.
+struct ProcState {
+  char state;
+  pid_t parent;
+};
+std::optional<ProcState> proc_state(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t at = stat.rfind(") ");  // the name in brackets may hold anything
+  if (at == std::string::npos || stat.size() < at + 3) return std::nullopt;
+  return ProcState{stat[at + 2], static_cast<pid_t>(std::atoi(stat.c_str() + at + 4))};
+}
+
+// The processes a process has started and not yet seen end.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> pids;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::atoi(name.c_str());
+    if (auto s = proc_state(pid); s && s->parent == parent && s->state != 'Z') pids.push_back(pid);
+  }
+  return pids;
+}
+
+// Whether a process has ended: gone, or a zombie that nobody has reaped yet.
+bool has_ended(pid_t pid) {
+  auto s = proc_state(pid);
+  return !s || s->state == 'Z';
+}
+
+// scripts/demo --serve and its server end together, whichever of them is
+// stopped, and the demo tree goes with them.
+TEST(DemoScript, TheServedDemoAndItsServerEndTogether) {
+  const std::string build = std::filesystem::path(TAVISEL_SETUP_BINARY).parent_path().string();
+  for (const bool stop_the_script : {true, false}) {
+    SCOPED_TRACE(stop_the_script ? "SIGTERM to the script" : "SIGTERM to the server");
+    support::TempDir tmp;
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    support::ProcessOptions o;
+    o.argv = {std::string(TAVISEL_SOURCE_DIR) + "/scripts/demo", "--serve", "0"};
+    o.env = {
+        {"PATH", "/usr/bin:/bin"}, {"TMPDIR", tmp.path().string()}, {"TAVISEL_DEMO_BUILD", build}};
+    o.fds = {{1, out[1]}};
+    support::Process script(o);
+    close(out[1]);
+    std::string log;
+    ASSERT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 15000)) << log;
+    const std::vector<pid_t> started = children_of(script.pid());
+    ASSERT_EQ(started.size(), 1u) << log;
+    const pid_t server = started[0];
+    if (stop_the_script)
+      script.signal(SIGTERM);
+    else
+      ASSERT_EQ(kill(server, SIGTERM), 0);
+    EXPECT_EQ(script.wait(10000), 0);
+    const uint64_t deadline = now_ms() + 5000;
+    while (!has_ended(server) && now_ms() < deadline) usleep(20000);
+    EXPECT_TRUE(has_ended(server)) << "the server outlived the script";
+    if (!has_ended(server)) kill(server, SIGKILL);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "the demo tree is left behind";
+    close(out[0]);
+  }
 }
 
 #endif

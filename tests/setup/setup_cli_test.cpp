@@ -1,5 +1,6 @@
 // The built tavisel-setup, run as the sysop runs it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,9 @@ TEST(SetupCli, MessagesSayWhatAndWhy) {
       {{"inspect", "nothing.mnu"},
        "tavisel-setup: cannot read nothing.mnu: no such file or directory\n",
        true},
+      {{"decompile", "door", "-o", "nodir/door.toml"},
+       "tavisel-setup: cannot write nodir/door.toml: no such file or directory\n",
+       true},
       {{"demo", "/proc/foo"}, "tavisel-setup: cannot create /proc/foo: ", false},
       {{"demo", "full"},
        "tavisel-setup: full is not empty; the demo would write over its RA tree (--force writes it "
@@ -221,6 +225,23 @@ TEST(SetupCli, MessagesSayWhatAndWhy) {
   EXPECT_TRUE(std::filesystem::exists(work.path() + "new/sub/TAVISEL.DAT"));
   EXPECT_EQ(setup_tool({"demo", "full", "--force"}, work.path()).exit_code, 0);
   EXPECT_TRUE(std::filesystem::exists(work.path() + "full/RA/CONFIG.RA"));
+}
+
+// A data file the tool may not read is named with the reason.
+TEST(SetupCli, AnUnreadableDataFileIsNamedWithTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  support::door_files::Dir work;
+  work.write("door.toml", kDescription);
+  ASSERT_EQ(setup_tool({"compile", "door.toml", "-o", "door"}, work.path()).exit_code, 0);
+  const std::string dat = work.path() + "door/TAVISEL.DAT";
+  std::filesystem::permissions(dat, std::filesystem::perms::none);
+  support::RunResult decompiled = setup_tool({"decompile", work.path() + "door"});
+  EXPECT_EQ(decompiled.exit_code, 2);
+  EXPECT_NE(decompiled.err.find("cannot read " + dat + ": permission denied"), std::string::npos)
+      << decompiled.err;
+  support::RunResult checked = setup_tool({"check", work.path() + "door"});
+  EXPECT_NE(checked.out.find("cannot be read (" + dat + "): permission denied"), std::string::npos)
+      << checked.out;
 }
 
 TEST(SetupCli, InspectAHandOffFile) {

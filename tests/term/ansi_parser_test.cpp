@@ -64,6 +64,15 @@ std::string parse(std::string_view input) {
   return trace.out;
 }
 
+// The same through ansi_parse_some, the input cut in two at split.
+std::string parse_in_runs(std::string_view input, size_t split) {
+  term::AnsiParser parser;
+  Trace trace;
+  for (std::string_view piece : {input.substr(0, split), input.substr(split)})
+    while (!piece.empty()) piece.remove_prefix(term::ansi_parse_some(parser, piece, trace));
+  return trace.out;
+}
+
 struct Case {
   const char* what;
   std::string input;
@@ -115,6 +124,9 @@ TEST(AnsiParser, CutsBytesIntoTextControlsAndSequences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(parse(c.input), c.trace);
+    // Runs give what single bytes give, wherever the input is cut.
+    for (size_t split = 0; split <= c.input.size(); ++split)
+      EXPECT_EQ(parse_in_runs(c.input, split), c.trace) << "cut at " << split;
   }
 }
 

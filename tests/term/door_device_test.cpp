@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/started_door.h"
 #include "term/keys.h"
 #include "term/std_output.h"
@@ -102,6 +104,76 @@ TEST(DoorDevice, ShutOutCallerSeesNothingButTheScreenShowsIt) {
   EXPECT_EQ((*t)->screen.at(1, 1).ch, 's');
 }
 
+// Seeded screen art of the kinds the output pipeline takes in runs: text
+// with code page 437 glyphs, ANSI sequences, line ends, and for an AVATAR
+// caller AVATAR commands.
+std::string generated_art(uint32_t seed, bool avatar) {
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::string s;
+  while (s.size() < 3000) {
+    switch (pick(0, avatar ? 7 : 4)) {
+      case 0:
+        for (int n = pick(1, 90); n > 0; --n)
+          s.push_back(pick(0, 2) ? static_cast<char>(pick('A', 'z'))
+                                 : static_cast<char>(pick(0xA0, 0xFE)));
+        break;
+      case 1:
+        s += E + "[" + std::to_string(pick(0, 26)) + ";" + std::to_string(pick(0, 82)) + "H";
+        break;
+      case 2:
+        s += E + "[0;" + std::to_string(pick(30, 37)) + ";" + std::to_string(pick(40, 47)) + "m";
+        break;
+      case 3:
+        s += pick(0, 1) ? "\r\n" : E + "[" + std::to_string(pick(0, 2)) + "JK"[pick(0, 1)];
+        break;
+      case 4:
+        s += E + "[" + std::to_string(pick(1, 30)) + "ABCD"[pick(0, 3)];
+        break;
+      case 5:
+        s += bytes({22, 8, pick(1, 25), pick(1, 80)});
+        break;
+      case 6:
+        s += bytes({22, 1, pick(1, 127)}) + bytes({25, pick(0xB0, 0xDF), pick(0, 90)});
+        break;
+      default:
+        s += pick(0, 5) ? bytes({22, 7}) : bytes({12});
+        break;
+    }
+  }
+  return s;
+}
+
+TEST(DoorDevice, AWriteInOnePieceSendsAndDrawsWhatItsBytesDoOneByOne) {
+  for (Terminal terminal : {Terminal::ansi, Terminal::avatar}) {
+    for (bool window : {false, true}) {
+      for (uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(testing::Message() << "avatar " << (terminal == Terminal::avatar) << " window "
+                                        << window << " seed " << seed);
+        // Ending on the last column or the one before it leaves the wrap in doubt or not.
+        const std::string art = generated_art(seed, terminal == Terminal::avatar) + E + "[3;71H" +
+                                std::string(9 + seed % 2, 'w');
+        auto whole = support::make_started_door(terminal);
+        auto single = support::make_started_door(terminal);
+        if (window) {
+          (*whole)->screen.set_window(10, 5, 60, 20);
+          (*single)->screen.set_window(10, 5, 60, 20);
+        }
+        door_write(**whole, art);
+        for (char c : art) door_write(**single, std::string_view(&c, 1));
+        ASSERT_EQ(whole->link->sent, single->link->sent);
+        for (int r = 1; r <= 25; ++r)
+          for (int c = 1; c <= 80; ++c)
+            ASSERT_EQ((*whole)->screen.at(c, r), (*single)->screen.at(c, r)) << c << "," << r;
+        EXPECT_EQ((*whole)->screen.cursor_column(), (*single)->screen.cursor_column());
+        EXPECT_EQ((*whole)->screen.cursor_row(), (*single)->screen.cursor_row());
+        EXPECT_EQ((*whole)->screen.attribute, (*single)->screen.attribute);
+        EXPECT_EQ((*whole)->term.wrap_in_doubt, (*single)->term.wrap_in_doubt);
+      }
+    }
+  }
+}
+
 TEST(AbortableOutput, AnAbortKeyWritesTheCurrentByteAndSwallowsTheRest) {
   auto t = support::make_started_door(Terminal::ansi);
   Door& door = **t;
@@ -115,9 +187,19 @@ TEST(AbortableOutput, AnAbortKeyWritesTheCurrentByteAndSwallowsTheRest) {
   EXPECT_TRUE(abort_requested(door));
   EXPECT_EQ(wait_abort_key(door), 's');
   EXPECT_EQ(t->link->purges, 1);
-  EXPECT_TRUE(door.device.abort_keys.empty());
+  EXPECT_TRUE(door.device.abort.keys.empty());
+  EXPECT_FALSE(door.device.abort.aborted);
   door_write(door, "!");
   EXPECT_EQ(t->link->sent, "H!");
+}
+
+TEST(AbortableOutput, AByteZeroAmongTheKeysIsNoAbort) {
+  auto t = support::make_started_door(Terminal::ansi);
+  Door& door = **t;
+  start_abortable(door, std::string("\0s", 2));
+  door_write(door, "Hello");
+  EXPECT_EQ(t->link->sent, "Hello");
+  EXPECT_FALSE(abort_requested(door));
 }
 
 TEST(AbortableOutput, OtherKeysDuringTheDisplayAreLost) {

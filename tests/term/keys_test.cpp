@@ -201,7 +201,7 @@ std::string hot_saw_abort_keys;
 void count_hot_key(Door& door) {
   ++hot_calls;
   hot_saw_enabled = door.hot.hot_keys_enabled;
-  hot_saw_abort_keys = door.device.abort_keys;
+  hot_saw_abort_keys = door.device.abort.keys;
   poll_input(door);  // a second hot key pressed meanwhile is an ordinary key
 }
 
@@ -219,14 +219,14 @@ class HotKeys : public testing::Test {
 
 TEST_F(HotKeys, OnlyTheSysopsKeyboardDispatches) {
   Door& door = **t;
-  door.device.abort_keys = "sS";
+  door.device.abort.keys = "sS";
   t->keyboard->type(bytes({0, 35, 0, 35}));
   EXPECT_TRUE(poll_input(door));
   EXPECT_EQ(hot_calls, 1);
   EXPECT_FALSE(hot_saw_enabled);
   EXPECT_EQ(hot_saw_abort_keys, "");
   EXPECT_TRUE(door.hot.hot_keys_enabled);
-  EXPECT_EQ(door.device.abort_keys, "sS");
+  EXPECT_EQ(door.device.abort.keys, "sS");
   EXPECT_EQ(door.keys.local_keys, bytes({0, 35}));  // pressed while the handler ran
 }
 

@@ -176,10 +176,10 @@ TEST(ShowFile, AMissingFileWritesNothingAndLeavesTheStateAsItWas) {
   auto t = door_for(Caller::ansi);
   Door& door = **t;
   ScreenDirs dirs(door);
-  door.device.abort_keys = "q";
+  door.device.abort.keys = "q";
   EXPECT_EQ(show_file(door, "GONE", "sS", true), term::kShowNotFound);
   EXPECT_EQ(t->link->sent, "");
-  EXPECT_EQ(door.device.abort_keys, "q");
+  EXPECT_EQ(door.device.abort.keys, "q");
   EXPECT_FALSE(door.display.display_running);
   EXPECT_EQ(t->link->drains, 0);
 }
@@ -363,7 +363,8 @@ TEST(ShowFile, AnAbortKeyFromEitherKeyboardStopsTheOutputAtOnce) {
     EXPECT_EQ(show_file(door, "BIG", "sS", false), c.result) << c.what;
     EXPECT_EQ(t->link->sent, std::string(c.shown, 'a')) << c.what;
     EXPECT_EQ(t->link->purges, c.result == term::kShowDone ? 0 : 1) << c.what;
-    EXPECT_TRUE(door.device.abort_keys.empty()) << c.what;
+    EXPECT_TRUE(door.device.abort.keys.empty()) << c.what;
+    EXPECT_FALSE(door.device.abort.aborted) << c.what;
     EXPECT_TRUE(door.keys.remote_keys.empty() && door.keys.local_keys.empty()) << c.what;
     EXPECT_FALSE(door.display.display_running) << c.what;
   }
@@ -452,7 +453,7 @@ TEST(ShowFile, AReadErrorEndsTheProgramAndLeavesNoDisplayBehind) {
       EXPECT_EQ(e.number, 100);
     }
     EXPECT_FALSE((*t)->display.display_running);
-    EXPECT_TRUE((*t)->device.abort_keys.empty());
+    EXPECT_TRUE((*t)->device.abort.keys.empty());
   }
   {
     // Part-way through an outer display, from a file named inside it.

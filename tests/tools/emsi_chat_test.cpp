@@ -68,6 +68,17 @@ TEST(EmsiChatHandshake, RepliesOnVirtualTime) {
   }
 }
 
+// The tick count starts again at midnight: the attempt that was waiting ends
+// then, instead of waiting for a count it will not reach until the next night.
+TEST(EmsiChatHandshake, MidnightEndsTheWaitingAttempt) {
+  auto t = support::make_started_door(Terminal::ansi);
+  t->clock->set_time({2026, 12, 22, 23, 59, 55, 0, 2});
+  t->link->arrive(kAck, 12000);
+  EXPECT_TRUE(tools::emsi_chat_handshake(**t, true));
+  EXPECT_EQ(count(t->link->sent, kRequest), 2u);
+  EXPECT_LE(t->clock->monotonic_ms(), 12000u);
+}
+
 TEST(EmsiChatHandshake, CloseFormAndNoLine) {
   auto t = support::make_started_door(Terminal::ansi);
   t->link->arrive(kAck, 100);
@@ -132,6 +143,8 @@ TEST(EmsiChat, TheCallerGetsOnlyTheSysopsKeys) {
   EXPECT_EQ(in_chat.find("Sysop"), std::string::npos);  // the names are local only
   EXPECT_EQ(count(in_chat, "[2J"), count(in_chat, "\x1b[2J"));
   EXPECT_EQ(count(sent, "\x1b[2J"), 2u);  // the door's own clears, before and after
+  // The local windows are the chat's picture, not messages of the run.
+  EXPECT_EQ(t->console.str(), "");
 }
 
 TEST(EmsiChat, ARefusedRequestDrawsNothing) {

@@ -225,8 +225,9 @@ TEST(LineChat, CaptureLogOpensAppendsAndReports) {
     tools::line_chat(**t);
     const std::string screen = screen_text(**t);
     EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
-    // The name is typed on the local screen alone.
+    // The name is typed on the local screen alone, and the notes stay there.
     EXPECT_EQ(t->link->sent.find("Logfilename"), std::string::npos);
+    EXPECT_EQ(t->console.str(), "");
     if (c.file.empty()) {
       EXPECT_EQ(screen.find(kLogClosed), std::string::npos);
       continue;

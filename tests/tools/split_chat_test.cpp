@@ -113,6 +113,20 @@ TEST(SplitChat, AnAnsiWindowScrollsByHalfAndKeepsItsLastSixLines) {
   EXPECT_EQ(support::screen_differences(caller, seen, 1, 23), "");
 }
 
+// A window of fewer than six lines (a short screen) scrolls by as many as it has.
+TEST(SplitChat, AShortAnsiWindowScrollsWithinItself) {
+  auto t = split_door(Terminal::ansi, 8);  // sysop rows 2-4, caller rows 6-8
+  ChatScript script(*t);
+  script.sysop("a\rb\rc\rd").caller("1\r2\r3\r4\r5");
+  run(*t, script);
+  support::CallerTerminal caller = caller_screen(*t);
+  EXPECT_EQ(caller.row_text(2).substr(0, 2), "d ");
+  EXPECT_EQ(caller.row_text(3), std::string(80, ' '));
+  EXPECT_EQ(caller.row_text(6).substr(0, 2), "4 ");
+  EXPECT_EQ(caller.row_text(7).substr(0, 2), "5 ");
+  EXPECT_EQ(support::screen_differences(caller, seen, 1, 23), "");
+}
+
 TEST(SplitChat, AnAvatarWindowScrollsByOneLine) {
   auto t = split_door(Terminal::avatar);
   ChatScript script(*t);

@@ -208,6 +208,11 @@ void LinkStream::send(uint8_t byte) {
 
 void LinkStream::send(std::string_view bytes) {
   if (!options_.utf8 && !options_.telnet) {
+    // The common case: it fits.
+    if (!lost_ && attached() && tx_.size() + bytes.size() < options_.transmit_capacity) {
+      tx_.append(bytes);
+      return;
+    }
     // Plain line: copy in blocks.
     while (!bytes.empty() && !lost_ && attached()) {
       if (!room_for(1)) {

@@ -1,0 +1,62 @@
+// The references of the start-up benchmarks, each as small as such a program
+// gets:
+//   tavisel_bench_ref byte       writes one byte and ends (exec to first byte)
+//   tavisel_bench_ref file PATH  writes the file to standard output and waits
+//                                for a hang-up (a plain writer of a screen)
+//   tavisel_bench_ref select     waits for input in select() with a 1 ms
+//                                timeout, as a polling door would (idle CPU)
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void write_all(const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(1, p, n);
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void wait_hang_up() {
+  char c;
+  while (read(0, &c, 1) > 0) {
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "byte") == 0) {
+    write_all("x", 1);
+    return 0;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "file") == 0) {
+    std::FILE* f = std::fopen(argv[2], "rb");
+    if (!f) return 1;
+    static char buf[1 << 20];
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    write_all(buf, n);
+    wait_hang_up();
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "select") == 0) {
+    for (;;) {
+      fd_set in;
+      FD_ZERO(&in);
+      FD_SET(0, &in);
+      timeval tv{0, 1000};
+      if (select(1, &in, nullptr, nullptr, &tv) > 0) {
+        char c;
+        if (read(0, &c, 1) <= 0) return 0;
+      }
+    }
+  }
+  std::fprintf(stderr, "usage: tavisel_bench_ref byte | file PATH | select\n");
+  return 2;
+}

@@ -1,0 +1,320 @@
+// The built door as a BBS starts it for a remote caller, on a pseudo-terminal
+// and the demo tree: exec to the first byte and to the menu fully drawn (the
+// last byte before the line goes quiet), beside a trivial program writing one
+// byte and a plain writer sending the very bytes the door sent; the same with
+// a 64 KiB menu screen, with 1,000 lines in USERON.BBS and with 1,000 menus
+// in TAVISEL.DAT; then the door idle in its menu against a select() loop of
+// 1 ms, and its peak memory.
+//
+//   tavisel_start_bench [ROUNDS [IDLE_SECONDS]]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "demo.h"
+#include "door_data.h"
+#include "play_session.h"
+#include "records/useron_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNode = 2;
+constexpr int kQuietMs = 300;  // no byte for this long: the screen is drawn
+
+struct Run {
+  double first_ms = -1, last_ms = -1;
+  double idle_cpu_share = -1;  // of one core, while idle
+  long peak_kb = -1;
+  std::string output;
+};
+
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// CPU time the process has used, from the scheduler's account (nanoseconds).
+double cpu_ns(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = -1;
+  f >> ns;
+  return ns;
+}
+
+long peak_kb(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// Reads what has come within wait_ms; false once the line is closed.
+bool read_some(int master, int wait_ms, std::string& into) {
+  pollfd p{master, POLLIN, 0};
+  if (poll(&p, 1, wait_ms) <= 0) return true;
+  char buf[65536];
+  ssize_t n = read(master, buf, sizeof buf);
+  if (n <= 0) return false;
+  into.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+// Runs argv on a fresh pseudo-terminal as its standard input and output,
+// until its output has been quiet for a while; then, for idle_seconds, how
+// much CPU it takes waiting; then ends it.
+Run run_on_pty(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::string& cwd, double idle_seconds = 0) {
+  Run r;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return r;
+  termios t{};
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+  std::vector<char*> args, envp;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  const auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(slave, 0);
+    dup2(slave, 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(master);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(slave);
+  bool open = true;
+  while (open && r.output.empty() && ms_since(start) < 10000)
+    open = read_some(master, 100, r.output);
+  r.first_ms = ms_since(start);
+  r.last_ms = r.first_ms;
+  while (open) {
+    size_t had = r.output.size();
+    open = read_some(master, kQuietMs, r.output);
+    if (r.output.size() == had) break;
+    r.last_ms = ms_since(start);
+  }
+  if (idle_seconds > 0 && open) {
+    const double before = cpu_ns(pid);
+    const auto idle_start = Clock::now();
+    while (open && ms_since(idle_start) < idle_seconds * 1000)
+      open = read_some(master, 200, r.output);
+    const double wall_ns = ms_since(idle_start) * 1e6;
+    r.idle_cpu_share = (cpu_ns(pid) - before) / wall_ns;
+    r.peak_kb = peak_kb(pid);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    std::string rest;
+    read_some(master, 10, rest);
+  }
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(master);
+  return r;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void put_file(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A demo tree with a remote caller on node 2, in one of the variants.
+struct Tree {
+  std::string dir;
+  setup::DemoLayout layout;
+  std::string exitinfo, useron;  // as the door must find them before each run
+
+  explicit Tree(const std::string& name) : dir(make_dir(name)), layout(dir) {
+    if (!setup::write_demo_tree(dir).ok()) std::exit(1);
+    std::string error;
+    if (!setup::prepare_remote_node(layout, kNode, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+    save();
+  }
+  ~Tree() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  static std::string make_dir(const std::string& name) {
+    std::string d =
+        (fs::temp_directory_path() / ("tavisel-bench-" + name + "-" + std::to_string(getpid())))
+            .string();
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d + "/";
+  }
+  std::string useron_path() const { return layout.ra_dir() + "USERON.BBS"; }
+  std::string exitinfo_path() const { return layout.node_dir(kNode) + "EXITINFO.BBS"; }
+  void save() {
+    exitinfo = slurp(exitinfo_path());
+    useron = slurp(useron_path());
+  }
+  void restore() const {
+    put_file(exitinfo_path(), exitinfo);
+    put_file(useron_path(), useron);
+  }
+
+  void big_screen(size_t size) { put_file(layout.door_dir() + "MAIN.ANS", bench::menu_art(size)); }
+
+  // Lines 3 and up taken by other callers, up to `lines` lines in all.
+  void useron_lines(int lines) {
+    std::string bytes = slurp(useron_path());
+    bytes.resize(size_t{2} * UseronRecord::kSize);
+    CallerRecord other = setup::demo_caller_record();
+    for (int line = 3; line <= lines; ++line) {
+      setup::make_remote_caller(other, "Caller " + std::to_string(line));
+      bytes += setup::demo_useron_record(other, line);
+    }
+    put_file(useron_path(), bytes);
+    save();
+  }
+
+  // Other menus ahead of the demo's own, `menus` in all.
+  void menu_records(size_t menus) {
+    setup::LoadedDoor loaded = setup::read_door_files(layout.door_dir());
+    std::vector<MenuConfigRecord>& list = loaded.data.menus;
+    std::vector<MenuConfigRecord> filler;
+    for (size_t i = list.size(); i < menus; ++i) {
+      MenuConfigRecord r = list.back();
+      r.set_menu_name("X" + std::to_string(i));
+      filler.push_back(r);
+    }
+    list.insert(list.begin(), filler.begin(), filler.end());
+    if (!setup::write_door_files(loaded.data, layout.door_dir()).ok()) std::exit(1);
+  }
+
+  std::vector<std::string> env() const {
+    std::vector<std::string> e = setup::door_environment(layout, false);
+    for (auto& v : e)
+      if (v.rfind("TAVISEL_CONSOLE=", 0) == 0) v = "TAVISEL_CONSOLE=none";
+    e.push_back("TAVISEL_NODE=" + std::to_string(kNode));
+    return e;
+  }
+  Run door(double idle_seconds = 0) const {
+    restore();
+    return run_on_pty({TAVISEL_BINARY}, env(), layout.node_dir(kNode), idle_seconds);
+  }
+};
+
+Run reference(const std::vector<std::string>& args, double idle_seconds = 0) {
+  std::vector<std::string> argv = {REFERENCE_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_on_pty(argv, {"PATH=/usr/bin:/bin"}, "/", idle_seconds);
+}
+
+struct Figures {
+  std::vector<double> first, last;
+  void add(const Run& r) {
+    first.push_back(r.first_ms);
+    last.push_back(r.last_ms);
+  }
+};
+
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+  const double idle_seconds = argc > 2 ? std::atof(argv[2]) : 10;
+
+  Tree small("small"), big("big"), users("useron"), menus("menus");
+  big.big_screen(64 * 1024);
+  users.useron_lines(1000);
+  menus.menu_records(1000);
+
+  // The plain writers send what the door sent for the same screen.
+  const std::string small_bytes = fs::temp_directory_path() / "tavisel-bench-small.out";
+  const std::string big_bytes = fs::temp_directory_path() / "tavisel-bench-big.out";
+  Run first_small = small.door(), first_big = big.door();
+  put_file(small_bytes, first_small.output);
+  put_file(big_bytes, first_big.output);
+
+  std::map<std::string, Figures> f;
+  for (int i = 0; i < rounds; ++i) {
+    f["door"].add(small.door());
+    f["writer"].add(reference({"file", small_bytes}));
+    f["byte"].add(reference({"byte"}));
+    f["door 64K"].add(big.door());
+    f["writer 64K"].add(reference({"file", big_bytes}));
+    f["door useron"].add(users.door());
+    f["door menus"].add(menus.door());
+  }
+  auto med = [&](const std::string& k, bool last) {
+    return quantile(last ? f[k].last : f[k].first, 0.5);
+  };
+  auto p90 = [&](const std::string& k) { return quantile(f[k].first, 0.9); };
+
+  std::printf("start-up: %d interleaved rounds on a pseudo-terminal, medians (ms)\n", rounds);
+  std::printf(
+      "  exec to first byte:  door %.1f (p90 %.1f), one-byte program %.1f (p90 %.1f): "
+      "%.2fx, p90 %.2fx\n",
+      med("door", false), p90("door"), med("byte", false), p90("byte"),
+      med("door", false) / med("byte", false), p90("door") / p90("byte"));
+  std::printf("  menu drawn, %zu B:   door %.1f, plain writer %.1f: %.2fx\n",
+              first_small.output.size(), med("door", true), med("writer", true),
+              med("door", true) / med("writer", true));
+  std::printf("  menu drawn, %zu B:  door %.1f, plain writer %.1f: %.2fx\n",
+              first_big.output.size(), med("door 64K", true), med("writer 64K", true),
+              med("door 64K", true) / med("writer 64K", true));
+  std::printf("  1,000 lines in USERON.BBS:   %.1f against %.1f: %.2fx\n", med("door useron", true),
+              med("door", true), med("door useron", true) / med("door", true));
+  std::printf("  1,000 menus in TAVISEL.DAT:  %.1f against %.1f: %.2fx\n", med("door menus", true),
+              med("door", true), med("door menus", true) / med("door", true));
+
+  if (idle_seconds > 0) {
+    Run idle = small.door(idle_seconds);
+    Run loop = reference({"select"}, idle_seconds);
+    std::printf(
+        "idle in the menu over %.0f s: door %.5f%% of a core, select(1 ms) loop %.3f%%; "
+        "door peak memory %ld KiB\n",
+        idle_seconds, idle.idle_cpu_share * 100, loop.idle_cpu_share * 100, idle.peak_kb);
+  }
+  fs::remove(small_bytes);
+  fs::remove(big_bytes);
+  return 0;
+}
