@@ -114,6 +114,11 @@ TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   ws.ws_row = 20;
   ws.ws_col = 60;
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  // Only the relay's wait takes the signal: it has to wake for it alone.
+  sigset_t winch, saved;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  pthread_sigmask(SIG_BLOCK, &winch, &saved);
   std::ostringstream err;
   auto relay = std::async(std::launch::async, [&] {
     return setup::attach_console(door.path, pty.slave, pty.slave, err);
@@ -123,14 +128,12 @@ TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   ws.ws_row = 30;
   ws.ws_col = 100;
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
-  raise(SIGWINCH);  // as the window's change sends it
-  pty.type("k");
-  // The relay may see the change before or after the key: both reach the door.
-  const std::string got = support::read_exactly(door.peer, 12);
-  EXPECT_TRUE(got == "k\x1b[8;30;100t" || got == "\x1b[8;30;100tk") << got;
-  pty.type("\x1d");
+  kill(getpid(), SIGWINCH);  // as the window's change sends it
+  EXPECT_EQ(support::read_exactly(door.peer, 11), "\x1b[8;30;100t");
+  pty.type("k\x1d");
   EXPECT_EQ(relay.get(), setup::kExitOk);
-  EXPECT_EQ(door.received_until_closed(), "");
+  EXPECT_EQ(door.received_until_closed(), "k");
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 TEST(ConsoleAttach, FollowingStaysForTheDoorsNextRun) {

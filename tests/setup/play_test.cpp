@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "commands.h"
 #include "demo.h"
 #include "support/process.h"
+#include "support/pty.h"
 #include "support/ra_tree.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
@@ -355,6 +357,66 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     EXPECT_TRUE(read_until(demo.out[0], demo.log, "the call has ended", 15000)) << demo.log;
     demo.log.clear();
   }
+}
+
+// Every served call has a sysop's console: the server names the command that
+// watches it, and tavisel-setup console in a second terminal shows the
+// caller's screen with the status line, turns its pages and hangs up.
+TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
+  ServedDemo demo({"--charset", "cp437"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const std::string path = demo.root + "NODE2/console.sock";
+  EXPECT_TRUE(read_until(
+      demo.out[0], demo.log,
+      "watch and take over the call with: tavisel-setup console --follow " + path + "\n", 5000))
+      << demo.log;
+
+  support::Pty pty;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_SETUP_BINARY, "console", path};
+  o.env = {{"PATH", "/usr/bin:/bin"}};
+  o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
+  support::Process sysop(o);
+  support::CallerTerminal term;
+  std::string said;
+  // Row 0: any of the caller's rows 1-23.
+  auto row_has = [&](int row, const std::string& text) {
+    for (int r = row ? row : 1; r <= (row ? row : 23); ++r)
+      if (term.row_text(r).find(text) != std::string::npos) return true;
+    return false;
+  };
+  auto shows = [&](int row, const std::string& text) {
+    uint64_t end = now_ms() + 10000;
+    while (!row_has(row, text)) {
+      if (now_ms() > end) return false;
+      pollfd p{pty.master, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(pty.master, buf, sizeof buf);
+      if (n <= 0) return false;
+      said.append(buf, static_cast<size_t>(n));
+      term.feed_utf8(std::string_view(buf, static_cast<size_t>(n)));
+    }
+    return true;
+  };
+  ASSERT_TRUE(shows(24, "[Line: 2]")) << term.row_text(24);
+  EXPECT_TRUE(shows(0, "Goodbye, log off"));  // the caller's menu above it
+  EXPECT_NE(said.find("Ctrl-] detaches"), std::string::npos);
+  pty.type("\x1bOQ");  // F2
+  EXPECT_TRUE(shows(24, "Voice#")) << term.row_text(24);
+  pty.type("\x1bh");  // Alt-H
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000)) << demo.log;
+  EXPECT_EQ(sysop.wait(10000), 0);
+  EXPECT_NE(support::RaTree::read(demo.root + "RA/RA.LOG").find("Carrier lost."),
+            std::string::npos);
+  close(caller);
 }
 
 // The demo as a caller goes through it: MAIN keeps a still bar, and each of
