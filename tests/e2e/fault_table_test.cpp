@@ -176,6 +176,12 @@ TEST_F(NodeUnknown, AnUnreadableUseron) {
   expect_refused("USERON.BBS cannot be read");
 }
 
+// Bytes but not one whole record: a damaged file, not a single-line system.
+TEST_F(NodeUnknown, AUseronShorterThanOneRecord) {
+  before_door = [&] { fs::resize_file(tree.ra_dir() + "USERON.BBS", 100); };
+  expect_refused("USERON.BBS cannot be read");
+}
+
 // A caller record that cannot be read ends the run before USERON.BBS has
 // named the node: node 1's activity file and hand-off are not this run's.
 TEST_F(NodeUnknown, ACallerRecordThatCannotBeReadFirst) {
