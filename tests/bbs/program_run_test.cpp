@@ -206,7 +206,7 @@ TEST_F(ProgramRunTest, ATextCodeCommandRunsThroughTheRunner) {
   start(9600);
   d().screen.put(5, 3, {'Z', 0x1E});
   td_->link->sent.clear();
-  runner_->during_run = [&](const platform::ProcessSpec&) { EXPECT_EQ(row_text(3, 5, 1), " "); };
+  runner_->during_run = [&](const platform::ProcessSpec&) { EXPECT_EQ(row_text(3, 5, 5), " "); };
   term::std_write(d(),
                   "\x18"
                   "bulletin *N *F|");

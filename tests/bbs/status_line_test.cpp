@@ -7,13 +7,14 @@
 #include "door.h"
 #include "support/language_files.h"
 #include "support/node_fixtures.h"
+#include "support/screen_text.h"
 #include "support/temp_dir.h"
 #include "support/test_door.h"
 
 namespace {
 
+using support::row_text;
 using support::node::row_attribute;
-using support::node::screen_row;
 
 constexpr int kStatus = 0x1F;     // white on blue
 constexpr int kHighlight = 0xCE;  // yellow on red, blinking
@@ -41,7 +42,7 @@ class StatusLineTest : public ::testing::Test {
     door().call.avatar_mode = true;
   }
   Door& door() { return **t_; }
-  std::string row(int r) { return trimmed(screen_row(door().screen, r)); }
+  std::string row(int r) { return trimmed(row_text(door().screen, r)); }
   void page_stat(std::string_view text) {
     support::write_file(tmp_.path() / "RA/PAGESTAT.RA", text);
   }
@@ -145,7 +146,7 @@ TEST_F(StatusLineTest, PageOneMarksTheCallersState) {
     bbs::redraw_status_page(door(), 1);
     EXPECT_EQ(row(24), c.upper);
     EXPECT_EQ(row(25), c.lower);
-    EXPECT_EQ(screen_row(door().screen, 24).find("[Line:"), 69u);
+    EXPECT_EQ(row_text(door().screen, 24).find("[Line:"), 69u);
   }
 }
 
@@ -164,20 +165,20 @@ TEST_F(StatusLineTest, PageOneShowsWhetherTheCallerMayPageNow) {
     SCOPED_TRACE(c.page_stat);
     page_stat(c.page_stat);
     bbs::redraw_status_page(door(), 1);
-    EXPECT_EQ(screen_row(door().screen, 24).substr(58, 10).find(c.expected), 0u);
+    EXPECT_EQ(row_text(door().screen, 24).substr(58, 10).find(c.expected), 0u);
   }
   // Outside Tuesday's hours the configured period says no.
   page_stat("1\r\n");
   t_->clock->set_time({2026, 12, 22, 23, 30, 0, 0, 2});
   bbs::redraw_status_page(door(), 1);
-  EXPECT_EQ(screen_row(door().screen, 24).substr(58, 10), "[PAGE OFF]");
+  EXPECT_EQ(row_text(door().screen, 24).substr(58, 10), "[PAGE OFF]");
 }
 
 TEST_F(StatusLineTest, WantsChatIsHighlightedOverColumns57To68) {
   caller_.wants_chat(true);
   reload();
   bbs::show_status_page(door(), 1);
-  EXPECT_EQ(screen_row(door().screen, 25).substr(56, 12), "[WANTS CHAT]");
+  EXPECT_EQ(row_text(door().screen, 25).substr(56, 12), "[WANTS CHAT]");
   EXPECT_EQ(row_attribute(door().screen, 25, 57, 68), kHighlight);
   EXPECT_EQ(row_attribute(door().screen, 25, 1, 56), kStatus);
   EXPECT_EQ(row_attribute(door().screen, 25, 69, 80), kStatus);
@@ -189,7 +190,7 @@ TEST_F(StatusLineTest, PageSevenSplitsTheEmsiSoftwareAtItsLastBlank) {
   bbs::show_status_page(door(), 7);
   EXPECT_EQ(row(24), "EMSI software: Terminate");
   EXPECT_EQ(row(25), std::string("Version: 5.00") + std::string(59, ' ') + "ZMO,HYD");
-  EXPECT_EQ(screen_row(door().screen, 25).substr(72, 7), "ZMO,HYD");  // ends at column 79
+  EXPECT_EQ(row_text(door().screen, 25).substr(72, 7), "ZMO,HYD");  // ends at column 79
 
   caller_.str(2138, "Frontier").str(2097, "");
   reload();

@@ -48,13 +48,6 @@ std::string useron_file(const std::vector<UseronEntry>& entries) {
   return bytes;
 }
 
-std::string screen_row(const platform::TextScreen& screen, int row) {
-  std::string text;
-  for (int col = 1; col <= platform::TextScreen::kColumns; ++col)
-    text.push_back(static_cast<char>(screen.at(col, row).ch));
-  return text;
-}
-
 int row_attribute(const platform::TextScreen& screen, int row, int from, int to) {
   const int first = screen.at(from, row).attr;
   for (int col = from; col <= to; ++col)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_text.h"
 #include "support/test_door.h"
 #include "support/vterm_screen.h"
 
@@ -62,9 +63,7 @@ class LocalEcho : public ::testing::Test {
   }
 
   std::string row(int r, int from = 1, int to = 80) {
-    std::string out;
-    for (int c = from; c <= to; ++c) out.push_back(static_cast<char>(screen().at(c, r).ch));
-    return out;
+    return support::row_text(screen(), r, from, to);
   }
 
   std::pair<int, int> cursor() { return {screen().where_x(), screen().where_y()}; }
