@@ -51,7 +51,10 @@ struct Anim {
 
 class BarStyles : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { fresh_door(); }
+
+  // A new door as every test starts with; the cases of a table each take one.
+  void fresh_door() {
     t_ = support::make_started_door();
     door().menu.home_directory = dir_.path();
     door().menu.model.menu_name = "MAIN";
@@ -199,7 +202,7 @@ TEST_F(BarStyles, MarqueeThrowsAwayKeysTypedBeforeAndStopsAtOneTypedDuring) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    fresh_door();
     start(Anim("MAIN", 0).area(10, 19, 5).lines({"HELLO"}));
     const uint64_t began = now();
     t_->link->arrive("x", began);  // typed while the loop was busy

@@ -25,7 +25,10 @@ const QuizFields kQuestion{"What colour has the sky on a clear day, seen from th
 
 class PopQuizTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { fresh_door(); }
+
+  // A new door as every test starts with; the cases of a table each take one.
+  void fresh_door() {
     td_ = support::make_started_door();
     door().menu.home_directory = dir_.path();
   }
@@ -68,7 +71,7 @@ TEST_F(PopQuizTest, RightAndWrongAnswersOnBothKindsOfCall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.local ? "local " : "remote ") + "'" + c.keys + "'");
-    SetUp();
+    fresh_door();
     write_quiz({kQuestion});
     door().call.local_mode = c.local;
     if (!c.keys.empty()) td_->keyboard->type(c.keys, now() + 1000);
@@ -110,7 +113,7 @@ TEST_F(PopQuizTest, ARightAnswerByteOutsideOneToFourMakesEveryAnswerWrong) {
   q.right_answer = 7;
   for (char answer : {'1', '2', '3', '4'}) {
     SCOPED_TRACE(answer);
-    SetUp();
+    fresh_door();
     write_quiz({q});
     td_->keyboard->type(std::string(1, answer), 100);
     EXPECT_EQ(quiz(), 0);
@@ -126,7 +129,7 @@ TEST_F(PopQuizTest, TheCountdownFallsOnceASecond) {
   const Case cases[] = {{500, "  ", 0}, {1500, "19", 1}, {10500, "10", 10}, {19900, "1 ", 19}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key_at);
-    SetUp();
+    fresh_door();
     td_->keyboard->type("k", now() + c.key_at);
     door::QuizCountdown countdown;
     countdown.started = now();
@@ -136,7 +139,7 @@ TEST_F(PopQuizTest, TheCountdownFallsOnceASecond) {
     EXPECT_EQ(row_text(18, 66, 67), c.shown);
     EXPECT_EQ(bells(), c.bells);
   }
-  SetUp();
+  fresh_door();
   door::QuizCountdown countdown;
   countdown.started = now();
   EXPECT_FALSE(door::countdown_key_wait(door(), countdown));
@@ -149,7 +152,7 @@ TEST_F(PopQuizTest, AMissingOrEmptyFileIsNotFoundAndAShortOneIsDrawnFrom) {
   EXPECT_EQ(quiz(), -1);
   EXPECT_NE(td_->link->sent.find("POPQUIZ.DAT wasnt found!"), std::string::npos);
 
-  SetUp();
+  fresh_door();
   dir_.write("POPQUIZ.DAT", "");
   EXPECT_EQ(quiz(), -1);
   EXPECT_NE(td_->link->sent.find("POPQUIZ.DAT wasnt found!"), std::string::npos);
@@ -159,7 +162,7 @@ TEST_F(PopQuizTest, AMissingOrEmptyFileIsNotFoundAndAShortOneIsDrawnFrom) {
   second.question = "The second question";
   for (int run = 0; run < 8; ++run) {
     SCOPED_TRACE(run);
-    SetUp();
+    fresh_door();
     td_->clock->advance_ms(static_cast<uint64_t>(run) * 977);
     write_quiz({kQuestion, second});
     std::string torn = quiz_record_bytes(kQuestion).substr(0, 100);
