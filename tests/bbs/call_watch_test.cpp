@@ -5,6 +5,7 @@
 #include "bbs/exit_sequence.h"
 #include "door.h"
 #include "support/call_fixture.h"
+#include "support/exitinfo_offsets.h"
 #include "term/keys.h"
 
 namespace {
@@ -110,7 +111,7 @@ TEST_F(CallWatchTest, TheTimeLimitEndsTheCallAfterPrompt64) {
   EXPECT_LE(now_ms(), 60100u);
   // The exit sequence then writes the record back with no time left.
   EXPECT_EQ(bbs::door_exit_sequence(d(), 0, nullptr), 0);
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 0);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 0);
 }
 
 TEST_F(CallWatchTest, ACountBelowZeroEndsTheCall) {
@@ -187,7 +188,7 @@ TEST_P(HangUpSignalTest, EndsTheCallAsALostCarrier) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(log().find("Carrier lost.\r\n"), std::string::npos);
   EXPECT_EQ(bbs::door_exit_sequence(d(), code, nullptr), 0);
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 42);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 42);
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndRemote, HangUpSignalTest, ::testing::Values(0, 9600));

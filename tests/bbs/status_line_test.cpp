@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door.h"
+#include "support/exitinfo_offsets.h"
 #include "support/language_files.h"
 #include "support/node_fixtures.h"
 #include "support/screen_text.h"
@@ -107,21 +108,21 @@ TEST_F(StatusLineTest, PageOneMarksTheCallersState) {
       {"long name, city and speed are cut before [EMSI] and the paging field",
        [](support::ExitInfoImage& r, Door& d) {
          r.user_name("Bartholomeus van Oosterhout-Vermeul").location("Hoogezand-Sappemeer");
-         r.u8(1973, 1);  // emsi_login
+         r.u8(support::exitinfo::kEmsiLogin, 1);
          d.call.node_number = 123;
        },
        "Bartholomeus van Oosterhout-Vermeul of Hoogezand-S [EMSI] [PAGE ON]  [Line:123]",
        "Security: 250   Time: 42 mins              [ANSI] [AVT]              [F9]=Help"},
       {"an empty error-free text still gives the slash; RIP wins over ANSI and AVATAR",
        [](support::ExitInfoImage& r, Door& d) {
-         r.u8(2276, 1);  // rip_mode
+         r.rip_mode(true);
          d.modem.bytes[843] = 0;
        },
        "Piet Pieters of Groningen at 14400/ bps                   [PAGE ON]  [Line: 3]",
        "Security: 250   Time: 42 mins              [RIP]                     [F9]=Help"},
       {"an error-free text with its own slash; sysop next; ANSI alone",
        [](support::ExitInfoImage& r, Door& d) {
-         r.u8(1972, 1);  // sysop_next
+         r.u8(support::exitinfo::kSysopNext, 1);
          support::node::load(d.modem.bytes, support::ModemImage().error_free_text("/MNP").bytes);
          d.call.avatar_mode = false;
        },
@@ -129,7 +130,7 @@ TEST_F(StatusLineTest, PageOneMarksTheCallersState) {
        "Security: 250   Time: 42 mins         [SN] [ANSI]                    [F9]=Help"},
       {"no error correction, a plain terminal, a high security level",
        [](support::ExitInfoImage& r, Door& d) {
-         r.u8(1971, 0).security(65535).time_limit(1000);
+         r.u8(support::exitinfo::kErrorFreeConnect, 0).security(65535).time_limit(1000);
          d.call.ansi_mode = d.call.avatar_mode = false;
        },
        "Piet Pieters of Groningen at 14400 bps                    [PAGE ON]  [Line: 3]",
@@ -185,7 +186,7 @@ TEST_F(StatusLineTest, WantsChatIsHighlightedOverColumns57To68) {
 }
 
 TEST_F(StatusLineTest, PageSevenSplitsTheEmsiSoftwareAtItsLastBlank) {
-  caller_.u8(1973, 1);
+  caller_.u8(support::exitinfo::kEmsiLogin, 1);
   reload();
   bbs::show_status_page(door(), 7);
   EXPECT_EQ(row(24), "EMSI software: Terminate");
