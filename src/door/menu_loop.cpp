@@ -15,6 +15,7 @@
 #include "platform/control_chars.h"
 #include "platform/pc_keys.h"
 #include "term/door_device.h"
+#include "term/fossil.h"
 #include "term/keys.h"
 #include "term/show_file.h"
 #include "term/std_output.h"
@@ -234,6 +235,7 @@ void run_menu_loop(Door& door) {
   if (term::show_file(door, model(door).screen_file, "", false) == 1) {
     term::goto_xy(door, 1, 1);
     term::std_writeln(door, " ANSI FILE NOT FOUND!!!!!! ");
+    bbs::make_written_files_durable(door);
     term::read_key(door);
     bbs::end_program(door, 254);
   }
@@ -243,6 +245,11 @@ void run_menu_loop(Door& door) {
   draw_highlight(door, state);
   reset_wave(door);
   if (model(door).is_animated()) start_bar_style(door);
+  // The menu is drawn: it goes to the caller, then what start-up wrote goes
+  // to the disk, before the first key.
+  if (!bar_animated(door)) term::set_foreground(door, 0);
+  term::push_output(door);
+  bbs::make_written_files_durable(door);
 
   for (;;) {
     if (bar_animated(door)) {
