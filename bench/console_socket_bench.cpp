@@ -1,19 +1,23 @@
 // The CPU a door uses while it waits for a key, with no watcher on its
-// console socket and with one attached that reads nothing; the two should
-// not differ measurably.
+// console socket, with one attached that reads nothing, and after a watcher
+// sent 10 MB of random bytes and went in the middle of a sequence; the
+// three should not differ measurably.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "door.h"
 #include "platform/linux/console_mux.h"
@@ -105,6 +109,29 @@ int main(int argc, char** argv) {
     }
     std::printf("stuck watcher:  %.3f%% CPU over %d s\n", idle_cpu(*door, seconds), seconds);
     close(watcher);
+
+    // A flood of random bytes, then gone in the middle of an escape sequence.
+    int noisy = connect_to(path);
+    if (noisy < 0) return 1;
+    std::atomic<bool> sent{false};
+    std::thread writer([&] {
+      std::mt19937 random(13);
+      std::string flood(10 << 20, '\0');
+      for (char& c : flood) c = static_cast<char>(random() & 0xFF);
+      flood += "\x1b[1;";
+      for (std::string_view rest = flood; !rest.empty();) {
+        ssize_t n = write(noisy, rest.data(), rest.size());
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<size_t>(n));
+      }
+      close(noisy);
+      sent = true;
+    });
+    while (!sent) term::delay_ms(*door, 100);  // the door reads it all meanwhile
+    writer.join();
+    term::delay_ms(*door, 500);  // and notices its end
+    while (door->dev.keyboard->key_pressed()) door->dev.keyboard->read_key();
+    std::printf("after a flood:  %.3f%% CPU over %d s\n", idle_cpu(*door, seconds), seconds);
   }
   close(null);
   close(quiet[0]);

@@ -1,6 +1,7 @@
 #include "console_attach.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -44,18 +45,33 @@ class StopSignals {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &saved_pipe_);
+    // Held back except inside the relay's waits: one that came between the
+    // look at the flags and the wait would be missed until the next byte.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int number : kSignals) sigaddset(&held, number);
+    sigaddset(&held, SIGWINCH);
+    pthread_sigmask(SIG_BLOCK, &held, &saved_mask_);
+    wait_mask_ = saved_mask_;
+    for (int number : kSignals) sigdelset(&wait_mask_, number);
+    sigdelset(&wait_mask_, SIGWINCH);
   }
   ~StopSignals() {
+    pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);  // one held back lands in our handler
     for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
     sigaction(SIGWINCH, &saved_winch_, nullptr);
     sigaction(SIGPIPE, &saved_pipe_, nullptr);
   }
+  // The signal mask for a wait: the signals above let through.
+  static const sigset_t* wait_mask() { return &wait_mask_; }
 
  private:
   static constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
   struct sigaction saved_[3]{};
   struct sigaction saved_pipe_ {};
   struct sigaction saved_winch_ {};
+  sigset_t saved_mask_{};
+  static inline sigset_t wait_mask_{};
 };
 
 // How often a follower looks for the door's next run.
@@ -71,16 +87,23 @@ int connect_socket(const std::string& path, std::ostream& err, bool quiet = fals
     return -1;
   }
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Without waiting: a door busy elsewhere with its queue full would hold a
+  // blocking connect, and the stop signals with it.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     err << "tavisel-setup: socket: " << std::strerror(errno) << "\n";
     return -1;
   }
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
   int e = errno;
   ::close(fd);
   if (quiet) return -1;
-  if (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK)
+  if (e == EAGAIN)
+    err << "tavisel-setup: the door at " << path << " takes no more watchers now; try again\n";
+  else if (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK)
     err << "tavisel-setup: nothing listens at " << path
         << " (a door listens there while it runs with TAVISEL_CONSOLE_SOCKET=" << path << ")\n";
   else
@@ -131,7 +154,8 @@ End await_next_run(const std::string& path, int in_fd, int& sock) {
     if (stop_signal) return End::signalled;
     if ((sock = connect_socket(path, std::cerr, true)) >= 0) return End::connected;
     pollfd p{in_fd, POLLIN, 0};
-    if (::poll(&p, 1, kFollowLookMs) <= 0) continue;
+    const timespec look{0, kFollowLookMs * 1000000L};
+    if (::ppoll(&p, 1, &look, StopSignals::wait_mask()) <= 0) continue;
     ssize_t got = ::read(in_fd, buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 ||
@@ -151,7 +175,7 @@ End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen) {
       send_size(sock, in_fd, out_fd);
     }
     pollfd fds[2] = {{sock, POLLIN, 0}, {in_fd, POLLIN, 0}};
-    int n = ::poll(fds, 2, -1);
+    int n = ::ppoll(fds, 2, nullptr, StopSignals::wait_mask());
     if (n < 0) {
       if (errno == EINTR) continue;
       return End::failed;

@@ -65,6 +65,19 @@ TEST_F(ExitSequenceTest, CarrierGoneNothingIsDrained) {
   EXPECT_TRUE(td_->link->closed);
 }
 
+// A hang-up signal is the BBS ending the call: it kills the door soon after,
+// so nothing waits for output a caller who is gone may never take.
+TEST_F(ExitSequenceTest, AHangUpSignalIsNotDrained) {
+  tree.exitinfo().baud(9600);
+  tree.dorinfo_port(1);
+  start();
+  door().dev.hangup_requested = [] { return true; };
+  EXPECT_EQ(bbs::door_exit_sequence(door(), 0, nullptr), 0);
+  EXPECT_EQ(td_->link->drains, 0);
+  EXPECT_TRUE(td_->link->closed);
+  EXPECT_TRUE(door().call.exitinfo_written);
+}
+
 TEST_F(ExitSequenceTest, RunTimeErrorStillWritesTheRecordBack) {
   start();
   door().record.set_time_limit(5);

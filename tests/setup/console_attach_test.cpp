@@ -11,6 +11,7 @@
 #include <cstring>
 #include <future>
 #include <sstream>
+#include <vector>
 
 #include "commands.h"
 #include "platform/linux/terminal_view.h"
@@ -55,6 +56,23 @@ TEST(ConsoleAttach, SaysSoWhenNothingListens) {
   std::string path = (dir.path() / "none.sock").string();
   EXPECT_EQ(setup::attach_console(path, 0, 1, err), setup::kExitFailed);
   EXPECT_NE(err.str().find("nothing listens at " + path), std::string::npos) << err.str();
+
+  // A door busy elsewhere with its queue full: said at once, not waited for.
+  FakeDoor busy;
+  ASSERT_EQ(listen(busy.listener, 0), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 16; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    queued.push_back(fd);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, busy.path.c_str(), sizeof addr.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;
+  }
+  err.str("");
+  EXPECT_EQ(setup::attach_console(busy.path, 0, 1, err), setup::kExitFailed);
+  EXPECT_NE(err.str().find("takes no more watchers"), std::string::npos) << err.str();
+  for (int fd : queued) close(fd);
 }
 
 TEST(ConsoleAttach, RelaysBothWaysUntilCtrlBracketAndPutsTheTerminalBack) {
@@ -78,7 +96,11 @@ TEST(ConsoleAttach, RelaysBothWaysUntilCtrlBracketAndPutsTheTerminalBack) {
   std::string back = platform::kViewHandBack;
   EXPECT_EQ(support::read_exactly(pty.master, back.size()), back);
   termios after = pty.settings();
-  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
   EXPECT_NE(err.str().find("Ctrl-] detaches"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("Detached"), std::string::npos) << err.str();
 }
@@ -114,6 +136,11 @@ TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   ws.ws_row = 20;
   ws.ws_col = 60;
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  // Only the relay's wait takes the signal: it has to wake for it alone.
+  sigset_t winch, saved;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  pthread_sigmask(SIG_BLOCK, &winch, &saved);
   std::ostringstream err;
   auto relay = std::async(std::launch::async, [&] {
     return setup::attach_console(door.path, pty.slave, pty.slave, err);
@@ -123,12 +150,12 @@ TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   ws.ws_row = 30;
   ws.ws_col = 100;
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
-  raise(SIGWINCH);  // as the window's change sends it
-  pty.type("k");
-  EXPECT_EQ(support::read_exactly(door.peer, 12), "k\x1b[8;30;100t");
-  pty.type("\x1d");
+  kill(getpid(), SIGWINCH);  // as the window's change sends it
+  EXPECT_EQ(support::read_exactly(door.peer, 11), "\x1b[8;30;100t");
+  pty.type("k\x1d");
   EXPECT_EQ(relay.get(), setup::kExitOk);
-  EXPECT_EQ(door.received_until_closed(), "");
+  EXPECT_EQ(door.received_until_closed(), "k");
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 TEST(ConsoleAttach, FollowingStaysForTheDoorsNextRun) {

@@ -246,6 +246,90 @@ TEST_F(DemoTree, TheDoorHandsOffTheCallersChoiceAndInspectAndPlayReadIt) {
   EXPECT_TRUE(setup::menu_runs_door(RaTree::read(root + "RA/MENUS/MESSAGES.MNU")));
 }
 
+// The keys the demo's screens name: Ctrl-D plays one of its tunes and the menu
+// comes back, Tab lists the menus the demo caller may enter and sends him to one.
+TEST_F(DemoTree, TheDemosCtrlDAndTabWorkOnTheBuiltDoor) {
+  std::string exitinfo = RaTree::read(root + "NODE1/EXITINFO.BBS");
+  exitinfo[0] = static_cast<char>(38400 & 0xFF);
+  exitinfo[1] = static_cast<char>(38400 >> 8);
+  std::string error;
+  ASSERT_TRUE(setup::write_whole_file(root + "NODE1/EXITINFO.BBS", exitinfo, error));
+  std::string dorinfo = RaTree::read(root + "NODE1/DORINFO1.DEF");
+  dorinfo.replace(dorinfo.find("COM0"), 4, "COM1");
+  ASSERT_TRUE(setup::write_whole_file(root + "NODE1/DORINFO1.DEF", dorinfo, error));
+
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_BINARY};
+  o.env = {{"TAVISEL_DRIVES", "C=" + root},
+           {"TAVISEL_HOME", root + "DOOR/"},
+           {"TAVISEL_CONSOLE", "none"},
+           {"TAVISEL_LINK", "fd:3"},
+           {"RA", "C:\\RA\\"},
+           {"PATH", "/usr/bin:/bin"}};
+  o.cwd = root + "NODE1";
+  o.fds = {{3, sv[1]}};
+  support::Process door(o);
+  close(sv[1]);
+  std::string received;
+  // Reads until `text` has come after `from`; the position just past it.
+  auto wait_for = [&](const std::string& text, size_t from) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (received.find(text, from) == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+      pollfd p{sv[0], POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(sv[0], buf, sizeof buf);
+      if (n <= 0) break;
+      received.append(buf, static_cast<size_t>(n));
+    }
+    size_t at = received.find(text, from);
+    return at == std::string::npos ? at : at + text.size();
+  };
+  auto send = [&](const std::string& keys) {
+    ASSERT_EQ(write(sv[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+  size_t at = wait_for("Goodbye, log off", 0);
+  ASSERT_NE(at, std::string::npos) << received.size();
+
+  send("\x04");
+  const size_t list = wait_for("Music\xCDMenu", at);
+  ASSERT_NE(list, std::string::npos);
+  at = wait_for("SCALE", list);
+  ASSERT_NE(at, std::string::npos);
+  const std::string shown = received.substr(list, at - list);
+  EXPECT_LT(shown.find("BLUES"), shown.find("FANFARE"));
+  send("\x1b[B\r");  // the second: FANFARE
+  at = wait_for("\x1b[MFT150O4L16CEGL8>CP8<GL4>C\x0e", at);
+  ASSERT_NE(at, std::string::npos);
+  // Keys typed while a screen is shown are dropped: wait for the menu again.
+  at = wait_for("Goodbye, log off", at);
+  ASSERT_NE(at, std::string::npos);
+
+  send("\t");
+  // The menu's own labels carry some of the same words: the list comes after the box.
+  const size_t jumps = wait_for("Jump\xCDMenu", at);
+  ASSERT_NE(jumps, std::string::npos);
+  at = wait_for("Message areas", jumps);
+  ASSERT_NE(at, std::string::npos);
+  // Security 100 and flag A1: every menu but the sysop's, by description.
+  const std::string offered = received.substr(jumps, at - jumps);
+  EXPECT_LT(offered.find("Doors and games"), offered.find("File areas"));
+  EXPECT_LT(offered.find("File areas"), offered.find("Main menu"));
+  EXPECT_EQ(offered.find("Sysop corner"), std::string::npos);
+  send("\x1b[B\x1b[B\x1b[B\r");  // the fourth: Message areas
+  EXPECT_EQ(door.wait(), 0);
+  close(sv[0]);
+
+  std::string ttmp = RaTree::read(root + "RA/MENUS/TTMP01.MNU");
+  ASSERT_EQ(ttmp.size(), 2 * 464u);
+  EXPECT_EQ(ttmp.substr(0, 464), RaTree::read(root + "RA/MENUS/MAIN.MNU").substr(0, 464));
+  EXPECT_EQ(ttmp[464], 1);
+  EXPECT_EQ(str_at(ttmp, 464 + 276), "MESSAGES");
+}
+
 #if defined(TAVISEL_SETUP_BINARY)
 
 support::RunResult setup_tool(const std::vector<std::string>& args,

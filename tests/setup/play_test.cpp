@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,12 +16,16 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "demo.h"
 #include "support/process.h"
+#include "support/pty.h"
 #include "support/ra_tree.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
@@ -199,6 +204,20 @@ uint64_t now_ms() {
                                    .count());
 }
 
+TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
+  if (isatty(0) || isatty(1)) GTEST_SKIP() << "run with a terminal: the call would start";
+  support::TempDir tmp;
+  const std::string root = tmp.path().string() + "/";
+  ASSERT_TRUE(setup::write_demo_tree(root).ok());
+  std::ostringstream out, err;
+  setup::PlayArgs args;
+  args.dir = root;
+  args.door = TAVISEL_BINARY;
+  EXPECT_EQ(setup::run_play(args, out, err), setup::kExitFailed);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("a local call needs this terminal"), std::string::npos) << err.str();
+}
+
 // Reads a descriptor until text shows up or the time is up.
 bool read_until(int fd, std::string& got, const std::string& text, int timeout_ms) {
   uint64_t end = now_ms() + static_cast<uint64_t>(timeout_ms);
@@ -340,6 +359,66 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
   }
 }
 
+// Every served call has a sysop's console: the server names the command that
+// watches it, and tavisel-setup console in a second terminal shows the
+// caller's screen with the status line, turns its pages and hangs up.
+TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
+  ServedDemo demo({"--charset", "cp437"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const std::string path = demo.root + "NODE2/console.sock";
+  EXPECT_TRUE(read_until(
+      demo.out[0], demo.log,
+      "watch and take over the call with: tavisel-setup console --follow " + path + "\n", 5000))
+      << demo.log;
+
+  support::Pty pty;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_SETUP_BINARY, "console", path};
+  o.env = {{"PATH", "/usr/bin:/bin"}};
+  o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
+  support::Process sysop(o);
+  support::CallerTerminal term;
+  std::string said;
+  // Row 0: any of the caller's rows 1-23.
+  auto row_has = [&](int row, const std::string& text) {
+    for (int r = row ? row : 1; r <= (row ? row : 23); ++r)
+      if (term.row_text(r).find(text) != std::string::npos) return true;
+    return false;
+  };
+  auto shows = [&](int row, const std::string& text) {
+    uint64_t end = now_ms() + 10000;
+    while (!row_has(row, text)) {
+      if (now_ms() > end) return false;
+      pollfd p{pty.master, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(pty.master, buf, sizeof buf);
+      if (n <= 0) return false;
+      said.append(buf, static_cast<size_t>(n));
+      term.feed_utf8(std::string_view(buf, static_cast<size_t>(n)));
+    }
+    return true;
+  };
+  ASSERT_TRUE(shows(24, "[Line: 2]")) << term.row_text(24);
+  EXPECT_TRUE(shows(0, "Goodbye, log off"));  // the caller's menu above it
+  EXPECT_NE(said.find("Ctrl-] detaches"), std::string::npos);
+  pty.type("\x1bOQ");  // F2
+  EXPECT_TRUE(shows(24, "Voice#")) << term.row_text(24);
+  pty.type("\x1bh");  // Alt-H
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000)) << demo.log;
+  EXPECT_EQ(sysop.wait(10000), 0);
+  EXPECT_NE(support::RaTree::read(demo.root + "RA/RA.LOG").find("Carrier lost."),
+            std::string::npos);
+  close(caller);
+}
+
 // The demo as a caller goes through it: MAIN keeps a still bar, and each of
 // its animated menus (one per bar style) moves while it waits for a key.
 TEST(PlayServe, TheDemosAnimatedMenusMove) {
@@ -423,21 +502,36 @@ TEST(PlayServe, TheDoorsReasonComesFromItsLogLine) {
   close(caller);
 }
 
+// A process's state letter and parent from /proc, or nullopt when it is gone.
+struct ProcState {
+  char state;
+  pid_t parent;
+};
+std::optional<ProcState> proc_state(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t at = stat.rfind(") ");  // the name in brackets may hold anything
+  if (at == std::string::npos || stat.size() < at + 3) return std::nullopt;
+  return ProcState{stat[at + 2], static_cast<pid_t>(std::atoi(stat.c_str() + at + 4))};
+}
+
 // The processes a process has started and not yet seen end.
 std::vector<pid_t> children_of(pid_t parent) {
-  const std::string id = std::to_string(parent);
-  std::ifstream f("/proc/" + id + "/task/" + id + "/children");
   std::vector<pid_t> pids;
-  for (pid_t pid = 0; f >> pid;) pids.push_back(pid);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::atoi(name.c_str());
+    if (auto s = proc_state(pid); s && s->parent == parent && s->state != 'Z') pids.push_back(pid);
+  }
   return pids;
 }
 
 // Whether a process has ended: gone, or a zombie that nobody has reaped yet.
 bool has_ended(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const size_t at = stat.rfind(") ");
-  return at == std::string::npos || stat.size() < at + 3 || stat[at + 2] == 'Z';
+  auto s = proc_state(pid);
+  return !s || s->state == 'Z';
 }
 
 // scripts/demo --serve and its server end together, whichever of them is

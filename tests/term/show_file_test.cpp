@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_end.h"
+#include "platform/end_exceptions.h"
 #include "support/language_files.h"
 #include "support/screen_dirs.h"
 #include "support/started_door.h"

@@ -1,0 +1,219 @@
+#include "play_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "commands.h"
+#include "demo.h"
+#include "platform/cp437.h"
+#include "platform/linux/telnet.h"
+#include "play_ra.h"
+#include "play_session.h"
+#include "play_signals.h"
+
+namespace setup {
+
+namespace {
+
+constexpr int kFirstRemoteNode = 2;
+constexpr int kLastRemoteNode = 99;
+constexpr int kStopWaitMs = 5000;
+
+// Writes all of data to the caller's socket; false once the line is gone.
+bool send_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string telnet_text(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\n' && (out.empty() || out.back() != '\r')) out.push_back('\r');
+    platform::TelnetFraming::encode(static_cast<uint8_t>(c), out);
+  }
+  return out;
+}
+
+// One key from the caller: true for Enter, false for Esc, q, a hang-up or a stop.
+bool remote_go_on(int fd, const std::string& question) {
+  if (!send_all(fd, telnet_text(question))) return false;
+  platform::TelnetFraming telnet;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int ready = poll(&p, 1, 500);
+    if (stop_requested()) return false;
+    if (ready <= 0) continue;
+    char buf[256];
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    std::string data, reply;
+    telnet.decode(std::string_view(buf, static_cast<size_t>(n)), data, reply);
+    if (!reply.empty()) send_all(fd, reply);
+    for (char c : data) {
+      if (c == '\r' || c == '\n') {
+        // The LF or NUL after a CR belongs to this Enter, not to the door.
+        pollfd q{fd, POLLIN, 0};
+        if (poll(&q, 1, 100) > 0) {
+          char rest[16];
+          (void)recv(fd, rest, sizeof rest, MSG_DONTWAIT);
+        }
+        send_all(fd, "\r\n");
+        return true;
+      }
+      if (c == 27 || c == 'q' || c == 'Q') return false;
+    }
+  }
+}
+
+int run_session(const DemoLayout& layout, int node, int fd, const std::string& program,
+                const std::string& charset, std::ostream& out) {
+  const std::string line = "line " + std::to_string(node) + ": ";
+  bool utf8 = charset == "utf-8";
+  Talk talk;
+  // RA's words are plain ASCII; its text files are code page 437.
+  talk.say = [fd](const std::string& text) { send_all(fd, telnet_text(text + "\n")); };
+  talk.show = [fd, &utf8](std::string_view cp437) {
+    send_all(fd, telnet_text(utf8 ? platform::cp437_to_utf8(cp437, platform::Cp437Controls::keep)
+                                  : std::string(cp437)));
+  };
+  talk.clear = [fd] { send_all(fd, "\x1b[0m\x1b[2J\x1b[H"); };
+  talk.charset_chosen = [&utf8](bool chosen) { utf8 = chosen; };
+  talk.go_on = [fd](const std::string& q) { return remote_go_on(fd, q); };
+  talk.caller_there = [fd] {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    return !(poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)));
+  };
+  talk.log = [line, &out](const std::string& text) { out << line << text << "\n" << std::flush; };
+  std::vector<std::string> env = door_environment(layout, true, charset);
+  env.push_back("TAVISEL_NODE=" + std::to_string(node));  // the line RA put this call on
+  env.push_back("TAVISEL_CONSOLE_SOCKET=" + console_socket_path(layout, node));
+  int code = call_loop(layout, node, program, env, fd, talk);
+  shutdown(fd, SHUT_RDWR);
+  close(fd);
+  return code;
+}
+
+int listen_loopback(int port, int& bound_port, std::string& error) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return -1;
+  }
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never any other address
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+    error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  bound_port = ntohs(addr.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+int serve(const DemoLayout& layout, const std::string& program, int port,
+          const std::string& charset, std::ostream& out, std::ostream& err) {
+  std::string error;
+  int bound = 0;
+  int listener = listen_loopback(port, bound, error);
+  if (listener < 0) {
+    err << "tavisel-setup: " << error << "\n";
+    return kExitFailed;
+  }
+  catch_stop_signals();
+  out << "Serving the demo BBS on 127.0.0.1:" << bound << " (loopback only): call it with "
+      << "\"telnet 127.0.0.1 " << bound << "\" or a BBS terminal. Ctrl-C stops.\n"
+      << std::flush;
+  std::map<pid_t, int> sessions;  // pid -> node
+  auto reap = [&](pid_t pid) {
+    auto it = sessions.find(pid);
+    if (it == sessions.end()) return;
+    release_remote_node(layout, it->second);
+    out << "line " << it->second << ": the call has ended\n" << std::flush;
+    sessions.erase(it);
+  };
+  while (!stop_requested()) {
+    int status = 0;
+    for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;) reap(pid);
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    int node = kFirstRemoteNode;
+    while (node <= kLastRemoteNode &&
+           std::any_of(sessions.begin(), sessions.end(), [&](auto& s) { return s.second == node; }))
+      ++node;
+    if (node > kLastRemoteNode || !prepare_remote_node(layout, node, error)) {
+      send_all(fd, node > kLastRemoteNode ? "All lines are busy.\r\n" : "Out of order.\r\n");
+      if (node <= kLastRemoteNode) err << "tavisel-setup: " << error << "\n";
+      close(fd);
+      continue;
+    }
+    out << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port)
+        << "; watch and take over the call with: tavisel-setup console --follow "
+        << console_socket_path(layout, node) << "\n"
+        << std::flush;
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(listener);
+      setpgid(0, 0);  // the server's Ctrl-C is not the session's; the server hangs it up
+      out.flush();
+      _exit(run_session(layout, node, fd, program, charset, out));
+    }
+    close(fd);
+    if (pid < 0) {
+      release_remote_node(layout, node);
+      continue;
+    }
+    setpgid(pid, pid);
+    sessions[pid] = node;
+  }
+  close(listener);
+  for (auto& [pid, node] : sessions) kill(-pid, SIGHUP);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+  while (!sessions.empty()) {
+    int status = 0;
+    pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid > 0) {
+      reap(pid);
+      continue;
+    }
+    if (pid < 0 && errno == ECHILD) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      for (auto& [p, node] : sessions) kill(-p, SIGKILL);
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  out << "Stopped.\n" << std::flush;
+  return kExitOk;
+}
+
+}  // namespace setup
