@@ -1,5 +1,7 @@
 #include "door/menu_loop.h"
 
+#include <algorithm>
+
 #include "bbs/caller_record_io.h"
 #include "bbs/program_end.h"
 #include "bbs/system_log.h"
@@ -144,17 +146,23 @@ void draw_entry(Door& door, const MenuItem& item) {
   write_pipe_coded(door, item.label);
 }
 
+// The text between colour codes goes out in one write. A run that starts
+// with the centring code has its first byte written alone: written a byte at
+// a time, as labels were, it never centred.
 void write_pipe_coded(Door& door, std::string_view text, TextWriter write) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '|') {
-      write(door, text.substr(i, 1));
-      continue;
+  for (size_t i = 0; i < text.size();) {
+    const size_t bar = std::min(text.find('|', i), text.size());
+    std::string_view run = text.substr(i, bar - i);
+    if (run.size() >= 3 && run[0] == '`' && (run[1] == 'C' || run[1] == 'c') && run[2] == ':') {
+      write(door, run.substr(0, 1));
+      run.remove_prefix(1);
     }
-    if (i + 2 >= text.size()) break;
-    if (is_digit(text[i + 1]) && is_digit(text[i + 2]))
-      term::set_foreground(door,
-                           static_cast<uint8_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0')));
-    i += 2;
+    if (!run.empty()) write(door, run);
+    if (bar + 2 >= text.size()) break;
+    if (is_digit(text[bar + 1]) && is_digit(text[bar + 2]))
+      term::set_foreground(
+          door, static_cast<uint8_t>((text[bar + 1] - '0') * 10 + (text[bar + 2] - '0')));
+    i = bar + 3;
   }
 }
 
