@@ -253,9 +253,13 @@ long LinkStream::write_some(const char* data, size_t size) {
 
 void LinkStream::flush() {
   while (!lost_ && attached() && tx_pos_ < tx_.size()) {
-    long n = write_some(tx_.data() + tx_pos_, tx_.size() - tx_pos_);
+    const size_t asked = tx_.size() - tx_pos_;
+    long n = write_some(tx_.data() + tx_pos_, asked);
     if (n > 0) {
       tx_pos_ += static_cast<size_t>(n);
+      // A short write says the line is full for now: asking again at once
+      // would only hear so.
+      if (static_cast<size_t>(n) < asked && !guarded_out_) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
