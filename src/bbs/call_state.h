@@ -23,6 +23,7 @@ struct CallState {
   std::string exitinfo_path;
   bool exitinfo_loaded = false;
   bool exitinfo_written = false;
+  bool exitinfo_write_failed = false;  // reported once; the exit sequence still tries again
 };
 
 // What start-up found of the BBS.
