@@ -187,6 +187,29 @@ TEST_F(CallerRecordTest, TimeOfCreationIsThatOfTheLastWrite) {
   EXPECT_EQ(door().record.time_of_creation(), "15:31");
 }
 
+TEST_F(CallerRecordTest, AFlushPutOffWritesAtOnceAndFlushesLaterOrFails) {
+  load();
+  door().call.sync_later = true;
+  door().record.set_time_limit(99);
+  bbs::write_caller_record(door());
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 99);  // there for RA already
+  EXPECT_EQ(end_code([&] { bbs::make_written_files_durable(door()); }), -1);
+  EXPECT_TRUE(door().call.unsynced_files.empty());
+  EXPECT_FALSE(door().call.sync_later);
+
+  // A record that cannot be flushed is a failed write; while ending, the
+  // write-back that follows is left to report it.
+  door().call.sync_later = true;
+  bbs::write_caller_record(door());
+  std::filesystem::remove(tree.exitinfo_path());
+  EXPECT_EQ(end_code([&] { bbs::make_written_files_durable(door(), true); }), -1);
+  EXPECT_EQ(console(), "");
+  door().call.sync_later = true;
+  door().call.unsynced_files = {door().call.exitinfo_path};
+  EXPECT_EQ(end_code([&] { bbs::make_written_files_durable(door()); }), 0);
+  expect_write_failure_reported("C:\\NODE1\\EXITINFO.BBS");
+}
+
 TEST_F(CallerRecordTest, WriteBeforeAnyReadEndsTheProgramWritingNothing) {
   write_tree();
   door().call.exitinfo_path = tree.exitinfo_path();
