@@ -8,6 +8,7 @@
 
 #include "door.h"
 #include "support/bbs_fixture.h"
+#include "support/exitinfo_offsets.h"
 
 namespace {
 
@@ -141,13 +142,13 @@ TEST_F(CallerRecordTest, RoundTripCarriesEveryOtherByteAndKeepsExtraBytes) {
   const std::string after = file();
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {
-    bool time_limit = i == 1293 || i == 1294;
+    bool time_limit = i == support::exitinfo::kTimeLimit || i == support::exitinfo::kTimeLimit + 1;
     bool creation = i >= 1307 && i < 1313;
     if (!time_limit && !creation) {
       EXPECT_EQ(after[i], before[i]) << "byte " << i;
     }
   }
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 12);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 12);
   EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "14:30");
   EXPECT_EQ(after.substr(2364, 4), "TAIL");
 }
