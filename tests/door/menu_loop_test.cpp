@@ -27,7 +27,7 @@ TEST(PipeCodedText, WritesTheRunsBetweenColourCodes) {
   const Case cases[] = {
       {" |14F|11  File areas ", {" ", "F", "  File areas "}, " F  File areas "},
       {"plain", {"plain"}, "plain"},
-      {"|1xab|", {"ab"}, "ab"},    // a code without two digits is dropped all the same
+      {"|1xab|", {"ab"}, "ab"},   // a code without two digits is dropped all the same
       {"end|1", {"end"}, "end"},  // a cut-off code ends the text
       {"`C:mid", {"`", "C:mid"}, "`C:mid"},
   };
