@@ -8,7 +8,7 @@
 #include "door/menu_door_state.h"
 #include "door/pop_quiz.h"
 #include "harness.h"
-#include "platform/program_end.h"
+#include "platform/end_exceptions.h"
 #include "targets.h"
 
 namespace fuzz {

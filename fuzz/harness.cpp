@@ -9,7 +9,7 @@
 
 #include "door.h"
 #include "door/menu_door_state.h"
-#include "platform/program_end.h"
+#include "platform/end_exceptions.h"
 #include "records/bytes.h"
 #include "support/temp_dir.h"
 #include "term/show_file.h"

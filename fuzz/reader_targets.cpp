@@ -20,7 +20,7 @@
 #include "door/menu_door_state.h"
 #include "door/menu_loop.h"
 #include "harness.h"
-#include "platform/program_end.h"
+#include "platform/end_exceptions.h"
 #include "records/bytes.h"
 #include "records/limits_record.h"
 #include "records/ra_menu_record.h"

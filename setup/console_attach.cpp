@@ -1,6 +1,7 @@
 #include "console_attach.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -86,16 +87,23 @@ int connect_socket(const std::string& path, std::ostream& err, bool quiet = fals
     return -1;
   }
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Without waiting: a door busy elsewhere with its queue full would hold a
+  // blocking connect, and the stop signals with it.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     err << "tavisel-setup: socket: " << std::strerror(errno) << "\n";
     return -1;
   }
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
   int e = errno;
   ::close(fd);
   if (quiet) return -1;
-  if (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK)
+  if (e == EAGAIN)
+    err << "tavisel-setup: the door at " << path << " takes no more watchers now; try again\n";
+  else if (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK)
     err << "tavisel-setup: nothing listens at " << path
         << " (a door listens there while it runs with TAVISEL_CONSOLE_SOCKET=" << path << ")\n";
   else

@@ -20,92 +20,104 @@ int run(int argc, char** argv) {
   app.require_subcommand(1);
 
   setup::CompileArgs compile;
-  auto* c = app.add_subcommand(
+  auto* compile_cmd = app.add_subcommand(
       "compile",
       "Turn a description (TOML) into TAVISEL.DAT, ANIMATE.DAT, menus.dat and POPQUIZ.DAT");
-  c->add_option("FILE", compile.file, "The description")->required();
-  c->add_option("-o,--output", compile.dir, "Directory to write the data files to")
+  compile_cmd->add_option("FILE", compile.file, "The description")->required();
+  compile_cmd->add_option("-o,--output", compile.dir, "Directory to write the data files to")
       ->capture_default_str();
 
   setup::DecompileArgs decompile;
-  auto* d =
+  auto* decompile_cmd =
       app.add_subcommand("decompile", "Print the data files of a door directory as a description");
-  d->add_option("DIR", decompile.dir, "The door's directory")->required();
-  d->add_option("-o,--output", decompile.output, "Write the description to this file");
+  decompile_cmd->add_option("DIR", decompile.dir, "The door's directory")->required();
+  decompile_cmd->add_option("-o,--output", decompile.output, "Write the description to this file");
   bool clean = false;
-  d->add_flag("--clean", clean,
-              "Leave out the bytes no field covers (other_bytes); they become 0 when compiled");
+  decompile_cmd->add_flag(
+      "--clean", clean,
+      "Leave out the bytes no field covers (other_bytes); they become 0 when compiled");
 
   setup::CheckArgs check;
   std::string ra_dir;
-  auto* k = app.add_subcommand(
+  auto* check_cmd = app.add_subcommand(
       "check", "Report everything in a door directory that would make the door misbehave");
-  k->add_option("DIR", check.dir, "The door's directory")->required();
-  k->add_option("--ra", ra_dir,
-                "RA's system directory (holding CONFIG.RA): look in RA's text directory for screen "
-                "files and check RA's menus; DOS paths are mapped through TAVISEL_DRIVES");
+  check_cmd->add_option("DIR", check.dir, "The door's directory")->required();
+  check_cmd->add_option(
+      "--ra", ra_dir,
+      "RA's system directory (holding CONFIG.RA): look in RA's text directory for screen "
+      "files and check RA's menus; DOS paths are mapped through TAVISEL_DRIVES");
 
   setup::InspectArgs inspect;
-  auto* i = app.add_subcommand("inspect",
-                               "Show an RA file as text: a .MNU file, EXITINFO.BBS or USERON.BBS");
-  i->add_option("FILE", inspect.file, "The file")->required();
-  i->add_option("--as", inspect.kind,
-                "What the file is (mnu, exitinfo, useron); by default its name says");
+  auto* inspect_cmd = app.add_subcommand(
+      "inspect", "Show an RA file as text: a .MNU file, EXITINFO.BBS or USERON.BBS");
+  inspect_cmd->add_option("FILE", inspect.file, "The file")->required();
+  inspect_cmd->add_option("--as", inspect.kind,
+                          "What the file is (mnu, exitinfo, useron); by default its name says");
 
   setup::DemoArgs demo;
-  auto* m = app.add_subcommand(
+  auto* demo_cmd = app.add_subcommand(
       "demo",
       "Write a complete demo BBS tree into DIR: RA's files (CONFIG.RA, MODEM.RA, LANGUAGE.RA, "
       "LIMITS.RA, USERON.BBS, the menus), node 1 with a local caller, and the door's files");
-  m->add_option("DIR", demo.dir, "Where to write the tree (created when missing)")->required();
-  m->add_flag("--force", demo.force,
-              "Write the tree even when DIR is not empty, over the files of the same names");
+  demo_cmd->add_option("DIR", demo.dir, "Where to write the tree (created when missing)")
+      ->required();
+  demo_cmd->add_flag("--force", demo.force,
+                     "Write the tree even when DIR is not empty, over the files of the same names");
 
   setup::PreviewArgs preview;
   std::string preview_ra;
-  auto* p = app.add_subcommand(
+  auto* preview_cmd = app.add_subcommand(
       "preview",
       "Show a menu as the caller first sees it (its screen, the entries, the bar on the first "
       "entry), drawn by the door's own code");
-  p->add_option("MENU", preview.menu, "The RA menu's name, as in TAVISEL.DAT")->required();
-  p->add_option("DIR", preview.dir, "The door's directory (TAVISEL.DAT and the screens)")
+  preview_cmd->add_option("MENU", preview.menu, "The RA menu's name, as in TAVISEL.DAT")
+      ->required();
+  preview_cmd->add_option("DIR", preview.dir, "The door's directory (TAVISEL.DAT and the screens)")
       ->capture_default_str();
-  p->add_option("--ra", preview_ra,
-                "RA's system directory (holding CONFIG.RA): screens are looked for in RA's text "
-                "directory too; DOS paths are mapped through TAVISEL_DRIVES");
-  p->add_flag("--plain", preview.plain, "Characters only, without colours");
-  p->add_option("--png", preview.png,
-                "Write the preview as a PNG picture (720x400, the IBM VGA font, rendered by "
-                "libansilove) to this file instead of showing it");
+  preview_cmd->add_option(
+      "--ra", preview_ra,
+      "RA's system directory (holding CONFIG.RA): screens are looked for in RA's text "
+      "directory too; DOS paths are mapped through TAVISEL_DRIVES");
+  preview_cmd->add_flag("--plain", preview.plain, "Characters only, without colours");
+  preview_cmd->add_option(
+      "--png", preview.png,
+      "Write the preview as a PNG picture (720x400, the IBM VGA font, rendered by "
+      "libansilove) to this file instead of showing it");
 
   setup::PlayArgs play;
   int port = -1;
-  auto* y = app.add_subcommand(
+  auto* play_cmd = app.add_subcommand(
       "play",
       "Run the door on a demo tree the way RA runs it: a local call in this terminal, and "
       "between the door's runs what RA would do with TTMP01.MNU, until the caller leaves");
-  y->add_option("DIR", play.dir, "The demo tree (written by tavisel-setup demo)")->required();
-  y->add_option("--door", play.door, "The tavisel program (default: the one beside this tool)");
-  y->add_option("--serve", port,
-                "Serve the demo on 127.0.0.1:PORT (loopback only; 0 picks a free port): one call "
-                "per connection, the socket as the caller's line; Ctrl-C stops")
+  play_cmd->add_option("DIR", play.dir, "The demo tree (written by tavisel-setup demo)")
+      ->required();
+  play_cmd->add_option("--door", play.door,
+                       "The tavisel program (default: the one beside this tool)");
+  play_cmd
+      ->add_option(
+          "--serve", port,
+          "Serve the demo on 127.0.0.1:PORT (loopback only; 0 picks a free port): one call "
+          "per connection, the socket as the caller's line; Ctrl-C stops")
       ->check(CLI::Range(0, 65535));
-  y->add_option("--charset", play.charset,
-                "The caller's character set: cp437, utf-8, or auto (the default with --serve: "
-                "UTF-8 for a client whose telnet terminal type is xterm-like, code page 437 for "
-                "ANSI, ANSI-BBS, SyncTERM and the rest; the choice is in the server's output)")
+  play_cmd
+      ->add_option("--charset", play.charset,
+                   "The caller's character set: cp437, utf-8, or auto (the default with --serve: "
+                   "UTF-8 for a client whose telnet terminal type is xterm-like, code page 437 for "
+                   "ANSI, ANSI-BBS, SyncTERM and the rest; the choice is in the server's output)")
       ->check(CLI::IsMember({"cp437", "utf-8", "auto"}));
 
   setup::ConsoleArgs console;
-  auto* o = app.add_subcommand(
+  auto* console_cmd = app.add_subcommand(
       "console",
       "Watch and take over a running door from this terminal: the door's console socket "
       "(TAVISEL_CONSOLE_SOCKET) shows its screen and status line here, and the keys typed here "
       "are the sysop's keys; Ctrl-] detaches, the call goes on");
-  o->add_option("PATH", console.path, "The door's console socket")->required();
-  o->add_flag("--follow", console.follow,
-              "Stay when the door's run ends and attach to its next run at PATH (RA runs the door "
-              "afresh after every menu choice); only Ctrl-] or a signal ends it");
+  console_cmd->add_option("PATH", console.path, "The door's console socket")->required();
+  console_cmd->add_flag(
+      "--follow", console.follow,
+      "Stay when the door's run ends and attach to its next run at PATH (RA runs the door "
+      "afresh after every menu choice); only Ctrl-] or a signal ends it");
 
   try {
     app.parse(argc, argv);
@@ -114,23 +126,23 @@ int run(int argc, char** argv) {
     return code == 0 ? 0 : setup::kExitFailed;
   }
   try {
-    if (c->parsed()) return setup::run_compile(compile, std::cout, std::cerr);
-    if (d->parsed()) {
+    if (compile_cmd->parsed()) return setup::run_compile(compile, std::cout, std::cerr);
+    if (decompile_cmd->parsed()) {
       decompile.other_bytes = !clean;
       return setup::run_decompile(decompile, std::cout, std::cerr);
     }
-    if (k->parsed()) {
+    if (check_cmd->parsed()) {
       if (!ra_dir.empty()) check.ra_dir = ra_dir;
       return setup::run_check(check, std::cout, std::cerr);
     }
-    if (o->parsed()) return setup::run_console(console, std::cerr);
-    if (i->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
-    if (m->parsed()) return setup::run_demo(demo, std::cout, std::cerr);
-    if (y->parsed()) {
+    if (console_cmd->parsed()) return setup::run_console(console, std::cerr);
+    if (inspect_cmd->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
+    if (demo_cmd->parsed()) return setup::run_demo(demo, std::cout, std::cerr);
+    if (play_cmd->parsed()) {
       if (port >= 0) play.port = port;
       return setup::run_play(play, std::cout, std::cerr);
     }
-    if (p->parsed()) {
+    if (preview_cmd->parsed()) {
       if (!preview_ra.empty()) preview.ra_dir = preview_ra;
       return setup::run_preview(preview, std::cout, std::cerr);
     }

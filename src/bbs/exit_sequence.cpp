@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
 #include "bbs/language.h"
 #include "bbs/node_files.h"
@@ -79,12 +80,14 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
     }
     guarded(door, code, "output drain", [&] {
       // The door device keeps no output of its own: what it wrote waits in
-      // the link's transmit buffer, which the drain writes out.
-      if (term::carrier_detected(door)) term::wait_output_drained(door);
+      // the link's transmit buffer, which the drain writes out. A hang-up
+      // signal is the BBS ending the call, its kill soon after: no wait then.
+      if (term::carrier_detected(door) && !hangup_signalled(door)) term::wait_output_drained(door);
     });
     if (!door.call.local_mode)
       guarded(door, code, "port release", [&] { term::fossil_close(door); });
     guarded(door, code, "language file close", [&] { close_language(door); });
+    guarded(door, code, "start-up files flush", [&] { make_written_files_durable(door, true); });
     guarded(door, code, "caller record write-back", [&] { write_caller_record(door); });
     guarded(door, code, "console hand-back", [&] { term::remove_door_device(door); });
     guarded(door, code, "activity file removal", [&] { remove_activity_file(door); });

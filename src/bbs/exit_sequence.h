@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/program_end.h"
+#include "platform/end_exceptions.h"
 
 struct Door;
 

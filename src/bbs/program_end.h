@@ -3,7 +3,7 @@
 // sequence once and returns the exit code.
 #include <cstdint>
 
-#include "platform/program_end.h"
+#include "platform/end_exceptions.h"
 
 struct Door;
 

@@ -182,6 +182,9 @@ UseronFile read_useron_file(Door& door) {
   platform::RecordReader reader(open.file, UseronRecord::kSize);
   while (reader.next(entry.bytes.data())) file.records.push_back(entry);
   if (reader.failed()) file.error = "a read failed";
+  // Bytes without one whole record are a damaged file, not a line-less one.
+  const auto size = file.records.empty() ? open.file.size() : std::nullopt;
+  if (file.error.empty() && size && *size > 0) file.error = "shorter than one record";
   return file;
 }
 
@@ -213,7 +216,10 @@ void read_useron_entry(Door& door) {
                    "): node unknown, nothing of any node written; set TAVISEL_NODE");
     end_program(door, 0);
   }
-  if (file.single_line() || !file.error.empty()) return;
+  if (file.single_line() || !file.error.empty()) {
+    if (!fixed) door.call.node_number = 1;
+    return;
+  }
 
   std::vector<int32_t> lines;  // indexes of the records with the caller's name
   for (int32_t i = 0; i < static_cast<int32_t>(records->size()); ++i)
@@ -269,7 +275,10 @@ void door_start_up(Door& door) {
   // What an earlier call left for RA must go before anything can end this
   // one; the node may have to wait for the caller's name.
   const bool node_known = node_known_before_caller(door);
-  if (node_known) remove_stale_temp_menu(door);
+  if (node_known)
+    remove_stale_temp_menu(door);
+  else
+    door.call.node_number = kNodeUnknown;  // an end before the caller's line is nobody's node
 
   // Direct video or BIOS output makes no difference to the local TextScreen.
   door.call.door_started = true;

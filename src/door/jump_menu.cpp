@@ -84,12 +84,15 @@ void write_jump_menu(Door& door, const std::string& menu) {
   source.file.close();
   RaMenuRecord jump = header;
   jump.make_automatic(1, menu);
-  auto out = door.fs.create(temp_menu_path(door), Share::deny_all);
-  if (!out) bbs::run_time_error(door, out.error != 0 ? out.error : kRunTimeWriteError);
-  if (!out.file.write(header.bytes.data(), RaMenuRecord::kSize) ||
-      !out.file.write(jump.bytes.data(), RaMenuRecord::kSize) || !out.file.sync())
+  // Put in place whole: RA finds the fallback or the jump, never part of one.
+  std::string bytes(reinterpret_cast<const char*>(header.bytes.data()), RaMenuRecord::kSize);
+  bytes.append(reinterpret_cast<const char*>(jump.bytes.data()), RaMenuRecord::kSize);
+  std::string error;
+  const std::string path = temp_menu_path(door);
+  if (!door.fs.replace(path, bytes, error)) {
+    term::console_write(door, "tavisel: Unable to write " + path + ": " + error + "\r\n");
     bbs::run_time_error(door, kRunTimeWriteError);
-  out.file.close();
+  }
 }
 
 }  // namespace

@@ -365,7 +365,8 @@ bool sync_directory(const std::string& dir) {
 
 }  // namespace
 
-bool DosFs::replace(std::string_view dos_path, std::string_view data, std::string& error) const {
+bool DosFs::replace(std::string_view dos_path, std::string_view data, std::string& error,
+                    bool sync_now) const {
   Resolved r = resolve(dos_path);
   if (r.error) {
     error = r.message;
@@ -388,11 +389,34 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
   if (fd < 0) return fail("cannot create a new file beside it");
   DosFile out(fd);
   if (!out.write(data.data(), data.size())) return fail("write");
-  if (!out.sync()) return fail("sync");
+  if (sync_now && !out.sync()) return fail("sync");
   out.close();
   if (::rename(fresh.c_str(), target.c_str()) != 0) return fail("rename");
-  if (!sync_directory(dir)) {
+  if (sync_now && !sync_directory(dir)) {
     // The new file is in place; only its durability across a power loss is in doubt.
+    error = "its directory " + dir + ": sync: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool DosFs::make_durable(std::string_view dos_path, std::string& error) const {
+  Resolved r = resolve(dos_path);
+  if (r.error) {
+    error = r.message;
+    return false;
+  }
+  const std::string& target = r.host_path;
+  const size_t cut = target.find_last_of('/');
+  const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+  int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    error = std::string("sync: ") + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  if (!sync_directory(dir)) {
     error = "its directory " + dir + ": sync: " + std::strerror(errno);
     return false;
   }

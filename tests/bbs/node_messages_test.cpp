@@ -8,7 +8,7 @@
 #include "bbs/call_watch.h"
 #include "bbs/node_files.h"
 #include "door.h"
-#include "platform/program_end.h"
+#include "platform/end_exceptions.h"
 #include "support/language_files.h"
 #include "support/node_fixtures.h"
 #include "support/started_door.h"

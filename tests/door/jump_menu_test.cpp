@@ -1,6 +1,9 @@
 #include "door/jump_menu.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "bbs/caller_record_io.h"
 #include "door.h"
@@ -193,6 +196,35 @@ TEST_F(JumpMenuTest, EscLeavesAndAMissingMenuFileIsARunTimeError) {
   } catch (const platform::RunTimeError& e) {
     EXPECT_EQ(e.number, 2);
   }
+}
+
+// A jump that cannot be written whole (here: the file size limit cuts it
+// short, as a full disk would) leaves RA the fallback it had, not a torn file.
+TEST_F(JumpMenuTest, AJumpThatCannotBeWrittenLeavesTheFallback) {
+  start({{"MAIL", "Mail", "0", {}, {}}});
+  const std::string fallback(2 * kMenuRecord, 'f');
+  tree.file("RA/MENUS/TTMP01.MNU", fallback);
+  tree.write();
+  keys("\r");
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  rlimit small = was;
+  small.rlim_cur = kMenuRecord + 100;
+  auto* old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int number = 0;
+  try {
+    door::open_jump_menu(door(), true);
+  } catch (const platform::RunTimeError& e) {
+    number = e.number;
+  } catch (const platform::ProgramEnd&) {
+  }
+  setrlimit(RLIMIT_FSIZE, &was);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(number, 101);
+  EXPECT_TRUE(RaTree::read(tree.menu_dir() + "TTMP01.MNU") == fallback) << "torn";
+  for (const auto& e : std::filesystem::directory_iterator(tree.menu_dir()))
+    EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
 }
 
 TEST_F(JumpMenuTest, TheSysopsMenuLeavesTheCallerAlone) {

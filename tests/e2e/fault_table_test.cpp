@@ -176,6 +176,26 @@ TEST_F(NodeUnknown, AnUnreadableUseron) {
   expect_refused("USERON.BBS cannot be read");
 }
 
+// Bytes but not one whole record: a damaged file, not a single-line system.
+TEST_F(NodeUnknown, AUseronShorterThanOneRecord) {
+  before_door = [&] { fs::resize_file(tree.ra_dir() + "USERON.BBS", 100); };
+  expect_refused("USERON.BBS cannot be read");
+}
+
+// A caller record that cannot be read ends the run before USERON.BBS has
+// named the node: node 1's activity file and hand-off are not this run's.
+TEST_F(NodeUnknown, ACallerRecordThatCannotBeReadFirst) {
+  tree.exitinfo().resize(100);
+  tree.file("RA/UserDoes.1", "Ann\r\n");
+  tree.file("RA/MENUS/TTMP01.MNU", std::string(2 * kMenuRecord, 'n'));
+  start();
+  EXPECT_EQ(door->wait(5000), 0);
+  EXPECT_EQ(RaTree::read(tree.ra_dir() + "UserDoes.1"), "Ann\r\n");
+  EXPECT_EQ(menu_file("TTMP01.MNU"), std::string(2 * kMenuRecord, 'n'));
+  EXPECT_EQ(log().find("RA01"), std::string::npos) << log();
+  EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), 100u);
+}
+
 // ---- The hand-off file ----
 
 // Whatever ends a run before its fallback is written, an earlier call's
@@ -362,7 +382,8 @@ TEST_F(FaultTable, ASignalInTheMiddleOfAScreen) {
   const auto sent = Clock::now();
   door->signal(SIGTERM);  // the door is still writing
   EXPECT_EQ(door->wait(5000), 0);
-  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(3));
+  // The output still queued is not waited for: the BBS is hanging up.
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
   EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
   expect_gone_call_tidied(tree);
 }

@@ -372,6 +372,29 @@ TEST(ConsoleSocket, WhatIsAtThePathAlreadyDecidesWhetherItIsUsed) {
   EXPECT_FALSE(std::filesystem::exists(file("live")));
 }
 
+TEST(ConsoleSocket, AListenerThatTakesNobodyIsNotWaitedFor) {
+  support::TempDir dir;
+  const std::string path = (dir.path() / "busy.sock").string();
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> queued;  // its backlog full: one more connect would wait
+  for (int i = 0; i < 16; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    queued.push_back(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  std::string error;
+  EXPECT_FALSE(platform::open_console_socket(path, error));
+  EXPECT_NE(error.find("another program listens"), std::string::npos) << error;
+  for (int fd : queued) ::close(fd);
+  ::close(listener);
+}
+
 TEST(ConsoleSocket, AFileThatTookTheSocketsPlaceIsNotRemoved) {
   Fixture f;
   ASSERT_TRUE(f.socket) << f.error;

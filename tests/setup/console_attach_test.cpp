@@ -11,6 +11,7 @@
 #include <cstring>
 #include <future>
 #include <sstream>
+#include <vector>
 
 #include "commands.h"
 #include "platform/linux/terminal_view.h"
@@ -55,6 +56,23 @@ TEST(ConsoleAttach, SaysSoWhenNothingListens) {
   std::string path = (dir.path() / "none.sock").string();
   EXPECT_EQ(setup::attach_console(path, 0, 1, err), setup::kExitFailed);
   EXPECT_NE(err.str().find("nothing listens at " + path), std::string::npos) << err.str();
+
+  // A door busy elsewhere with its queue full: said at once, not waited for.
+  FakeDoor busy;
+  ASSERT_EQ(listen(busy.listener, 0), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 16; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    queued.push_back(fd);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, busy.path.c_str(), sizeof addr.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;
+  }
+  err.str("");
+  EXPECT_EQ(setup::attach_console(busy.path, 0, 1, err), setup::kExitFailed);
+  EXPECT_NE(err.str().find("takes no more watchers"), std::string::npos) << err.str();
+  for (int fd : queued) close(fd);
 }
 
 TEST(ConsoleAttach, RelaysBothWaysUntilCtrlBracketAndPutsTheTerminalBack) {
@@ -78,7 +96,11 @@ TEST(ConsoleAttach, RelaysBothWaysUntilCtrlBracketAndPutsTheTerminalBack) {
   std::string back = platform::kViewHandBack;
   EXPECT_EQ(support::read_exactly(pty.master, back.size()), back);
   termios after = pty.settings();
-  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
   EXPECT_NE(err.str().find("Ctrl-] detaches"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("Detached"), std::string::npos) << err.str();
 }

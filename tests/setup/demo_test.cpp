@@ -121,8 +121,8 @@ TEST_F(DemoTree, RasFilesHoldTheirFieldsAtTheirOffsets) {
   EXPECT_EQ(u16_at(exitinfo, 0), 0);  // a local call
   EXPECT_EQ(str_at(exitinfo, 241), "Demo Caller");
   EXPECT_EQ(str_at(exitinfo, 1320), "MAIN");
-  EXPECT_EQ(exitinfo[1770], 1);
-  EXPECT_EQ(u16_at(exitinfo, 691), 100);
+  EXPECT_EQ(exitinfo[support::exitinfo::kMenuPointer], 1);
+  EXPECT_EQ(u16_at(exitinfo, support::exitinfo::kSecurity), 100);
 
   std::string useron = RaTree::read(root + "RA/USERON.BBS");
   ASSERT_EQ(useron.size(), 214u);

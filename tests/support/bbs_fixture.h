@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/program_end.h"
+#include "platform/end_exceptions.h"
 #include "support/ra_tree.h"
 #include "support/test_door.h"
 

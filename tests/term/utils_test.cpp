@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/program_end.h"
+#include "platform/end_exceptions.h"
 #include "support/test_door.h"
 
 namespace {

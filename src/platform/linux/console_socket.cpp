@@ -52,9 +52,10 @@ bool fill_address(const std::string& path, sockaddr_un& addr, std::string& error
   return true;
 }
 
-// True when something listens on the socket file at addr.
+// True when something listens on the socket file at addr. Without waiting:
+// a listener that takes nobody would hold a blocking connect for ever.
 bool someone_listens(const sockaddr_un& addr) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
               (errno != ECONNREFUSED && errno != ENOENT);

@@ -1,4 +1,5 @@
 #pragma once
+// The exceptions that end the program.
 #include <cstdint>
 
 namespace platform {
