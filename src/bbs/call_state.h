@@ -24,6 +24,7 @@ struct CallState {
   std::string exitinfo_path;
   bool exitinfo_loaded = false;
   bool exitinfo_written = false;
+  bool exitinfo_write_failed = false;  // reported once; the exit sequence still tries again
   // While set, files the door writes at start-up are made durable later, all
   // at once (before the caller's first key is taken): the first screen need
   // not wait for the disk.

@@ -22,8 +22,11 @@ namespace {
 // the sysop gets the reason as well, on the console and in RA's log.
 [[noreturn]] void fail_write(Door& door, const std::string& reason) {
   const std::string path = door.fs.dos_name(door.call.exitinfo_path);
-  term::console_write(door, "tavisel: Unable to write " + path + " back: " + reason + "\r\n");
-  log_line(door, "Unable to write " + path + " back: the caller's changes are lost");
+  if (!door.call.exitinfo_write_failed) {
+    door.call.exitinfo_write_failed = true;
+    term::console_write(door, "tavisel: Unable to write " + path + " back: " + reason + "\r\n");
+    log_line(door, "Unable to write " + path + " back: the caller's changes are lost");
+  }
   term::std_writeln(door, "Error while opening: " + path + " (Write)");
   term::std_writeln(door, "Please check this out and run again.");
   term::std_write(door, "\a\a\a");

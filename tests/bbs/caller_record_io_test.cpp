@@ -232,6 +232,12 @@ TEST_F(CallerRecordTest, WriteToALockedFileFailsAndLeavesItAsItWas) {
   expect_write_failure_reported("C:\\NODE1\\EXITINFO.BBS");
   EXPECT_EQ(file(), before);
   EXPECT_FALSE(door().call.exitinfo_written);
+  // The exit sequence tries again: the sysop is told once.
+  EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
+  const std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
+  EXPECT_EQ(log.find("Unable to write", log.find("Unable to write") + 1), std::string::npos) << log;
+  const std::string out = console();
+  EXPECT_EQ(out.find("tavisel: Unable", out.find("tavisel: Unable") + 1), std::string::npos) << out;
 }
 
 TEST_F(CallerRecordTest, AMissingFileIsNotCreated) {
