@@ -218,7 +218,11 @@ int main(int argc, char** argv) {
     std::printf("  %-7s %5.1f%% %9.1f %9.1f %9.1f %10.2fx %10.2fx\n", arts[a].name, share, size / d,
                 size / v, size / p, v / d, p / d);
   }
-  std::printf("writes: %.2f write calls per 4 KiB sent on a pseudo-terminal (menu art)\n",
-              writes_per_4k(arts[0].bytes.substr(0, 1 << 20)));
+  // How the reader keeps up varies from run to run: the median of several.
+  std::vector<double> writes;
+  for (int t = 0; t < std::max(trials, 5); ++t)
+    writes.push_back(writes_per_4k(arts[0].bytes.substr(0, 1 << 20)));
+  std::printf("writes: %.2f write calls per 4 KiB sent on a pseudo-terminal (menu art, median)\n",
+              median(writes));
   return 0;
 }

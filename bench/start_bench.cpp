@@ -7,6 +7,8 @@
 // 1 ms, and its peak memory.
 //
 //   tavisel_start_bench [ROUNDS [IDLE_SECONDS]]
+// TAVISEL_BENCH_DOOR names another door program to run (an older build, to
+// hold two side by side).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -232,7 +234,9 @@ struct Tree {
   }
   Run door(double idle_seconds = 0) const {
     restore();
-    return run_on_pty({TAVISEL_BINARY}, env(), layout.node_dir(kNode), idle_seconds);
+    const char* other = std::getenv("TAVISEL_BENCH_DOOR");
+    return run_on_pty({other && *other ? other : TAVISEL_BINARY}, env(), layout.node_dir(kNode),
+                      idle_seconds);
   }
 };
 

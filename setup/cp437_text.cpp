@@ -4,36 +4,6 @@
 
 namespace setup {
 
-namespace {
-
-// Decodes one UTF-8 character at text[i], advancing i; nullopt when malformed.
-std::optional<char32_t> next_utf8(std::string_view text, size_t& i) {
-  auto b = static_cast<unsigned char>(text[i]);
-  size_t extra = 0;
-  char32_t c = b;
-  if (b < 0x80) {
-    extra = 0;
-  } else if ((b & 0xE0) == 0xC0) {
-    extra = 1, c = b & 0x1F;
-  } else if ((b & 0xF0) == 0xE0) {
-    extra = 2, c = b & 0x0F;
-  } else if ((b & 0xF8) == 0xF0) {
-    extra = 3, c = b & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - i <= extra) return std::nullopt;
-  for (size_t k = 1; k <= extra; ++k) {
-    auto n = static_cast<unsigned char>(text[i + k]);
-    if ((n & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (n & 0x3F);
-  }
-  i += 1 + extra;
-  return c;
-}
-
-}  // namespace
-
 char32_t cp437_to_unicode(unsigned char byte) {
   return platform::cp437_to_unicode(byte, platform::Cp437Controls::keep);
 }
@@ -78,7 +48,7 @@ std::optional<std::string> utf8_to_cp437(std::string_view text, std::string* bad
   size_t i = 0;
   while (i < text.size()) {
     size_t start = i;
-    auto c = next_utf8(text, i);
+    auto c = platform::decode_utf8(text, i);
     if (!c) {
       if (bad) *bad = "a byte that is not UTF-8";
       return std::nullopt;

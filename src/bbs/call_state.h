@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "records/useron_record.h"
 
@@ -23,6 +24,12 @@ struct CallState {
   std::string exitinfo_path;
   bool exitinfo_loaded = false;
   bool exitinfo_written = false;
+  bool exitinfo_write_failed = false;  // reported once; the exit sequence still tries again
+  // While set, files the door writes at start-up are made durable later, all
+  // at once (before the caller's first key is taken): the first screen need
+  // not wait for the disk.
+  bool sync_later = false;
+  std::vector<std::string> unsynced_files;  // written, not yet flushed to disk
 };
 
 // What start-up found of the BBS.

@@ -22,8 +22,11 @@ namespace {
 // the sysop gets the reason as well, on the console and in RA's log.
 [[noreturn]] void fail_write(Door& door, const std::string& reason) {
   const std::string path = door.fs.dos_name(door.call.exitinfo_path);
-  term::console_write(door, "tavisel: Unable to write " + path + " back: " + reason + "\r\n");
-  log_line(door, "Unable to write " + path + " back: the caller's changes are lost");
+  if (!door.call.exitinfo_write_failed) {
+    door.call.exitinfo_write_failed = true;
+    term::console_write(door, "tavisel: Unable to write " + path + " back: " + reason + "\r\n");
+    log_line(door, "Unable to write " + path + " back: the caller's changes are lost");
+  }
   term::std_writeln(door, "Error while opening: " + path + " (Write)");
   term::std_writeln(door, "Please check this out and run again.");
   term::std_write(door, "\a\a\a");
@@ -66,11 +69,32 @@ void write_caller_record(Door& door) {
   door.record.set_time_of_creation(term::time_string(door, false, false));
   // write_at retries short counts itself; a write that still falls short, or
   // data that does not reach the disk, is a failed write.
-  bool written =
-      open.file.write_at(0, door.record.bytes.data(), door.record.bytes.size()) && open.file.sync();
+  bool written = open.file.write_at(0, door.record.bytes.data(), door.record.bytes.size()) &&
+                 (door.call.sync_later || open.file.sync());
   open.file.close();
   if (!written) fail_write(door, "the write did not reach the disk");
+  if (door.call.sync_later) door.call.unsynced_files.push_back(door.call.exitinfo_path);
   door.call.exitinfo_written = true;
+}
+
+void make_written_files_durable(Door& door, bool ending) {
+  door.call.sync_later = false;
+  std::vector<std::string> files;
+  files.swap(door.call.unsynced_files);
+  for (const std::string& path : files) {
+    const bool record = path == door.call.exitinfo_path;
+    // At the end the caller record is written again, and flushed then.
+    if (record && ending) continue;
+    std::string error;
+    if (door.fs.make_durable(path, error)) continue;
+    if (record) fail_write(door, error);
+    std::string message = "Unable to write ";
+    message += door.fs.dos_name(path);
+    message += ": ";
+    message += error;
+    term::console_write(door, "tavisel: " + message + "\r\n");
+    log_line(door, message);
+  }
 }
 
 }  // namespace bbs

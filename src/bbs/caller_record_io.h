@@ -14,6 +14,10 @@ void read_caller_record(Door& door);
 // flushes it to disk; any failure ends the program (exit code 0) after a
 // message, leaving exitinfo_written as it was.
 void write_caller_record(Door& door);
+// Flushes to the disk what was written while door.call.sync_later held, and
+// ends the deferring. A caller record that cannot be flushed ends the run as
+// a failed write; while the run is ending it is left to the write-back.
+void make_written_files_durable(Door& door, bool ending = false);
 
 // ansi_mode and avatar_mode as the caller record's option bits give them.
 void set_terminal_modes(Door& door);

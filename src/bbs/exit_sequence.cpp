@@ -87,6 +87,7 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
     if (!door.call.local_mode)
       guarded(door, code, "port release", [&] { term::fossil_close(door); });
     guarded(door, code, "language file close", [&] { close_language(door); });
+    guarded(door, code, "start-up files flush", [&] { make_written_files_durable(door, true); });
     guarded(door, code, "caller record write-back", [&] { write_caller_record(door); });
     guarded(door, code, "console hand-back", [&] { term::remove_door_device(door); });
     guarded(door, code, "activity file removal", [&] { remove_activity_file(door); });

@@ -8,6 +8,7 @@
 #include "bbs/node_files.h"
 #include "bbs/shared_files.h"
 #include "door.h"
+#include "platform/scope_exit.h"
 #include "term/fossil.h"
 #include "term/keys.h"
 #include "term/std_output.h"
@@ -21,18 +22,6 @@ namespace {
 
 constexpr char kWaitForEnter = 1;
 constexpr char kRaCode = 11;
-
-// Clears the display flag however the display ends.
-class ShowingMessages {
- public:
-  explicit ShowingMessages(Door& door) : flag_(door.status.showing_node_messages) { flag_ = true; }
-  ~ShowingMessages() { flag_ = false; }
-  ShowingMessages(const ShowingMessages&) = delete;
-  ShowingMessages& operator=(const ShowingMessages&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -137,7 +126,9 @@ void show_node_messages(Door& door) {
   if (!door.config.multi_line() || door.status.showing_node_messages) return;
   const std::string name = sem_dir(door) + "NODE" + term::int_to_str(door.call.node_number) + ".RA";
   if (!door.fs.exists(name)) return;
-  ShowingMessages showing(door);
+  // The display flag is cleared however the display ends.
+  door.status.showing_node_messages = true;
+  const platform::ScopeExit showing([&door] { door.status.showing_node_messages = false; });
   const std::vector<std::string> lines = message_lines(take_messages(door, name));
   if (lines.empty()) return;
   // Put back under the name senders give it, should it have to be made anew.

@@ -182,6 +182,9 @@ UseronFile read_useron_file(Door& door) {
   platform::RecordReader reader(open.file, UseronRecord::kSize);
   while (reader.next(entry.bytes.data())) file.records.push_back(entry);
   if (reader.failed()) file.error = "a read failed";
+  // Bytes without one whole record are a damaged file, not a line-less one.
+  const auto size = file.records.empty() ? open.file.size() : std::nullopt;
+  if (file.error.empty() && size && *size > 0) file.error = "shorter than one record";
   return file;
 }
 

@@ -54,6 +54,8 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
   door.menu.current_menu_name = menu_from_stack(door);
   bbs::set_activity_text(door, std::string("User is using ") + kVersionText + " - via the menu " +
                                    door.menu.current_menu_name);
+  // Flushed once the menu is drawn, before its first key.
+  door.call.sync_later = true;
   bbs::write_caller_record(door);
 
   if (door.menu.jump_menu_available) door.hot.hot_key_table[pc_key::kAltM] = sysop_jump_menu;
@@ -62,6 +64,7 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
   if (door.menu.current_menu_name.empty()) {
     term::clear_screen(door);
     term::std_writeln(door, "EXITINFO.BBS wasnt found! mission aborted!");
+    bbs::make_written_files_durable(door);
     term::read_key(door);
     show_help_screen(door);
   }

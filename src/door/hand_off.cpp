@@ -62,7 +62,10 @@ bool write_temp_menu(Door& door, const std::vector<RaMenuRecord>& records) {
     bytes.append(reinterpret_cast<const char*>(record.bytes.data()), RaMenuRecord::kSize);
   std::string error;
   const std::string path = temp_menu_path(door);
-  if (door.fs.replace(path, bytes, error)) return true;
+  if (door.fs.replace(path, bytes, error, !door.call.sync_later)) {
+    if (door.call.sync_later) door.call.unsynced_files.push_back(path);
+    return true;
+  }
   term::console_write(door, "tavisel: Unable to write " + path + ": " + error + "\r\n");
   report(door, "Unable to write " + path + ": " + error);
   return false;

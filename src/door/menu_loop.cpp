@@ -1,5 +1,7 @@
 #include "door/menu_loop.h"
 
+#include <algorithm>
+
 #include "bbs/caller_record_io.h"
 #include "bbs/program_end.h"
 #include "bbs/system_log.h"
@@ -15,6 +17,7 @@
 #include "platform/control_chars.h"
 #include "platform/pc_keys.h"
 #include "term/door_device.h"
+#include "term/fossil.h"
 #include "term/keys.h"
 #include "term/show_file.h"
 #include "term/std_output.h"
@@ -143,17 +146,23 @@ void draw_entry(Door& door, const MenuItem& item) {
   write_pipe_coded(door, item.label);
 }
 
+// The text between colour codes goes out in one write. A run that starts
+// with the centring code has its first byte written alone: written a byte at
+// a time, as labels were, it never centred.
 void write_pipe_coded(Door& door, std::string_view text, TextWriter write) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '|') {
-      write(door, text.substr(i, 1));
-      continue;
+  for (size_t i = 0; i < text.size();) {
+    const size_t bar = std::min(text.find('|', i), text.size());
+    std::string_view run = text.substr(i, bar - i);
+    if (run.size() >= 3 && run[0] == '`' && (run[1] == 'C' || run[1] == 'c') && run[2] == ':') {
+      write(door, run.substr(0, 1));
+      run.remove_prefix(1);
     }
-    if (i + 2 >= text.size()) break;
-    if (is_digit(text[i + 1]) && is_digit(text[i + 2]))
-      term::set_foreground(door,
-                           static_cast<uint8_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0')));
-    i += 2;
+    if (!run.empty()) write(door, run);
+    if (bar + 2 >= text.size()) break;
+    if (is_digit(text[bar + 1]) && is_digit(text[bar + 2]))
+      term::set_foreground(
+          door, static_cast<uint8_t>((text[bar + 1] - '0') * 10 + (text[bar + 2] - '0')));
+    i = bar + 3;
   }
 }
 
@@ -234,6 +243,7 @@ void run_menu_loop(Door& door) {
   if (term::show_file(door, model(door).screen_file, "", false) == 1) {
     term::goto_xy(door, 1, 1);
     term::std_writeln(door, " ANSI FILE NOT FOUND!!!!!! ");
+    bbs::make_written_files_durable(door);
     term::read_key(door);
     bbs::end_program(door, 254);
   }
@@ -243,6 +253,11 @@ void run_menu_loop(Door& door) {
   draw_highlight(door, state);
   reset_wave(door);
   if (model(door).is_animated()) start_bar_style(door);
+  // The menu is drawn: it goes to the caller, then what start-up wrote goes
+  // to the disk, before the first key.
+  if (!bar_animated(door)) term::set_foreground(door, 0);
+  term::push_output(door);
+  bbs::make_written_files_durable(door);
 
   for (;;) {
     if (bar_animated(door)) {

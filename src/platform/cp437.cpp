@@ -95,9 +95,58 @@ std::string cp437_to_utf8(std::string_view text, Cp437Controls controls) {
   return out;
 }
 
+bool Utf8Sequence::start(uint8_t lead) {
+  remaining_ = 0;
+  if (lead < 0x80) {
+    code_ = lead;
+    minimum_ = 0;
+  } else if ((lead & 0xE0) == 0xC0) {
+    code_ = lead & 0x1F;
+    minimum_ = 0x80;
+    remaining_ = 1;
+  } else if ((lead & 0xF0) == 0xE0) {
+    code_ = lead & 0x0F;
+    minimum_ = 0x800;
+    remaining_ = 2;
+  } else if ((lead & 0xF8) == 0xF0) {
+    code_ = lead & 0x07;
+    minimum_ = 0x10000;
+    remaining_ = 3;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Utf8Sequence::add(uint8_t byte) {
+  if (remaining_ == 0 || (byte & 0xC0) != 0x80) return false;
+  code_ = (code_ << 6) | (byte & 0x3F);
+  --remaining_;
+  return true;
+}
+
+std::optional<char32_t> Utf8Sequence::value() const {
+  if (remaining_ != 0 || code_ < minimum_ || code_ > 0x10FFFF ||
+      (code_ >= 0xD800 && code_ <= 0xDFFF))
+    return std::nullopt;
+  return code_;
+}
+
+std::optional<char32_t> decode_utf8(std::string_view text, size_t& at) {
+  if (at >= text.size()) return std::nullopt;
+  Utf8Sequence sequence;
+  if (!sequence.start(static_cast<uint8_t>(text[at]))) return std::nullopt;
+  size_t next = at + 1;
+  for (; !sequence.complete(); ++next)
+    if (next >= text.size() || !sequence.add(static_cast<uint8_t>(text[next]))) return std::nullopt;
+  const std::optional<char32_t> c = sequence.value();
+  if (c) at = next;
+  return c;
+}
+
 void Utf8Decoder::finish(std::string& out) {
-  bool valid = code_ >= minimum_ && code_ <= 0x10FFFF && (code_ < 0xD800 || code_ > 0xDFFF);
-  int c = valid ? unicode_to_cp437(code_) : -1;
+  const std::optional<char32_t> code = sequence_.value();
+  int c = code ? unicode_to_cp437(*code) : -1;
   if (c < 0)
     unmapped(out);
   else
@@ -105,33 +154,19 @@ void Utf8Decoder::finish(std::string& out) {
 }
 
 void Utf8Decoder::feed(uint8_t byte, std::string& out) {
-  if (remaining_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      code_ = (code_ << 6) | (byte & 0x3F);
-      if (--remaining_ == 0) finish(out);
+  if (!sequence_.complete()) {
+    if (sequence_.add(byte)) {
+      if (sequence_.complete()) finish(out);
       return;
     }
     // Cut short: the broken character is shown as '?', the byte starts afresh.
-    remaining_ = 0;
+    sequence_.reset();
     unmapped(out);
   }
-  if (byte < 0x80) {
+  if (byte < 0x80)
     out.push_back(static_cast<char>(byte));
-  } else if ((byte & 0xE0) == 0xC0) {
-    code_ = byte & 0x1F;
-    minimum_ = 0x80;
-    remaining_ = 1;
-  } else if ((byte & 0xF0) == 0xE0) {
-    code_ = byte & 0x0F;
-    minimum_ = 0x800;
-    remaining_ = 2;
-  } else if ((byte & 0xF8) == 0xF0) {
-    code_ = byte & 0x07;
-    minimum_ = 0x10000;
-    remaining_ = 3;
-  } else {
+  else if (!sequence_.start(byte))
     unmapped(out);  // stray continuation byte or invalid lead
-  }
 }
 
 }  // namespace platform

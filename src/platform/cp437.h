@@ -1,6 +1,7 @@
 #pragma once
 // Code page 437, the PC character set, to and from Unicode.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,31 @@ void append_utf8(std::string& out, char32_t u);
 
 std::string cp437_to_utf8(std::string_view text, Cp437Controls controls = Cp437Controls::glyphs);
 
+// One UTF-8 character read a byte at a time: its lead byte, then as many
+// continuation bytes as the lead announces.
+class Utf8Sequence {
+ public:
+  // Starts a character; false for a byte that cannot lead one (a
+  // continuation byte, 0xF8-0xFF). An ASCII byte is a whole character.
+  bool start(uint8_t lead);
+  // Adds a continuation byte; false for a byte that is none.
+  bool add(uint8_t byte);
+  bool complete() const { return remaining_ == 0; }
+  // The complete character, when UTF-8 allows it: no overlong form, no
+  // surrogate, nothing above U+10FFFF.
+  std::optional<char32_t> value() const;
+  void reset() { remaining_ = 0; }
+
+ private:
+  char32_t code_ = 0;
+  char32_t minimum_ = 0;  // smallest value the sequence's length may encode
+  int remaining_ = 0;     // continuation bytes still expected
+};
+
+// The UTF-8 character at text[at], moving at past it; nullopt (at unmoved)
+// when the bytes there are not one.
+std::optional<char32_t> decode_utf8(std::string_view text, size_t& at);
+
 // UTF-8 to CP437, byte by byte: a character may be split across any number of
 // feeds. Characters with no CP437 form and malformed sequences become '?', or
 // nothing at all where a '?' would be read as a key of its own.
@@ -36,8 +62,8 @@ class Utf8Decoder {
     for (char c : bytes) feed(static_cast<uint8_t>(c), out);
   }
   // True while a character is only partly read.
-  bool pending() const { return remaining_ > 0; }
-  void reset() { remaining_ = 0; }
+  bool pending() const { return !sequence_.complete(); }
+  void reset() { sequence_.reset(); }
 
  private:
   void finish(std::string& out);
@@ -45,9 +71,7 @@ class Utf8Decoder {
     if (unmapped_ == Unmapped::question_mark) out.push_back('?');
   }
   Unmapped unmapped_;
-  char32_t code_ = 0;
-  char32_t minimum_ = 0;  // smallest value the sequence's length may encode
-  int remaining_ = 0;     // continuation bytes still expected
+  Utf8Sequence sequence_;
 };
 
 }  // namespace platform

@@ -99,7 +99,12 @@ class DosFs {
   // flushed, renamed over the old one and the directory flushed, so a reader
   // finds the old file or the new one, never a part. On any failure the old
   // file is left as it was and error says why.
-  bool replace(std::string_view dos_path, std::string_view data, std::string& error) const;
+  // With sync_now false the data is put in place unflushed; make_durable
+  // flushes it later.
+  bool replace(std::string_view dos_path, std::string_view data, std::string& error,
+               bool sync_now = true) const;
+  // Flushes a file written earlier, and its directory, to the disk.
+  bool make_durable(std::string_view dos_path, std::string& error) const;
   bool exists(std::string_view dos_path) const;
   bool remove(std::string_view dos_path) const;
   // Names (not paths) of the files in the pattern's directory that match its
@@ -115,7 +120,17 @@ class DosFs {
   bool change_dir(std::string_view dos_path) const;
 
  private:
+  // The entry of dir that is name without regard to case; empty when none.
+  std::string find_case_insensitive(const std::string& dir, const std::string& name) const;
+
   std::map<char, std::string> drives_;
+  // Directory listings read for case-blind lookups, each kept while the
+  // directory is unchanged (same file, same modification time).
+  struct Listing {
+    uint64_t dev = 0, ino = 0, mtime_ns = 0;
+    std::vector<std::string> names;
+  };
+  mutable std::map<std::string, Listing> listings_;
 };
 
 // True when name matches the DOS wildcard pattern (* and ?), ignoring case.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door.h"
+#include "platform/scope_exit.h"
 #include "term/avatar.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
@@ -118,10 +119,7 @@ bool avatar_run_control(Door& door, std::span<const uint8_t> cmd) {
     // their output would grow without bound (or never end).
     if (e.repeat_depth >= kRepeatNesting) return false;
     ++e.repeat_depth;
-    struct Leave {
-      int& depth;
-      ~Leave() { --depth; }
-    } leave{e.repeat_depth};
+    const platform::ScopeExit leave([&e] { --e.repeat_depth; });
     for (int i = 0; i < cmd[3 + n]; ++i) echo_write_through_device(door, pattern);
     return false;
   }

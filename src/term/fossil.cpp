@@ -40,6 +40,10 @@ void fossil_open(Door& door) {
   bbs::end_program(door, 0);
 }
 
+void push_output(Door& door) {
+  if (auto* link = open_link(door)) link->flush();
+}
+
 void fossil_close(Door& door) {
   if (auto* link = open_link(door)) link->close();
 }

@@ -39,6 +39,8 @@ bool remote_key_waiting(Door& door);
 bool carrier_detected(Door& door);
 // Waits, at most kDrainLimitMs, while carrier is present and output is unsent.
 void wait_output_drained(Door& door);
+// Hands what is queued for the caller to the line now, without waiting.
+void push_output(Door& door);
 // Throws unsent output away, then sends a break when the modem wants one.
 void purge_output(Door& door);
 void set_dtr(Door& door, bool on);

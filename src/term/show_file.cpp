@@ -6,6 +6,7 @@
 #include "bbs/language.h"
 #include "bbs/program_end.h"
 #include "door.h"
+#include "platform/scope_exit.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
 #include "term/idle_wait.h"
@@ -248,11 +249,8 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
   DisplayState& ds = door.display;
   // A file that names itself (or a ring of files) would nest without end.
   if (ds.depth >= kNestLimit) return kShowNotFound;
-  struct Depth {
-    int& depth;
-    explicit Depth(int& d) : depth(d) { ++depth; }
-    ~Depth() { --depth; }
-  } depth(ds.depth);
+  ++ds.depth;
+  const platform::ScopeExit depth([&ds] { --ds.depth; });
   const bool nested = ds.display_running;
   ds.display_running = true;
   ds.display_more = more;

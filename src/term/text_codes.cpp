@@ -6,6 +6,7 @@
 
 #include "bbs/language.h"
 #include "door.h"
+#include "platform/scope_exit.h"
 #include "term/fossil.h"
 #include "term/keys.h"
 #include "term/std_output.h"
@@ -158,10 +159,7 @@ std::string show_prompt(Door& door, int n) {
   if (door.codes.showing_prompt) return {};
   const std::string text = bbs::prompt_text(door, n);
   door.codes.showing_prompt = true;
-  struct Done {
-    Door& door;
-    ~Done() { door.codes.showing_prompt = false; }
-  } done{door};
+  const platform::ScopeExit done([&door] { door.codes.showing_prompt = false; });
   std_write(door, text);
   return {};
 }

@@ -15,7 +15,10 @@ using Tone = fakes::FakeSpeaker::Tone;
 
 class AnsiMusic : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { fresh_door(); }
+
+  // A new door as every test starts with; the cases of a table each take one.
+  void fresh_door() {
     t_ = support::make_started_door();
     auto speaker = std::make_unique<fakes::FakeSpeaker>(*t_->clock);
     speaker_ = speaker.get();
@@ -94,7 +97,7 @@ TEST_F(AnsiMusic, NotesLengthsTempoAndStyle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    fresh_door();
     EXPECT_EQ(play(c.texts), c.notes);
     EXPECT_FALSE(speaker_->sounding);
     EXPECT_EQ(lead_in_, 0u);
@@ -114,7 +117,7 @@ TEST_F(AnsiMusic, Rests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    fresh_door();
     EXPECT_TRUE(play({c.text}).empty());
     EXPECT_EQ(lead_in_, c.time);
   }
@@ -125,7 +128,7 @@ TEST_F(AnsiMusic, KeysDoNotCutATuneShortButAHangUpDoes) {
   EXPECT_EQ(play({"L4CD"}).size(), 2u);
   EXPECT_EQ(now(), 2u * 499);
 
-  SetUp();
+  fresh_door();
   bool hung_up = false;
   door().dev.hangup_requested = [&] { return hung_up; };
   speaker_->tones.clear();

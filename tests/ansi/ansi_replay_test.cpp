@@ -16,7 +16,10 @@ using platform::TextScreen;
 
 class AnsiReplay : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { fresh_door(); }
+
+  // A new door as every test starts with; the cases of a table each take one.
+  void fresh_door() {
     t_ = support::make_started_door();
     auto speaker = std::make_unique<fakes::FakeSpeaker>(*t_->clock);
     speaker_ = speaker.get();
@@ -159,7 +162,7 @@ TEST_F(AnsiReplay, Lines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    fresh_door();
     uint16_t fg = 7, bg = 1;
     ansi::ansi_replay(door(), c.line, fg, bg);
     EXPECT_EQ(fg, c.foreground);

@@ -8,6 +8,7 @@
 
 #include "door.h"
 #include "support/bbs_fixture.h"
+#include "support/exitinfo_offsets.h"
 
 namespace {
 
@@ -141,13 +142,13 @@ TEST_F(CallerRecordTest, RoundTripCarriesEveryOtherByteAndKeepsExtraBytes) {
   const std::string after = file();
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {
-    bool time_limit = i == 1293 || i == 1294;
+    bool time_limit = i == support::exitinfo::kTimeLimit || i == support::exitinfo::kTimeLimit + 1;
     bool creation = i >= 1307 && i < 1313;
     if (!time_limit && !creation) {
       EXPECT_EQ(after[i], before[i]) << "byte " << i;
     }
   }
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 12);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 12);
   EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "14:30");
   EXPECT_EQ(after.substr(2364, 4), "TAIL");
 }
@@ -187,6 +188,29 @@ TEST_F(CallerRecordTest, TimeOfCreationIsThatOfTheLastWrite) {
   EXPECT_EQ(door().record.time_of_creation(), "15:31");
 }
 
+TEST_F(CallerRecordTest, AFlushPutOffWritesAtOnceAndFlushesLaterOrFails) {
+  load();
+  door().call.sync_later = true;
+  door().record.set_time_limit(99);
+  bbs::write_caller_record(door());
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 99);  // there for RA already
+  EXPECT_EQ(end_code([&] { bbs::make_written_files_durable(door()); }), -1);
+  EXPECT_TRUE(door().call.unsynced_files.empty());
+  EXPECT_FALSE(door().call.sync_later);
+
+  // A record that cannot be flushed is a failed write; while ending, the
+  // write-back that follows is left to report it.
+  door().call.sync_later = true;
+  bbs::write_caller_record(door());
+  std::filesystem::remove(tree.exitinfo_path());
+  EXPECT_EQ(end_code([&] { bbs::make_written_files_durable(door(), true); }), -1);
+  EXPECT_EQ(console(), "");
+  door().call.sync_later = true;
+  door().call.unsynced_files = {door().call.exitinfo_path};
+  EXPECT_EQ(end_code([&] { bbs::make_written_files_durable(door()); }), 0);
+  expect_write_failure_reported("C:\\NODE1\\EXITINFO.BBS");
+}
+
 TEST_F(CallerRecordTest, WriteBeforeAnyReadEndsTheProgramWritingNothing) {
   write_tree();
   door().call.exitinfo_path = tree.exitinfo_path();
@@ -208,6 +232,12 @@ TEST_F(CallerRecordTest, WriteToALockedFileFailsAndLeavesItAsItWas) {
   expect_write_failure_reported("C:\\NODE1\\EXITINFO.BBS");
   EXPECT_EQ(file(), before);
   EXPECT_FALSE(door().call.exitinfo_written);
+  // The exit sequence tries again: the sysop is told once.
+  EXPECT_EQ(end_code([&] { bbs::write_caller_record(door()); }), 0);
+  const std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
+  EXPECT_EQ(log.find("Unable to write", log.find("Unable to write") + 1), std::string::npos) << log;
+  const std::string out = console();
+  EXPECT_EQ(out.find("tavisel: Unable", out.find("tavisel: Unable") + 1), std::string::npos) << out;
 }
 
 TEST_F(CallerRecordTest, AMissingFileIsNotCreated) {

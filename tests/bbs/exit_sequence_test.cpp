@@ -6,6 +6,7 @@
 #include "bbs/start_up.h"
 #include "door.h"
 #include "support/bbs_fixture.h"
+#include "support/exitinfo_offsets.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ TEST_F(ExitSequenceTest, WritesTheRecordBackWithTheCurrentStatusPage) {
   door().record.set_time_limit(17);
   td_->clock->advance_ms(5 * 60 * 1000);
   EXPECT_EQ(bbs::door_exit_sequence(door(), 0, nullptr), 0);
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 17);
-  EXPECT_EQ(RaTree::read_u8(tree.exitinfo_path(), 2263), 3);  // not the blank page 10
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 17);
+  EXPECT_EQ(RaTree::read_u8(tree.exitinfo_path(), support::exitinfo::kStatusLine),
+            3);  // not the blank page 10
   EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "14:35");
   EXPECT_TRUE(door().call.exitinfo_written);
   EXPECT_FALSE(door().device.installed);
@@ -83,7 +85,7 @@ TEST_F(ExitSequenceTest, RunTimeErrorStillWritesTheRecordBack) {
   door().record.set_time_limit(5);
   platform::RunTimeError error{100, 100};
   EXPECT_EQ(bbs::door_exit_sequence(door(), 100, &error), 100);
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 5);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 5);
   EXPECT_NE(RaTree::read(tree.ra_dir() + "RA.LOG")
                 .find(" Runtime error 100 at 0000:0064 within door, back to the BBS.\r\n"),
             std::string::npos);

@@ -275,7 +275,7 @@ TEST_F(HotKeysTest, DosShellRunsTheCommandProcessorOnTheConsole) {
   d().link.sysop_only = true;
   d().screen.put(10, 5, {'Q', 0x1E});
   runner_->during_run = [&](const platform::ProcessSpec&) {
-    EXPECT_EQ(row_text(5, 10, 1), " ");  // the local screen was cleared for the shell
+    EXPECT_EQ(row_text(5, 10, 10), " ");  // the local screen was cleared for the shell
     EXPECT_TRUE(d().call.time_frozen);
     EXPECT_EQ(kb.suspended, 1);
     EXPECT_EQ(v.suspended, 1);

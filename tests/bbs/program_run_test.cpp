@@ -12,6 +12,7 @@
 #include "platform/linux/fd_link.h"
 #include "platform/linux/fork_runner.h"
 #include "support/call_fixture.h"
+#include "support/exitinfo_offsets.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 
@@ -119,11 +120,11 @@ TEST_F(ProgramRunTest, TheRecordGoesOutBeforeAndComesBackAfter) {
   d().record.set_time_limit(33);
   d().record.set_wants_chat(true);
   runner_->during_run = [&](const platform::ProcessSpec& child) {
-    EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 33);
+    EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 33);
     EXPECT_TRUE(d().call.time_frozen);
     EXPECT_EQ(child.cwd, tree.start_dir());
-    poke_u16(tree.exitinfo_path(), 1293, 77);
-    poke_u16(tree.exitinfo_path(), 691, 250);
+    poke_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit, 77);
+    poke_u16(tree.exitinfo_path(), support::exitinfo::kSecurity, 250);
   };
   bbs::run_program(d(), "tool *#");
   EXPECT_EQ(d().record.time_limit(), 77);
@@ -206,7 +207,7 @@ TEST_F(ProgramRunTest, ATextCodeCommandRunsThroughTheRunner) {
   start(9600);
   d().screen.put(5, 3, {'Z', 0x1E});
   td_->link->sent.clear();
-  runner_->during_run = [&](const platform::ProcessSpec&) { EXPECT_EQ(row_text(3, 5, 1), " "); };
+  runner_->during_run = [&](const platform::ProcessSpec&) { EXPECT_EQ(row_text(3, 5, 5), " "); };
   term::std_write(d(),
                   "\x18"
                   "bulletin *N *F|");
@@ -242,7 +243,7 @@ TEST_F(ProgramRunTest, AHangUpDuringTheRunLosesNothing) {
   bool signalled = false;
   d().dev.hangup_requested = [&] { return signalled; };
   runner_->during_run = [&](const platform::ProcessSpec&) {
-    poke_u16(tree.exitinfo_path(), 1293, 91);
+    poke_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit, 91);
     signalled = true;
   };
   int code = end_code([&] {
@@ -251,7 +252,7 @@ TEST_F(ProgramRunTest, AHangUpDuringTheRunLosesNothing) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(bbs::door_exit_sequence(d(), code, nullptr), 0);
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 91);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 91);
   EXPECT_NE(log().find("Carrier lost."), std::string::npos);
 }
 

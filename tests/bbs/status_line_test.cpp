@@ -5,15 +5,17 @@
 #include <string>
 
 #include "door.h"
+#include "support/exitinfo_offsets.h"
 #include "support/language_files.h"
 #include "support/node_fixtures.h"
+#include "support/screen_text.h"
 #include "support/temp_dir.h"
 #include "support/test_door.h"
 
 namespace {
 
+using support::row_text;
 using support::node::row_attribute;
-using support::node::screen_row;
 
 constexpr int kStatus = 0x1F;     // white on blue
 constexpr int kHighlight = 0xCE;  // yellow on red, blinking
@@ -41,7 +43,7 @@ class StatusLineTest : public ::testing::Test {
     door().call.avatar_mode = true;
   }
   Door& door() { return **t_; }
-  std::string row(int r) { return trimmed(screen_row(door().screen, r)); }
+  std::string row(int r) { return trimmed(row_text(door().screen, r)); }
   void page_stat(std::string_view text) {
     support::write_file(tmp_.path() / "RA/PAGESTAT.RA", text);
   }
@@ -106,21 +108,21 @@ TEST_F(StatusLineTest, PageOneMarksTheCallersState) {
       {"long name, city and speed are cut before [EMSI] and the paging field",
        [](support::ExitInfoImage& r, Door& d) {
          r.user_name("Bartholomeus van Oosterhout-Vermeul").location("Hoogezand-Sappemeer");
-         r.u8(1973, 1);  // emsi_login
+         r.u8(support::exitinfo::kEmsiLogin, 1);
          d.call.node_number = 123;
        },
        "Bartholomeus van Oosterhout-Vermeul of Hoogezand-S [EMSI] [PAGE ON]  [Line:123]",
        "Security: 250   Time: 42 mins              [ANSI] [AVT]              [F9]=Help"},
       {"an empty error-free text still gives the slash; RIP wins over ANSI and AVATAR",
        [](support::ExitInfoImage& r, Door& d) {
-         r.u8(2276, 1);  // rip_mode
+         r.rip_mode(true);
          d.modem.bytes[843] = 0;
        },
        "Piet Pieters of Groningen at 14400/ bps                   [PAGE ON]  [Line: 3]",
        "Security: 250   Time: 42 mins              [RIP]                     [F9]=Help"},
       {"an error-free text with its own slash; sysop next; ANSI alone",
        [](support::ExitInfoImage& r, Door& d) {
-         r.u8(1972, 1);  // sysop_next
+         r.u8(support::exitinfo::kSysopNext, 1);
          support::node::load(d.modem.bytes, support::ModemImage().error_free_text("/MNP").bytes);
          d.call.avatar_mode = false;
        },
@@ -128,7 +130,7 @@ TEST_F(StatusLineTest, PageOneMarksTheCallersState) {
        "Security: 250   Time: 42 mins         [SN] [ANSI]                    [F9]=Help"},
       {"no error correction, a plain terminal, a high security level",
        [](support::ExitInfoImage& r, Door& d) {
-         r.u8(1971, 0).security(65535).time_limit(1000);
+         r.u8(support::exitinfo::kErrorFreeConnect, 0).security(65535).time_limit(1000);
          d.call.ansi_mode = d.call.avatar_mode = false;
        },
        "Piet Pieters of Groningen at 14400 bps                    [PAGE ON]  [Line: 3]",
@@ -145,7 +147,7 @@ TEST_F(StatusLineTest, PageOneMarksTheCallersState) {
     bbs::redraw_status_page(door(), 1);
     EXPECT_EQ(row(24), c.upper);
     EXPECT_EQ(row(25), c.lower);
-    EXPECT_EQ(screen_row(door().screen, 24).find("[Line:"), 69u);
+    EXPECT_EQ(row_text(door().screen, 24).find("[Line:"), 69u);
   }
 }
 
@@ -164,32 +166,32 @@ TEST_F(StatusLineTest, PageOneShowsWhetherTheCallerMayPageNow) {
     SCOPED_TRACE(c.page_stat);
     page_stat(c.page_stat);
     bbs::redraw_status_page(door(), 1);
-    EXPECT_EQ(screen_row(door().screen, 24).substr(58, 10).find(c.expected), 0u);
+    EXPECT_EQ(row_text(door().screen, 24).substr(58, 10).find(c.expected), 0u);
   }
   // Outside Tuesday's hours the configured period says no.
   page_stat("1\r\n");
   t_->clock->set_time({2026, 12, 22, 23, 30, 0, 0, 2});
   bbs::redraw_status_page(door(), 1);
-  EXPECT_EQ(screen_row(door().screen, 24).substr(58, 10), "[PAGE OFF]");
+  EXPECT_EQ(row_text(door().screen, 24).substr(58, 10), "[PAGE OFF]");
 }
 
 TEST_F(StatusLineTest, WantsChatIsHighlightedOverColumns57To68) {
   caller_.wants_chat(true);
   reload();
   bbs::show_status_page(door(), 1);
-  EXPECT_EQ(screen_row(door().screen, 25).substr(56, 12), "[WANTS CHAT]");
+  EXPECT_EQ(row_text(door().screen, 25).substr(56, 12), "[WANTS CHAT]");
   EXPECT_EQ(row_attribute(door().screen, 25, 57, 68), kHighlight);
   EXPECT_EQ(row_attribute(door().screen, 25, 1, 56), kStatus);
   EXPECT_EQ(row_attribute(door().screen, 25, 69, 80), kStatus);
 }
 
 TEST_F(StatusLineTest, PageSevenSplitsTheEmsiSoftwareAtItsLastBlank) {
-  caller_.u8(1973, 1);
+  caller_.u8(support::exitinfo::kEmsiLogin, 1);
   reload();
   bbs::show_status_page(door(), 7);
   EXPECT_EQ(row(24), "EMSI software: Terminate");
   EXPECT_EQ(row(25), std::string("Version: 5.00") + std::string(59, ' ') + "ZMO,HYD");
-  EXPECT_EQ(screen_row(door().screen, 25).substr(72, 7), "ZMO,HYD");  // ends at column 79
+  EXPECT_EQ(row_text(door().screen, 25).substr(72, 7), "ZMO,HYD");  // ends at column 79
 
   caller_.str(2138, "Frontier").str(2097, "");
   reload();

@@ -11,6 +11,7 @@
 #include "door/menu_door_state.h"
 #include "fakes/recording_view.h"
 #include "support/door_files.h"
+#include "support/screen_text.h"
 #include "support/setup_fixtures.h"
 #include "support/started_door.h"
 
@@ -50,7 +51,10 @@ struct Anim {
 
 class BarStyles : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { fresh_door(); }
+
+  // A new door as every test starts with; the cases of a table each take one.
+  void fresh_door() {
     t_ = support::make_started_door();
     door().menu.home_directory = dir_.path();
     door().menu.model.menu_name = "MAIN";
@@ -78,7 +82,7 @@ class BarStyles : public ::testing::Test {
   std::vector<std::string> row_shots(int row, int first, int last) {
     std::vector<std::string> out;
     for (const auto& shot : view_->shots) {
-      std::string text = fakes::row_text(shot.screen, row, first, last);
+      std::string text = support::row_text(shot.screen, row, first, last);
       if (out.empty() || out.back() != text) out.push_back(text);
     }
     return out;
@@ -198,7 +202,7 @@ TEST_F(BarStyles, MarqueeThrowsAwayKeysTypedBeforeAndStopsAtOneTypedDuring) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    fresh_door();
     start(Anim("MAIN", 0).area(10, 19, 5).lines({"HELLO"}));
     const uint64_t began = now();
     t_->link->arrive("x", began);  // typed while the loop was busy
@@ -246,7 +250,7 @@ TEST_F(Wave, ShadesRunTwoBehindTheLeadingPlace) {
   door::wave_frame(door(), 20, 8, "|12ABCDEFGHIJ");
   // The fifth frame: the wave at 5, white at 3.
   const platform::TextScreen& s = view_->shots.at(4).screen;
-  EXPECT_EQ(fakes::row_text(s, 8, 20, 29), "ABCDEFGHIJ") << "colour codes are not shown";
+  EXPECT_EQ(support::row_text(s, 8, 20, 29), "ABCDEFGHIJ") << "colour codes are not shown";
   const uint8_t shades[] = {8, 7, 15, 7, 8, 14, 14};
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
@@ -297,7 +301,7 @@ TEST_F(BarStyles, PulseGoesOnAcrossEntries) {
   for (int i = 0; i < 10; ++i) {
     const int row = 5 + i % 2;  // the bar moves every frame: the pulse is not restarted
     door::pulse_frame(door(), 10, row, "|15Mail");
-    EXPECT_EQ(fakes::row_text(door().screen, row, 10, 13), "Mail");
+    EXPECT_EQ(support::row_text(door().screen, row, 10, 13), "Mail");
     colours.push_back(door().screen.at(10, row).attr);
   }
   // Phase 0 keeps the colour in force; then 1-7 over and over.
@@ -333,7 +337,7 @@ TEST_F(AnsiAnimation, LinesTakeTurnsAtOnePlaceWithTheirColoursCarried) {
   const uint64_t began = now();
   for (int i = 0; i < 6; ++i) {
     door::ansi_animation_frame(door(), 30, 12);
-    shown.push_back(fakes::row_text(door().screen, 12, 30, 31));
+    shown.push_back(support::row_text(door().screen, 12, 30, 31));
     carried.push_back(bars().frame_foreground);
     EXPECT_EQ(bars().frame_background, 0);
     EXPECT_EQ(door().screen.cursor_column(), 30);
@@ -355,7 +359,7 @@ TEST_F(AnsiAnimation, TheNameAsStoredComesFirst) {
   std::ofstream(stored + "FIRST.ANS") << "stored\r\n";
   animation(stored + "FIRST.ANS", "", false);
   door::ansi_animation_frame(door(), 30, 12);
-  EXPECT_EQ(fakes::row_text(door().screen, 12, 30, 35), "stored");
+  EXPECT_EQ(support::row_text(door().screen, 12, 30, 35), "stored");
 }
 
 TEST_F(AnsiAnimation, AMissingFileShowsEmptyLinesAtTheSamePace) {

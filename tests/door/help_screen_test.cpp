@@ -8,19 +8,13 @@
 #include "door.h"
 #include "support/bbs_fixture.h"
 #include "support/call_fixture.h"
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr uint32_t kMinute = platform::kTicksPerMinute;
-
-std::string row_text(const Door& door, int row, int from, int n) {
-  std::string text;
-  for (int c = from; c < from + n; ++c)
-    text.push_back(static_cast<char>(door.screen.at(c, row).ch));
-  return text;
-}
 
 long bells_sent(const support::TestDoor& td) {
   return std::count(td.link->sent.begin(), td.link->sent.end(), '\a');
@@ -43,15 +37,16 @@ TEST(TimeWarning, BoxesAtTwoOneAndZeroMinutesAndNothingAtThree) {
     auto td = support::make_started_door();
     door::time_warning(**td, c.minutes);
     if (*c.row3 == 0) {
-      EXPECT_EQ(row_text(**td, 1, 25, 31), std::string(31, ' '));
+      EXPECT_EQ(support::row_text((*td)->screen, 1, 25, 55), std::string(31, ' '));
       EXPECT_TRUE(td->link->sent.empty());
       continue;
     }
-    EXPECT_EQ(row_text(**td, 1, 25, 31),
+    EXPECT_EQ(support::row_text((*td)->screen, 1, 25, 55),
               "\xD5" + std::string(11, '\xCD') + "WARNING" + std::string(11, '\xCD') + "\xB8");
-    EXPECT_EQ(row_text(**td, 2, 25, 31), "\xB3" + std::string(29, ' ') + "\xB3");
-    EXPECT_EQ(row_text(**td, 3, 26, 29), c.row3);
-    EXPECT_EQ(row_text(**td, 5, 25, 31), "\xD4" + std::string(29, '\xCD') + "\xBE");
+    EXPECT_EQ(support::row_text((*td)->screen, 2, 25, 55), "\xB3" + std::string(29, ' ') + "\xB3");
+    EXPECT_EQ(support::row_text((*td)->screen, 3, 26, 54), c.row3);
+    EXPECT_EQ(support::row_text((*td)->screen, 5, 25, 55),
+              "\xD4" + std::string(29, '\xCD') + "\xBE");
     EXPECT_EQ((*td)->screen.at(25, 1).attr, 0x19);  // light blue on blue
     EXPECT_EQ(bells_sent(*td), c.bells);
     EXPECT_EQ((*td)->screen.attribute, 0x0F);  // white on black afterwards
@@ -71,10 +66,10 @@ TEST_F(TimeWarningCall, AsTheCallWatchsHandlerItWarnsAndSaysGoodbye) {
     pass_ticks(kMinute);
     bbs::call_watch_step(door());
   }
-  EXPECT_EQ(row_text(3, 31, 16), std::string(16, ' '));  // 3 left: nothing
+  EXPECT_EQ(row_text(3, 31, 46), std::string(16, ' '));  // 3 left: nothing
   pass_ticks(kMinute);
   bbs::call_watch_step(door());
-  EXPECT_EQ(row_text(3, 31, 16), "Time Left: 2 Min");
+  EXPECT_EQ(row_text(3, 31, 46), "Time Left: 2 Min");
   EXPECT_NE(sent().find("Time Left: 2 Mins\a"), std::string::npos);
   pass_ticks(kMinute);
   bbs::call_watch_step(door());
@@ -88,14 +83,14 @@ TEST(SweepText, EndsInDarkGreyAndAWaitingKeyHurriesItUnread) {
   auto td = support::make_started_door();
   uint64_t start = td->clock->monotonic_ms();
   door::sweep_text(**td, 5, 5, "Hello");
-  EXPECT_EQ(row_text(**td, 5, 5, 5), "Hello");
+  EXPECT_EQ(support::row_text((*td)->screen, 5, 5, 9), "Hello");
   for (int c = 5; c < 10; ++c) EXPECT_EQ((*td)->screen.at(c, 5).attr & 0x0F, 8) << c;
   EXPECT_GE(td->clock->monotonic_ms() - start, 8u * 30u - 10u);  // eight pauses
 
   td->keyboard->type("k");
   start = td->clock->monotonic_ms();
   door::sweep_text(**td, 5, 6, "A longer line of text");
-  EXPECT_EQ(row_text(**td, 6, 5, 21), "A longer line of text");
+  EXPECT_EQ(support::row_text((*td)->screen, 6, 5, 25), "A longer line of text");
   EXPECT_EQ(td->clock->monotonic_ms(), start);
   EXPECT_EQ((*td)->keys.local_keys, "k");
 }
@@ -111,9 +106,9 @@ TEST(WalkingFigure, WalksUntilAKeyWhichItLeavesWaiting) {
   EXPECT_NE(sent.find("<"), std::string::npos);   // arms down on rows 10-14
   EXPECT_NE(sent.find("/I"), std::string::npos);
   // After 24 rows at column 1 it walks at column 77; nothing is left standing.
-  EXPECT_EQ(row_text(**td, 2, 77, 3), "   ");
-  EXPECT_EQ(row_text(**td, 3, 77, 3), "   ");
-  EXPECT_EQ(row_text(**td, 1, 1, 3), "   ");
+  EXPECT_EQ(support::row_text((*td)->screen, 2, 77, 79), "   ");
+  EXPECT_EQ(support::row_text((*td)->screen, 3, 77, 79), "   ");
+  EXPECT_EQ(support::row_text((*td)->screen, 1, 1, 3), "   ");
 }
 
 // Records the palettes the view was shown.
@@ -121,10 +116,8 @@ class PaletteView : public platform::ConsoleView {
  public:
   void render(const platform::TextScreen& screen) override {
     shown.push_back(screen.rgb_palette);
-    std::string row5, row11, row15;
-    for (int c = 1; c <= 80; ++c) row5.push_back(static_cast<char>(screen.at(c, 5).ch));
-    for (int c = 1; c <= 80; ++c) row11.push_back(static_cast<char>(screen.at(c, 11).ch));
-    for (int c = 1; c <= 80; ++c) row15.push_back(static_cast<char>(screen.at(c, 15).ch));
+    const std::string row5 = support::row_text(screen, 5), row11 = support::row_text(screen, 11),
+                      row15 = support::row_text(screen, 15);
     title_seen |= screen.at(1, 1).ch == 201 && row5.find("\xDB\xDB\xDB") != std::string::npos &&
                   row15.find("version 3.60") != std::string::npos;
     keys_seen |=

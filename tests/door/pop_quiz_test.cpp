@@ -9,6 +9,7 @@
 #include "door/menu_door_state.h"
 #include "support/bbs_fixture.h"
 #include "support/door_files.h"
+#include "support/screen_text.h"
 #include "support/setup_fixtures.h"
 #include "support/started_door.h"
 
@@ -24,7 +25,10 @@ const QuizFields kQuestion{"What colour has the sky on a clear day, seen from th
 
 class PopQuizTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { fresh_door(); }
+
+  // A new door as every test starts with; the cases of a table each take one.
+  void fresh_door() {
     td_ = support::make_started_door();
     door().menu.home_directory = dir_.path();
   }
@@ -34,11 +38,8 @@ class PopQuizTest : public ::testing::Test {
     dir_.write("POPQUIZ.DAT", file);
   }
   Door& door() { return **td_; }
-  std::string row_text(int row, int from, int n) const {
-    std::string text;
-    for (int c = from; c < from + n; ++c)
-      text.push_back(static_cast<char>(td_->door->screen.at(c, row).ch));
-    return text;
+  std::string row_text(int row, int first, int last) const {
+    return support::row_text(td_->door->screen, row, first, last);
   }
   // -1 when the quiz returned, else the exit code.
   int quiz() {
@@ -70,13 +71,14 @@ TEST_F(PopQuizTest, RightAndWrongAnswersOnBothKindsOfCall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.local ? "local " : "remote ") + "'" + c.keys + "'");
-    SetUp();
+    fresh_door();
     write_quiz({kQuestion});
     door().call.local_mode = c.local;
     if (!c.keys.empty()) td_->keyboard->type(c.keys, now() + 1000);
     EXPECT_EQ(quiz(), c.end);
     const int column = c.end == -1 ? 30 : 20;
-    EXPECT_EQ(row_text(18, column, static_cast<int>(std::string(c.said).size())), c.said);
+    EXPECT_EQ(row_text(18, column, column + static_cast<int>(std::string(c.said).size()) - 1),
+              c.said);
     EXPECT_EQ(!td_->link->dtr.empty() && !td_->link->dtr.back(), c.dtr_dropped);
   }
 }
@@ -85,11 +87,11 @@ TEST_F(PopQuizTest, TheQuestionAndItsAnswersAreShown) {
   write_quiz({kQuestion});
   td_->keyboard->type("2", 1000);
   quiz();
-  EXPECT_EQ(row_text(7, 11, 46), "             Welcome to Tavisels POP QUIZ     ");
-  EXPECT_EQ(row_text(10, 11, 59), "Question: What colour has the sky on a clear day, seen from");
-  EXPECT_EQ(row_text(11, 11, 31), "          the ground at noon?  ");
-  EXPECT_EQ(row_text(14, 11, 8), "(2) Blue");
-  EXPECT_EQ(row_text(18, 11, 8), "Choice:2");
+  EXPECT_EQ(row_text(7, 11, 56), "             Welcome to Tavisels POP QUIZ     ");
+  EXPECT_EQ(row_text(10, 11, 69), "Question: What colour has the sky on a clear day, seen from");
+  EXPECT_EQ(row_text(11, 11, 41), "          the ground at noon?  ");
+  EXPECT_EQ(row_text(14, 11, 18), "(2) Blue");
+  EXPECT_EQ(row_text(18, 11, 18), "Choice:2");
   EXPECT_EQ(td_->link->sent.find("(4) Yellow") != std::string::npos, true);
 }
 
@@ -101,7 +103,7 @@ TEST_F(PopQuizTest, OnlyTheDigitsOneToFourAnswerAndEarlierKeysAreThrownAway) {
   td_->keyboard->type("\r", 3500);
   td_->keyboard->type("2", 4500);
   EXPECT_EQ(quiz(), -1);
-  EXPECT_EQ(row_text(18, 18, 2), "2 ");
+  EXPECT_EQ(row_text(18, 18, 19), "2 ");
   // The countdown went on: four bells for the four seconds.
   EXPECT_EQ(bells(), 4);
 }
@@ -111,7 +113,7 @@ TEST_F(PopQuizTest, ARightAnswerByteOutsideOneToFourMakesEveryAnswerWrong) {
   q.right_answer = 7;
   for (char answer : {'1', '2', '3', '4'}) {
     SCOPED_TRACE(answer);
-    SetUp();
+    fresh_door();
     write_quiz({q});
     td_->keyboard->type(std::string(1, answer), 100);
     EXPECT_EQ(quiz(), 0);
@@ -127,22 +129,22 @@ TEST_F(PopQuizTest, TheCountdownFallsOnceASecond) {
   const Case cases[] = {{500, "  ", 0}, {1500, "19", 1}, {10500, "10", 10}, {19900, "1 ", 19}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key_at);
-    SetUp();
+    fresh_door();
     td_->keyboard->type("k", now() + c.key_at);
     door::QuizCountdown countdown;
     countdown.started = now();
     auto key = door::countdown_key_wait(door(), countdown);
     ASSERT_TRUE(key);
     EXPECT_EQ(*key, 'k');
-    EXPECT_EQ(row_text(18, 66, 2), c.shown);
+    EXPECT_EQ(row_text(18, 66, 67), c.shown);
     EXPECT_EQ(bells(), c.bells);
   }
-  SetUp();
+  fresh_door();
   door::QuizCountdown countdown;
   countdown.started = now();
   EXPECT_FALSE(door::countdown_key_wait(door(), countdown));
   EXPECT_EQ(now() - countdown.started, 19999u);  // 20 s from the first step
-  EXPECT_EQ(row_text(18, 66, 2), "0 ");
+  EXPECT_EQ(row_text(18, 66, 67), "0 ");
   EXPECT_EQ(bells(), 20);
 }
 
@@ -150,7 +152,7 @@ TEST_F(PopQuizTest, AMissingOrEmptyFileIsNotFoundAndAShortOneIsDrawnFrom) {
   EXPECT_EQ(quiz(), -1);
   EXPECT_NE(td_->link->sent.find("POPQUIZ.DAT wasnt found!"), std::string::npos);
 
-  SetUp();
+  fresh_door();
   dir_.write("POPQUIZ.DAT", "");
   EXPECT_EQ(quiz(), -1);
   EXPECT_NE(td_->link->sent.find("POPQUIZ.DAT wasnt found!"), std::string::npos);
@@ -160,7 +162,7 @@ TEST_F(PopQuizTest, AMissingOrEmptyFileIsNotFoundAndAShortOneIsDrawnFrom) {
   second.question = "The second question";
   for (int run = 0; run < 8; ++run) {
     SCOPED_TRACE(run);
-    SetUp();
+    fresh_door();
     td_->clock->advance_ms(static_cast<uint64_t>(run) * 977);
     write_quiz({kQuestion, second});
     std::string torn = quiz_record_bytes(kQuestion).substr(0, 100);

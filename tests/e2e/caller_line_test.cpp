@@ -125,7 +125,8 @@ class CallerLine : public ::testing::Test {
     EXPECT_NE(log.find("Carrier lost."), std::string::npos) << log;
     std::string exitinfo = RaTree::read(tree.exitinfo_path());
     ASSERT_EQ(exitinfo.size(), 2363u);
-    EXPECT_EQ(static_cast<uint8_t>(exitinfo[1293]), 45);  // no minute charged in these few seconds
+    EXPECT_EQ(static_cast<uint8_t>(exitinfo[support::exitinfo::kTimeLimit]),
+              45);  // no minute charged in these few seconds
     EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
     std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
     ASSERT_EQ(ttmp.size(), 2 * 464u);

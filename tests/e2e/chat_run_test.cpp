@@ -142,7 +142,7 @@ TEST_F(ChatRun, AltCEscAndTheMenuIsBack) {
   EXPECT_EQ(door->wait(), 0);
   const std::string exitinfo = RaTree::read(tree.exitinfo_path());
   ASSERT_EQ(exitinfo.size(), 2363u);
-  EXPECT_EQ(static_cast<uint8_t>(exitinfo[1293]), 45);
+  EXPECT_EQ(static_cast<uint8_t>(exitinfo[support::exitinfo::kTimeLimit]), 45);
   const std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
   ASSERT_EQ(ttmp.size(), 3 * 464u);
   EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose A");

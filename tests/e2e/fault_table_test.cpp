@@ -176,6 +176,12 @@ TEST_F(NodeUnknown, AnUnreadableUseron) {
   expect_refused("USERON.BBS cannot be read");
 }
 
+// Bytes but not one whole record: a damaged file, not a single-line system.
+TEST_F(NodeUnknown, AUseronShorterThanOneRecord) {
+  before_door = [&] { fs::resize_file(tree.ra_dir() + "USERON.BBS", 100); };
+  expect_refused("USERON.BBS cannot be read");
+}
+
 // A caller record that cannot be read ends the run before USERON.BBS has
 // named the node: node 1's activity file and hand-off are not this run's.
 TEST_F(NodeUnknown, ACallerRecordThatCannotBeReadFirst) {
@@ -237,7 +243,11 @@ TEST_F(EarlyEnd, CallerRecordCannotBeWritten) {
     ASSERT_EQ(fcntl(held, F_OFD_SETLK, &fl), 0);
   };
   expect_earlier_hand_off_removed();
-  EXPECT_NE(log().find("Unable to write C:\\NODE1\\EXITINFO.BBS back"), std::string::npos) << log();
+  // Said once, though the exit sequence tries the write again.
+  const std::string said = "Unable to write C:\\NODE1\\EXITINFO.BBS back";
+  const std::string logged = log();
+  ASSERT_NE(logged.find(said), std::string::npos) << logged;
+  EXPECT_EQ(logged.find(said, logged.find(said) + 1), std::string::npos) << logged;
   close(held);
 }
 

@@ -128,8 +128,8 @@ TEST(UserEditorCall, TheSysopChangesSecurityAndTimeWhileTheCallerSeesNothing) {
   close(sv[0]);
   const std::string exitinfo = RaTree::read(tree.exitinfo_path());
   ASSERT_EQ(exitinfo.size(), 2363u);
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 691), 250);
-  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 1293), 99);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kSecurity), 250);
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 99);
 }
 
 }  // namespace

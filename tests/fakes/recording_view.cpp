@@ -18,11 +18,4 @@ void RecordingView::render(const platform::TextScreen& screen) {
   shots.push_back({clock_.monotonic_ms(), screen});
 }
 
-std::string row_text(const platform::TextScreen& screen, int row, int first, int last) {
-  std::string text;
-  for (int column = first; column <= last; ++column)
-    text.push_back(static_cast<char>(screen.at(column, row).ch));
-  return text;
-}
-
 }  // namespace fakes

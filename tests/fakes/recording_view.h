@@ -33,8 +33,4 @@ class RecordingView : public platform::ConsoleView {
   FakeClock& clock_;
 };
 
-// Characters columns first..last of one row.
-std::string row_text(const platform::TextScreen& screen, int row, int first = 1,
-                     int last = platform::TextScreen::kColumns);
-
 }  // namespace fakes

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using platform::Cp437Controls;
 using platform::Utf8Decoder;
 
@@ -80,3 +82,30 @@ TEST(Cp437, ADroppingDecoderLeavesNoQuestionMarks) {
 }
 
 }  // namespace
+
+TEST(Cp437, DecodeUtf8ReadsOneWholeValidCharacter) {
+  struct Case {
+    const char* bytes;
+    size_t size;
+    std::optional<char32_t> value;
+  };
+  const Case cases[] = {
+      {"A", 1, U'A'},
+      {"\xC3\xA9", 2, U'\u00E9'},
+      {"\xE2\x82\xAC", 3, U'\u20AC'},
+      {"\xF0\x9F\x98\x80", 4, U'\U0001F600'},
+      {"\xC0\x80", 2, std::nullopt},          // overlong
+      {"\xED\xA0\x80", 3, std::nullopt},      // a surrogate
+      {"\xF4\x90\x80\x80", 4, std::nullopt},  // above U+10FFFF
+      {"\xE2\x82", 2, std::nullopt},          // cut short
+      {"\xE2\x41\xAC", 3, std::nullopt},      // not a continuation byte
+      {"\x80", 1, std::nullopt},
+      {"\xF8", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(c.bytes, c.size) + "z";
+    size_t at = 0;
+    EXPECT_EQ(platform::decode_utf8(text, at), c.value) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(at, c.value ? c.size : 0) << testing::PrintToString(c.bytes);
+  }
+}

@@ -9,6 +9,7 @@
 
 #include "platform/linux/screen_render.h"
 #include "support/pty.h"
+#include "support/screen_text.h"
 #include "support/vterm_screen.h"
 
 namespace {
@@ -22,12 +23,6 @@ TextScreen numbered_screen() {
     for (int col = 1; col <= 80; ++col)
       s.put(col, row, {static_cast<uint8_t>(col == 1 ? 'a' + row - 1 : '0' + col % 10), 7});
   return s;
-}
-
-std::string row_of(const TextScreen& s, int row, int columns) {
-  std::string out;
-  for (int c = 1; c <= columns; ++c) out.push_back(static_cast<char>(s.at(c, row).ch));
-  return out;
 }
 
 TEST(SmallTerminal, ShowsTheStatusRowsAtItsBottomAndAsMuchAboveAsFits) {
@@ -45,9 +40,10 @@ TEST(SmallTerminal, ShowsTheStatusRowsAtItsBottomAndAsMuchAboveAsFits) {
     platform::render_update(shown, screen, out);
     term.feed_utf8(out);
     const int above = size.rows >= 25 ? 23 : size.rows - 2;
-    for (int r = 1; r <= above; ++r) EXPECT_EQ(term.row_text(r), row_of(screen, r, size.columns));
-    EXPECT_EQ(term.row_text(size.rows - 1), row_of(screen, 24, size.columns));
-    EXPECT_EQ(term.row_text(size.rows), row_of(screen, 25, size.columns));
+    for (int r = 1; r <= above; ++r)
+      EXPECT_EQ(term.row_text(r), support::row_text(screen, r, 1, size.columns));
+    EXPECT_EQ(term.row_text(size.rows - 1), support::row_text(screen, 24, 1, size.columns));
+    EXPECT_EQ(term.row_text(size.rows), support::row_text(screen, 25, 1, size.columns));
 
     // A change in the status line lands at the bottom; one in a hidden row
     // or column sends nothing at all.
@@ -68,6 +64,22 @@ TEST(SmallTerminal, ShowsTheStatusRowsAtItsBottomAndAsMuchAboveAsFits) {
       platform::render_update(shown, screen, out);
       EXPECT_EQ(out, "");
     }
+  }
+}
+
+TEST(SmallTerminal, TheNoteNamesWhatIsLeftOut) {
+  struct Case {
+    int columns, rows;
+    const char* says;
+  } cases[] = {
+      {80, 24, "screen row 23 is not shown"},  // the commonest terminal
+      {80, 20, "screen rows 19-23 are not shown"},
+      {79, 25, "column 80 is not shown"},
+      {60, 24, "screen row 23 is not shown, columns 61-80 are not shown"},
+  };
+  for (const Case& c : cases) {
+    const std::string note = platform::small_terminal_note(c.columns, c.rows);
+    EXPECT_NE(note.find(c.says), std::string::npos) << note;
   }
 }
 

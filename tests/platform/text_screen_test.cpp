@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_text.h"
+
 using platform::TextScreen;
 
 namespace {
-
-std::string row_text(const TextScreen& s, int row, int from = 1, int to = TextScreen::kColumns) {
-  std::string out;
-  for (int c = from; c <= to; ++c) out.push_back(static_cast<char>(s.at(c, row).ch));
-  return out;
-}
 
 TEST(TextScreen, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
   TextScreen s;
@@ -19,8 +15,8 @@ TEST(TextScreen, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
   s.goto_xy(79, 23);
   s.attribute = 0x1E;
   s.write("abc");
-  EXPECT_EQ(row_text(s, 22, 79, 80), "ab");  // scrolled up one line
-  EXPECT_EQ(row_text(s, 23, 1, 2), "c ");
+  EXPECT_EQ(support::row_text(s, 22, 79, 80), "ab");  // scrolled up one line
+  EXPECT_EQ(support::row_text(s, 23, 1, 2), "c ");
   EXPECT_EQ(s.at(1, 23).attr, 0x1E);
   EXPECT_EQ(s.at(1, 24).ch, 'S');  // rows outside the window untouched
   EXPECT_EQ(s.where_x(), 2);
@@ -30,8 +26,8 @@ TEST(TextScreen, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
 TEST(TextScreen, ControlCharactersMoveTheCursorOnly) {
   TextScreen s;
   s.write("ab\b\bX\r\nY\a");
-  EXPECT_EQ(row_text(s, 1, 1, 2), "Xb");
-  EXPECT_EQ(row_text(s, 2, 1, 1), "Y");
+  EXPECT_EQ(support::row_text(s, 1, 1, 2), "Xb");
+  EXPECT_EQ(support::row_text(s, 2, 1, 1), "Y");
   EXPECT_EQ(s.bells, 1);
   s.goto_xy(1, 2);
   s.write("\b");
@@ -53,14 +49,14 @@ TEST(TextScreen, ClearAndLineOperationsStayInTheWindow) {
   s.write("line1\r\nline2\r\nline3");
   s.goto_xy(3, 2);
   s.clear_to_eol();
-  EXPECT_EQ(row_text(s, 2, 1, 5), "li   ");
+  EXPECT_EQ(support::row_text(s, 2, 1, 5), "li   ");
   s.goto_xy(1, 1);
   s.delete_line();
-  EXPECT_EQ(row_text(s, 1, 1, 5), "li   ");
-  EXPECT_EQ(row_text(s, 2, 1, 5), "line3");
+  EXPECT_EQ(support::row_text(s, 1, 1, 5), "li   ");
+  EXPECT_EQ(support::row_text(s, 2, 1, 5), "line3");
   s.insert_line();
-  EXPECT_EQ(row_text(s, 1, 1, 5), "     ");
-  EXPECT_EQ(row_text(s, 2, 1, 5), "li   ");
+  EXPECT_EQ(support::row_text(s, 1, 1, 5), "     ");
+  EXPECT_EQ(support::row_text(s, 2, 1, 5), "li   ");
   s.attribute = 0x17;
   s.clear();
   EXPECT_EQ(s.at(80, 25), (platform::Cell{' ', 0x17}));

@@ -4,6 +4,7 @@
 
 #include "platform/pc_keys.h"
 #include "records/bytes.h"
+#include "support/exitinfo_offsets.h"
 #include "support/menu_call.h"
 
 namespace {
@@ -64,8 +65,10 @@ TEST(ChatCall, TheCallerIsBackInTheMenuWithTheTimeItHad) {
           << after.row_text(row);
   EXPECT_EQ(support::screen_differences(after, chat.local_screen(), 1, 23), "");
   // Time left and time used: the same as for the call without a chat.
-  EXPECT_EQ(exit_u16(chat, 1293), exit_u16(plain, 1293));
-  EXPECT_EQ(exit_u16(chat, 721), exit_u16(plain, 721));
+  EXPECT_EQ(exit_u16(chat, support::exitinfo::kTimeLimit),
+            exit_u16(plain, support::exitinfo::kTimeLimit));
+  EXPECT_EQ(exit_u16(chat, support::exitinfo::kElapsed),
+            exit_u16(plain, support::exitinfo::kElapsed));
 }
 
 }  // namespace

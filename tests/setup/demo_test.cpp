@@ -121,8 +121,8 @@ TEST_F(DemoTree, RasFilesHoldTheirFieldsAtTheirOffsets) {
   EXPECT_EQ(u16_at(exitinfo, 0), 0);  // a local call
   EXPECT_EQ(str_at(exitinfo, 241), "Demo Caller");
   EXPECT_EQ(str_at(exitinfo, 1320), "MAIN");
-  EXPECT_EQ(exitinfo[1770], 1);
-  EXPECT_EQ(u16_at(exitinfo, 691), 100);
+  EXPECT_EQ(exitinfo[support::exitinfo::kMenuPointer], 1);
+  EXPECT_EQ(u16_at(exitinfo, support::exitinfo::kSecurity), 100);
 
   std::string useron = RaTree::read(root + "RA/USERON.BBS");
   ASSERT_EQ(useron.size(), 214u);
@@ -165,10 +165,12 @@ TEST_F(DemoTree, LanguageFileReadsThroughTheDoorsOwnReader) {
   door.record.set_language(1);
   bbs::load_language(door);
   EXPECT_EQ(door.lang.language_name, "English");
-  EXPECT_EQ(door.lang.prompt_count, 258);
+  EXPECT_EQ(door.lang.prompt_count, 497);
   EXPECT_EQ(bbs::prompt_text(door, 65), "`A12:WARNING -- Time remaining:");
-  EXPECT_EQ(bbs::prompt_text(door, 258),
-            "`A14:Press (Enter) to continue:");                       // the last, to the end
+  EXPECT_EQ(bbs::prompt_text(door, 258), "`A14:Press (Enter) to continue:");
+  // A node message names its sender by these two; the door has no text of its own for them.
+  EXPECT_EQ(bbs::prompt_text(door, 496), "`A14:on line");
+  EXPECT_EQ(bbs::prompt_text(door, 497), "`A14:Message from");        // the last, to the end
   EXPECT_EQ(bbs::prompt_text(door, 68), "YN= Continue? [Yes/no/=]");  // empty: built in
   bbs::close_language(door);
 }

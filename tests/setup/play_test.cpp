@@ -45,7 +45,7 @@ std::string stack_entry(const CallerRecord& r, int i) {
   size_t off = 1311 + 9 * static_cast<size_t>(i);
   return std::string(reinterpret_cast<const char*>(&r.bytes[off + 1]), r.bytes[off]);
 }
-int stack_pointer(const CallerRecord& r) { return r.bytes[1770]; }
+int stack_pointer(const CallerRecord& r) { return r.bytes[support::exitinfo::kMenuPointer]; }
 
 std::string menu_file(const std::vector<MenuEntry>& records) {
   std::string out;

@@ -10,6 +10,7 @@
 #include "door.h"
 #include "fakes/fake_runner.h"
 #include "support/bbs_fixture.h"
+#include "support/screen_text.h"
 
 namespace call_test {
 
@@ -47,12 +48,9 @@ class CallTest : public bbs_test::BbsTest {
   std::string log() const { return support::RaTree::read(tree.ra_dir() + "RA.LOG"); }
   // What the caller received (remote call) and the local screen (any call).
   std::string sent() const { return td_->link->sent; }
-  // Characters of one screen row, 1-based, from column `from` for n columns.
-  std::string row_text(int row, int from = 1, int n = 80) const {
-    std::string text;
-    for (int c = from; c < from + n && c <= 80; ++c)
-      text.push_back(static_cast<char>(td_->door->screen.at(c, row).ch));
-    return text;
+  // Characters of one screen row, columns first..last.
+  std::string row_text(int row, int first = 1, int last = 80) const {
+    return support::row_text(td_->door->screen, row, first, last);
   }
   uint8_t cell_attr(int column, int row) const { return td_->door->screen.at(column, row).attr; }
 

@@ -25,8 +25,6 @@ void load(std::array<uint8_t, N>& record, const std::string& image) {
 // USERON.BBS made of these records, one after the other.
 std::string useron_file(const std::vector<UseronEntry>& entries);
 
-// The characters of row 1-25 of the local screen, all 80 of them.
-std::string screen_row(const platform::TextScreen& screen, int row);
 // The attribute of every cell of a row, when they are all the same; -1 otherwise.
 int row_attribute(const platform::TextScreen& screen, int row, int from = 1, int to = 80);
 

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/exitinfo_offsets.h"
+
 struct Door;
 
 namespace support {
@@ -116,33 +118,37 @@ class ModemImage : public ByteImage<ModemImage> {
 // EXITINFO.BBS, 2363 bytes.
 class ExitInfoImage : public ByteImage<ExitInfoImage> {
  public:
-  ExitInfoImage() : ByteImage(2363) {}
-  ExitInfoImage& baud(uint16_t v) { return u16(0, v); }
-  ExitInfoImage& total_calls(int32_t v) { return u32(2, static_cast<uint32_t>(v)); }
-  ExitInfoImage& last_caller(std::string_view v) { return str(6, v); }
-  ExitInfoImage& user_name(std::string_view v) { return str(241, v); }
-  ExitInfoImage& location(std::string_view v) { return str(277, v); }
-  ExitInfoImage& handle(std::string_view v) { return str(507, v); }
-  ExitInfoImage& comment(std::string_view v) { return str(543, v); }
-  ExitInfoImage& data_phone(std::string_view v) { return str(628, v); }
-  ExitInfoImage& voice_phone(std::string_view v) { return str(644, v); }
-  ExitInfoImage& attribute(uint8_t v) { return u8(675, v); }
-  ExitInfoImage& attribute2(uint8_t v) { return u8(676, v); }
+  ExitInfoImage() : ByteImage(exitinfo::kSize) {}
+  ExitInfoImage& baud(uint16_t v) { return u16(exitinfo::kBaud, v); }
+  ExitInfoImage& total_calls(int32_t v) {
+    return u32(exitinfo::kTotalCalls, static_cast<uint32_t>(v));
+  }
+  ExitInfoImage& last_caller(std::string_view v) { return str(exitinfo::kLastCaller, v); }
+  ExitInfoImage& user_name(std::string_view v) { return str(exitinfo::kUserName, v); }
+  ExitInfoImage& location(std::string_view v) { return str(exitinfo::kLocation, v); }
+  ExitInfoImage& handle(std::string_view v) { return str(exitinfo::kHandle, v); }
+  ExitInfoImage& comment(std::string_view v) { return str(exitinfo::kComment, v); }
+  ExitInfoImage& data_phone(std::string_view v) { return str(exitinfo::kDataPhone, v); }
+  ExitInfoImage& voice_phone(std::string_view v) { return str(exitinfo::kVoicePhone, v); }
+  ExitInfoImage& attribute(uint8_t v) { return u8(exitinfo::kAttribute, v); }
+  ExitInfoImage& attribute2(uint8_t v) { return u8(exitinfo::kAttribute2, v); }
   // Flag set 0-3 (A-D), bit 0 = flag 1.
-  ExitInfoImage& flags(int set, uint8_t v) { return u8(677 + set, v); }
-  ExitInfoImage& security(uint16_t v) { return u16(691, v); }
-  ExitInfoImage& elapsed(int16_t v) { return u16(721, static_cast<uint16_t>(v)); }
-  ExitInfoImage& screen_length(uint16_t v) { return u16(723, v); }
-  ExitInfoImage& language(uint8_t v) { return u8(1156, v); }
-  ExitInfoImage& date_format(uint8_t v) { return u8(1157, v); }
-  ExitInfoImage& time_limit(uint16_t v) { return u16(1293, v); }
-  ExitInfoImage& download_limit(uint16_t v) { return u16(1305, v); }
-  ExitInfoImage& wants_chat(bool v) { return u8(1317, v); }
+  ExitInfoImage& flags(int set, uint8_t v) { return u8(exitinfo::kFlags + set, v); }
+  ExitInfoImage& security(uint16_t v) { return u16(exitinfo::kSecurity, v); }
+  ExitInfoImage& elapsed(int16_t v) { return u16(exitinfo::kElapsed, static_cast<uint16_t>(v)); }
+  ExitInfoImage& screen_length(uint16_t v) { return u16(exitinfo::kScreenLength, v); }
+  ExitInfoImage& language(uint8_t v) { return u8(exitinfo::kLanguage, v); }
+  ExitInfoImage& date_format(uint8_t v) { return u8(exitinfo::kDateFormat, v); }
+  ExitInfoImage& time_limit(uint16_t v) { return u16(exitinfo::kTimeLimit, v); }
+  ExitInfoImage& download_limit(uint16_t v) { return u16(exitinfo::kDownloadLimit, v); }
+  ExitInfoImage& wants_chat(bool v) { return u8(exitinfo::kWantsChat, v); }
   // Entry i (1-50) of RA's menu stack.
-  ExitInfoImage& menu_stack(int i, std::string_view name) { return str(1311 + 9 * i, name); }
-  ExitInfoImage& menu_pointer(uint8_t v) { return u8(1770, v); }
-  ExitInfoImage& status_line(uint8_t v) { return u8(2263, v); }
-  ExitInfoImage& rip_mode(bool v) { return u8(2276, v); }
+  ExitInfoImage& menu_stack(int i, std::string_view name) {
+    return str(exitinfo::kMenuStack + 9 * i, name);
+  }
+  ExitInfoImage& menu_pointer(uint8_t v) { return u8(exitinfo::kMenuPointer, v); }
+  ExitInfoImage& status_line(uint8_t v) { return u8(exitinfo::kStatusLine, v); }
+  ExitInfoImage& rip_mode(bool v) { return u8(exitinfo::kRipMode, v); }
 };
 
 // One entry of an RA menu file (a 464-byte record).

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "door.h"
+#include "support/exitinfo_offsets.h"
 
 namespace support {
 namespace {
@@ -32,7 +33,7 @@ void set_screen_length(Door& door, uint16_t lines) {
   door.record.bytes[724] = static_cast<uint8_t>(lines >> 8);
 }
 
-void set_rip_mode(Door& door, bool on) { door.record.bytes[2276] = on ? 1 : 0; }
+void set_rip_mode(Door& door, bool on) { door.record.bytes[exitinfo::kRipMode] = on ? 1 : 0; }
 
 ScreenDirs::ScreenDirs(Door& door) : previous_(std::filesystem::current_path()) {
   set_language_text_path(door, path(language).string());

@@ -1,5 +1,6 @@
 #include "support/setup_fixtures.h"
 
+#include "support/exitinfo_offsets.h"
 #include "support/raw_bytes.h"
 
 namespace support::setup_fixtures {
@@ -75,11 +76,11 @@ std::string exitinfo_bytes(const ExitinfoFields& e) {
   put_string(b, 241, 35, e.user_name);
   put_string(b, 277, 25, e.location);
   b[677] = static_cast<char>(e.flags_a);
-  put_u16(b, 691, e.security);
-  put_u16(b, 1293, e.time_limit);
+  put_u16(b, exitinfo::kSecurity, e.security);
+  put_u16(b, exitinfo::kTimeLimit, e.time_limit);
   for (size_t i = 0; i < e.menu_stack.size() && i < 50; ++i)
     put_string(b, 1311 + 9 * (i + 1), 8, e.menu_stack[i]);
-  b[1770] = static_cast<char>(e.menu_stack_pointer);
+  b[exitinfo::kMenuPointer] = static_cast<char>(e.menu_stack_pointer);
   return b;
 }
 

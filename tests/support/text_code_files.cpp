@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/exitinfo_offsets.h"
+
 namespace support::text_code_files {
 
 void put_text(std::span<uint8_t> image, size_t offset, std::string_view text) {
@@ -42,14 +44,14 @@ std::array<uint8_t, 2363> rich_caller_record() {
   r[680] = 0x00;
   put_u32(r, 681, 250);
   put_u16(r, 689, 42);
-  put_u16(r, 691, 100);
+  put_u16(r, exitinfo::kSecurity, 100);
   put_u32(r, 693, 1234);
   put_u32(r, 697, 77);
   put_u32(r, 701, 4);
   put_u32(r, 705, 10);
   put_u32(r, 709, 99);
   put_u32(r, 713, 1000);
-  put_u16(r, 721, 15);
+  put_u16(r, exitinfo::kElapsed, 15);
   put_u16(r, 723, 24);
   put_text(r, 1128, "01-15-25");
   put_text(r, 1137, "07-04-80");
@@ -62,7 +64,7 @@ std::array<uint8_t, 2363> rich_caller_record() {
   r[1202] = 1;
   put_u16(r, 1207, 1);
   put_text(r, 1258, "03:00");
-  put_u16(r, 1293, 45);
+  put_u16(r, exitinfo::kTimeLimit, 45);
   put_u16(r, 1303, 2);
   put_u16(r, 1305, 500);
   return r;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_text.h"
 #include "support/test_door.h"
 #include "support/vterm_screen.h"
 
@@ -21,7 +22,11 @@ std::string bytes(std::initializer_list<int> values) {
 
 class LocalEcho : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { fresh_door(); }
+
+  // A new door with an open line, as every test starts with; the cases of a
+  // table each take one.
+  void fresh_door() {
     t_ = support::make_test_door();
     door().link.fossil_port = 0;     // an open line, so that the caller gets bytes
     door().call.avatar_mode = true;  // the commands reach the caller as they are
@@ -62,9 +67,7 @@ class LocalEcho : public ::testing::Test {
   }
 
   std::string row(int r, int from = 1, int to = 80) {
-    std::string out;
-    for (int c = from; c <= to; ++c) out.push_back(static_cast<char>(screen().at(c, r).ch));
-    return out;
+    return support::row_text(screen(), r, from, to);
   }
 
   std::pair<int, int> cursor() { return {screen().where_x(), screen().where_y()}; }
@@ -120,7 +123,7 @@ TEST_F(LocalEcho, ClearScreenIsCyanForEveryCaller) {
       {"ansi", false, true, "\x1b[4l\x1b[36m\x1b[2J\x1b[H"},  // insert mode ends too
   };
   for (const Caller& c : callers) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(c.what);
     door().call.avatar_mode = c.avatar;
     door().call.ansi_mode = c.ansi;
@@ -164,7 +167,7 @@ TEST_F(LocalEcho, AvatarCursorMovesStayInTheWindow) {
       {5, 5, bytes({22, 8, 3, 81}), 5, 5, false},    {5, 5, bytes({22, 8, 0, 0}), 5, 5, false},
   };
   for (const Move& m : moves) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(testing::Message() << m.x << "," << m.y << " cmd " << int(m.command[1]));
     if (m.status_page) show_status_page();
     screen().goto_xy(m.x, m.y);
@@ -231,7 +234,7 @@ TEST_F(LocalEcho, ScrollAreaMovesOnlyTheRectangle) {
       {11, 1, "   ", "DEF", "EFG"}, {11, 3, "   ", "   ", "   "}, {10, 0, "   ", "   ", "   "},
   };
   for (const Case& c : cases) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(testing::Message() << c.command << " n=" << c.n);
     fill_letters();
     screen().goto_xy(40, 12);
@@ -323,7 +326,7 @@ TEST_F(LocalEcho, RepeatPatternRunsItsOwnCommandsThroughTheFilter) {
 
 TEST_F(LocalEcho, LongestRepeatPatternsCompleteAndReleaseLaterOutput) {
   for (int n : {251, 252, 255}) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(n);
     std::string pattern(static_cast<size_t>(n), 'x');
     pattern.back() = 'y';
@@ -358,7 +361,7 @@ TEST_F(LocalEcho, ColourSequences) {
       {"\x1b[;31m", 0x1E, 0x1E, 0x04},    {"\x1b[99;3;38m", 0x1E, 0x1E, 0x1E},
   };
   for (const Sgr& c : cases) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(c.sequence.substr(1));
     screen().attribute = c.from;
     door().term.sent_attribute = c.sent_before;
@@ -410,7 +413,7 @@ TEST_F(LocalEcho, CursorSequencesWithDefaultsAndLimits) {
       {5, 5, "\x1b[999;999H", 80, 25},
   };
   for (const AnsiMove& m : moves) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(m.sequence.substr(1));
     if (m.status_page) show_status_page();
     screen().goto_xy(m.x, m.y);
@@ -442,7 +445,7 @@ TEST_F(LocalEcho, ClearScreenAndLine) {
       {"\x1b[1K", "bbkkkkkkk"}, {"\x1b[2K", "bbbbkkkkk"}, {"\x1b[5K", "kbbbkkkkk"},
   };
   for (const Clear& c : clears) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(c.sequence.substr(1) + (c.status_page ? " with a status page" : ""));
     fill_letters();
     if (c.status_page) show_status_page();
@@ -508,7 +511,7 @@ TEST_F(LocalEcho, SequencesWithoutAMeaningHereAreConsumedWhole) {
       {"\x1b[3;9;21m", "ok"},
   };
   for (const Quiet& q : quiet) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(q.sequence.substr(1));
     fill_letters();
     screen().goto_xy(3, 3);
@@ -612,7 +615,7 @@ TEST_F(LocalEcho, LocalScreenMatchesTheCallersTerminal) {
        true},
   };
   for (const Screenful& s : screens) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(s.name);
     if (s.status_page) show_status_page();
     write(s.text);
@@ -648,7 +651,7 @@ TEST_F(LocalEcho, AnAnsiCallerSeesWhatAvatarCommandsDidLocally) {
       {"status page", "\x1b[2J\x1b[H\x16\x01\x4Fwin\x1b[20;1H\x16\x0A\x03\x01\x01\x17\x50", true},
   };
   for (const Screenful& s : screens) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(s.name);
     door().call.avatar_mode = false;
     door().call.ansi_mode = true;
@@ -720,7 +723,7 @@ TEST_F(LocalEcho, BothScreensAgreeWhereTheyUsedToPart) {
       {"codes the local screen does not model", "\x1b[3;9;21mitalic\x1b[23;29m"},
   };
   for (const Agreement& a : rows) {
-    SetUp();
+    fresh_door();
     SCOPED_TRACE(a.what);
     ansi_caller();
     if (a.status_page) show_status_page();

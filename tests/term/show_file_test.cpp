@@ -8,6 +8,7 @@
 #include "platform/end_exceptions.h"
 #include "support/language_files.h"
 #include "support/screen_dirs.h"
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "term/door_device.h"
 
@@ -37,12 +38,6 @@ std::string numbered_lines(int first, int last) {
     out += "\r\n";
   }
   return out;
-}
-
-std::string row_text(const Door& door, int row) {
-  std::string out;
-  for (int c = 1; c <= 80; ++c) out.push_back(static_cast<char>(door.screen.at(c, row).ch));
-  return out.substr(0, out.find_last_not_of(' ') + 1);
 }
 
 size_t count_of(const std::string& text, const std::string& part) {
@@ -196,7 +191,8 @@ TEST(ShowFile, ShowsTheFilesBytesAsTheDoorWritesThem) {
   term::door_write(**twin, content.substr(0, 128));
   term::door_write(**twin, content.substr(128));
   EXPECT_EQ(t->link->sent, twin->link->sent);
-  for (int row = 1; row <= 4; ++row) EXPECT_EQ(row_text(**t, row), row_text(**twin, row));
+  for (int row = 1; row <= 4; ++row)
+    EXPECT_EQ(support::shown_row((**t).screen, row), support::shown_row((**twin).screen, row));
 }
 
 TEST(ShowFile, PausesAtTheScreenLengthAndActsOnEachAnswer) {
@@ -250,9 +246,9 @@ TEST(ShowFile, TheFirstPageFillsTheLinesAboveThePromptRow) {
   dirs.write(ScreenDirs::home, "LONG.ASC", numbered_lines(1, 40));
   t->link->arrive("N", 1000);
   ASSERT_EQ(show_file(door, "LONG", "", true), term::kShowStopped);
-  EXPECT_EQ(row_text(door, 1), "L01");
-  EXPECT_EQ(row_text(door, 23), "L23");
-  EXPECT_EQ(row_text(door, 24).find("Continue"), std::string::npos);  // erased
+  EXPECT_EQ(support::shown_row(door.screen, 1), "L01");
+  EXPECT_EQ(support::shown_row(door.screen, 23), "L23");
+  EXPECT_EQ(support::shown_row(door.screen, 24).find("Continue"), std::string::npos);  // erased
 }
 
 TEST(ShowFile, CountsLinesByWhatTheBytesDoToTheCursor) {

@@ -8,6 +8,7 @@
 
 #include "platform/end_exceptions.h"
 #include "support/language_files.h"
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
 #include "support/text_code_files.h"
@@ -30,12 +31,6 @@ std::string sent_by(const std::string& text, Terminal terminal = Terminal::ansi)
   auto t = support::make_started_door(terminal);
   door_write(**t, text);
   return t->link->sent;
-}
-
-std::string row_text(const Door& door, int row) {
-  std::string out;
-  for (int c = 1; c <= 80; ++c) out.push_back(static_cast<char>(door.screen.at(c, row).ch));
-  return out.substr(0, out.find_last_not_of(' ') + 1);
 }
 
 bool nothing_open(const Door& door) {
@@ -87,7 +82,7 @@ TEST(BacktickCodes, AnIgnoredPositionCodeLeavesTheCursorWhereItWas) {
   auto t = support::make_started_door();
   Door& door = **t;
   door_write(door, "ab`g12:Hi`d196:!");
-  EXPECT_EQ(row_text(door, 1), "abHi!");
+  EXPECT_EQ(support::shown_row(door.screen, 1), "abHi!");
   EXPECT_TRUE(nothing_open(door));
 }
 
@@ -102,7 +97,7 @@ TEST(BacktickCodes, DependOnTheCallersTerminal) {
   auto a = support::make_started_door(Terminal::avatar);
   door_write(**a, "`d196,5:");
   EXPECT_EQ(a->link->sent, bytes({25, 196, 5}));
-  EXPECT_EQ(row_text(**a, 1), std::string(5, '\xc4'));
+  EXPECT_EQ(support::shown_row((**a).screen, 1), std::string(5, '\xc4'));
 
   auto c = support::make_started_door();
   door_write(**c, "`a30:x");
@@ -264,7 +259,7 @@ TEST_F(Hooked, CallerDataCannotActAsACode) {
   door_write(door(), F + "A" + F + "3X" + K + "BA" + F + "]cmd|");
   const std::string shown_name = "`X5:Xrm x|!f|[2J`";
   EXPECT_EQ(t->link->sent, shown_name + "JoXAlAcmd|");
-  EXPECT_EQ(row_text(door(), 1), shown_name + "JoXAlAcmd|");
+  EXPECT_EQ(support::shown_row(door().screen, 1), shown_name + "JoXAlAcmd|");
   EXPECT_TRUE(t->link->dtr.empty());
   EXPECT_TRUE(run.empty());
   EXPECT_TRUE(shown.empty());
@@ -280,12 +275,12 @@ TEST_F(Hooked, CallerDataCannotActAsACode) {
 TEST_F(Hooked, CentringMeasuresCodesWithoutCarryingThemOut) {
   door().record.bytes = files::rich_caller_record();
   door_write(door(), "`C:" + F + "A");
-  EXPECT_EQ(row_text(door(), 1), std::string(34, ' ') + "John Q Smith");
+  EXPECT_EQ(support::shown_row(door().screen, 1), std::string(34, ' ') + "John Q Smith");
 
   door_write(door(), "\r\n");
   // The hang-up at its end ends the call once the watch looks.
   EXPECT_THROW(door_write(door(), "`C:" + K + "[1EHi" + K + "X"), platform::ProgramEnd);
-  EXPECT_EQ(row_text(door(), 2), std::string(38, ' ') + "Hi");
+  EXPECT_EQ(support::shown_row(door().screen, 2), std::string(38, ' ') + "Hi");
   EXPECT_EQ(door().screen.at(39, 2).attr, 0x1E);
   EXPECT_EQ(t->link->dtr, std::vector<bool>{false});  // once, when written
 }

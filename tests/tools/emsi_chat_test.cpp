@@ -6,6 +6,7 @@
 #include "door.h"
 #include "platform/pc_keys.h"
 #include "support/chat_script.h"
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "term/keys.h"
 
@@ -92,12 +93,6 @@ TEST(EmsiChatHandshake, CloseFormAndNoLine) {
   EXPECT_FALSE(tools::emsi_chat_handshake(**shut, true));
 }
 
-std::string row_text(const platform::TextScreen& screen, int row) {
-  std::string text;
-  for (int c = 1; c <= 80; ++c) text.push_back(static_cast<char>(screen.at(c, row).ch));
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // The local screen as a hot key pressed during the chat finds it.
 platform::TextScreen seen;
 void look(Door& door) { seen = door.screen; }
@@ -124,13 +119,13 @@ TEST(EmsiChat, TheCallerGetsOnlyTheSysopsKeys) {
       .caller(kAck);
   EXPECT_EQ(tools::emsi_chat(door), tools::ChatResult::ended);
 
-  EXPECT_EQ(row_text(seen, 1), "Sysop");
+  EXPECT_EQ(support::shown_row(seen, 1), "Sysop");
   EXPECT_EQ(seen.at(80, 1).attr, 112);
-  EXPECT_EQ(row_text(seen, 2), "hi");
-  EXPECT_EQ(row_text(seen, 3), "ac");
-  EXPECT_EQ(row_text(seen, 12), "Joe Caller");
-  EXPECT_EQ(row_text(seen, 13), std::string(75, 'a'));  // the partial word wrapped
-  EXPECT_EQ(row_text(seen, 14).substr(0, 5), "bcdef");
+  EXPECT_EQ(support::shown_row(seen, 2), "hi");
+  EXPECT_EQ(support::shown_row(seen, 3), "ac");
+  EXPECT_EQ(support::shown_row(seen, 12), "Joe Caller");
+  EXPECT_EQ(support::shown_row(seen, 13), std::string(75, 'a'));  // the partial word wrapped
+  EXPECT_EQ(support::shown_row(seen, 14).substr(0, 5), "bcdef");
   EXPECT_EQ(seen.at(1, 14).attr, 3);
 
   const std::string sent = t->link->sent;

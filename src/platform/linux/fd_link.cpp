@@ -25,7 +25,7 @@ bool same_terminal(int a, int b) {
 }  // namespace
 
 FdLink::FdLink(int in_fd, int out_fd, LinkOptions options)
-    : in_fd_(in_fd), out_fd_(out_fd), options_(options), stream_(options) {}
+    : StreamLink(options), in_fd_(in_fd), out_fd_(out_fd), options_(options) {}
 
 FdLink::~FdLink() { close(); }
 
@@ -80,22 +80,6 @@ bool FdLink::byte_waiting() {
   if (stream_.buffered_input()) return true;
   return sample_due() && stream_.byte_waiting();
 }
-uint8_t FdLink::receive() { return open_ ? stream_.receive() : 0; }
-
-void FdLink::send(uint8_t byte) {
-  if (open_) stream_.send(byte);
-}
-void FdLink::send(std::string_view bytes) {
-  if (open_) stream_.send(bytes);
-}
-
-void FdLink::flush() {
-  if (open_) stream_.flush();
-}
-
-bool FdLink::drain(int timeout_ms) { return open_ && stream_.drain(timeout_ms); }
-bool FdLink::output_empty() { return stream_.output_empty(); }
-void FdLink::purge_output() { stream_.purge_output(); }
 
 void FdLink::set_break(bool on) {
   if (!open_ || stream_.lost()) return;

@@ -3,13 +3,12 @@
 // one socket both ways.
 #include <memory>
 
-#include "platform/linux/link_stream.h"
 #include "platform/linux/raw_mode.h"
-#include "platform/serial_link.h"
+#include "platform/linux/stream_link.h"
 
 namespace platform {
 
-class FdLink : public SerialLink {
+class FdLink : public StreamLink {
  public:
   // Reads in_fd and writes out_fd; pass the same descriptor for a socket. The
   // descriptors stay the caller's: the link never closes them.
@@ -23,13 +22,6 @@ class FdLink : public SerialLink {
   void close() override;
   bool carrier() override;
   bool byte_waiting() override;
-  uint8_t receive() override;
-  void send(uint8_t byte) override;
-  void send(std::string_view bytes) override;
-  void flush() override;
-  bool drain(int timeout_ms) override;
-  bool output_empty() override;
-  void purge_output() override;
   void set_break(bool on) override;
   // Lowering DTR hangs up: a socket is shut down; on other descriptors the
   // line just counts as lost.
@@ -45,13 +37,11 @@ class FdLink : public SerialLink {
   void refresh_status() override { sampled_ms_ = 0; }
   std::string opening_note() const override { return stream_.opening_note(); }
 
-  const LinkStream& stream() const { return stream_; }
   bool is_open() const { return open_; }
 
  private:
   int in_fd_, out_fd_;
   LinkOptions options_;
-  LinkStream stream_;
   RawMode raw_in_, raw_out_;
   bool open_ = false;
   bool telnet_started_ = false;

@@ -189,13 +189,17 @@ void LinkStream::wait_for_room(size_t bytes) {
   }
 }
 
+bool LinkStream::make_room(size_t bytes) {
+  if (!room_for(bytes)) {
+    flush();
+    if (!room_for(bytes)) wait_for_room(bytes);
+  }
+  return !lost_;
+}
+
 void LinkStream::send(uint8_t byte) {
   if (lost_ || !attached()) return;
-  if (!room_for(4)) {
-    flush();
-    if (!room_for(4)) wait_for_room(4);
-    if (lost_) return;
-  }
+  if (!make_room(4)) return;
   if (options_.utf8 && byte >= 0x80) {
     append_utf8(tx_, cp437_to_unicode(byte));  // UTF-8 never holds a 255 to double
   } else if (options_.telnet) {
@@ -215,11 +219,7 @@ void LinkStream::send(std::string_view bytes) {
     }
     // Plain line: copy in blocks.
     while (!bytes.empty() && !lost_ && attached()) {
-      if (!room_for(1)) {
-        flush();
-        if (!room_for(1)) wait_for_room(1);
-        continue;
-      }
+      if (!make_room(1)) return;
       size_t take = std::min(bytes.size(), options_.transmit_capacity - tx_.size());
       tx_.append(bytes.substr(0, take));
       bytes.remove_prefix(take);
@@ -233,11 +233,7 @@ void LinkStream::send(std::string_view bytes) {
 void LinkStream::send_raw(std::string_view bytes) {
   for (char c : bytes) {
     if (lost_ || !attached()) return;
-    if (!room_for(1)) {
-      flush();
-      if (!room_for(1)) wait_for_room(1);
-      if (lost_) return;
-    }
+    if (!make_room(1)) return;
     tx_.push_back(c);
   }
 }
@@ -257,9 +253,13 @@ long LinkStream::write_some(const char* data, size_t size) {
 
 void LinkStream::flush() {
   while (!lost_ && attached() && tx_pos_ < tx_.size()) {
-    long n = write_some(tx_.data() + tx_pos_, tx_.size() - tx_pos_);
+    const size_t asked = tx_.size() - tx_pos_;
+    long n = write_some(tx_.data() + tx_pos_, asked);
     if (n > 0) {
       tx_pos_ += static_cast<size_t>(n);
+      // A short write says the line is full for now: asking again at once
+      // would only hear so.
+      if (static_cast<size_t>(n) < asked && !guarded_out_) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -88,6 +88,9 @@ class LinkStream {
   void take_input(std::string_view raw);
   bool room_for(size_t bytes);
   void wait_for_room(size_t bytes);
+  // Room for bytes in the transmit buffer: what is queued goes out first,
+  // then the wait for the line. False once the line is lost.
+  bool make_room(size_t bytes);
   long write_some(const char* data, size_t size);
   bool terminal_queue_empty() const;
 

@@ -47,7 +47,7 @@ speed_t baud_constant(int baud) {
 }
 
 TtyLink::TtyLink(std::string device, int baud, LinkOptions options)
-    : device_(std::move(device)), baud_(baud), stream_(options) {}
+    : StreamLink(options), device_(std::move(device)), baud_(baud) {}
 
 TtyLink::~TtyLink() { close(); }
 
@@ -108,22 +108,6 @@ bool TtyLink::carrier() {
 }
 
 bool TtyLink::byte_waiting() { return fd_ >= 0 && stream_.byte_waiting(); }
-uint8_t TtyLink::receive() { return fd_ >= 0 ? stream_.receive() : 0; }
-
-void TtyLink::send(uint8_t byte) {
-  if (fd_ >= 0) stream_.send(byte);
-}
-void TtyLink::send(std::string_view bytes) {
-  if (fd_ >= 0) stream_.send(bytes);
-}
-
-void TtyLink::flush() {
-  if (fd_ >= 0) stream_.flush();
-}
-
-bool TtyLink::drain(int timeout_ms) { return fd_ >= 0 && stream_.drain(timeout_ms); }
-bool TtyLink::output_empty() { return stream_.output_empty(); }
-void TtyLink::purge_output() { stream_.purge_output(); }
 
 void TtyLink::set_break(bool on) {
   if (fd_ >= 0) ioctl(fd_, on ? TIOCSBRK : TIOCCBRK);

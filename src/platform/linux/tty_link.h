@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/link_stream.h"
-#include "platform/serial_link.h"
+#include "platform/linux/stream_link.h"
 
 namespace platform {
 
-class TtyLink : public SerialLink {
+class TtyLink : public StreamLink {
  public:
   // baud 0 keeps the speed the device is set to.
   explicit TtyLink(std::string device, int baud = 0, LinkOptions options = {});
@@ -24,19 +23,11 @@ class TtyLink : public SerialLink {
   void close() override;
   bool carrier() override;
   bool byte_waiting() override;
-  uint8_t receive() override;
-  void send(uint8_t byte) override;
-  void send(std::string_view bytes) override;
-  void flush() override;
-  bool drain(int timeout_ms) override;
-  bool output_empty() override;
-  void purge_output() override;
   void set_break(bool on) override;
   void set_dtr(bool on) override;
   int poll_fd() const override;
   int write_fd() const override;
 
-  const LinkStream& stream() const { return stream_; }
   // True when the device answers modem-control requests (a pseudo-terminal
   // does not: its carrier is then only lost by hang-up or error).
   bool has_modem_lines() const { return modem_lines_; }
@@ -44,7 +35,6 @@ class TtyLink : public SerialLink {
  private:
   std::string device_;
   int baud_;
-  LinkStream stream_;
   int fd_ = -1;
   termios saved_{};
   bool modem_lines_ = false;
