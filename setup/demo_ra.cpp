@@ -84,6 +84,9 @@ std::string english_ral() {
       {73, 7, "The sysop is back."},
       {168, 11, "Callers On-Line to"},
       {258, 14, "Press (Enter) to continue:"},
+      // A node message from another line: "<497> NAME <496> N:".
+      {496, 14, "on line"},
+      {497, 14, "Message from"},
   };
   const int count = kPrompts[std::size(kPrompts) - 1].number;
   std::string records;

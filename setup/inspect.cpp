@@ -40,6 +40,10 @@ void line(std::string& out, std::string_view name, const std::string& value) {
 }
 
 std::string number(long v) { return std::to_string(v); }
+std::string records_of(size_t n, int size) {
+  return number(static_cast<long>(n)) + (n == 1 ? " record of " : " records of ") + number(size) +
+         " bytes";
+}
 
 // Whether an RA menu record is open to every caller at every time on every
 // node, as the entries the door writes are.
@@ -87,10 +91,11 @@ std::optional<InspectKind> inspect_kind_by_word(std::string_view word) {
 std::string inspect_menu_file(std::string_view bytes) {
   size_t n = bytes.size() / RaMenuRecord::kSize;
   size_t stray = bytes.size() % RaMenuRecord::kSize;
-  std::string out = "RA menu file: " + number(static_cast<long>(n)) + " records of 464 bytes";
+  std::string out = "RA menu file: " + records_of(n, 464);
   if (n > 0)
-    out +=
-        " (the header and " + number(static_cast<long>(n - 1)) + (n == 2 ? " entry)" : " entries)");
+    out += n == 1 ? std::string(" (the header and no entries)")
+                  : " (the header and " + number(static_cast<long>(n - 1)) +
+                        (n == 2 ? " entry)" : " entries)");
   out += "\n";
   if (stray)
     out += "and " + number(static_cast<long>(stray)) + " bytes after the last whole record\n";
@@ -208,7 +213,7 @@ std::string inspect_useron(std::string_view bytes) {
   static constexpr std::array<const char*, 6> kStatus = {
       "browsing", "file transfer", "messages", "door", "sysop chat", "questionnaire"};
   size_t n = bytes.size() / UseronRecord::kSize;
-  std::string out = "USERON.BBS: " + number(static_cast<long>(n)) + " records of 214 bytes\n";
+  std::string out = "USERON.BBS: " + records_of(n, 214) + "\n";
   if (bytes.size() % UseronRecord::kSize)
     out += "and " + number(static_cast<long>(bytes.size() % UseronRecord::kSize)) +
            " bytes after the last whole record\n";

@@ -116,10 +116,8 @@ class PaletteView : public platform::ConsoleView {
  public:
   void render(const platform::TextScreen& screen) override {
     shown.push_back(screen.rgb_palette);
-    std::string row5, row11, row15;
-    for (int c = 1; c <= 80; ++c) row5.push_back(static_cast<char>(screen.at(c, 5).ch));
-    for (int c = 1; c <= 80; ++c) row11.push_back(static_cast<char>(screen.at(c, 11).ch));
-    for (int c = 1; c <= 80; ++c) row15.push_back(static_cast<char>(screen.at(c, 15).ch));
+    const std::string row5 = support::row_text(screen, 5), row11 = support::row_text(screen, 11),
+                      row15 = support::row_text(screen, 15);
     title_seen |= screen.at(1, 1).ch == 201 && row5.find("\xDB\xDB\xDB") != std::string::npos &&
                   row15.find("version 3.60") != std::string::npos;
     keys_seen |=

@@ -10,6 +10,7 @@
 #include "door/menu_door_state.h"
 #include "records/jump_menu_record.h"
 #include "support/bbs_fixture.h"
+#include "support/screen_text.h"
 #include "support/setup_fixtures.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
@@ -56,12 +57,7 @@ class JumpMenuTest : public bbs_test::BbsTest {
     return out;
   }
   // Characters of a list row (column 30, twenty wide) and its colour.
-  std::string list_row(int row) const {
-    std::string text;
-    for (int c = 30; c < 50; ++c)
-      text.push_back(static_cast<char>(td_->door->screen.at(c, row).ch));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
+  std::string list_row(int row) const { return support::shown_row(td_->door->screen, row, 30, 49); }
   uint8_t row_colour(int row) const { return td_->door->screen.at(30, row).attr; }
   void keys(const std::string& k) { td_->keyboard->type(k); }
 };
@@ -237,8 +233,7 @@ TEST_F(JumpMenuTest, TheSysopsMenuLeavesTheCallerAlone) {
   keys("\x1b");
   door::open_jump_menu(door(), false);
   EXPECT_EQ(td_->link->sent, sent);
-  for (int row = 1; row <= 25; ++row)
-    for (int col = 1; col <= 80; ++col) ASSERT_EQ(door().screen.at(col, row), before.at(col, row));
+  EXPECT_TRUE(support::same_cells(door().screen, before));
   EXPECT_EQ(door().screen.cursor_column(), before.cursor_column());
   EXPECT_FALSE(door().link.sysop_only);
   EXPECT_EQ(term::read_key(door()), 'x');

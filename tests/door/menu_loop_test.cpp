@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "term/std_output.h"
 
@@ -38,9 +39,7 @@ TEST(PipeCodedText, WritesTheRunsBetweenColourCodes) {
     writes.clear();
     door::write_pipe_coded(door, c.text, record_write);
     EXPECT_EQ(writes, c.runs);
-    std::string row;
-    for (int col = 1; col <= static_cast<int>(c.shown.size()); ++col)
-      row.push_back(static_cast<char>(door.screen.at(col, 1).ch));
+    const std::string row = support::row_text(door.screen, 1, 1, static_cast<int>(c.shown.size()));
     if (c.text[0] != '`') {
       EXPECT_EQ(row, c.shown);
     }

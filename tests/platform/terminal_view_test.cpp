@@ -67,6 +67,22 @@ TEST(SmallTerminal, ShowsTheStatusRowsAtItsBottomAndAsMuchAboveAsFits) {
   }
 }
 
+TEST(SmallTerminal, TheNoteNamesWhatIsLeftOut) {
+  struct Case {
+    int columns, rows;
+    const char* says;
+  } cases[] = {
+      {80, 24, "screen row 23 is not shown"},  // the commonest terminal
+      {80, 20, "screen rows 19-23 are not shown"},
+      {79, 25, "column 80 is not shown"},
+      {60, 24, "screen row 23 is not shown, columns 61-80 are not shown"},
+  };
+  for (const Case& c : cases) {
+    const std::string note = platform::small_terminal_note(c.columns, c.rows);
+    EXPECT_NE(note.find(c.says), std::string::npos) << note;
+  }
+}
+
 TEST(TerminalView, ASmallTerminalIsToldOnceAndTheRunsMessagesFollowTheMainScreen) {
   support::Pty pty;
   winsize ws{};

@@ -165,10 +165,12 @@ TEST_F(DemoTree, LanguageFileReadsThroughTheDoorsOwnReader) {
   door.record.set_language(1);
   bbs::load_language(door);
   EXPECT_EQ(door.lang.language_name, "English");
-  EXPECT_EQ(door.lang.prompt_count, 258);
+  EXPECT_EQ(door.lang.prompt_count, 497);
   EXPECT_EQ(bbs::prompt_text(door, 65), "`A12:WARNING -- Time remaining:");
-  EXPECT_EQ(bbs::prompt_text(door, 258),
-            "`A14:Press (Enter) to continue:");                       // the last, to the end
+  EXPECT_EQ(bbs::prompt_text(door, 258), "`A14:Press (Enter) to continue:");
+  // A node message names its sender by these two; the door has no text of its own for them.
+  EXPECT_EQ(bbs::prompt_text(door, 496), "`A14:on line");
+  EXPECT_EQ(bbs::prompt_text(door, 497), "`A14:Message from");        // the last, to the end
   EXPECT_EQ(bbs::prompt_text(door, 68), "YN= Continue? [Yes/no/=]");  // empty: built in
   bbs::close_language(door);
 }

@@ -79,4 +79,12 @@ TEST(Inspect, UseronLinesFreeAndOutOfPlace) {
   EXPECT_TRUE(has(text, "status                 255 (\"reading\")"));
 }
 
+TEST(Inspect, OneRecordIsCountedInTheSingular) {
+  EXPECT_TRUE(
+      has(setup::inspect_useron(fx::useron_record_bytes({"Jane Doe", "", "", "", 1, 3, 0, 0})),
+          "USERON.BBS: 1 record of 214 bytes\n"));
+  EXPECT_TRUE(has(setup::inspect_menu_file(fx::ra_menu_record_bytes({0, "Menu", "", ""})),
+                  "RA menu file: 1 record of 464 bytes (the header and no entries)\n"));
+}
+
 }  // namespace

@@ -11,8 +11,8 @@ std::string row_text(const platform::TextScreen& screen, int row, int first, int
   return text;
 }
 
-std::string shown_row(const platform::TextScreen& screen, int row) {
-  std::string text = row_text(screen, row);
+std::string shown_row(const platform::TextScreen& screen, int row, int first, int last) {
+  std::string text = row_text(screen, row, first, last);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -24,6 +24,20 @@ std::string screen_text(const platform::TextScreen& screen, int top, int bottom,
     text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
   }
   return text;
+}
+
+testing::AssertionResult same_cells(const platform::TextScreen& a, const platform::TextScreen& b,
+                                    int top, int bottom) {
+  for (int row = top; row <= bottom; ++row)
+    for (int column = 1; column <= platform::TextScreen::kColumns; ++column) {
+      const platform::Cell x = a.at(column, row), y = b.at(column, row);
+      if (!(x == y))
+        return testing::AssertionFailure()
+               << "column " << column << ", row " << row << ": '" << static_cast<char>(x.ch)
+               << "' in " << static_cast<int>(x.attr) << " against '" << static_cast<char>(y.ch)
+               << "' in " << static_cast<int>(y.attr);
+    }
+  return testing::AssertionSuccess();
 }
 
 }  // namespace support

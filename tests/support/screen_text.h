@@ -1,6 +1,8 @@
 #pragma once
 // The local screen as text: one row, or a region of rows in one string, so
 // that a test compares a whole picture in one assertion.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "platform/text_screen.h"
@@ -11,13 +13,20 @@ namespace support {
 std::string row_text(const platform::TextScreen& screen, int row, int first = 1,
                      int last = platform::TextScreen::kColumns);
 
-// A row as it shows: without its trailing blanks.
-std::string shown_row(const platform::TextScreen& screen, int row);
+// A row (or columns first..last of it) as it shows: without its trailing
+// blanks.
+std::string shown_row(const platform::TextScreen& screen, int row, int first = 1,
+                      int last = platform::TextScreen::kColumns);
 
 // Rows top..bottom, columns first..last, each without its trailing blanks
 // and ended by "\n".
 std::string screen_text(const platform::TextScreen& screen, int top = 1,
                         int bottom = platform::TextScreen::kRows, int first = 1,
                         int last = platform::TextScreen::kColumns);
+
+// Whether rows top..bottom of two screens hold the same cells, characters and
+// colours; the failure names the first cell that differs.
+testing::AssertionResult same_cells(const platform::TextScreen& a, const platform::TextScreen& b,
+                                    int top = 1, int bottom = platform::TextScreen::kRows);
 
 }  // namespace support

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "term/keys.h"
 #include "term/std_output.h"
@@ -162,9 +163,7 @@ TEST(DoorDevice, AWriteInOnePieceSendsAndDrawsWhatItsBytesDoOneByOne) {
         door_write(**whole, art);
         for (char c : art) door_write(**single, std::string_view(&c, 1));
         ASSERT_EQ(whole->link->sent, single->link->sent);
-        for (int r = 1; r <= 25; ++r)
-          for (int c = 1; c <= 80; ++c)
-            ASSERT_EQ((*whole)->screen.at(c, r), (*single)->screen.at(c, r)) << c << "," << r;
+        ASSERT_TRUE(support::same_cells((*whole)->screen, (*single)->screen));
         EXPECT_EQ((*whole)->screen.cursor_column(), (*single)->screen.cursor_column());
         EXPECT_EQ((*whole)->screen.cursor_row(), (*single)->screen.cursor_row());
         EXPECT_EQ((*whole)->screen.attribute, (*single)->screen.attribute);
@@ -278,8 +277,7 @@ TEST(ScreenSave, RestoresTheWholeScreenCursorAndColour) {
   door.screen.clear();
   door.term.sent_attribute = 7;
   restore_screen(door, save);
-  for (int r = 1; r <= 23; ++r)
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(door.screen.at(c, r), before.at(c, r)) << c << "," << r;
+  EXPECT_TRUE(support::same_cells(door.screen, before, 1, 23));
   // Rows 24 and 25 are the status line, drawn afresh with the saved page.
   EXPECT_EQ(door.screen.at(1, 24).ch, 'L');  // "Last Caller: ..." of page 4
   EXPECT_EQ(door.screen.cursor_column(), 17);

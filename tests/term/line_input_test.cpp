@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/vterm_screen.h"
 #include "term/terminal.h"
@@ -28,13 +29,6 @@ size_t bells_in(const std::string& sent) {
   size_t n = 0;
   for (char c : sent) n += c == '\a';
   return n;
-}
-
-std::string local_row(const Door& door, int row, int from, int width) {
-  std::string out;
-  for (int c = from; c < from + width; ++c)
-    out.push_back(static_cast<char>(door.screen.at(c, row).ch));
-  return out;
 }
 
 // Switches the text codes off where the door can do so.
@@ -315,7 +309,7 @@ TEST(EditLine, KeysEditTheValueAndEndTheInput) {
     EXPECT_EQ(bells_in(t->link->sent), c.bells) << c.what;
     // Both screens show the value, then fill to the width; the cursor is in the field.
     const int shown = c.width;
-    EXPECT_EQ(local_row(door, 1, 1, shown + 1),
+    EXPECT_EQ(support::row_text(door.screen, 1, 1, shown + 1),
               c.result + std::string(shown - c.result.size(), kFill) + " ")
         << c.what;
     support::CallerTerminal caller;
@@ -348,7 +342,7 @@ TEST(EditLine, EitherSideTypesIntoTheSameFieldOnBothScreens) {
     std::string text = "one two";
     edit_line(door, text, 12, key_range(32, 127), key_set("\r\x1b"), kFill);
     EXPECT_EQ(text, c.text) << c.what;
-    EXPECT_EQ(local_row(door, 3, 1, 18),
+    EXPECT_EQ(support::row_text(door.screen, 3, 1, 18),
               "    " + c.text + std::string(12 - c.text.size(), kFill) + "  ")
         << c.what;
     EXPECT_EQ(door.screen.cursor_column(), c.cursor_column) << c.what;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/text_screen.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -126,9 +127,7 @@ TEST(CrunchedDecoder, ResumesAtAnyByte) {
     tools::CrunchedDecoder d(split, 9 * 80 + 19);
     d.feed(std::string_view(image).substr(0, cut));
     d.feed(std::string_view(image).substr(cut));
-    for (int r = 1; r <= TextScreen::kRows; ++r)
-      for (int col = 1; col <= TextScreen::kColumns; ++col)
-        ASSERT_EQ(split.at(col, r), whole.at(col, r)) << col << "," << r;
+    ASSERT_TRUE(support::same_cells(split, whole)) << "cut at " << cut;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "door.h"
 #include "support/chat_script.h"
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
 
@@ -55,16 +56,8 @@ std::vector<std::string> logged_text(const std::filesystem::path& path) {
   return {lines.begin() + 4, lines.end()};
 }
 
-std::string screen_text(const Door& door) {
-  std::string text;
-  for (int row = 1; row <= 23; ++row) {
-    std::string line;
-    for (int col = 1; col <= 80; ++col)
-      line.push_back(static_cast<char>(door.screen.at(col, row).ch));
-    text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-  }
-  return text;
-}
+// Rows 1-23: the chat's part of the screen.
+std::string screen_text(const Door& door) { return support::screen_text(door.screen, 1, 23); }
 
 std::string erased(size_t n) {
   std::string out;

@@ -8,6 +8,7 @@
 #include "door.h"
 #include "platform/pc_keys.h"
 #include "support/chat_script.h"
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/vterm_screen.h"
 
@@ -29,12 +30,6 @@ std::unique_ptr<support::TestDoor> split_door(Terminal terminal, uint16_t screen
   door.record.set_user_name("Joe Caller");
   door.record.set_screen_length(screen_length);
   return t;
-}
-
-std::string text_of(const platform::TextScreen& screen, int row) {
-  std::string text;
-  for (int c = 1; c <= 80; ++c) text.push_back(static_cast<char>(screen.at(c, row).ch));
-  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // The picture the chat leaves is cleared at its end: look at it from a hot key.
@@ -133,7 +128,7 @@ TEST(SplitChat, AnAvatarWindowScrollsByOneLine) {
   script.caller(eleven_lines());
   run(*t, script);
   EXPECT_NE(t->link->sent.find(support::bytes({22, 10, 1, 13, 1, 23, 80})), std::string::npos);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(text_of(seen, 13 + i), "l" + std::to_string(1 + i));
+  EXPECT_EQ(support::screen_text(seen, 13, 22), "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nl10\n");
   EXPECT_EQ(seen.cursor_row(), 23);
   EXPECT_EQ(seen.cursor_column(), 1);
 }
@@ -150,8 +145,8 @@ TEST(SplitChat, EditingKeysForAnsiAndAvatarCallers) {
         .pause(300)
         .sysop(pc(pc_key::kHome) + pc(pc_key::kInsert) + "12" + pc(pc_key::kEnd) + "!");
     run(*t, script);
-    EXPECT_EQ(text_of(seen, 2), "12abcf!");
-    EXPECT_EQ(text_of(seen, 13), "wxz");
+    EXPECT_EQ(support::shown_row(seen, 2), "12abcf!");
+    EXPECT_EQ(support::shown_row(seen, 13), "wxz");
     EXPECT_EQ(seen.at(75, 1).ch, 'I');  // the insert mark on the sysop's bar
     EXPECT_EQ(seen.at(75, 1).attr, 112);
     EXPECT_EQ(seen.at(75, 12).ch, ' ');
@@ -199,9 +194,7 @@ TEST(SplitChat, TheArrowHotKeysAreTheChatsWhileItRuns) {
   script.sysop("a" + pc(pc_key::kDown) + pc(pc_key::kDown) + "b" + pc(pc_key::kUp) + "c");
   run(*t, script);
   EXPECT_EQ(door.record.time_limit(), time_limit);
-  EXPECT_EQ(text_of(seen, 2), "a");
-  EXPECT_EQ(text_of(seen, 3), "  c");
-  EXPECT_EQ(text_of(seen, 4), " b");
+  EXPECT_EQ(support::screen_text(seen, 2, 4), "a\n  c\n b\n");
   EXPECT_EQ(door.hot.hot_key_table[pc_key::kUp], bbs::hk_more_time);
   EXPECT_EQ(door.hot.hot_key_table[pc_key::kDown], bbs::hk_less_time);
 }

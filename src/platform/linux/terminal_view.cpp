@@ -76,13 +76,19 @@ void TerminalView::resume() {
 std::string small_terminal_note(int columns, int rows) {
   std::string note = "tavisel: this terminal is " + std::to_string(columns) + "x" +
                      std::to_string(rows) + ", smaller than the door's 80x25:";
+  // "rows 23-23" reads oddly on the commonest terminal, 80x24.
+  auto left_out = [](const char* one, const char* many, int first, int last) {
+    return first == last ? std::string(one) + " " + std::to_string(last) + " is not shown"
+                         : std::string(many) + " " + std::to_string(first) + "-" +
+                               std::to_string(last) + " are not shown";
+  };
   if (rows < TextScreen::kRows) {
-    note += " the status line is on its last rows, screen rows " +
-            std::to_string(std::max(1, rows - 1)) + "-23 are not shown";
+    note += " the status line is on its last rows, " +
+            left_out("screen row", "screen rows", std::max(1, rows - 1), TextScreen::kRows - 2);
   }
   if (columns < TextScreen::kColumns) {
     if (rows < TextScreen::kRows) note += ",";
-    note += " columns " + std::to_string(columns + 1) + "-80 are not shown";
+    note += " " + left_out("column", "columns", columns + 1, TextScreen::kColumns);
   }
   return note;
 }
