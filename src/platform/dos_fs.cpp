@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 
@@ -171,20 +172,47 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// The entry of dir that is name without regard to case; empty when none.
-std::string find_case_insensitive(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string best;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0 && (best.empty() || e->d_name < best))
-      best = e->d_name;
-  }
-  ::closedir(d);
-  return best;
+uint64_t nanoseconds(const timespec& t) {
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
 }
 
 }  // namespace
+
+std::string DosFs::find_case_insensitive(const std::string& dir, const std::string& name) const {
+  const std::string key = dir.empty() ? "." : dir;
+  struct stat st {};
+  if (::stat(key.c_str(), &st) != 0) return {};
+  const auto dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
+  const uint64_t mtime = nanoseconds(st.st_mtim);
+  Listing fresh;
+  const Listing* listing = nullptr;
+  if (auto it = listings_.find(key); it != listings_.end() && it->second.dev == dev &&
+                                     it->second.ino == ino && it->second.mtime_ns == mtime) {
+    listing = &it->second;
+  } else {
+    DIR* d = ::opendir(key.c_str());
+    if (!d) return {};
+    while (dirent* e = ::readdir(d)) fresh.names.emplace_back(e->d_name);
+    ::closedir(d);
+    fresh.dev = dev;
+    fresh.ino = ino;
+    fresh.mtime_ns = mtime;
+    listing = &fresh;
+    // A change in the same clock tick as the one before leaves the time as it
+    // was: a listing is kept only once its directory has been still a while.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (nanoseconds(now) > mtime + 2000000000ull) {
+      if (listings_.size() >= 64) listings_.clear();
+      listing = &(listings_[key] = std::move(fresh));
+    }
+  }
+  std::string best;
+  for (const std::string& entry : listing->names)
+    if (::strcasecmp(entry.c_str(), name.c_str()) == 0 && (best.empty() || entry < best))
+      best = entry;
+  return best;
+}
 
 DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
   Resolved r;
@@ -215,6 +243,7 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
   }
   std::string current = base;
   bool found = true;
+  bool seen = false;  // the last component was just seen to exist as spelled
   size_t pos = 0;
   while (pos <= path.size()) {
     size_t end = path.find('/', pos);
@@ -226,7 +255,8 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
       continue;
     }
     std::string exact = join(current, comp);
-    if (!found || comp == "." || comp == ".." || path_exists(exact)) {
+    seen = false;
+    if (!found || comp == "." || comp == ".." || (seen = path_exists(exact))) {
       current = exact;
     } else {
       std::string match = find_case_insensitive(current, comp);
@@ -240,7 +270,7 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
     if (end == path.size()) break;
   }
   r.host_path = current;
-  r.exists = found && path_exists(current);
+  r.exists = found && (seen || path_exists(current));
   return r;
 }
 
@@ -338,7 +368,8 @@ OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) co
       res.error != kDosSharingViolation)
     res = open_host(r.host_path, O_RDONLY, Share::deny_write,
                     false);  // read-only file: the lock it can have
-  if (res && is_dir(r.host_path)) {
+  struct stat opened {};
+  if (res && ::fstat(res.file.fd(), &opened) == 0 && S_ISDIR(opened.st_mode)) {
     res.file.close();
     res.error = kDosAccessDenied;
     res.message = r.host_path + ": is a directory";

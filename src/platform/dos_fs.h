@@ -120,7 +120,17 @@ class DosFs {
   bool change_dir(std::string_view dos_path) const;
 
  private:
+  // The entry of dir that is name without regard to case; empty when none.
+  std::string find_case_insensitive(const std::string& dir, const std::string& name) const;
+
   std::map<char, std::string> drives_;
+  // Directory listings read for case-blind lookups, each kept while the
+  // directory is unchanged (same file, same modification time).
+  struct Listing {
+    uint64_t dev = 0, ino = 0, mtime_ns = 0;
+    std::vector<std::string> names;
+  };
+  mutable std::map<std::string, Listing> listings_;
 };
 
 // True when name matches the DOS wildcard pattern (* and ?), ignoring case.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -45,6 +46,27 @@ TEST(DosFs, AnExactMatchComesFirst) {
   DosFs fs({{'D', tmp.path().string()}});
   EXPECT_EQ(fs.resolve("D:\\a\\file").host_path, (tmp.path() / "a" / "file").string());
   EXPECT_EQ(fs.resolve("D:\\a\\FILE").host_path, (tmp.path() / "a" / "FILE").string());
+}
+
+// Lookups of a directory that has not changed are answered from its listing;
+// what another program adds, removes or renames there is found all the same.
+TEST(DosFs, CaseBlindLookupsSeeEveryChangeOfTheDirectory) {
+  support::TempDir tmp;
+  const auto dir = tmp.path() / "ra";
+  touch(dir / "config.ra");
+  const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60);
+  std::filesystem::last_write_time(dir, settled);
+  DosFs fs({{'C', tmp.path().string()}});
+  EXPECT_TRUE(fs.exists("C:\\RA\\CONFIG.RA"));
+  EXPECT_FALSE(fs.exists("C:\\RA\\USERON.BBS"));
+  touch(dir / "UserOn.bbs");
+  EXPECT_TRUE(fs.exists("C:\\RA\\USERON.BBS"));
+  std::filesystem::last_write_time(dir, settled - std::chrono::seconds(60));
+  EXPECT_TRUE(fs.exists("C:\\RA\\USERON.BBS"));
+  std::filesystem::rename(dir / "UserOn.bbs", dir / "useron.BBS");
+  EXPECT_EQ(fs.resolve("C:\\RA\\USERON.BBS").host_path, (dir / "useron.BBS").string());
+  std::filesystem::remove(dir / "config.ra");
+  EXPECT_FALSE(fs.exists("C:\\RA\\CONFIG.RA"));
 }
 
 TEST(DosFs, UnmappedDriveNamesTheSetting) {
