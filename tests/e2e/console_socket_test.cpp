@@ -223,6 +223,73 @@ TEST_F(ConsoleSocketCall, AltHFromAWatcherHangsUpTheCall) {
   EXPECT_FALSE(fs::exists(sock));
 }
 
+// The sysop's tools from a watcher alone: a chat with the caller, then the
+// user editor, whose change RA gets back. The first words are typed while the
+// chat is still being drawn.
+TEST_F(ConsoleSocketCall, AWatcherChatsWithTheCallerAndEditsTheRecord) {
+  tree.config().sysop_name("Sam Sysop");
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  Watcher a(sock);
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
+  auto shows = [](const support::CallerTerminal& t, const std::string& text) {
+    for (int row = 1; row <= 23; ++row)
+      if (t.row_text(row).find(text) != std::string::npos) return true;
+    return false;
+  };
+  // Both sides read until text is on the screen and 300 ms pass without a byte.
+  auto settled = [&](const support::CallerTerminal& t, const std::string& text) {
+    auto quiet_since = Clock::now();
+    auto done = [&] {
+      return shows(t, text) && Clock::now() - quiet_since > std::chrono::milliseconds(300);
+    };
+    auto end = Clock::now() + std::chrono::seconds(10);
+    while (!done() && Clock::now() < end) {
+      pollfd p[2] = {{line, POLLIN, 0}, {a.fd, POLLIN, 0}};
+      if (poll(p, 2, 50) <= 0) continue;
+      char buf[8192];
+      if (p[0].revents) {
+        ssize_t n = read(line, buf, sizeof buf);
+        if (n <= 0) return false;
+        caller.feed(std::string_view(buf, static_cast<size_t>(n)));
+      }
+      if (p[1].revents) {
+        ssize_t n = read(a.fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        a.term.feed_utf8(std::string_view(buf, static_cast<size_t>(n)));
+      }
+      quiet_since = Clock::now();
+    }
+    return done();
+  };
+  a.type(
+      "\x1b"
+      "c");  // Alt-C
+  ASSERT_TRUE(caller_sees("Sam Sysop")) << received;
+  a.type("Hello Joe");
+  ASSERT_TRUE(settled(caller, "Hello Joe"));
+  caller_sends("Hi Sam");
+  ASSERT_TRUE(settled(a.term, "Hi Sam"));
+  EXPECT_TRUE(shows(a.term, "Hello Joe"));
+  a.type("\x1b");  // Esc: the caller's menu is back
+  ASSERT_TRUE(settled(caller, "Bravo"));
+  EXPECT_FALSE(shows(caller, "Hello Joe"));
+
+  a.type(
+      "\x1b"
+      "e");  // Alt-E, four Tabs to Security
+  ASSERT_TRUE(settled(a.term, "Edit user"));
+  a.type(std::string(4, '\t') + "250");
+  a.type("\x1b");
+  ASSERT_TRUE(settled(a.term, "Save changes"));
+  a.type("Y");
+  ASSERT_TRUE(settled(a.term, "Bravo"));
+  caller_sends("a");
+  EXPECT_EQ(door->wait(), 0);
+  expect_hand_off("chose A");
+  EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 691), 250);
+}
+
 TEST_F(ConsoleSocketCall, NothingCrossesBetweenTheCallerAndTheWatchers) {
   start();
   ASSERT_TRUE(caller_sees("Bravo")) << received;

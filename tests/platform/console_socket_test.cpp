@@ -474,6 +474,20 @@ TEST(ConsoleSocket, TheWaiterWakesForANewcomerAndForItsKeys) {
   a.type("k");
   waiter.wait(-1);
   EXPECT_EQ(f.keys(), "k");
+
+  // Keys that a render read off the socket are owed at once: no sleep.
+  a.type("j");
+  std::vector<platform::WaitFd> fds;
+  while (f.socket->keys_waiting() == 0) {
+    EXPECT_NE(f.socket->wait_fds(fds), 0);
+    waiter.wait(-1);
+    f.socket->render(f.screen);
+  }
+  fds.clear();
+  EXPECT_EQ(f.socket->wait_fds(fds), 0);
+  EXPECT_EQ(f.keys(), "j");
+  fds.clear();
+  EXPECT_EQ(f.socket->wait_fds(fds), -1);
 }
 
 TEST(MultiKeyboard, BothBytesOfAnExtendedKeyComeFromTheKeyboardThatSentIt) {

@@ -287,7 +287,9 @@ int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
   if (listen_fd_ < 0) return -1;
   out.push_back({listen_fd_, true, false});
   const uint64_t now = now_ms_();
-  int due = -1;
+  // Keys a render took off the sockets are no longer on any descriptor: the
+  // wait must not sleep past them.
+  int due = keys_.empty() ? -1 : 0;
   auto sooner = [&due](int ms) { due = due < 0 ? ms : std::min(due, ms); };
   for (const Connection& c : connections_) {
     out.push_back({c.fd, !c.read_closed, !c.pending.empty()});
