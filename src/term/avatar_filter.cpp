@@ -257,7 +257,12 @@ void avatar_run_command(Door& door, std::span<const uint8_t> cmd) {
   switch (cmd[0]) {
     case avatar::kClearScreen:
       door.echo.avatar_insert_mode = false;
-      if (avatar_caller) echo_send_to_caller(door, "\x16\x01\x03");
+      if (avatar_caller) {
+        // Colour 3 on the caller's terminal too, before the clear itself goes on.
+        const char colour_3[] = {static_cast<char>(avatar::kLead),
+                                 static_cast<char>(Command::set_attribute), 3};
+        echo_send_to_caller(door, std::string_view(colour_3, sizeof colour_3));
+      }
       echo_set_attribute(door, 3);
       s.clear();
       break;

@@ -143,13 +143,14 @@ TEST_F(CallerRecordTest, RoundTripCarriesEveryOtherByteAndKeepsExtraBytes) {
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {
     bool time_limit = i == support::exitinfo::kTimeLimit || i == support::exitinfo::kTimeLimit + 1;
-    bool creation = i >= 1307 && i < 1313;
+    bool creation =
+        i >= support::exitinfo::kTimeOfCreation && i < support::exitinfo::kTimeOfCreation + 6;
     if (!time_limit && !creation) {
       EXPECT_EQ(after[i], before[i]) << "byte " << i;
     }
   }
   EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 12);
-  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "14:30");
+  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), support::exitinfo::kTimeOfCreation), "14:30");
   EXPECT_EQ(after.substr(2364, 4), "TAIL");
 }
 
@@ -178,13 +179,13 @@ TEST_F(CallerRecordTest, AShortFileCannotBeRead) {
 }
 
 TEST_F(CallerRecordTest, TimeOfCreationIsThatOfTheLastWrite) {
-  tree.exitinfo().str(1307, "00:00");
+  tree.exitinfo().str(support::exitinfo::kTimeOfCreation, "00:00");
   load();
   bbs::write_caller_record(door());
-  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "14:30");
+  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), support::exitinfo::kTimeOfCreation), "14:30");
   td_->clock->advance_ms((61 * 60 + 5) * 1000);
   bbs::write_caller_record(door());
-  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), 1307), "15:31");
+  EXPECT_EQ(RaTree::read_str(tree.exitinfo_path(), support::exitinfo::kTimeOfCreation), "15:31");
   EXPECT_EQ(door().record.time_of_creation(), "15:31");
 }
 

@@ -102,8 +102,8 @@ TEST(WalkingFigure, WalksUntilAKeyWhichItLeavesWaiting) {
   EXPECT_EQ((*td)->keys.local_keys, "k");
   EXPECT_EQ(td->clock->monotonic_ms(), 25u * 60 + 30);  // the key cut the pause short
   const std::string& sent = td->link->sent;
-  EXPECT_NE(sent.find("\\"), std::string::npos);  // arms up
-  EXPECT_NE(sent.find("<"), std::string::npos);   // arms down on rows 10-14
+  EXPECT_NE(sent.find('\\'), std::string::npos);  // arms up
+  EXPECT_NE(sent.find('<'), std::string::npos);   // arms down on rows 10-14
   EXPECT_NE(sent.find("/I"), std::string::npos);
   // After 24 rows at column 1 it walks at column 77; nothing is left standing.
   EXPECT_EQ(support::row_text((*td)->screen, 2, 77, 79), "   ");

@@ -25,6 +25,7 @@ constexpr size_t kLanguage = 1156;          // u8
 constexpr size_t kDateFormat = 1157;        // u8
 constexpr size_t kTimeLimit = 1293;         // u16, minutes left
 constexpr size_t kDownloadLimit = 1305;     // u16
+constexpr size_t kTimeOfCreation = 1307;    // string[5], "HH:MM"
 constexpr size_t kMenuStack = 1311;         // entry i (1-50) at kMenuStack + 9 * i
 constexpr size_t kWantsChat = 1317;         // u8
 constexpr size_t kMenuPointer = 1770;       // u8

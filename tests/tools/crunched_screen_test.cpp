@@ -147,7 +147,7 @@ TEST(CrunchCells, DecodesToTheSameCells) {
       for (int k = 0; k < repeat && static_cast<int>(cells.size()) < width * height; ++k)
         cells.push_back(Cell{ch, attr});
     }
-    cells.resize(static_cast<size_t>(width * height));
+    cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     TextScreen s = marked_screen();
     tools::draw_crunched(s, tools::crunch_cells(cells, width), 1, 1);
     for (int y = 0; y < height; ++y)
