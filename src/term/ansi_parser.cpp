@@ -211,10 +211,34 @@ AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) { return ansi_step(
 size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& action) {
   const size_t n = bytes.size();
   for (size_t i = 0; i < n;) {
-    // A parameter's digits, the most common bytes inside a sequence, in one loop.
     AnsiSequence& s = parser.sequence;
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    // The common steps of ESC [ n ; n final, taken here as ansi_step takes them.
+    if (parser.state == AnsiState::escape && b == '[') {
+      parser.state = AnsiState::csi_entry;
+      ++i;
+      continue;
+    }
+    if (parser.state == AnsiState::csi_entry && is_digit(b)) {
+      ansi_open_parameter(s);
+      parser.state = AnsiState::csi_param;
+    }
+    if (parser.state == AnsiState::csi_param && s.parameter_count > 0 && !s.overflow) {
+      if (b == ';' && s.parameter_count < AnsiSequence::kMaxParameters) {
+        ansi_open_parameter(s);
+        ++i;
+        continue;
+      }
+      if (is_csi_final(b)) {
+        s.final = b;
+        parser.state = AnsiState::ground;
+        action = AnsiAction::csi_dispatch;
+        return i + 1;
+      }
+    }
+    // A parameter's digits, the most common bytes inside a sequence, in one loop.
     if (parser.state == AnsiState::csi_param && s.parameter_count > 0 && !s.overflow &&
-        is_digit(static_cast<uint8_t>(bytes[i]))) {
+        is_digit(b)) {
       const int k = s.parameter_count - 1;
       const bool counted = k < AnsiSequence::kFiveDigitParameters;
       int p = s.parameters[k];
