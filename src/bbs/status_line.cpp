@@ -51,10 +51,11 @@ constexpr auto kInfoLower =
 constexpr auto kNoEmsiLabel = scramble("Caller did not log in with EMSI");
 constexpr auto kEmsiSoftwareLabel = scramble("EMSI software: ");
 constexpr auto kEmsiVersionLabel = scramble("Version: ");
+// Every sysop key of the program, the menu door's Alt-M and Alt-P among them.
 constexpr auto kHelpUpper =
-    scramble("Alt: C Chat  E Edit  H Hang up  J Shell  L Lock out  N Sysop next  O Paging");
+    scramble("Alt: C Chat  E Edit  H Hang up  J Shell  L Lock out  M Jump menu  N Sysop next");
 constexpr auto kHelpLower =
-    scramble("Alt: Q Quit  S Security  G Noise  F1-F10 RA commands   Up/Down: time +1/-1");
+    scramble("Alt: O Paging  P Pop quiz  Q Quit  S Security  G Noise  F1-F10 RA  Up/Dn: +1/-1");
 
 // ---- Text building: pad never shortens, every step is kept to 80 ----
 

@@ -77,8 +77,9 @@ TEST_F(StatusLineTest, EveryPageShowsTheCallersDataOnRows24And25) {
        "       F6 This page  F7 EMSI  F8 Plain bar  F9 Sysop keys  F10 Hide status"},
       {7, "Caller did not log in with EMSI", ""},
       {8, "", ""},
-      {9, "Alt: C Chat  E Edit  H Hang up  J Shell  L Lock out  N Sysop next  O Paging",
-       "Alt: Q Quit  S Security  G Noise  F1-F10 RA commands   Up/Down: time +1/-1"},
+      // The menu door's own sysop keys, Alt-M and Alt-P, are listed too.
+      {9, "Alt: C Chat  E Edit  H Hang up  J Shell  L Lock out  M Jump menu  N Sysop next",
+       "Alt: O Paging  P Pop quiz  Q Quit  S Security  G Noise  F1-F10 RA  Up/Dn: +1/-1"},
   };
   for (const PageRows& p : pages) {
     SCOPED_TRACE(p.page);

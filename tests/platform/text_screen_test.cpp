@@ -52,11 +52,9 @@ TEST(TextScreen, ClearAndLineOperationsStayInTheWindow) {
   EXPECT_EQ(support::row_text(s, 2, 1, 5), "li   ");
   s.goto_xy(1, 1);
   s.delete_line();
-  EXPECT_EQ(support::row_text(s, 1, 1, 5), "li   ");
-  EXPECT_EQ(support::row_text(s, 2, 1, 5), "line3");
+  EXPECT_EQ(support::screen_text(s, 1, 2, 1, 5), "li\nline3\n");
   s.insert_line();
-  EXPECT_EQ(support::row_text(s, 1, 1, 5), "     ");
-  EXPECT_EQ(support::row_text(s, 2, 1, 5), "li   ");
+  EXPECT_EQ(support::screen_text(s, 1, 2, 1, 5), "\nli\n");
   s.attribute = 0x17;
   s.clear();
   EXPECT_EQ(s.at(80, 25), (platform::Cell{' ', 0x17}));

@@ -119,10 +119,8 @@ TEST(EmsiChat, TheCallerGetsOnlyTheSysopsKeys) {
       .caller(kAck);
   EXPECT_EQ(tools::emsi_chat(door), tools::ChatResult::ended);
 
-  EXPECT_EQ(support::shown_row(seen, 1), "Sysop");
+  EXPECT_EQ(support::screen_text(seen, 1, 3), "Sysop\nhi\nac\n");
   EXPECT_EQ(seen.at(80, 1).attr, 112);
-  EXPECT_EQ(support::shown_row(seen, 2), "hi");
-  EXPECT_EQ(support::shown_row(seen, 3), "ac");
   EXPECT_EQ(support::shown_row(seen, 12), "Joe Caller");
   EXPECT_EQ(support::shown_row(seen, 13), std::string(75, 'a'));  // the partial word wrapped
   EXPECT_EQ(support::shown_row(seen, 14).substr(0, 5), "bcdef");
