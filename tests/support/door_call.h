@@ -92,11 +92,11 @@ class DoorCall : public DoorLine {
   void expect_hand_off(const std::string& chosen) const;
 
   RaTree tree;
-  door_files::MenuFields menu;      // MAIN's record in TAVISEL.DAT
-  std::vector<MenuEntry> entries;   // MAIN.MNU after its header
-  RawImage menu_header{464};        // MAIN.MNU's header
-  std::string screen;               // MAINSCR.ANS
-  Environment env;                  // the door's whole environment
+  door_files::MenuFields menu;        // MAIN's record in TAVISEL.DAT
+  std::vector<MenuEntry> entries;     // MAIN.MNU after its header
+  RawImage menu_header{464};          // MAIN.MNU's header
+  std::string screen;                 // MAINSCR.ANS
+  Environment env;                    // the door's whole environment
   std::function<void()> before_door;  // runs once the tree is written
 };
 
