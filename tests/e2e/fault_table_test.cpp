@@ -29,10 +29,6 @@ class FaultTable : public support::DoorCallTest {
     menu.slots = {{'A', 10, 5, "Alpha"}};
   }
 
-  void start(const support::Environment& extra = {}) {
-    DoorCallTest::start(extra);
-    started = Clock::now();
-  }
   std::string menu_file(const std::string& name) const {
     return RaTree::read(tree.menu_dir() + name);
   }
@@ -44,8 +40,6 @@ class FaultTable : public support::DoorCallTest {
     }
     return true;
   }
-
-  Clock::time_point started;
 };
 
 // ---- The wrong node ----
@@ -264,17 +258,34 @@ TEST_F(FaultTable, AFailedWriteBackIsLoggedWithTheDosPath) {
 // ends at once, however the caller or the BBS would end it.
 class UnreadableRecord : public FaultTable {
  protected:
+  // The door is under way, as a BBS would see it: its hang-up handler is in
+  // place, or it has ended already. Before that a signal is the kernel's.
+  static bool started_or_ended(pid_t pid) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const std::string status = RaTree::read("/proc/" + std::to_string(pid) + "/status");
+      const size_t state = status.find("State:\t"), caught = status.find("SigCgt:\t");
+      if (state == std::string::npos || status.compare(state + 7, 1, "Z") == 0) return true;
+      if (caught != std::string::npos &&
+          (std::stoull(status.substr(caught + 8, 16), nullptr, 16) >> (SIGHUP - 1) & 1))
+        return true;
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   void expect_run_ends_at_once(size_t size, int end) {
     tree.exitinfo().resize(size);
     start();
-    // Once the door has had the time to start, as a BBS would see it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(started_or_ended(door->pid()));
+    const auto ended = Clock::now();
     if (end)
       door->signal(end);
     else
       hang_up();
     EXPECT_EQ(door->wait(5000), 0);
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+    // No wait on the way out: the 3 s drain limit would show. Timed from the
+    // end, not the start, which a loaded machine can make slow.
+    EXPECT_LT(Clock::now() - ended, std::chrono::seconds(2));
     EXPECT_EQ(RaTree::read(tree.exitinfo_path()).size(), size);  // nothing written back
   }
 };
@@ -312,8 +323,9 @@ TEST_F(FaultTable, ASignalInTheMiddleOfAScreen) {
   const auto sent = Clock::now();
   door->signal(SIGTERM);  // the door is still writing
   EXPECT_EQ(door->wait(5000), 0);
-  // The output still queued is not waited for: the BBS is hanging up.
-  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
+  // The output still queued is not waited for: the BBS is hanging up. A wait
+  // would take the 3 s drain limit; the headroom below it is for a loaded machine.
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
   EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
   expect_gone_call_tidied(tree);
 }
