@@ -1,6 +1,7 @@
 #include "door/menu_config.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "door.h"
 #include "door/menu_door_state.h"
@@ -102,13 +103,16 @@ MenuLoadResult load_menu_configuration(Door& door, std::string_view menu_name) {
   MenuConfigRecord record;
   platform::RecordReader reader(opened.file, record.bytes.size());
   for (;;) {
-    if (!reader.next(record.bytes.data())) {
+    const uint8_t* image = reader.next_view();
+    if (!image) {
       if (!reader.failed()) break;
       result.status = MenuLoadResult::Status::unreadable;
       result.message = "Tavisel.DAT couldnt be read!";
       return result;
     }
-    if (record.menu_name() != menu_name) continue;
+    // Only the record asked for is copied out of the block.
+    if (MenuConfigRecord::menu_name_of(image) != menu_name) continue;
+    std::memcpy(record.bytes.data(), image, record.bytes.size());
     door.menu.model = build_menu_model(record);
     result.status = MenuLoadResult::Status::loaded;
     result.item_count = door.menu.model.item_count();

@@ -385,6 +385,12 @@ OpenResult DosFs::create(std::string_view dos_path, Share share) const {
 
 namespace {
 
+// The directory a host path names its file in.
+std::string directory_of(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+}
+
 bool sync_directory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -404,8 +410,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
     return false;
   }
   const std::string& target = r.host_path;
-  const size_t cut = target.find_last_of('/');
-  const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+  const std::string dir = directory_of(target);
   // A name of this process's own: two doors never share a new file, and one
   // left by a killed process of the same number is ours to drop.
   const std::string fresh = target + ".~" + std::to_string(::getpid());
@@ -438,8 +443,7 @@ bool DosFs::make_durable(std::string_view dos_path, std::string& error) const {
     return false;
   }
   const std::string& target = r.host_path;
-  const size_t cut = target.find_last_of('/');
-  const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+  const std::string dir = directory_of(target);
   int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || ::fsync(fd) != 0) {
     error = std::string("sync: ") + std::strerror(errno);

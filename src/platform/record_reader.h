@@ -21,13 +21,20 @@ class RecordReader {
   // Copies the next whole record into out (record_size bytes); false at the
   // end of the file or on a read error (failed() tells which).
   bool next(void* out) {
+    const uint8_t* record = next_view();
+    if (record) std::memcpy(out, record, size_);
+    return record != nullptr;
+  }
+  // The next whole record where it lies in the block, valid until the next
+  // call; nullptr at the end of the file or on a read error.
+  const uint8_t* next_view() {
     while (filled_ - pos_ < size_) {
-      if (end_ || failed_) return false;
+      if (end_ || failed_) return nullptr;
       fill();
     }
-    std::memcpy(out, buffer_.data() + pos_, size_);
+    const uint8_t* record = buffer_.data() + pos_;
     pos_ += size_;
-    return true;
+    return record;
   }
   bool failed() const { return failed_; }
 

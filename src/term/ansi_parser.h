@@ -104,10 +104,11 @@ size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& a
 // Back to text, dropping any open sequence.
 inline void ansi_parser_reset(AnsiParser& parser) { parser = AnsiParser{}; }
 
-// ansi_parse_byte, handing the result to the reader's function for it.
+// Hands one action of the parser to the reader's function for it; `byte` is
+// the byte that gave it.
 template <class Reader>
-void ansi_parse(AnsiParser& parser, uint8_t byte, Reader& reader) {
-  switch (ansi_parse_byte(parser, byte)) {
+void ansi_dispatch(const AnsiParser& parser, AnsiAction action, uint8_t byte, Reader& reader) {
+  switch (action) {
     case AnsiAction::none:
       break;
     case AnsiAction::print:
@@ -125,28 +126,19 @@ void ansi_parse(AnsiParser& parser, uint8_t byte, Reader& reader) {
   }
 }
 
+// ansi_parse_byte, handing the result to the reader's function for it.
+template <class Reader>
+void ansi_parse(AnsiParser& parser, uint8_t byte, Reader& reader) {
+  ansi_dispatch(parser, ansi_parse_byte(parser, byte), byte, reader);
+}
+
 // ansi_parse_scan, handing its action to the reader; returns the bytes taken.
 template <class Reader>
 size_t ansi_parse_some(AnsiParser& parser, std::string_view bytes, Reader& reader) {
   AnsiAction action = AnsiAction::none;
   const size_t taken = ansi_parse_scan(parser, bytes, action);
   const auto byte = taken > 0 ? static_cast<uint8_t>(bytes[taken - 1]) : uint8_t{0};
-  switch (action) {
-    case AnsiAction::none:
-      break;
-    case AnsiAction::print:
-      reader.print(byte);
-      break;
-    case AnsiAction::execute:
-      reader.execute(byte);
-      break;
-    case AnsiAction::csi_dispatch:
-      reader.csi_dispatch(parser.sequence);
-      break;
-    case AnsiAction::esc_dispatch:
-      reader.esc_dispatch(parser.sequence);
-      break;
-  }
+  ansi_dispatch(parser, action, byte, reader);
   return taken;
 }
 

@@ -23,7 +23,12 @@ using platform::TextScreen;
 // ---- Where the echo reaches other stages of the output pipeline ----
 
 // Sends bytes straight to the caller.
-void echo_send_to_caller(Door& door, std::string_view bytes) { remote_send_string(door, bytes); }
+void echo_send_to_caller(Door& door, std::string_view bytes) {
+  if (door.echo.block_send < 0)
+    remote_send_string(door, bytes);
+  else if (door.echo.block_send > 0 && !bytes.empty())
+    remote_send_unchecked(door, bytes);
+}
 
 // Writes text to standard output, through the whole output pipeline again
 // (a repeat pattern's text re-enters the door text device this way).
@@ -337,7 +342,7 @@ AvatarPhase avatar_collect(AvatarPending& p, uint8_t byte, std::string&) {
 
 bool avatar_filter_idle(const Door& door) { return door.echo.avatar_phase == AvatarPhase::idle; }
 
-size_t avatar_take_command(Door& door, std::string_view bytes) {
+size_t avatar_take_command(Door& door, std::string_view bytes, bool send) {
   if (door.echo.avatar_phase != AvatarPhase::idle || bytes.empty()) return 0;
   size_t length = 0;
   switch (static_cast<uint8_t>(bytes[0])) {
@@ -358,6 +363,9 @@ size_t avatar_take_command(Door& door, std::string_view bytes) {
       return 0;
   }
   if (length == 0 || bytes.size() < length) return 0;
+  const int8_t outer = door.echo.block_send;
+  door.echo.block_send = send ? 1 : 0;
+  platform::ScopeExit restore([&door, outer] { door.echo.block_send = outer; });
   avatar_run_command(
       door, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), length));
   return length;

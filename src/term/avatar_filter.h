@@ -18,7 +18,8 @@ namespace term {
 std::string avatar_filter(Door& door, uint8_t byte);
 // While no command is open and bytes start with a whole command: carries it
 // out as avatar_filter would byte by byte, and returns its length; else 0.
-size_t avatar_take_command(Door& door, std::string_view bytes);
+// send says whether what it sends goes to the caller.
+size_t avatar_take_command(Door& door, std::string_view bytes, bool send);
 // While no command is open, every byte but a command byte passes the filter
 // unchanged.
 bool avatar_filter_idle(const Door& door);

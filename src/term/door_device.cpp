@@ -7,6 +7,7 @@
 #include "bbs/status_line.h"
 #include "door.h"
 #include "platform/control_chars.h"
+#include "platform/scope_exit.h"
 #include "term/fossil.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
@@ -117,7 +118,7 @@ void write_block(Door& door, std::string_view block) {
     }
     // An AVATAR command whole in the block is carried out at once.
     if (avatar_command_byte(static_cast<uint8_t>(block[i]))) {
-      if (size_t taken = avatar_take_command(door, block.substr(i)); taken > 0) {
+      if (size_t taken = avatar_take_command(door, block.substr(i), send); taken > 0) {
         i += taken;
         continue;
       }
@@ -148,6 +149,10 @@ void remove_door_device(Door& door) { door.device.installed = false; }
 // Our own copy of the text: a hot key run by the poll after a block may
 // change whatever the caller's view points into.
 void door_write(Door& door, std::string_view text) {
+  // A write from inside a command (a repeat pattern's text) decides its own sends.
+  const int8_t outer = door.echo.block_send;
+  door.echo.block_send = -1;
+  platform::ScopeExit restore([&door, outer] { door.echo.block_send = outer; });
   const std::string own(text);
   for (size_t at = 0; at < own.size(); at += kHandOverSize) {
     write_block(door, std::string_view(own).substr(at, kHandOverSize));

@@ -38,4 +38,8 @@ struct EchoState {
   AvatarPending avatar_pending;
   AnsiEchoState ansi;
   int repeat_depth = 0;  // repeat patterns being written, one inside the other
+  // While a command taken whole from a hand-over runs: whether that hand-over
+  // goes to the caller (decided once for it, as for its plain runs); -1 when
+  // each send is to be decided as it comes.
+  int8_t block_send = -1;
 };

@@ -1,20 +1,13 @@
 // The built door on a socket, as a BBS runs it for a caller on the line: keys
 // in, the hand-off out, and every way the line can go away.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <set>
-#include <thread>
 
-#include "support/door_files.h"
-#include "support/process.h"
-#include "support/ra_tree.h"
+#include "support/door_call.h"
 #include "support/setup_fixtures.h"
 #include "support/vterm_screen.h"
 
@@ -23,77 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using support::RaTree;
 
-class CallerLine : public ::testing::Test {
+class CallerLine : public support::DoorCallTest {
  protected:
-  void SetUp() override {
-    tree.exitinfo()
-        .user_name("Joe Caller")
-        .baud(38400)
-        .attribute(8)
-        .security(100)
-        .time_limit(45)
-        .screen_length(24)
-        .menu_stack(1, "MAIN")
-        .menu_pointer(1);
-    tree.dorinfo_port(1);
-    tree.useron({{"Joe Caller", 2}});
-    tree.menu("MAIN", {{"A", 7, "chose A"}, {"B", 7, "chose B"}});
-    support::door_files::MenuFields menu;
-    menu.menu_name = "MAIN";
-    menu.screen_file = "MAINSCR";
-    menu.bar_foreground = 15;
-    menu.bar_background = 1;
-    menu.entry_foreground = 7;
-    menu.slots = {{'A', 10, 5, "Alpha"}, {'B', 10, 6, "Bravo"}};
-    tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
-    screen("\x1b[2J MAIN MENU\r\n");
-    this->menu = menu;
-  }
-  void screen(const std::string& bytes) { tree.file("DOOR/MAINSCR.ANS", bytes); }
-
-  // Starts the door with the socket's other end as its line.
-  void start() {
-    tree.write();
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-    support::ProcessOptions o;
-    o.argv = {TAVISEL_BINARY};
-    o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()},
-             {"TAVISEL_HOME", tree.root() + "DOOR/"},
-             {"TAVISEL_CONSOLE", "none"},
-             {"TAVISEL_LINK", "fd:3"},
-             {"RA", tree.ra_dir()},
-             {"PATH", "/usr/bin:/bin"}};
-    o.cwd = tree.start_dir();
-    o.fds = {{3, sv[1]}};
-    door = std::make_unique<support::Process>(o);
-    close(sv[1]);
-  }
-  // Reads what the door sends until text shows up (or the time is up).
-  bool read_until(const std::string& text, int timeout_ms = 15000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (received.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      pollfd p{sv[0], POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(sv[0], buf, sizeof buf);
-      if (n <= 0) return false;
-      received.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // Reads whatever comes for ms.
-  void read_for(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{sv[0], POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(sv[0], buf, sizeof buf);
-      if (n <= 0) return;
-      received.append(buf, static_cast<size_t>(n));
-    }
-  }
   // Part of a row of the caller's screen as drawn so far, characters and
   // colours; the entries' labels by default.
   std::string caller_row(int row, int first = 10, int last = 14) {
@@ -107,37 +31,20 @@ class CallerLine : public ::testing::Test {
     }
     return out;
   }
-  void send(const std::string& bytes) {
-    ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-  void hang_up() {
-    close(sv[0]);
-    sv[0] = -1;
-  }
-  void TearDown() override {
-    if (sv[0] >= 0) close(sv[0]);
-  }
 
   // What every lost line must leave behind.
   void expect_call_ended_as_lost_carrier(int code) {
     EXPECT_EQ(code, 0);
-    std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
-    EXPECT_NE(log.find("Carrier lost."), std::string::npos) << log;
+    EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
     std::string exitinfo = RaTree::read(tree.exitinfo_path());
     ASSERT_EQ(exitinfo.size(), 2363u);
     EXPECT_EQ(static_cast<uint8_t>(exitinfo[support::exitinfo::kTimeLimit]),
               45);  // no minute charged in these few seconds
     EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
-    std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
+    std::string ttmp = hand_off();
     ASSERT_EQ(ttmp.size(), 2 * 464u);
     EXPECT_EQ(ttmp[464], 9);  // the fallback stays for RA
   }
-
-  RaTree tree;
-  support::door_files::MenuFields menu;
-  int sv[2] = {-1, -1};
-  std::unique_ptr<support::Process> door;
-  std::string received;
 };
 
 TEST_F(CallerLine, ArrowKeysAndEnterLeadToTheRightHandOff) {
@@ -147,9 +54,7 @@ TEST_F(CallerLine, ArrowKeysAndEnterLeadToTheRightHandOff) {
   send("\x1b[B");
   send("\r");
   EXPECT_EQ(door->wait(), 0);
-  std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
-  ASSERT_EQ(ttmp.size(), 3 * 464u);
-  EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose B");
+  expect_hand_off("chose B");
   EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
 }
 
@@ -167,7 +72,6 @@ TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
       {"ANSI animation file", 3, false},
   };
   menu.animated = 1;
-  tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
   tree.file("DOOR/ANIM.ANS", "\x1b[1;33mone  \r\n\x1b[1;32mtwo  \r\n\x1b[1;36mthree\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,11 +117,8 @@ TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
     send("\r");
     EXPECT_EQ(door->wait(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
-    std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
-    ASSERT_EQ(ttmp.size(), 3 * 464u);
-    EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose B");
-    close(sv[0]);
-    sv[0] = -1;
+    expect_hand_off("chose B");
+    hang_up();
   }
 }
 
@@ -228,9 +129,7 @@ TEST_F(CallerLine, TheCallersHotKeyBytesNeitherQuitNorOpenAShell) {
   send(std::string("\0\x24", 2));  // Alt-J
   send("a");
   EXPECT_EQ(door->wait(), 0);
-  std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
-  ASSERT_EQ(ttmp.size(), 3 * 464u);  // the menu went on to the caller's choice
-  EXPECT_EQ(ttmp.substr(464 + 277, 7), "chose A");
+  expect_hand_off("chose A");  // the menu went on to the caller's choice
 }
 
 TEST_F(CallerLine, ThePeerClosingIsALostCarrier) {
@@ -244,7 +143,7 @@ TEST_F(CallerLine, ClosingInTheMiddleOfAScreenIsALostCarrier) {
   std::string big = "\x1b[2J";
   while (big.size() < 2 * 1024 * 1024)
     big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
-  screen(big);
+  screen = big;
   start();
   ASSERT_TRUE(read_until("long screen")) << received.size();
   hang_up();  // the door is still writing
@@ -263,8 +162,7 @@ TEST_F(CallerLine, HangUpSignalsEndTheCallAsALostCarrier) {
     expect_call_ended_as_lost_carrier(door->wait(5000));
     // Well inside the few seconds a BBS gives before SIGKILL.
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
-    close(sv[0]);
-    sv[0] = -1;
+    hang_up();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "bbs/language.h"
@@ -49,8 +50,60 @@ class DemoTree : public ::testing::Test {
     setup::DemoReport report = setup::write_demo_tree(root);
     ASSERT_TRUE(report.ok()) << report.errors.front();
   }
+  // The built door on the demo tree as a remote call at 38400 bps on a socket;
+  // `caller` is the caller's end.
+  void call_the_door() {
+    std::string exitinfo = RaTree::read(root + "NODE1/EXITINFO.BBS");
+    exitinfo[0] = static_cast<char>(38400 & 0xFF);
+    exitinfo[1] = static_cast<char>(38400 >> 8);
+    std::string error;
+    ASSERT_TRUE(setup::write_whole_file(root + "NODE1/EXITINFO.BBS", exitinfo, error));
+    std::string dorinfo = RaTree::read(root + "NODE1/DORINFO1.DEF");
+    dorinfo.replace(dorinfo.find("COM0"), 4, "COM1");
+    ASSERT_TRUE(setup::write_whole_file(root + "NODE1/DORINFO1.DEF", dorinfo, error));
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    support::ProcessOptions o;
+    o.argv = {TAVISEL_BINARY};
+    o.env = {{"TAVISEL_DRIVES", "C=" + root},
+             {"TAVISEL_HOME", root + "DOOR/"},
+             {"TAVISEL_CONSOLE", "none"},
+             {"TAVISEL_LINK", "fd:3"},
+             {"RA", "C:\\RA\\"},
+             {"PATH", "/usr/bin:/bin"}};
+    o.cwd = root + "NODE1";
+    o.fds = {{3, sv[1]}};
+    door_process = std::make_unique<support::Process>(o);
+    close(sv[1]);
+    caller = sv[0];
+  }
+  void TearDown() override {
+    if (caller >= 0) close(caller);
+  }
+  // Reads until `text` has come after `from`; the position just past it.
+  size_t wait_for(const std::string& text, size_t from) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (received.find(text, from) == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+      pollfd p{caller, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(caller, buf, sizeof buf);
+      if (n <= 0) break;
+      received.append(buf, static_cast<size_t>(n));
+    }
+    size_t at = received.find(text, from);
+    return at == std::string::npos ? at : at + text.size();
+  }
+  void send(const std::string& keys) {
+    ASSERT_EQ(write(caller, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
   support::TempDir tmp;
   const std::string root = tmp.path().string() + "/";
+  std::unique_ptr<support::Process> door_process;
+  int caller = -1;
+  std::string received;
 };
 
 TEST_F(DemoTree, DecompileGivesTheDescriptionBackAndCompileTheSameBytes) {
@@ -178,45 +231,11 @@ TEST_F(DemoTree, LanguageFileReadsThroughTheDoorsOwnReader) {
 // The built door on the demo tree as a remote call on a socket: Down and
 // Enter in MAIN choose Messages.
 TEST_F(DemoTree, TheDoorHandsOffTheCallersChoiceAndInspectAndPlayReadIt) {
-  std::string exitinfo = RaTree::read(root + "NODE1/EXITINFO.BBS");
-  exitinfo[0] = static_cast<char>(38400 & 0xFF);
-  exitinfo[1] = static_cast<char>(38400 >> 8);
-  std::string error;
-  ASSERT_TRUE(setup::write_whole_file(root + "NODE1/EXITINFO.BBS", exitinfo, error));
-  std::string dorinfo = RaTree::read(root + "NODE1/DORINFO1.DEF");
-  dorinfo.replace(dorinfo.find("COM0"), 4, "COM1");
-  ASSERT_TRUE(setup::write_whole_file(root + "NODE1/DORINFO1.DEF", dorinfo, error));
-
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-  support::ProcessOptions o;
-  o.argv = {TAVISEL_BINARY};
-  o.env = {{"TAVISEL_DRIVES", "C=" + root},
-           {"TAVISEL_HOME", root + "DOOR/"},
-           {"TAVISEL_CONSOLE", "none"},
-           {"TAVISEL_LINK", "fd:3"},
-           {"RA", "C:\\RA\\"},
-           {"PATH", "/usr/bin:/bin"}};
-  o.cwd = root + "NODE1";
-  o.fds = {{3, sv[1]}};
-  support::Process door(o);
-  close(sv[1]);
-  std::string received;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (received.find("Goodbye, log off") == std::string::npos &&
-         std::chrono::steady_clock::now() < end) {
-    pollfd p{sv[0], POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(sv[0], buf, sizeof buf);
-    if (n <= 0) break;
-    received.append(buf, static_cast<size_t>(n));
-  }
-  ASSERT_NE(received.find("Goodbye, log off"), std::string::npos) << received.size();
+  ASSERT_NO_FATAL_FAILURE(call_the_door());
+  ASSERT_NE(wait_for("Goodbye, log off", 0), std::string::npos) << received.size();
   EXPECT_NE(received.find("Welcome, Demo Caller."), std::string::npos);
-  ASSERT_EQ(write(sv[0], "\x1b[B\r", 4), 4);
-  EXPECT_EQ(door.wait(), 0);
-  close(sv[0]);
+  send("\x1b[B\r");
+  EXPECT_EQ(door_process->wait(), 0);
 
   std::string ttmp = RaTree::read(root + "RA/MENUS/TTMP01.MNU");
   std::string main = RaTree::read(root + "RA/MENUS/MAIN.MNU");
@@ -251,48 +270,7 @@ TEST_F(DemoTree, TheDoorHandsOffTheCallersChoiceAndInspectAndPlayReadIt) {
 // The keys the demo's screens name: Ctrl-D plays one of its tunes and the menu
 // comes back, Tab lists the menus the demo caller may enter and sends him to one.
 TEST_F(DemoTree, TheDemosCtrlDAndTabWorkOnTheBuiltDoor) {
-  std::string exitinfo = RaTree::read(root + "NODE1/EXITINFO.BBS");
-  exitinfo[0] = static_cast<char>(38400 & 0xFF);
-  exitinfo[1] = static_cast<char>(38400 >> 8);
-  std::string error;
-  ASSERT_TRUE(setup::write_whole_file(root + "NODE1/EXITINFO.BBS", exitinfo, error));
-  std::string dorinfo = RaTree::read(root + "NODE1/DORINFO1.DEF");
-  dorinfo.replace(dorinfo.find("COM0"), 4, "COM1");
-  ASSERT_TRUE(setup::write_whole_file(root + "NODE1/DORINFO1.DEF", dorinfo, error));
-
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-  support::ProcessOptions o;
-  o.argv = {TAVISEL_BINARY};
-  o.env = {{"TAVISEL_DRIVES", "C=" + root},
-           {"TAVISEL_HOME", root + "DOOR/"},
-           {"TAVISEL_CONSOLE", "none"},
-           {"TAVISEL_LINK", "fd:3"},
-           {"RA", "C:\\RA\\"},
-           {"PATH", "/usr/bin:/bin"}};
-  o.cwd = root + "NODE1";
-  o.fds = {{3, sv[1]}};
-  support::Process door(o);
-  close(sv[1]);
-  std::string received;
-  // Reads until `text` has come after `from`; the position just past it.
-  auto wait_for = [&](const std::string& text, size_t from) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (received.find(text, from) == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-      pollfd p{sv[0], POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(sv[0], buf, sizeof buf);
-      if (n <= 0) break;
-      received.append(buf, static_cast<size_t>(n));
-    }
-    size_t at = received.find(text, from);
-    return at == std::string::npos ? at : at + text.size();
-  };
-  auto send = [&](const std::string& keys) {
-    ASSERT_EQ(write(sv[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  };
+  ASSERT_NO_FATAL_FAILURE(call_the_door());
   size_t at = wait_for("Goodbye, log off", 0);
   ASSERT_NE(at, std::string::npos) << received.size();
 
@@ -322,8 +300,7 @@ TEST_F(DemoTree, TheDemosCtrlDAndTabWorkOnTheBuiltDoor) {
   EXPECT_LT(offered.find("File areas"), offered.find("Main menu"));
   EXPECT_EQ(offered.find("Sysop corner"), std::string::npos);
   send("\x1b[B\x1b[B\x1b[B\r");  // the fourth: Message areas
-  EXPECT_EQ(door.wait(), 0);
-  close(sv[0]);
+  EXPECT_EQ(door_process->wait(), 0);
 
   std::string ttmp = RaTree::read(root + "RA/MENUS/TTMP01.MNU");
   ASSERT_EQ(ttmp.size(), 2 * 464u);

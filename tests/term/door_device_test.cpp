@@ -98,11 +98,14 @@ TEST(DoorDevice, StandardOutputIsTheConsoleUntilInstalled) {
 }
 
 TEST(DoorDevice, ShutOutCallerSeesNothingButTheScreenShowsIt) {
-  auto t = support::make_started_door(Terminal::ansi);
-  (*t)->link.sysop_only = true;
-  door_write(**t, "secret");
-  EXPECT_EQ(t->link->sent, "");
-  EXPECT_EQ((*t)->screen.at(1, 1).ch, 's');
+  for (Terminal terminal : {Terminal::ansi, Terminal::avatar}) {
+    auto t = support::make_started_door(terminal);
+    (*t)->link.sysop_only = true;
+    door_write(**t, "secret" + bytes({22, 8, 3, 5, 25, 'x', 4, 22, 1, 14, 12}));
+    EXPECT_EQ(t->link->sent, "");
+    EXPECT_EQ((*t)->screen.at(1, 1).ch, ' ');  // cleared by the last command
+    EXPECT_EQ((*t)->screen.attribute, 3);
+  }
 }
 
 // Seeded screen art of the kinds the output pipeline takes in runs: text
