@@ -101,7 +101,8 @@ std::set<std::string> door_variables() {
 
 TEST(Documentation, EverySettingOfTheDoor) {
   const std::set<std::string> names = door_variables();
-  for (const char* expected : {"TAVISEL_HOME", "TAVISEL_LINK", "RA", "VokaChat", "COLORTERM", "COMSPEC"})
+  for (const char* expected :
+       {"TAVISEL_HOME", "TAVISEL_LINK", "RA", "VokaChat", "COLORTERM", "COMSPEC"})
     ASSERT_TRUE(names.count(expected)) << expected << ": the names are no longer found in the code";
   expect_everywhere(names, {{"README.md", read_source("README.md")},
                             {"tavisel --help", help_of({TAVISEL_BINARY, "--help"})},
