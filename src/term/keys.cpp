@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bbs/call_watch.h"
+#include "bbs/program_end.h"
 #include "bbs/status_line.h"
 #include "door.h"
 #include "platform/control_chars.h"
@@ -255,8 +256,19 @@ bool input_pending(Door& door) {
          (!door.call.local_mode && remote_key_waiting(door));
 }
 
+namespace {
+// Before start-up (the help screen) there is no call to lose, but a hang-up
+// or stop signal still ends the run: nobody is left to press a key.
+void end_if_signalled_before_start(Door& door) {
+  if (bbs::hangup_signalled(door)) bbs::end_program(door, 0);
+}
+}  // namespace
+
 bool poll_input(Door& door) {
-  if (!door.call.door_started) return console_has_key(door);
+  if (!door.call.door_started) {
+    end_if_signalled_before_start(door);
+    return console_has_key(door);
+  }
   bbs::call_watch_step(door);
   poll_local(door);
   poll_remote(door);
@@ -268,7 +280,10 @@ uint8_t read_key(Door& door) {
   if (!door.call.door_started) {
     // With no keyboard at all there is nobody to wait for: Enter.
     if (!door.dev.keyboard) return ctl::kEnter;
-    while (!door.dev.keyboard->key_pressed()) idle_wait(door, bbs::kNothingDue);
+    while (!door.dev.keyboard->key_pressed()) {
+      end_if_signalled_before_start(door);
+      idle_wait(door, bbs::kNothingDue);
+    }
     return door.dev.keyboard->read_key();
   }
   while (!poll_input(door))

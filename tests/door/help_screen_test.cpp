@@ -163,6 +163,18 @@ TEST_F(HelpScreen, ThreePagesEachEndedByAKeyThenExitCode254) {
   EXPECT_TRUE(td_->link->sent.empty());
 }
 
+// Its terminal gone (SIGHUP) or told to stop (SIGTERM), the help screen
+// does not wait on for a key that nobody can press.
+TEST_F(HelpScreen, AHangUpOrStopSignalEndsItAtOnce) {
+  door().dev.view = std::make_unique<PaletteView>();
+  door().dev.hangup_requested = [] { return true; };
+  td_->keyboard->type("a", 1000);
+  td_->keyboard->type("b", 60000);
+  td_->keyboard->type("c", 120000);
+  EXPECT_EQ(bbs_test::end_code([&] { door::show_help_screen(door()); }), 0);
+  EXPECT_LT(td_->clock->monotonic_ms(), 1000u);
+}
+
 TEST_F(HelpScreen, ThePicturesAndTheKeysPageReachTheLocalScreen) {
   auto view = std::make_unique<PaletteView>();
   PaletteView* seen = view.get();

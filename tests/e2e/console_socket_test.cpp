@@ -1,7 +1,6 @@
 // The built door on a telnet-style line with no terminal of its own, its
 // sysop's console on a Unix socket: watchers come and go mid-call, see what
 // the caller sees above the status line, and type the sysop's keys.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,10 +15,8 @@
 #include <functional>
 #include <thread>
 
-#include "support/door_files.h"
-#include "support/process.h"
+#include "support/door_call.h"
 #include "support/pty.h"
-#include "support/ra_tree.h"
 #include "support/vterm_screen.h"
 
 namespace {
@@ -72,90 +69,40 @@ struct Watcher {
   support::CallerTerminal term;
 };
 
-class ConsoleSocketCall : public ::testing::Test {
+class ConsoleSocketCall : public support::DoorCallTest {
  protected:
   void SetUp() override {
-    tree.exitinfo()
-        .user_name("Joe Caller")
-        .baud(38400)
-        .attribute(8)  // ANSI
-        .security(100)
-        .time_limit(45)
-        .screen_length(24)
-        .status_line(1)
-        .menu_stack(1, "MAIN")
-        .menu_pointer(1);
-    tree.dorinfo_port(1);
-    tree.useron({{"Joe Caller", 2}});
-    tree.menu("MAIN", {{"A", 7, "chose A"}, {"B", 7, "chose B"}});
-    support::door_files::MenuFields menu;
-    menu.menu_name = "MAIN";
-    menu.screen_file = "MAINSCR";
-    menu.bar_foreground = 15;
-    menu.bar_background = 1;
-    menu.entry_foreground = 7;
-    menu.slots = {{'A', 10, 5, "Alpha"}, {'B', 10, 6, "Bravo"}};
-    tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
-    tree.file("DOOR/MAINSCR.ANS", "\x1b[2J\x1b[1;33m MAIN MENU \x1b[0;36m\xC4\xC4\xC4\r\n");
+    tree.exitinfo().status_line(1);
+    screen = "\x1b[2J\x1b[1;33m MAIN MENU \x1b[0;36m\xC4\xC4\xC4\r\n";
     sock = tree.root() + "console.sock";
-  }
-  void TearDown() override {
-    if (line >= 0) close(line);
+    env["TAVISEL_CONSOLE_SOCKET"] = sock;
   }
 
   void start(const std::string& console = "none") {
-    tree.write();
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-    support::ProcessOptions o;
-    o.argv = {TAVISEL_BINARY};
-    o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()},
-             {"TAVISEL_HOME", tree.root() + "DOOR/"},
-             {"TAVISEL_CONSOLE", console},
-             {"TAVISEL_LINK", "fd:3"},
-             {"TAVISEL_CONSOLE_SOCKET", sock},
-             {"RA", tree.ra_dir()},
-             {"PATH", "/usr/bin:/bin"}};
-    o.cwd = tree.start_dir();
-    o.fds = {{3, sv[1]}};
-    line = sv[0];
-    door = std::make_unique<support::Process>(o);
-    close(sv[1]);
+    DoorCallTest::start({{"TAVISEL_CONSOLE", console}});
   }
   // The caller's side: what it received, drawn by its own terminal.
   bool caller_sees(const std::string& text) {
     return read_into(
-        line,
+        caller,
         [this](std::string_view b) {
           received += b;
-          caller.feed(b);
+          caller_screen.feed(b);
         },
         [&] { return received.find(text) != std::string::npos; });
-  }
-  void caller_sends(const std::string& bytes) {
-    ASSERT_EQ(write(line, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   // Rows 1-23 of the watcher against the caller's terminal.
   std::string differences(const Watcher& w) const {
     std::string out;
     for (int r = 1; r <= 23; ++r)
       for (int c = 1; c <= 80; ++c)
-        if (!support::same_look(w.term.cell(c, r), caller.cell(c, r)) && out.size() < 400)
+        if (!support::same_look(w.term.cell(c, r), caller_screen.cell(c, r)) && out.size() < 400)
           out += "row " + std::to_string(r) + " col " + std::to_string(c) + "\n";
     return out;
   }
-  void expect_hand_off(const std::string& chosen) {
-    std::string ttmp = RaTree::read(tree.menu_dir() + "TTMP02.MNU");
-    ASSERT_EQ(ttmp.size(), 3 * 464u);
-    EXPECT_EQ(ttmp.substr(464 + 277, chosen.size()), chosen);
-  }
 
-  RaTree tree;
   std::string sock;
-  int line = -1;
-  std::unique_ptr<support::Process> door;
-  std::string received;
-  support::CallerTerminal caller;
+  support::CallerTerminal caller_screen;
 };
 
 TEST_F(ConsoleSocketCall, WatchersMidCallSeeTheCallersScreenAboveTheStatusLineAndTurnItsPages) {
@@ -182,7 +129,7 @@ TEST_F(ConsoleSocketCall, WatchersMidCallSeeTheCallersScreenAboveTheStatusLineAn
     char half[64];
     ASSERT_GT(read(c.fd, half, sizeof half), 0);
   }
-  caller_sends("\x1b[B\r");
+  send("\x1b[B\r");
   EXPECT_EQ(door->wait(), 0);
   expect_hand_off("chose B");
   EXPECT_FALSE(fs::exists(sock));
@@ -205,7 +152,7 @@ TEST_F(ConsoleSocketCall, AWatcherAndTheLocalConsoleShareTheScreenAndTheKeys) {
   ASSERT_TRUE(local_shows("Voice#")) << local.row_text(24);
   pty.type("\x1bOP");  // and F1 at the local keyboard on the socket
   ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); })) << a.term.row_text(24);
-  caller_sends("a");
+  send("a");
   EXPECT_EQ(door->wait(), 0);
   expect_hand_off("chose A");
   EXPECT_FALSE(fs::exists(sock));
@@ -218,8 +165,7 @@ TEST_F(ConsoleSocketCall, AltHFromAWatcherHangsUpTheCall) {
   ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
   a.type("\x1bh");
   EXPECT_EQ(door->wait(), 0);
-  std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
-  EXPECT_NE(log.find("Carrier lost."), std::string::npos) << log;
+  EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
   EXPECT_FALSE(fs::exists(sock));
 }
 
@@ -245,13 +191,13 @@ TEST_F(ConsoleSocketCall, AWatcherChatsWithTheCallerAndEditsTheRecord) {
     };
     auto end = Clock::now() + std::chrono::seconds(10);
     while (!done() && Clock::now() < end) {
-      pollfd p[2] = {{line, POLLIN, 0}, {a.fd, POLLIN, 0}};
+      pollfd p[2] = {{caller, POLLIN, 0}, {a.fd, POLLIN, 0}};
       if (poll(p, 2, 50) <= 0) continue;
       char buf[8192];
       if (p[0].revents) {
-        ssize_t n = read(line, buf, sizeof buf);
+        ssize_t n = read(caller, buf, sizeof buf);
         if (n <= 0) return false;
-        caller.feed(std::string_view(buf, static_cast<size_t>(n)));
+        caller_screen.feed(std::string_view(buf, static_cast<size_t>(n)));
       }
       if (p[1].revents) {
         ssize_t n = read(a.fd, buf, sizeof buf);
@@ -267,13 +213,13 @@ TEST_F(ConsoleSocketCall, AWatcherChatsWithTheCallerAndEditsTheRecord) {
       "c");  // Alt-C
   ASSERT_TRUE(caller_sees("Sam Sysop")) << received;
   a.type("Hello Joe");
-  ASSERT_TRUE(settled(caller, "Hello Joe"));
-  caller_sends("Hi Sam");
+  ASSERT_TRUE(settled(caller_screen, "Hello Joe"));
+  send("Hi Sam");
   ASSERT_TRUE(settled(a.term, "Hi Sam"));
   EXPECT_TRUE(shows(a.term, "Hello Joe"));
   a.type("\x1b");  // Esc: the caller's menu is back
-  ASSERT_TRUE(settled(caller, "Bravo"));
-  EXPECT_FALSE(shows(caller, "Hello Joe"));
+  ASSERT_TRUE(settled(caller_screen, "Bravo"));
+  EXPECT_FALSE(shows(caller_screen, "Hello Joe"));
 
   a.type(
       "\x1b"
@@ -284,7 +230,7 @@ TEST_F(ConsoleSocketCall, AWatcherChatsWithTheCallerAndEditsTheRecord) {
   ASSERT_TRUE(settled(a.term, "Save changes"));
   a.type("Y");
   ASSERT_TRUE(settled(a.term, "Bravo"));
-  caller_sends("a");
+  send("a");
   EXPECT_EQ(door->wait(), 0);
   expect_hand_off("chose A");
   EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), 691), 250);
@@ -298,15 +244,14 @@ TEST_F(ConsoleSocketCall, NothingCrossesBetweenTheCallerAndTheWatchers) {
   // A watcher's bytes are keys, never output: none of them reaches the caller.
   a.type("\x1b]0;stolen\x07");
   a.type("stolen");
-  caller_sends("\x1bh");  // Alt-H as a caller's terminal sends it: no hang-up
-  caller_sends(std::string("\0\x23", 2));
-  caller_sends("a");
+  send("\x1bh");  // Alt-H as a caller's terminal sends it: no hang-up
+  send(std::string("\0\x23", 2));
+  send("a");
   EXPECT_EQ(door->wait(), 0);
   expect_hand_off("chose A");
   caller_sees("\x01never");  // everything the door sent, up to its end
   EXPECT_EQ(received.find("stolen"), std::string::npos);
-  std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
-  EXPECT_EQ(log.find("Carrier lost."), std::string::npos) << log;
+  EXPECT_EQ(log().find("Carrier lost."), std::string::npos) << log();
 }
 
 TEST_F(ConsoleSocketCall, AFloodOfKeysAndAnEndInMidSequenceLeaveTheCallerServed) {
@@ -328,7 +273,7 @@ TEST_F(ConsoleSocketCall, AFloodOfKeysAndAnEndInMidSequenceLeaveTheCallerServed)
     writer.join();
     a.type("\x1b[1;");  // and gone before the sequence ends
   }
-  caller_sends("\x1b[B\r");
+  send("\x1b[B\r");
   EXPECT_EQ(door->wait(), 0);
   expect_hand_off("chose B");
 }
@@ -340,20 +285,15 @@ TEST_F(ConsoleSocketCall, TheSocketIsGoneAfterEveryKindOfEnd) {
     std::function<void()> end;
     int code;
   } cases[] = {
-      {"hand-off", [this] { caller_sends("a"); }, 0},
-      {"lost carrier",
-       [this] {
-         close(line);
-         line = -1;
-       },
-       0},
+      {"hand-off", [this] { send("a"); }, 0},
+      {"lost carrier", [this] { hang_up(); }, 0},
       {"SIGHUP", [this] { door->signal(SIGHUP); }, 0},
       {"SIGTERM", [this] { door->signal(SIGTERM); }, 0},
       {"SIGINT", [this] { door->signal(SIGINT); }, 0},
       {"run-time error",
        [this] {
          fs::remove(tree.root() + "DOOR/menus.dat");
-         caller_sends("\t");
+         send("\t");
        },
        2},
   };
@@ -368,22 +308,19 @@ TEST_F(ConsoleSocketCall, TheSocketIsGoneAfterEveryKindOfEnd) {
     c.end();
     EXPECT_EQ(door->wait(), c.code);
     EXPECT_FALSE(fs::exists(sock));
-    if (line >= 0) close(line);
-    line = -1;
+    hang_up();
   }
-  EXPECT_NE(RaTree::read(tree.ra_dir() + "RA.LOG").find("Runtime error 2"), std::string::npos);
+  EXPECT_NE(log().find("Runtime error 2"), std::string::npos);
 }
 
 TEST_F(ConsoleSocketCall, AStartUpRefusalStillRemovesTheSocketAndStaysReadable) {
   tree.config_at(RaTree::Place::none).ra_env(std::nullopt);
-  tree.write();
+  write_tree();
   support::ProcessOptions o;
   o.argv = {TAVISEL_BINARY};
-  o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()},
-           {"TAVISEL_HOME", tree.root() + "DOOR/"},
-           {"TAVISEL_CONSOLE", "none"},
-           {"TAVISEL_CONSOLE_SOCKET", sock},
-           {"PATH", "/usr/bin:/bin"}};
+  o.env = env;  // no line, and no RA
+  o.env.erase("TAVISEL_LINK");
+  o.env.erase("RA");
   o.cwd = tree.start_dir();
   auto r = support::run_process(o);
   EXPECT_EQ(r.exit_code, 0);
@@ -404,7 +341,7 @@ TEST_F(ConsoleSocketCall, AStaleSocketIsReplacedAndAnyOtherFileIsLeftAlone) {
   ASSERT_TRUE(caller_sees("Bravo")) << received;
   Watcher a(sock);
   EXPECT_TRUE(a.connected);
-  caller_sends("a");
+  send("a");
   EXPECT_EQ(door->wait(), 0);
   EXPECT_FALSE(fs::exists(sock));
 
@@ -412,7 +349,7 @@ TEST_F(ConsoleSocketCall, AStaleSocketIsReplacedAndAnyOtherFileIsLeftAlone) {
   received.clear();
   start();
   ASSERT_TRUE(caller_sees("Bravo")) << received;  // the call goes on without the socket
-  caller_sends("a");
+  send("a");
   EXPECT_EQ(door->wait(), 0);
   EXPECT_EQ(RaTree::read(sock), "the sysop's notes");
 }

@@ -3,22 +3,14 @@
 // child programs while the caller hangs up. Each row says what must hold.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <thread>
 
-#include "support/door_files.h"
-#include "support/process.h"
-#include "support/ra_tree.h"
+#include "support/door_call.h"
 
 namespace {
 
@@ -28,78 +20,19 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMenuRecord = 464;
 
-class FaultTable : public ::testing::Test {
+class FaultTable : public support::DoorCallTest {
  protected:
   void SetUp() override {
-    tree.exitinfo()
-        .user_name("Joe Caller")
-        .baud(38400)
-        .attribute(8)
-        .time_limit(45)
-        .screen_length(24)
-        .menu_stack(1, "MAIN")
-        .menu_pointer(1);
-    tree.dorinfo_port(1);
+    tree.exitinfo().security(0);
     tree.useron({{"Ann Other", 1}, {"Joe Caller", 2}});
-    tree.menu("MAIN", {{"A", 7, "chose A"}});
-    support::door_files::MenuFields menu;
-    menu.menu_name = "MAIN";
-    menu.screen_file = "MAINSCR";
-    menu.bar_foreground = 15;
-    menu.bar_background = 1;
-    menu.entry_foreground = 7;
+    entries = {{"A", 7, "chose A"}};
     menu.slots = {{'A', 10, 5, "Alpha"}};
-    tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
-    screen("\x1b[2J MAIN MENU\r\n");
   }
-  void TearDown() override {
-    if (sv[0] >= 0) close(sv[0]);
-  }
-  void screen(const std::string& bytes) { tree.file("DOOR/MAINSCR.ANS", bytes); }
 
-  void start(std::map<std::string, std::string> extra = {}) {
-    tree.write();
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-    support::ProcessOptions o;
-    o.argv = {TAVISEL_BINARY};
-    o.env = {{"TAVISEL_DRIVES", "C=" + tree.root()},
-             {"TAVISEL_HOME", tree.root() + "DOOR/"},
-             {"TAVISEL_CONSOLE", "none"},
-             {"TAVISEL_LINK", "fd:3"},
-             {"RA", tree.ra_dir()},
-             {"PATH", "/usr/bin:/bin"}};
-    for (auto& [k, v] : extra) o.env[k] = v;
-    o.cwd = tree.start_dir();
-    o.fds = {{3, sv[1]}};
-    if (before_door) before_door();
-    struct stat st {};
-    fstat(sv[1], &st);
-    line_name = "socket:[" + std::to_string(st.st_ino) + "]";
-    door = std::make_unique<support::Process>(o);
-    close(sv[1]);
+  void start(const support::Environment& extra = {}) {
+    DoorCallTest::start(extra);
     started = Clock::now();
   }
-  bool read_until(const std::string& text, int timeout_ms = 15000) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (received.find(text) == std::string::npos) {
-      if (Clock::now() > end) return false;
-      pollfd p{sv[0], POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(sv[0], buf, sizeof buf);
-      if (n <= 0) return false;
-      received.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  void send(const std::string& bytes) {
-    ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-  void hang_up() {
-    close(sv[0]);
-    sv[0] = -1;
-  }
-  std::string log() const { return RaTree::read(tree.ra_dir() + "RA.LOG"); }
   std::string menu_file(const std::string& name) const {
     return RaTree::read(tree.menu_dir() + name);
   }
@@ -112,13 +45,7 @@ class FaultTable : public ::testing::Test {
     return true;
   }
 
-  RaTree tree;
-  std::function<void()> before_door;  // runs once the tree is written
-  int sv[2] = {-1, -1};
-  std::unique_ptr<support::Process> door;
   Clock::time_point started;
-  std::string received;
-  std::string line_name;  // the door's end of the line as /proc shows it
 };
 
 // ---- The wrong node ----
@@ -202,8 +129,7 @@ TEST_F(NodeUnknown, ACallerRecordThatCannotBeReadFirst) {
 // TTMP<node>.MNU does not stay for RA to carry out.
 class EarlyEnd : public FaultTable {
  protected:
-  void expect_earlier_hand_off_removed(std::map<std::string, std::string> extra = {},
-                                       bool gone_at_once = false) {
+  void expect_earlier_hand_off_removed(support::Environment extra = {}, bool gone_at_once = false) {
     tree.file("RA/MENUS/TTMP02.MNU", std::string(3 * kMenuRecord, 'p'));  // a previous caller's
     extra["TAVISEL_NODE"] = "2";
     start(extra);
@@ -380,7 +306,7 @@ TEST_F(FaultTable, ASignalInTheMiddleOfAScreen) {
   std::string big = "\x1b[2J";
   while (big.size() < 2 * 1024 * 1024)
     big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
-  screen(big);
+  screen = big;
   start();
   ASSERT_TRUE(read_until("long screen")) << received.size();
   const auto sent = Clock::now();
@@ -426,7 +352,7 @@ class ChildRun : public FaultTable {
     FaultTable::SetUp();
     tree.config().u8(1496, 1);
     child_script("");
-    screen("\x1b[2J MAIN MENU\r\n\x18/bin/sh " + tree.root() + "DOOR/child.sh|");
+    screen = "\x1b[2J MAIN MENU\r\n\x18/bin/sh " + tree.root() + "DOOR/child.sh|";
   }
   // The child's script: first, then it records itself and sleeps.
   void child_script(const std::string& first) {
@@ -454,7 +380,7 @@ class ChildRun : public FaultTable {
     ASSERT_GT(pid, 0);
     // The caller's socket is not the child's: no descriptor of it.
     const std::string fds = RaTree::read(tree.root() + "fds");
-    EXPECT_EQ(fds.find(line_name), std::string::npos) << fds;
+    EXPECT_EQ(fds.find(door_end), std::string::npos) << fds;
     const auto gone = Clock::now();
     if (end)
       door->signal(end);
