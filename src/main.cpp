@@ -43,8 +43,8 @@ Settings (environment):
                    a terminal device path, or none (headless); default: the
                    controlling terminal when it is not the caller's line
   TAVISEL_CONSOLE_SOCKET
-                   a Unix socket path the door listens on for the whole run (mode
-                   0600): every connection of this user is one more sysop console,
+                   a Unix socket path (at most 107 bytes) the door listens on for
+                   the whole run (mode 0600): every connection of this user is one more sysop console,
                    beside TAVISEL_CONSOLE or on a headless door; watch and take
                    over with: tavisel-setup console PATH
   TAVISEL_CHARSET  cp437 (default: bytes as they are), utf-8 (the caller's
@@ -58,7 +58,7 @@ Settings (environment):
                    pcspkr (the PC speaker's input event device), or the path of
                    an input event device that takes tones (EV_SND, SND_TONE)
   RA               RA's system directory, where CONFIG.RA is looked for
-  COMSPEC, SHELL   the sysop's command interpreter (Alt-J)
+  COMSPEC, SHELL   the sysop's command interpreter (Alt-J); neither set: /bin/sh
   VokaChat         the callers the sysop chat (Alt-C) starts full-screen for:
                    ANS, AVT and EMSI, in any mix; unset: every caller who can
                    take a full-screen chat
@@ -67,6 +67,12 @@ Settings (environment):
 Keys in the menu: Tab the jump menu (with menus.dat), Ctrl-D the music menu
 (*.MUS), Ctrl-S who is online; at the sysop's keyboard Alt-M the jump menu for
 the sysop alone, Alt-P a pop quiz (POPQUIZ.DAT) whose wrong answer hangs up.
+
+The sysop's keys: F1-F10 the status line's pages (F9 lists these keys, F10
+hides it), Up/Down a minute more/less, Alt-C chat (Alt-Shift-C the line chat),
+Alt-E the user editor, Alt-G line noise, Alt-H hang up, Alt-J a shell, Alt-L
+lock out, Alt-N sysop next, Alt-O paging (PageStat.RA), Alt-Q back to RA, Alt-S
+a new security level, Alt-F1-Alt-F10 RA's sysop commands (CONFIG.RA).
 
 A setting that is set but malformed is named on standard error and the door
 ends with exit code 2 before it touches any of RA's files.
