@@ -24,6 +24,7 @@
 
 #include "commands.h"
 #include "demo.h"
+#include "support/door_call.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/ra_tree.h"
@@ -218,20 +219,7 @@ TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
   EXPECT_NE(err.str().find("a local call needs this terminal"), std::string::npos) << err.str();
 }
 
-// Reads a descriptor until text shows up or the time is up.
-bool read_until(int fd, std::string& got, const std::string& text, int timeout_ms) {
-  uint64_t end = now_ms() + static_cast<uint64_t>(timeout_ms);
-  while (got.find(text) == std::string::npos) {
-    if (now_ms() > end) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return true;
-}
+using support::read_until;
 
 TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
   support::TempDir tmp;

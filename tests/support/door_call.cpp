@@ -104,6 +104,12 @@ DoorCall::DoorCall() : env(door_env(tree.root(), tree.ra_dir())) {
   screen = "\x1b[2J MAIN MENU\r\n";
 }
 
+DoorCall::~DoorCall() {
+  // The door is gone before its tree is.
+  hang_up();
+  door.reset();
+}
+
 void DoorCall::write_tree() {
   tree.menu("MAIN", entries, menu_header);
   tree.file("DOOR/TAVISEL.DAT", door_files::menu_record_bytes(menu));

@@ -79,6 +79,9 @@ class DoorLine {
 class DoorCall : public DoorLine {
  public:
   DoorCall();
+  ~DoorCall();
+  DoorCall(const DoorCall&) = delete;
+  DoorCall& operator=(const DoorCall&) = delete;
 
   // Writes the tree with the menu's files.
   void write_tree();
