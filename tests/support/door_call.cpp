@@ -104,6 +104,12 @@ DoorCall::DoorCall() : env(door_env(tree.root(), tree.ra_dir())) {
   screen = "\x1b[2J MAIN MENU\r\n";
 }
 
+DoorCall::~DoorCall() {
+  // The door is gone before its tree is.
+  hang_up();
+  door.reset();
+}
+
 void DoorCall::write_tree() {
   tree.menu("MAIN", entries, menu_header);
   tree.file("DOOR/TAVISEL.DAT", door_files::menu_record_bytes(menu));
@@ -117,6 +123,13 @@ void DoorCall::start(const Environment& extra) {
   Environment all = env;
   for (const auto& [name, value] : extra) all[name] = value;
   ASSERT_TRUE(start_door(all, tree.start_dir()));
+}
+
+std::string DoorCall::long_screen() {
+  std::string big = "\x1b[2J";
+  while (big.size() < 2 * 1024 * 1024)
+    big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
+  return big;
 }
 
 std::string DoorCall::log() const { return RaTree::read(tree.ra_dir() + "RA.LOG"); }

@@ -79,11 +79,18 @@ class DoorLine {
 class DoorCall : public DoorLine {
  public:
   DoorCall();
+  ~DoorCall();
+  DoorCall(const DoorCall&) = delete;
+  DoorCall& operator=(const DoorCall&) = delete;
 
   // Writes the tree with the menu's files.
   void write_tree();
   // Writes the tree and starts the door, extra over env.
   void start(const Environment& extra = {});
+
+  // A screen of 2 MiB, still being sent when the test acts; each line says
+  // "long screen".
+  static std::string long_screen();
 
   // RA's log and TTMP<node>.MNU as the door left them.
   std::string log() const;
