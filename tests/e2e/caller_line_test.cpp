@@ -23,13 +23,7 @@ class CallerLine : public support::DoorCallTest {
   std::string caller_row(int row, int first = 10, int last = 14) {
     support::CallerTerminal term;
     term.feed(received);
-    std::string out;
-    for (int column = first; column <= last; ++column) {
-      platform::Cell cell = term.cell(column, row);
-      out.push_back(static_cast<char>(cell.ch));
-      out.push_back(static_cast<char>(cell.attr));
-    }
-    return out;
+    return support::row_look(term, row, first, last);
   }
 
   // What every lost line must leave behind.
@@ -140,10 +134,7 @@ TEST_F(CallerLine, ThePeerClosingIsALostCarrier) {
 }
 
 TEST_F(CallerLine, ClosingInTheMiddleOfAScreenIsALostCarrier) {
-  std::string big = "\x1b[2J";
-  while (big.size() < 2 * 1024 * 1024)
-    big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
-  screen = big;
+  screen = long_screen();
   start();
   ASSERT_TRUE(read_until("long screen")) << received.size();
   hang_up();  // the door is still writing

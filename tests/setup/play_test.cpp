@@ -221,51 +221,6 @@ TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
 
 using support::read_until;
 
-TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
-  support::TempDir tmp;
-  const std::string root = tmp.path().string() + "/";
-  ASSERT_TRUE(setup::write_demo_tree(root).ok());
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  support::ProcessOptions o;
-  o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
-  o.env = {{"PATH", "/usr/bin:/bin"}};
-  o.fds = {{1, out[1]}};
-  support::Process server(o);
-  close(out[1]);
-
-  std::string log;
-  ASSERT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 10000)) << log;
-  size_t at = log.find("127.0.0.1:");
-  ASSERT_NE(at, std::string::npos) << log;
-  int port = std::atoi(log.c_str() + at + 10);
-  ASSERT_GT(port, 0) << log;
-
-  int caller = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  std::string screen;
-  EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
-  EXPECT_TRUE(std::filesystem::exists(root + "NODE2/EXITINFO.BBS"));  // the call's own node
-  EXPECT_NE(screen.find("\xff\xfb\x01"), std::string::npos);          // telnet: the door echoes
-  close(caller);
-
-  EXPECT_TRUE(read_until(out[0], log, "line 2: the call has ended", 15000)) << log;
-  EXPECT_FALSE(std::filesystem::exists(root + "NODE2"));
-  std::string useron = support::RaTree::read(root + "RA/USERON.BBS");
-  ASSERT_GE(useron.size(), 2 * 214u);
-  EXPECT_EQ(useron[214], 0);  // line 2 is free again
-  EXPECT_EQ(useron.substr(1, 11), "Demo Caller");
-
-  server.signal(SIGINT);
-  EXPECT_EQ(server.wait(10000), 0);
-  EXPECT_TRUE(read_until(out[0], log, "Stopped.", 1000)) << log;
-  close(out[0]);
-}
-
 // A served demo on a free loopback port; its output (the server's log) on a pipe.
 struct ServedDemo {
   support::TempDir tmp;
@@ -304,6 +259,28 @@ struct ServedDemo {
     return fd;
   }
 };
+
+TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
+  ServedDemo demo;
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  EXPECT_TRUE(std::filesystem::exists(demo.root + "NODE2/EXITINFO.BBS"));  // the call's own node
+  EXPECT_NE(screen.find("\xff\xfb\x01"), std::string::npos);  // telnet: the door echoes
+  close(caller);
+
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000)) << demo.log;
+  EXPECT_FALSE(std::filesystem::exists(demo.root + "NODE2"));
+  std::string useron = support::RaTree::read(demo.root + "RA/USERON.BBS");
+  ASSERT_GE(useron.size(), 2 * 214u);
+  EXPECT_EQ(useron[214], 0);  // line 2 is free again
+  EXPECT_EQ(useron.substr(1, 11), "Demo Caller");
+
+  demo.server->signal(SIGINT);
+  EXPECT_EQ(demo.server->wait(10000), 0);
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, "Stopped.", 1000)) << demo.log;
+}
 
 // With the character set left to the terminal type, the door asks the
 // caller's client for it: an xterm gets the box lines as UTF-8, a BBS
@@ -431,12 +408,7 @@ TEST(PlayServe, TheDemosAnimatedMenusMove) {
       support::CallerTerminal term;
       term.feed(got);
       std::string picture;
-      for (int row = 1; row <= 24; ++row)
-        for (int column = 1; column <= 80; ++column) {
-          const platform::Cell cell = term.cell(column, row);
-          picture.push_back(static_cast<char>(cell.ch));
-          picture.push_back(static_cast<char>(cell.attr));
-        }
+      for (int row = 1; row <= 24; ++row) picture += support::row_look(term, row);
       seen.insert(picture);
     }
     return seen.size();

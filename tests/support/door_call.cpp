@@ -125,6 +125,13 @@ void DoorCall::start(const Environment& extra) {
   ASSERT_TRUE(start_door(all, tree.start_dir()));
 }
 
+std::string DoorCall::long_screen() {
+  std::string big = "\x1b[2J";
+  while (big.size() < 2 * 1024 * 1024)
+    big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
+  return big;
+}
+
 std::string DoorCall::log() const { return RaTree::read(tree.ra_dir() + "RA.LOG"); }
 
 std::string DoorCall::hand_off(int node) const {

@@ -88,6 +88,10 @@ class DoorCall : public DoorLine {
   // Writes the tree and starts the door, extra over env.
   void start(const Environment& extra = {});
 
+  // A screen of 2 MiB, still being sent when the test acts; each line says
+  // "long screen".
+  static std::string long_screen();
+
   // RA's log and TTMP<node>.MNU as the door left them.
   std::string log() const;
   std::string hand_off(int node = 2) const;
