@@ -25,18 +25,16 @@ namespace fs = std::filesystem;
 using support::RaTree;
 using Clock = std::chrono::steady_clock;
 
-// Reads fd into term until done() holds, the peer closes or the time is up.
+// Hands what comes on fd to take until done() holds, the peer closes or the
+// time is up.
 bool read_into(int fd, const std::function<void(std::string_view)>& take,
                const std::function<bool()>& done, int timeout_ms = 10000) {
   auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
     if (Clock::now() > end) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[8192];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return done();
-    take(std::string_view(buf, static_cast<size_t>(n)));
+    std::string got;
+    if (support::read_some(fd, got, 50) < 0) return done();
+    if (!got.empty()) take(got);
   }
   return true;
 }

@@ -109,6 +109,25 @@ TEST(Documentation, EverySettingOfTheDoor) {
                             {"man/tavisel.1", man_text("man/tavisel.1")}});
 }
 
+// The variables the scripts, the benchmarks and the fuzz harness read are the
+// developer's: they are written up in the README.
+TEST(Documentation, EveryVariableOfTheScripts) {
+  std::set<std::string> names;
+  for (const char* dir : {"scripts", "bench", "fuzz"}) {
+    const std::filesystem::path path = std::filesystem::path(TAVISEL_SOURCE_DIR) / dir;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string file = std::filesystem::relative(entry.path(), TAVISEL_SOURCE_DIR).string();
+      for (const std::string& name :
+           matches(read_source(file), R"re((?:\$\{|getenv\(")(TAVISEL_[A-Z_]+))re"))
+        names.insert(name);
+    }
+  }
+  ASSERT_TRUE(names.count("TAVISEL_SKIP_SANITIZE"))
+      << "the names are no longer found in the scripts";
+  expect_everywhere(names, {{"README.md", read_source("README.md")}});
+}
+
 // The name the documents give a key code; empty for one they have no name for.
 std::string key_name(uint8_t code) {
   for (char c = 'A'; c <= 'Z'; ++c)

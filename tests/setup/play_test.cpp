@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -360,14 +359,9 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   auto shows = [&](int row, const std::string& text) {
     uint64_t end = now_ms() + 10000;
     while (!row_has(row, text)) {
-      if (now_ms() > end) return false;
-      pollfd p{pty.master, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(pty.master, buf, sizeof buf);
-      if (n <= 0) return false;
-      said.append(buf, static_cast<size_t>(n));
-      term.feed_utf8(std::string_view(buf, static_cast<size_t>(n)));
+      const size_t had = said.size();
+      if (now_ms() > end || support::read_some(pty.master, said, 50) < 0) return false;
+      term.feed_utf8(std::string_view(said).substr(had));
     }
     return true;
   };
@@ -396,15 +390,7 @@ TEST(PlayServe, TheDemosAnimatedMenusMove) {
   auto pictures = [&] {
     std::set<std::string> seen;
     for (int i = 0; i < 8; ++i) {
-      const uint64_t end = now_ms() + 100;
-      for (uint64_t now = now_ms(); now < end; now = now_ms()) {
-        pollfd p{caller, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(end - now)) <= 0) continue;
-        char buf[4096];
-        ssize_t n = read(caller, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-      }
+      support::read_for(caller, got, 100);
       support::CallerTerminal term;
       term.feed(got);
       std::string picture;
