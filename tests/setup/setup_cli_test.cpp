@@ -148,6 +148,15 @@ TEST(SetupCli, CheckExitCodeTellsWhetherAnythingIsWrong) {
 
 // What the tool says when it cannot do what it was asked: one message that
 // names the file and the reason, in the tool's own words.
+TEST(SetupCli, AnUnknownSubcommandIsNamed) {
+  support::RunResult r = setup_tool({"comple", "door.toml"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("tavisel-setup: there is no subcommand \"comple\"; the subcommands are "
+                       "compile, decompile, check, inspect, demo, preview, play, console"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(SetupCli, MessagesSayWhatAndWhy) {
   support::door_files::Dir work;
   std::filesystem::create_directories(work.path() + "adir");
