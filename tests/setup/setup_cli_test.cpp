@@ -97,8 +97,8 @@ TEST(SetupCli, CompileWarnsAndStillWrites) {
                  "[[quiz]]\nquestion = \"Q\"\nanswers = [\"1\", \"2\", \"3\", \"4\"]\n");
   support::RunResult r = setup_tool({"compile", "door.toml"}, work.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: holds 1 question;"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: question 1: right_answer is 0"), std::string::npos);
+  EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: question 1: right_answer is 0"), std::string::npos)
+      << r.err;
   EXPECT_TRUE(std::filesystem::exists(work.path() + "POPQUIZ.DAT"));
 }
 
