@@ -52,22 +52,22 @@ TEST_F(CallerLine, ArrowKeysAndEnterLeadToTheRightHandOff) {
   EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
 }
 
+struct AnimatedCase {
+  const char* what;
+  uint8_t style;
+  bool moves_the_bar;  // the style animates the bar itself
+};
+
+// One test a style, so that the suite runs them side by side.
+class AnimatedCallerLine : public CallerLine, public ::testing::WithParamInterface<AnimatedCase> {};
+
 // Every bar style on the built door: the caller's screen shows the frames
 // moving, Down still moves the bar meanwhile, and Enter hands off at once.
-TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
-  struct Case {
-    const char* what;
-    uint8_t style;
-    bool moves_the_bar;  // the style animates the bar itself
-  } cases[] = {
-      {"scrolling text", 0, false},
-      {"wave", 1, true},
-      {"pulse", 2, true},
-      {"ANSI animation file", 3, false},
-  };
+TEST_P(AnimatedCallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
+  const AnimatedCase& c = GetParam();
   menu.animated = 1;
   tree.file("DOOR/ANIM.ANS", "\x1b[1;33mone  \r\n\x1b[1;32mtwo  \r\n\x1b[1;36mthree\r\n");
-  for (const Case& c : cases) {
+  {
     SCOPED_TRACE(c.what);
     support::setup_fixtures::AnimationFields animation;
     animation.menu_name = "MAIN";
@@ -80,8 +80,6 @@ TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
     animation.text_lines = {"Scrolling along"};
     animation.animation_file = "ANIM.ANS";
     tree.file("DOOR/ANIMATE.DAT", support::setup_fixtures::animation_record_bytes(animation));
-    fs::remove(tree.menu_dir() + "TTMP02.MNU");
-    received.clear();
     start();
     ASSERT_TRUE(read_until("Bravo")) << received;
     // How many different looks a part of a row has over half a second.
@@ -115,6 +113,15 @@ TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
     hang_up();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BarStyles, AnimatedCallerLine,
+                         ::testing::Values(AnimatedCase{"scrolling text", 0, false},
+                                           AnimatedCase{"wave", 1, true},
+                                           AnimatedCase{"pulse", 2, true},
+                                           AnimatedCase{"ANSI animation file", 3, false}),
+                         [](const ::testing::TestParamInfo<AnimatedCase>& info) {
+                           return "Style" + std::to_string(info.param.style);
+                         });
 
 TEST_F(CallerLine, TheCallersHotKeyBytesNeitherQuitNorOpenAShell) {
   start();
