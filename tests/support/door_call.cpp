@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "support/language_files.h"
+
 namespace support {
 namespace {
 
@@ -102,6 +104,11 @@ DoorCall::DoorCall() : env(door_env(tree.root(), tree.ra_dir())) {
   menu.entry_foreground = 7;
   menu.slots = {{'A', 10, 5, "Alpha"}, {'B', 10, 6, "Bravo"}};
   screen = "\x1b[2J MAIN MENU\r\n";
+  // A language whose file holds no prompts: the built-in texts, without the
+  // second's pause of each missing-language warning at start-up.
+  tree.file("RA/LANGUAGE.RA",
+            language_ra_bytes({{"English", RaTree::dos_ra_dir() + "ENGLISH.RAL", ""}}));
+  tree.file("RA/ENGLISH.RAL", ral_bytes({}));
 }
 
 DoorCall::~DoorCall() {
