@@ -385,11 +385,9 @@ class Checker {
   void questions() {
     const auto& qs = data_.questions;
     record_ = 0;
-    if (present_.questions && qs.size() < kQuizDrawn)
-      add(kQuizFile, "",
-          "holds " + std::to_string(qs.size()) + (qs.size() == 1 ? " question" : " questions") +
-              "; the quiz draws one of the first 33 and ends the door with a run-time "
-              "error when it draws a number past the last");
+    // The quiz draws among the questions there are (the first 33 at most).
+    if (present_.questions && qs.empty())
+      add(kQuizFile, "", "holds no questions: Alt-P only says \"POPQUIZ.DAT wasnt found!\"");
     if (qs.size() > kQuizDrawn)
       add(kQuizFile, "",
           "questions 34 to " + std::to_string(qs.size()) +

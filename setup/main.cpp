@@ -119,6 +119,18 @@ int run(int argc, char** argv) {
       "Stay when the door's run ends and attach to its next run at PATH (RA runs the door "
       "afresh after every menu choice); only Ctrl-] or a signal ends it");
 
+  // CLI11 would only say that a subcommand is required.
+  std::string names;
+  bool known = false;
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    names += (names.empty() ? "" : ", ") + sub->get_name();
+    known = known || (argc > 1 && sub->get_name() == argv[1]);
+  }
+  if (argc > 1 && argv[1][0] != '-' && !known) {
+    std::cerr << "tavisel-setup: there is no subcommand \"" << argv[1] << "\"; the subcommands are "
+              << names << "\n";
+    return setup::kExitFailed;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -24,41 +24,48 @@ namespace {
 
 constexpr const char* kHelp = R"(tavisel - lightbar menu door for Remote Access
 
-Usage: tavisel [/? | ?]      run as a door (RA starts it from a menu), or show the help screen
-       tavisel --help         this text
+Usage: tavisel [/? | ?]   run as a door (RA starts it from a menu), or with /?
+                          or ? show the help screen
+       tavisel --help      this text
        tavisel --version
 
 RA hands the caller over in EXITINFO.BBS; the door serves the menu on top of
 RA's menu stack and leaves the caller's choice in TTMP<node>.MNU.
 
 Settings (environment):
-  TAVISEL_DRIVES   DOS drive letters as host directories: C=/srv/bbs/c,D=/srv/bbs/d
-  TAVISEL_HOME     the door's own directory (TAVISEL.DAT, menus.dat, ANIMATE.DAT,
-                   POPQUIZ.DAT, music files); default: the executable's directory
-  TAVISEL_LINK     the caller's line: stdio (default), fd:N (an inherited socket),
-                   tty:PATH (a serial device; tty alone: /dev/ttyS<n-1> for COMn
-                   of DORINFO1.DEF)
+  TAVISEL_DRIVES   DOS drive letters as host directories, for example
+                   C=/srv/bbs/c,D=/srv/bbs/d
+  TAVISEL_HOME     the door's own directory (TAVISEL.DAT, menus.dat,
+                   ANIMATE.DAT, POPQUIZ.DAT, music files); default: the
+                   executable's directory
+  TAVISEL_LINK     the caller's line: stdio (default), fd:N (an inherited
+                   socket), tty:PATH (a serial device; tty alone:
+                   /dev/ttyS<n-1> for COMn of DORINFO1.DEF)
   TAVISEL_TELNET   1: telnet framing on the caller's line; 0 (default): off
-  TAVISEL_CONSOLE  the sysop's screen and keyboard: tty (the controlling terminal),
-                   a terminal device path, or none (headless); default: the
-                   controlling terminal when it is not the caller's line
+  TAVISEL_CONSOLE  the sysop's screen and keyboard: tty (the controlling
+                   terminal), a terminal device path, or none (headless);
+                   default: the controlling terminal when it is not the
+                   caller's line
   TAVISEL_CONSOLE_SOCKET
-                   a Unix socket path the door listens on for the whole run (mode
-                   0600): every connection of this user is one more sysop console,
-                   beside TAVISEL_CONSOLE or on a headless door; watch and take
-                   over with: tavisel-setup console PATH
+                   a Unix socket path (at most 107 bytes) the door listens on
+                   for the whole run (mode 0600): every connection of this
+                   user is one more sysop console, beside TAVISEL_CONSOLE or
+                   on a headless door; watch and take over with:
+                   tavisel-setup console PATH
   TAVISEL_CHARSET  cp437 (default: bytes as they are), utf-8 (the caller's
                    terminal gets code page 437 as UTF-8) or auto (with telnet
                    framing: UTF-8 when the terminal type the caller's client
                    names is xterm-like, code page 437 for ANSI, ANSI-BBS,
                    SyncTERM and the rest; logged in RA's log)
-  TAVISEL_NODE     the node (1-255) this run serves, as the BBS knows it; default:
-                   the caller's line in USERON.BBS (node 1 when it has no lines)
-  TAVISEL_SPEAKER  where the animations' ANSI music plays: off (default: silent),
-                   pcspkr (the PC speaker's input event device), or the path of
-                   an input event device that takes tones (EV_SND, SND_TONE)
+  TAVISEL_NODE     the node (1-255) this run serves, as the BBS knows it;
+                   default: the caller's line in USERON.BBS (node 1 when it
+                   has no lines)
+  TAVISEL_SPEAKER  where the animations' ANSI music plays: off (default:
+                   silent), pcspkr (the PC speaker's input event device), or
+                   the path of an input event device that takes tones (EV_SND,
+                   SND_TONE)
   RA               RA's system directory, where CONFIG.RA is looked for
-  COMSPEC, SHELL   the sysop's command interpreter (Alt-J)
+  COMSPEC, SHELL   the sysop's command interpreter (Alt-J); neither set: /bin/sh
   VokaChat         the callers the sysop chat (Alt-C) starts full-screen for:
                    ANS, AVT and EMSI, in any mix; unset: every caller who can
                    take a full-screen chat
@@ -67,6 +74,12 @@ Settings (environment):
 Keys in the menu: Tab the jump menu (with menus.dat), Ctrl-D the music menu
 (*.MUS), Ctrl-S who is online; at the sysop's keyboard Alt-M the jump menu for
 the sysop alone, Alt-P a pop quiz (POPQUIZ.DAT) whose wrong answer hangs up.
+
+The sysop's keys: F1-F10 the status line's pages (F9 lists these keys, F10
+hides it), Up/Down a minute more/less, Alt-C chat (Alt-Shift-C the line chat),
+Alt-E the user editor, Alt-G line noise, Alt-H hang up, Alt-J a shell, Alt-L
+lock out, Alt-N sysop next, Alt-O paging (PageStat.RA), Alt-Q back to RA, Alt-S
+a new security level, Alt-F1-Alt-F10 RA's sysop commands (CONFIG.RA).
 
 A setting that is set but malformed is named on standard error and the door
 ends with exit code 2 before it touches any of RA's files.

@@ -14,7 +14,7 @@
 //      turns the value into the field, or returns what is wrong with it
 //      (read_switch and read_number cover the common shapes);
 //   3. a line in main.cpp's help text, the README's settings table and
-//      man/tavisel.1.
+//      man/tavisel.1 (the documentation test fails until all three name it).
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -227,6 +227,7 @@ void redraw_status_page(Door& door, int n) {
   screen.attribute = saved_attribute;
 
   const int column = screen.cursor_column(), row = screen.cursor_row();
+  screen.status_line_shown = n != kHiddenPage;
   if (n == kHiddenPage) {
     screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
     screen.set_cursor_absolute(column, row);

@@ -105,6 +105,9 @@ class TextScreen {
   void put(int column, int row, Cell cell) { cells_[index(column, row)] = cell; }
   // Rings counted for tests and the view.
   int bells = 0;
+  // Rows 24-25 hold the sysop's status line: a view short of rows keeps them
+  // at its bottom. Off (the status line hidden), the rows from the top fill it.
+  bool status_line_shown = true;
 
  private:
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }

@@ -20,9 +20,7 @@ class AnsiMusic : public ::testing::Test {
   // A new door as every test starts with; the cases of a table each take one.
   void fresh_door() {
     t_ = support::make_started_door();
-    auto speaker = std::make_unique<fakes::FakeSpeaker>(*t_->clock);
-    speaker_ = speaker.get();
-    door().dev.speaker = std::move(speaker);
+    speaker_ = support::install_speaker(*t_);
   }
   Door& door() { return **t_; }
   uint64_t now() { return t_->clock->monotonic_ms(); }

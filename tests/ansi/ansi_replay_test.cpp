@@ -21,9 +21,7 @@ class AnsiReplay : public ::testing::Test {
   // A new door as every test starts with; the cases of a table each take one.
   void fresh_door() {
     t_ = support::make_started_door();
-    auto speaker = std::make_unique<fakes::FakeSpeaker>(*t_->clock);
-    speaker_ = speaker.get();
-    door().dev.speaker = std::move(speaker);
+    speaker_ = support::install_speaker(*t_);
     for (int r = 1; r <= TextScreen::kRows; ++r)
       for (int c = 1; c <= TextScreen::kColumns; ++c) screen().put(c, r, Cell{'x', 0x1E});
     screen().goto_xy(10, 10);

@@ -23,13 +23,7 @@ class CallerLine : public support::DoorCallTest {
   std::string caller_row(int row, int first = 10, int last = 14) {
     support::CallerTerminal term;
     term.feed(received);
-    std::string out;
-    for (int column = first; column <= last; ++column) {
-      platform::Cell cell = term.cell(column, row);
-      out.push_back(static_cast<char>(cell.ch));
-      out.push_back(static_cast<char>(cell.attr));
-    }
-    return out;
+    return support::row_look(term, row, first, last);
   }
 
   // What every lost line must leave behind.
@@ -58,22 +52,22 @@ TEST_F(CallerLine, ArrowKeysAndEnterLeadToTheRightHandOff) {
   EXPECT_FALSE(fs::exists(tree.ra_dir() + "UserDoes.2"));
 }
 
+struct AnimatedCase {
+  const char* what;
+  uint8_t style;
+  bool moves_the_bar;  // the style animates the bar itself
+};
+
+// One test a style, so that the suite runs them side by side.
+class AnimatedCallerLine : public CallerLine, public ::testing::WithParamInterface<AnimatedCase> {};
+
 // Every bar style on the built door: the caller's screen shows the frames
 // moving, Down still moves the bar meanwhile, and Enter hands off at once.
-TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
-  struct Case {
-    const char* what;
-    uint8_t style;
-    bool moves_the_bar;  // the style animates the bar itself
-  } cases[] = {
-      {"scrolling text", 0, false},
-      {"wave", 1, true},
-      {"pulse", 2, true},
-      {"ANSI animation file", 3, false},
-  };
+TEST_P(AnimatedCallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
+  const AnimatedCase& c = GetParam();
   menu.animated = 1;
   tree.file("DOOR/ANIM.ANS", "\x1b[1;33mone  \r\n\x1b[1;32mtwo  \r\n\x1b[1;36mthree\r\n");
-  for (const Case& c : cases) {
+  {
     SCOPED_TRACE(c.what);
     support::setup_fixtures::AnimationFields animation;
     animation.menu_name = "MAIN";
@@ -86,8 +80,6 @@ TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
     animation.text_lines = {"Scrolling along"};
     animation.animation_file = "ANIM.ANS";
     tree.file("DOOR/ANIMATE.DAT", support::setup_fixtures::animation_record_bytes(animation));
-    fs::remove(tree.menu_dir() + "TTMP02.MNU");
-    received.clear();
     start();
     ASSERT_TRUE(read_until("Bravo")) << received;
     // How many different looks a part of a row has over half a second.
@@ -122,6 +114,15 @@ TEST_F(CallerLine, AnAnimatedBarMovesWhileTheKeysStillWork) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(BarStyles, AnimatedCallerLine,
+                         ::testing::Values(AnimatedCase{"scrolling text", 0, false},
+                                           AnimatedCase{"wave", 1, true},
+                                           AnimatedCase{"pulse", 2, true},
+                                           AnimatedCase{"ANSI animation file", 3, false}),
+                         [](const ::testing::TestParamInfo<AnimatedCase>& info) {
+                           return "Style" + std::to_string(info.param.style);
+                         });
+
 TEST_F(CallerLine, TheCallersHotKeyBytesNeitherQuitNorOpenAShell) {
   start();
   ASSERT_TRUE(read_until("Bravo")) << received;
@@ -140,10 +141,7 @@ TEST_F(CallerLine, ThePeerClosingIsALostCarrier) {
 }
 
 TEST_F(CallerLine, ClosingInTheMiddleOfAScreenIsALostCarrier) {
-  std::string big = "\x1b[2J";
-  while (big.size() < 2 * 1024 * 1024)
-    big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
-  screen = big;
+  screen = long_screen();
   start();
   ASSERT_TRUE(read_until("long screen")) << received.size();
   hang_up();  // the door is still writing

@@ -2,8 +2,6 @@
 // caller on a socket: Alt-C, both sides type, Esc, and the caller's menu is
 // back as it was.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,11 +22,8 @@ class ChatRun : public support::DoorCallTest {
     screen = "\x1b[2J\x1b[1;33m MAIN MENU\r\n\x1b[0;36m of the test BBS";
     // The sysop's screen is read all along, so that the door never waits on it.
     drain = std::thread([this] {
-      char buf[4096];
-      while (!stop) {
-        pollfd p{console.master, POLLIN, 0};
-        if (poll(&p, 1, 20) > 0 && read(console.master, buf, sizeof buf) <= 0) break;
-      }
+      for (std::string shown; !stop && support::read_some(console.master, shown, 20) >= 0;)
+        shown.clear();
     });
     start({{"TAVISEL_CONSOLE", console.path}, {"TERM", "xterm"}});
   }

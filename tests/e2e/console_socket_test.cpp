@@ -25,18 +25,16 @@ namespace fs = std::filesystem;
 using support::RaTree;
 using Clock = std::chrono::steady_clock;
 
-// Reads fd into term until done() holds, the peer closes or the time is up.
+// Hands what comes on fd to take until done() holds, the peer closes or the
+// time is up.
 bool read_into(int fd, const std::function<void(std::string_view)>& take,
                const std::function<bool()>& done, int timeout_ms = 10000) {
   auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
     if (Clock::now() > end) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[8192];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return done();
-    take(std::string_view(buf, static_cast<size_t>(n)));
+    std::string got;
+    if (support::read_some(fd, got, 50) < 0) return done();
+    if (!got.empty()) take(got);
   }
   return true;
 }
@@ -278,40 +276,64 @@ TEST_F(ConsoleSocketCall, AFloodOfKeysAndAnEndInMidSequenceLeaveTheCallerServed)
   expect_hand_off("chose B");
 }
 
-TEST_F(ConsoleSocketCall, TheSocketIsGoneAfterEveryKindOfEnd) {
+enum class EndKind { hand_off, lost_carrier, sighup, sigterm, sigint, run_time_error };
+
+struct EndCase {
+  const char* name;
+  EndKind kind;
+  int code;
+};
+
+// One test a kind of end, so that the suite runs them side by side.
+class SocketAtTheEnd : public ConsoleSocketCall, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(SocketAtTheEnd, TheSocketIsGoneAfterEveryKindOfEnd) {
+  const EndCase& c = GetParam();
   tree.file("DOOR/menus.dat", "");  // Tab opens the jump menu from it
-  struct Case {
-    const char* name;
-    std::function<void()> end;
-    int code;
-  } cases[] = {
-      {"hand-off", [this] { send("a"); }, 0},
-      {"lost carrier", [this] { hang_up(); }, 0},
-      {"SIGHUP", [this] { door->signal(SIGHUP); }, 0},
-      {"SIGTERM", [this] { door->signal(SIGTERM); }, 0},
-      {"SIGINT", [this] { door->signal(SIGINT); }, 0},
-      {"run-time error",
-       [this] {
-         fs::remove(tree.root() + "DOOR/menus.dat");
-         send("\t");
-       },
-       2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    received.clear();
-    start();
-    ASSERT_TRUE(caller_sees("Bravo")) << received;
-    EXPECT_TRUE(fs::exists(sock));
-    Watcher a(sock);
-    ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
-    c.end();
-    EXPECT_EQ(door->wait(), c.code);
-    EXPECT_FALSE(fs::exists(sock));
-    hang_up();
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  EXPECT_TRUE(fs::exists(sock));
+  Watcher a(sock);
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
+  switch (c.kind) {
+    case EndKind::hand_off:
+      send("a");
+      break;
+    case EndKind::lost_carrier:
+      hang_up();
+      break;
+    case EndKind::sighup:
+      door->signal(SIGHUP);
+      break;
+    case EndKind::sigterm:
+      door->signal(SIGTERM);
+      break;
+    case EndKind::sigint:
+      door->signal(SIGINT);
+      break;
+    case EndKind::run_time_error:
+      fs::remove(tree.root() + "DOOR/menus.dat");
+      send("\t");
+      break;
   }
-  EXPECT_NE(log().find("Runtime error 2"), std::string::npos);
+  EXPECT_EQ(door->wait(), c.code);
+  EXPECT_FALSE(fs::exists(sock));
+  hang_up();
+  if (c.kind == EndKind::run_time_error) {
+    EXPECT_NE(log().find("Runtime error 2"), std::string::npos);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, SocketAtTheEnd,
+                         ::testing::Values(EndCase{"HandOff", EndKind::hand_off, 0},
+                                           EndCase{"LostCarrier", EndKind::lost_carrier, 0},
+                                           EndCase{"Sighup", EndKind::sighup, 0},
+                                           EndCase{"Sigterm", EndKind::sigterm, 0},
+                                           EndCase{"Sigint", EndKind::sigint, 0},
+                                           EndCase{"RunTimeError", EndKind::run_time_error, 2}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ConsoleSocketCall, AStartUpRefusalStillRemovesTheSocketAndStaysReadable) {
   tree.config_at(RaTree::Place::none).ra_env(std::nullopt);

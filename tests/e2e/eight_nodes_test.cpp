@@ -4,8 +4,6 @@
 // line is whole, USERON.BBS is as it was, no TTMP is torn and no activity
 // file is left.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,9 +12,7 @@
 #include <regex>
 #include <thread>
 
-#include "support/door_files.h"
-#include "support/process.h"
-#include "support/ra_tree.h"
+#include "support/door_call.h"
 
 namespace {
 
@@ -37,26 +33,12 @@ std::string caller(int node) { return "Caller " + std::to_string(node); }
 class NodeCall {
  public:
   NodeCall(const RaTree& tree, int node) : tree_(tree), node_(node) {}
-  ~NodeCall() { close_line(); }
 
   bool start() {
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
-    support::ProcessOptions o;
-    o.argv = {TAVISEL_BINARY};
-    o.env = {{"TAVISEL_DRIVES", "C=" + tree_.root()},
-             {"TAVISEL_HOME", tree_.root() + "DOOR/"},
-             {"TAVISEL_CONSOLE", "none"},
-             {"TAVISEL_LINK", "fd:3"},
-             {"TAVISEL_NODE", std::to_string(node_)},
-             {"RA", tree_.ra_dir()},
-             {"PATH", "/usr/bin:/bin"}};
-    o.cwd = tree_.root() + "NODE" + std::to_string(node_) + "/";
-    o.fds = {{3, sv[1]}};
-    door_ = std::make_unique<support::Process>(o);
-    close(sv[1]);
-    line_ = sv[0];
-    seen_.clear();
+    support::Environment env = support::door_env(tree_.root(), tree_.ra_dir());
+    env["TAVISEL_NODE"] = std::to_string(node_);
+    if (!line_.start_door(env, tree_.root() + "NODE" + std::to_string(node_) + "/")) return false;
+    line_.received.clear();
     mark_ = answered_ = 0;
     return true;
   }
@@ -64,24 +46,20 @@ class NodeCall {
   // Answers every press-Enter prompt of a node message seen so far, then
   // reads what has come within 50 ms; false when the line is gone.
   bool pump() {
-    for (size_t at; (at = seen_.find(kPressEnter, answered_)) != std::string::npos;) {
+    for (size_t at; (at = seen().find(kPressEnter, answered_)) != std::string::npos;) {
       answered_ = at + 1;
       if (!send("\r")) return false;
     }
-    pollfd p{line_, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) return true;
-    char buf[4096];
-    ssize_t n = read(line_, buf, sizeof buf);
-    if (n <= 0) return false;
-    seen_.append(buf, static_cast<size_t>(n));
-    all_.append(buf, static_cast<size_t>(n));
+    const size_t had = seen().size();
+    if (line_.read_some(50) < 0) return false;
+    all_.append(seen(), had);
     return true;
   }
   // Reads until text shows after the mark; the mark then moves past it.
   bool until(const std::string& text) {
     const auto end = Clock::now() + std::chrono::milliseconds(kStepTimeoutMs);
     for (;;) {
-      if (size_t at = seen_.find(text, mark_); at != std::string::npos) {
+      if (size_t at = seen().find(text, mark_); at != std::string::npos) {
         mark_ = at + text.size();
         return true;
       }
@@ -89,7 +67,7 @@ class NodeCall {
     }
   }
   bool send(const std::string& bytes) {
-    return write(line_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return write(line_.caller, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
   // Sends one message to node `to`; sent tells whether the door said so.
   bool message(int to, const std::string& text, bool& sent) {
@@ -98,7 +76,7 @@ class NodeCall {
       return false;
     const auto end = Clock::now() + std::chrono::milliseconds(kStepTimeoutMs);
     for (;;) {
-      const size_t ok = seen_.find("Message sent", mark_), no = seen_.find("Aborted.", mark_);
+      const size_t ok = seen().find("Message sent", mark_), no = seen().find("Aborted.", mark_);
       if (ok != std::string::npos || no != std::string::npos) {
         sent = ok < no;
         mark_ = std::min(ok, no) + 1;
@@ -111,52 +89,43 @@ class NodeCall {
   bool look() {
     return send("\x13") && until("enter the line number") && send("\r") && until("Alpha");
   }
-  void close_line() {
-    if (line_ >= 0) close(line_);
-    line_ = -1;
-  }
-  int wait() { return door_->wait(kStepTimeoutMs); }
+  void close_line() { line_.hang_up(); }
+  int wait() { return line_.door->wait(kStepTimeoutMs); }
 
   const std::string& everything() const { return all_; }
 
  private:
+  // What this run of the door has sent.
+  const std::string& seen() const { return line_.received; }
+
   const RaTree& tree_;
   int node_;
-  std::unique_ptr<support::Process> door_;
-  int line_ = -1;
-  std::string seen_, all_;
+  support::DoorLine line_;
+  std::string all_;
   size_t mark_ = 0, answered_ = 0;
 };
 
 TEST(EightNodes, MessagesAndLogLinesUnderConcurrency) {
-  RaTree tree;
+  // The standard call's tree, its menu of one entry; each node's line is its own.
+  support::DoorCall bbs;
+  RaTree& tree = bbs.tree;
   std::vector<support::UseronEntry> useron;
   for (int k = 1; k <= kNodes; ++k) useron.push_back({caller(k), static_cast<uint8_t>(k)});
   tree.useron(useron);
-  tree.menu("MAIN", {{"A", 7, "chose A"}});
-  support::door_files::MenuFields menu;
-  menu.menu_name = "MAIN";
-  menu.screen_file = "MAINSCR";
-  menu.bar_foreground = 15;
-  menu.bar_background = 1;
-  menu.entry_foreground = 7;
-  menu.slots = {{'A', 10, 5, "Alpha"}};
-  tree.file("DOOR/TAVISEL.DAT", support::door_files::menu_record_bytes(menu));
-  tree.file("DOOR/MAINSCR.ANS", "\x1b[2J MAIN MENU\r\n");
-  tree.dorinfo_port(1);
+  bbs.entries = {{"A", 7, "chose A"}};
+  bbs.menu.slots = {{'A', 10, 5, "Alpha"}};
   auto exitinfo = [](int k) {
     support::ExitInfoImage e;
     e.user_name(caller(k)).baud(38400).attribute(8).time_limit(45).screen_length(24);
     e.menu_stack(1, "MAIN").menu_pointer(1);
-    return e.bytes;
+    return e;
   };
-  tree.exitinfo().user_name(caller(1)).baud(38400).attribute(8).time_limit(45).screen_length(24);
-  tree.exitinfo().menu_stack(1, "MAIN").menu_pointer(1);
+  tree.exitinfo() = exitinfo(1);
   for (int k = 2; k <= kNodes; ++k) {
-    tree.file("NODE" + std::to_string(k) + "/EXITINFO.BBS", exitinfo(k));
+    tree.file("NODE" + std::to_string(k) + "/EXITINFO.BBS", exitinfo(k).bytes);
     tree.file("NODE" + std::to_string(k) + "/DORINFO1.DEF", "A\r\nB\r\nC\r\nCOM1\r\n");
   }
-  tree.write();
+  bbs.write_tree();
   const std::string useron_before = RaTree::read(tree.ra_dir() + "USERON.BBS");
 
   struct Outcome {

@@ -314,10 +314,7 @@ TEST_F(FaultTable, AHangUpAsTheDoorStarts) {
 }
 
 TEST_F(FaultTable, ASignalInTheMiddleOfAScreen) {
-  std::string big = "\x1b[2J";
-  while (big.size() < 2 * 1024 * 1024)
-    big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
-  screen = big;
+  screen = long_screen();
   start();
   ASSERT_TRUE(read_until("long screen")) << received.size();
   const auto sent = Clock::now();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/linux/fd_link.h"
@@ -120,6 +121,19 @@ TEST(PollWaiter, HangUpSignalWakesItAndIsNotedOnce) {
   raise(SIGTERM);
   waiter->wait(-1);
   EXPECT_EQ(platform::take_hangup_signal(), SIGTERM);
+}
+
+// A resized sysop's terminal is drawn again at its new size at once: the
+// window change wakes the wait, and is no hang-up.
+TEST(PollWaiter, AWindowChangeWakesItWithoutAHangUp) {
+  ASSERT_TRUE(platform::install_signal_handlers());
+  auto waiter = platform::make_poll_waiter();
+  waiter->watch(nullptr, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  raise(SIGWINCH);
+  waiter->wait(3000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_FALSE(platform::hangup_signal_pending());
 }
 
 }  // namespace

@@ -67,15 +67,42 @@ TEST(SmallTerminal, ShowsTheStatusRowsAtItsBottomAndAsMuchAboveAsFits) {
   }
 }
 
+// With the status line off (F10, the user editor) there is nothing to keep at
+// the bottom: the rows from the top fill the terminal, and back again.
+TEST(SmallTerminal, WithTheStatusLineOffTheRowsFromTheTopFillIt) {
+  TextScreen screen = numbered_screen();
+  platform::ShownScreen shown;
+  shown.term_rows = 24;
+  support::CallerTerminal term(24, 80);
+  std::string out;
+  platform::render_update(shown, screen, out);
+  term.feed_utf8(out);
+  EXPECT_EQ(term.row_text(23), support::row_text(screen, 24, 1, 80));
+
+  screen.status_line_shown = false;
+  out.clear();
+  platform::render_update(shown, screen, out);
+  term.feed_utf8(out);
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(term.row_text(r), support::row_text(screen, r, 1, 80));
+
+  screen.status_line_shown = true;
+  out.clear();
+  platform::render_update(shown, screen, out);
+  term.feed_utf8(out);
+  EXPECT_EQ(term.row_text(22), support::row_text(screen, 22, 1, 80));
+  EXPECT_EQ(term.row_text(23), support::row_text(screen, 24, 1, 80));
+  EXPECT_EQ(term.row_text(24), support::row_text(screen, 25, 1, 80));
+}
+
 TEST(SmallTerminal, TheNoteNamesWhatIsLeftOut) {
   struct Case {
     int columns, rows;
     const char* says;
   } cases[] = {
-      {80, 24, "screen row 23 is not shown"},  // the commonest terminal
-      {80, 20, "screen rows 19-23 are not shown"},
+      {80, 24, "screen row 23 is not shown (row 25 while the status line is off)"},
+      {80, 20, "screen rows 19-23 are not shown (rows 21-25 while the status line is off)"},
       {79, 25, "column 80 is not shown"},
-      {60, 24, "screen row 23 is not shown, columns 61-80 are not shown"},
+      {60, 24, "(row 25 while the status line is off), columns 61-80 are not shown"},
   };
   for (const Case& c : cases) {
     const std::string note = platform::small_terminal_note(c.columns, c.rows);

@@ -16,17 +16,6 @@ using support::CallerTerminal;
 using support::MenuCall;
 using support::setup_fixtures::AnimationFields;
 
-// What the caller sees in columns first..last of a row: characters and colours.
-std::string look(const CallerTerminal& term, int row, int first, int last) {
-  std::string out;
-  for (int column = first; column <= last; ++column) {
-    platform::Cell cell = term.cell(column, row);
-    out.push_back(static_cast<char>(cell.ch));
-    out.push_back(static_cast<char>(cell.attr));
-  }
-  return out;
-}
-
 // A call whose sent bytes are marked at every wait, so that the caller's
 // screen can be seen as it stood at any moment.
 class AnimatedCall {
@@ -56,7 +45,8 @@ class AnimatedCall {
   // How many different looks a row had, seen every 100 ms from `from` for 900 ms.
   size_t looks(uint64_t from, int row, int first, int last) const {
     std::set<std::string> seen;
-    for (uint64_t t = from; t < from + 900; t += 100) seen.insert(look(at(t), row, first, last));
+    for (uint64_t t = from; t < from + 900; t += 100)
+      seen.insert(support::row_look(at(t), row, first, last));
     return seen.size();
   }
 

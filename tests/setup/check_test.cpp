@@ -195,12 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
                          return q.replace(q.find("right_answer = 1"), 16, "right_answer = 5");
                        }(),
                    {"POPQUIZ.DAT: question 1: right_answer is 5: it must be 1-4"}},
-        BrokenCase{
-            "TooFewQuestions",
-            menu() + "[[quiz]]\nquestion = \"Q\"\nanswers = "
-                     "[\"a\",\"b\",\"c\",\"d\"]\nright_answer = 1\n",
-            {"POPQUIZ.DAT: holds 1 question; the quiz draws one of the first 33 and ends the door "
-             "with a run-time error"}},
+        // The quiz draws among the questions there are: one is enough.
+        BrokenCase{"AFewQuestionsAreEnough",
+                   menu() + "[[quiz]]\nquestion = \"Q\"\nanswers = "
+                            "[\"a\",\"b\",\"c\",\"d\"]\nright_answer = 1\n",
+                   {}},
         BrokenCase{"TooManyQuestions",
                    menu() + thirty_three_questions() +
                        "[[quiz]]\nquestion = \"Q\"\nanswers = "
@@ -249,7 +248,10 @@ TEST(CheckFiles, MissingAndDamagedDataFiles) {
   EXPECT_NE(all.find("TAVISEL.DAT: holds no menus"), std::string::npos) << all;
   EXPECT_NE(all.find("TAVISEL.DAT: ends with 100 bytes that are not a whole record"),
             std::string::npos);
-  EXPECT_NE(all.find("POPQUIZ.DAT: holds 0 questions"), std::string::npos);
+  EXPECT_NE(all.find("POPQUIZ.DAT: holds no questions: Alt-P only says \"POPQUIZ.DAT wasnt "
+                     "found!\""),
+            std::string::npos)
+      << all;
 }
 
 // A file that is damaged throughout: a hundred of its problems are listed,

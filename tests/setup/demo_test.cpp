@@ -4,13 +4,8 @@
 #include "demo.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <memory>
 #include <set>
 
 #include "bbs/language.h"
@@ -20,6 +15,7 @@
 #include "door.h"
 #include "inspect.h"
 #include "play.h"
+#include "support/door_call.h"
 #include "support/process.h"
 #include "support/ra_tree.h"
 #include "support/temp_dir.h"
@@ -50,8 +46,7 @@ class DemoTree : public ::testing::Test {
     setup::DemoReport report = setup::write_demo_tree(root);
     ASSERT_TRUE(report.ok()) << report.errors.front();
   }
-  // The built door on the demo tree as a remote call at 38400 bps on a socket;
-  // `caller` is the caller's end.
+  // The built door on the demo tree as a remote call at 38400 bps on a socket.
   void call_the_door() {
     std::string exitinfo = RaTree::read(root + "NODE1/EXITINFO.BBS");
     exitinfo[0] = static_cast<char>(38400 & 0xFF);
@@ -61,49 +56,18 @@ class DemoTree : public ::testing::Test {
     std::string dorinfo = RaTree::read(root + "NODE1/DORINFO1.DEF");
     dorinfo.replace(dorinfo.find("COM0"), 4, "COM1");
     ASSERT_TRUE(setup::write_whole_file(root + "NODE1/DORINFO1.DEF", dorinfo, error));
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-    support::ProcessOptions o;
-    o.argv = {TAVISEL_BINARY};
-    o.env = {{"TAVISEL_DRIVES", "C=" + root},
-             {"TAVISEL_HOME", root + "DOOR/"},
-             {"TAVISEL_CONSOLE", "none"},
-             {"TAVISEL_LINK", "fd:3"},
-             {"RA", "C:\\RA\\"},
-             {"PATH", "/usr/bin:/bin"}};
-    o.cwd = root + "NODE1";
-    o.fds = {{3, sv[1]}};
-    door_process = std::make_unique<support::Process>(o);
-    close(sv[1]);
-    caller = sv[0];
-  }
-  void TearDown() override {
-    if (caller >= 0) close(caller);
+    ASSERT_TRUE(line.start_door(support::door_env(root, "C:\\RA\\"), root + "NODE1"));
   }
   // Reads until `text` has come after `from`; the position just past it.
   size_t wait_for(const std::string& text, size_t from) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (received.find(text, from) == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-      pollfd p{caller, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(caller, buf, sizeof buf);
-      if (n <= 0) break;
-      received.append(buf, static_cast<size_t>(n));
-    }
-    size_t at = received.find(text, from);
+    line.read_until(text, 15000, from);
+    size_t at = line.received.find(text, from);
     return at == std::string::npos ? at : at + text.size();
-  }
-  void send(const std::string& keys) {
-    ASSERT_EQ(write(caller, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
   support::TempDir tmp;
   const std::string root = tmp.path().string() + "/";
-  std::unique_ptr<support::Process> door_process;
-  int caller = -1;
-  std::string received;
+  support::DoorLine line;  // the caller's end is line.caller
 };
 
 TEST_F(DemoTree, DecompileGivesTheDescriptionBackAndCompileTheSameBytes) {
@@ -232,10 +196,10 @@ TEST_F(DemoTree, LanguageFileReadsThroughTheDoorsOwnReader) {
 // Enter in MAIN choose Messages.
 TEST_F(DemoTree, TheDoorHandsOffTheCallersChoiceAndInspectAndPlayReadIt) {
   ASSERT_NO_FATAL_FAILURE(call_the_door());
-  ASSERT_NE(wait_for("Goodbye, log off", 0), std::string::npos) << received.size();
-  EXPECT_NE(received.find("Welcome, Demo Caller."), std::string::npos);
-  send("\x1b[B\r");
-  EXPECT_EQ(door_process->wait(), 0);
+  ASSERT_NE(wait_for("Goodbye, log off", 0), std::string::npos) << line.received.size();
+  EXPECT_NE(line.received.find("Welcome, Demo Caller."), std::string::npos);
+  line.send("\x1b[B\r");
+  EXPECT_EQ(line.door->wait(), 0);
 
   std::string ttmp = RaTree::read(root + "RA/MENUS/TTMP01.MNU");
   std::string main = RaTree::read(root + "RA/MENUS/MAIN.MNU");
@@ -272,35 +236,35 @@ TEST_F(DemoTree, TheDoorHandsOffTheCallersChoiceAndInspectAndPlayReadIt) {
 TEST_F(DemoTree, TheDemosCtrlDAndTabWorkOnTheBuiltDoor) {
   ASSERT_NO_FATAL_FAILURE(call_the_door());
   size_t at = wait_for("Goodbye, log off", 0);
-  ASSERT_NE(at, std::string::npos) << received.size();
+  ASSERT_NE(at, std::string::npos) << line.received.size();
 
-  send("\x04");
+  line.send("\x04");
   const size_t list = wait_for("Music\xCDMenu", at);
   ASSERT_NE(list, std::string::npos);
   at = wait_for("SCALE", list);
   ASSERT_NE(at, std::string::npos);
-  const std::string shown = received.substr(list, at - list);
+  const std::string shown = line.received.substr(list, at - list);
   EXPECT_LT(shown.find("BLUES"), shown.find("FANFARE"));
-  send("\x1b[B\r");  // the second: FANFARE
+  line.send("\x1b[B\r");  // the second: FANFARE
   at = wait_for("\x1b[MFT150O4L16CEGL8>CP8<GL4>C\x0e", at);
   ASSERT_NE(at, std::string::npos);
   // Keys typed while a screen is shown are dropped: wait for the menu again.
   at = wait_for("Goodbye, log off", at);
   ASSERT_NE(at, std::string::npos);
 
-  send("\t");
+  line.send("\t");
   // The menu's own labels carry some of the same words: the list comes after the box.
   const size_t jumps = wait_for("Jump\xCDMenu", at);
   ASSERT_NE(jumps, std::string::npos);
   at = wait_for("Message areas", jumps);
   ASSERT_NE(at, std::string::npos);
   // Security 100 and flag A1: every menu but the sysop's, by description.
-  const std::string offered = received.substr(jumps, at - jumps);
+  const std::string offered = line.received.substr(jumps, at - jumps);
   EXPECT_LT(offered.find("Doors and games"), offered.find("File areas"));
   EXPECT_LT(offered.find("File areas"), offered.find("Main menu"));
   EXPECT_EQ(offered.find("Sysop corner"), std::string::npos);
-  send("\x1b[B\x1b[B\x1b[B\r");  // the fourth: Message areas
-  EXPECT_EQ(door_process->wait(), 0);
+  line.send("\x1b[B\x1b[B\x1b[B\r");  // the fourth: Message areas
+  EXPECT_EQ(line.door->wait(), 0);
 
   std::string ttmp = RaTree::read(root + "RA/MENUS/TTMP01.MNU");
   ASSERT_EQ(ttmp.size(), 2 * 464u);

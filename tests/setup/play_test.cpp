@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -24,6 +23,7 @@
 
 #include "commands.h"
 #include "demo.h"
+#include "support/door_call.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/ra_tree.h"
@@ -218,65 +218,7 @@ TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
   EXPECT_NE(err.str().find("a local call needs this terminal"), std::string::npos) << err.str();
 }
 
-// Reads a descriptor until text shows up or the time is up.
-bool read_until(int fd, std::string& got, const std::string& text, int timeout_ms) {
-  uint64_t end = now_ms() + static_cast<uint64_t>(timeout_ms);
-  while (got.find(text) == std::string::npos) {
-    if (now_ms() > end) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return true;
-}
-
-TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
-  support::TempDir tmp;
-  const std::string root = tmp.path().string() + "/";
-  ASSERT_TRUE(setup::write_demo_tree(root).ok());
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  support::ProcessOptions o;
-  o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
-  o.env = {{"PATH", "/usr/bin:/bin"}};
-  o.fds = {{1, out[1]}};
-  support::Process server(o);
-  close(out[1]);
-
-  std::string log;
-  ASSERT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 10000)) << log;
-  size_t at = log.find("127.0.0.1:");
-  ASSERT_NE(at, std::string::npos) << log;
-  int port = std::atoi(log.c_str() + at + 10);
-  ASSERT_GT(port, 0) << log;
-
-  int caller = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  std::string screen;
-  EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
-  EXPECT_TRUE(std::filesystem::exists(root + "NODE2/EXITINFO.BBS"));  // the call's own node
-  EXPECT_NE(screen.find("\xff\xfb\x01"), std::string::npos);          // telnet: the door echoes
-  close(caller);
-
-  EXPECT_TRUE(read_until(out[0], log, "line 2: the call has ended", 15000)) << log;
-  EXPECT_FALSE(std::filesystem::exists(root + "NODE2"));
-  std::string useron = support::RaTree::read(root + "RA/USERON.BBS");
-  ASSERT_GE(useron.size(), 2 * 214u);
-  EXPECT_EQ(useron[214], 0);  // line 2 is free again
-  EXPECT_EQ(useron.substr(1, 11), "Demo Caller");
-
-  server.signal(SIGINT);
-  EXPECT_EQ(server.wait(10000), 0);
-  EXPECT_TRUE(read_until(out[0], log, "Stopped.", 1000)) << log;
-  close(out[0]);
-}
+using support::read_until;
 
 // A served demo on a free loopback port; its output (the server's log) on a pipe.
 struct ServedDemo {
@@ -316,6 +258,28 @@ struct ServedDemo {
     return fd;
   }
 };
+
+TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
+  ServedDemo demo;
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  EXPECT_TRUE(std::filesystem::exists(demo.root + "NODE2/EXITINFO.BBS"));  // the call's own node
+  EXPECT_NE(screen.find("\xff\xfb\x01"), std::string::npos);  // telnet: the door echoes
+  close(caller);
+
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000)) << demo.log;
+  EXPECT_FALSE(std::filesystem::exists(demo.root + "NODE2"));
+  std::string useron = support::RaTree::read(demo.root + "RA/USERON.BBS");
+  ASSERT_GE(useron.size(), 2 * 214u);
+  EXPECT_EQ(useron[214], 0);  // line 2 is free again
+  EXPECT_EQ(useron.substr(1, 11), "Demo Caller");
+
+  demo.server->signal(SIGINT);
+  EXPECT_EQ(demo.server->wait(10000), 0);
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, "Stopped.", 1000)) << demo.log;
+}
 
 // With the character set left to the terminal type, the door asks the
 // caller's client for it: an xterm gets the box lines as UTF-8, a BBS
@@ -395,14 +359,9 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   auto shows = [&](int row, const std::string& text) {
     uint64_t end = now_ms() + 10000;
     while (!row_has(row, text)) {
-      if (now_ms() > end) return false;
-      pollfd p{pty.master, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(pty.master, buf, sizeof buf);
-      if (n <= 0) return false;
-      said.append(buf, static_cast<size_t>(n));
-      term.feed_utf8(std::string_view(buf, static_cast<size_t>(n)));
+      const size_t had = said.size();
+      if (now_ms() > end || support::read_some(pty.master, said, 50) < 0) return false;
+      term.feed_utf8(std::string_view(said).substr(had));
     }
     return true;
   };
@@ -431,24 +390,11 @@ TEST(PlayServe, TheDemosAnimatedMenusMove) {
   auto pictures = [&] {
     std::set<std::string> seen;
     for (int i = 0; i < 8; ++i) {
-      const uint64_t end = now_ms() + 100;
-      for (uint64_t now = now_ms(); now < end; now = now_ms()) {
-        pollfd p{caller, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(end - now)) <= 0) continue;
-        char buf[4096];
-        ssize_t n = read(caller, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-      }
+      support::read_for(caller, got, 100);
       support::CallerTerminal term;
       term.feed(got);
       std::string picture;
-      for (int row = 1; row <= 24; ++row)
-        for (int column = 1; column <= 80; ++column) {
-          const platform::Cell cell = term.cell(column, row);
-          picture.push_back(static_cast<char>(cell.ch));
-          picture.push_back(static_cast<char>(cell.attr));
-        }
+      for (int row = 1; row <= 24; ++row) picture += support::row_look(term, row);
       seen.insert(picture);
     }
     return seen.size();

@@ -97,8 +97,8 @@ TEST(SetupCli, CompileWarnsAndStillWrites) {
                  "[[quiz]]\nquestion = \"Q\"\nanswers = [\"1\", \"2\", \"3\", \"4\"]\n");
   support::RunResult r = setup_tool({"compile", "door.toml"}, work.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: holds 1 question;"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: question 1: right_answer is 0"), std::string::npos);
+  EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: question 1: right_answer is 0"), std::string::npos)
+      << r.err;
   EXPECT_TRUE(std::filesystem::exists(work.path() + "POPQUIZ.DAT"));
 }
 
@@ -148,6 +148,15 @@ TEST(SetupCli, CheckExitCodeTellsWhetherAnythingIsWrong) {
 
 // What the tool says when it cannot do what it was asked: one message that
 // names the file and the reason, in the tool's own words.
+TEST(SetupCli, AnUnknownSubcommandIsNamed) {
+  support::RunResult r = setup_tool({"comple", "door.toml"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("tavisel-setup: there is no subcommand \"comple\"; the subcommands are "
+                       "compile, decompile, check, inspect, demo, preview, play, console"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(SetupCli, MessagesSayWhatAndWhy) {
   support::door_files::Dir work;
   std::filesystem::create_directories(work.path() + "adir");

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "support/language_files.h"
+
 namespace support {
 namespace {
 
@@ -102,6 +104,17 @@ DoorCall::DoorCall() : env(door_env(tree.root(), tree.ra_dir())) {
   menu.entry_foreground = 7;
   menu.slots = {{'A', 10, 5, "Alpha"}, {'B', 10, 6, "Bravo"}};
   screen = "\x1b[2J MAIN MENU\r\n";
+  // A language whose file holds no prompts: the built-in texts, without the
+  // second's pause of each missing-language warning at start-up.
+  tree.file("RA/LANGUAGE.RA",
+            language_ra_bytes({{"English", RaTree::dos_ra_dir() + "ENGLISH.RAL", ""}}));
+  tree.file("RA/ENGLISH.RAL", ral_bytes({}));
+}
+
+DoorCall::~DoorCall() {
+  // The door is gone before its tree is.
+  hang_up();
+  door.reset();
 }
 
 void DoorCall::write_tree() {
@@ -117,6 +130,13 @@ void DoorCall::start(const Environment& extra) {
   Environment all = env;
   for (const auto& [name, value] : extra) all[name] = value;
   ASSERT_TRUE(start_door(all, tree.start_dir()));
+}
+
+std::string DoorCall::long_screen() {
+  std::string big = "\x1b[2J";
+  while (big.size() < 2 * 1024 * 1024)
+    big += "\x1b[1;33mA long screen line that keeps on coming\r\n";
+  return big;
 }
 
 std::string DoorCall::log() const { return RaTree::read(tree.ra_dir() + "RA.LOG"); }

@@ -28,9 +28,9 @@ namespace support {
 
 using Environment = std::map<std::string, std::string>;
 
-// Bounded reads of a descriptor, appended to `into`.
-// One read of what comes within wait_ms: the number of bytes, 0 for none, -1
-// once fd has closed.
+// Bounded reads of a descriptor, appended to `into`. read_some: one read of
+// what comes within wait_ms; the number of bytes, 0 for none, -1 once fd has
+// closed.
 int read_some(int fd, std::string& into, int wait_ms);
 // Until text shows up at `from` or later; false when the time is up or fd
 // closes first.
@@ -79,11 +79,18 @@ class DoorLine {
 class DoorCall : public DoorLine {
  public:
   DoorCall();
+  ~DoorCall();
+  DoorCall(const DoorCall&) = delete;
+  DoorCall& operator=(const DoorCall&) = delete;
 
   // Writes the tree with the menu's files.
   void write_tree();
   // Writes the tree and starts the door, extra over env.
   void start(const Environment& extra = {});
+
+  // A screen of 2 MiB, still being sent when the test acts; each line says
+  // "long screen".
+  static std::string long_screen();
 
   // RA's log and TTMP<node>.MNU as the door left them.
   std::string log() const;
@@ -96,7 +103,7 @@ class DoorCall : public DoorLine {
   std::vector<MenuEntry> entries;     // MAIN.MNU after its header
   RawImage menu_header{464};          // MAIN.MNU's header
   std::string screen;                 // MAINSCR.ANS
-  Environment env;                    // the door's whole environment
+  Environment env;                    // the door's whole environment: door_env's
   std::function<void()> before_door;  // runs once the tree is written
 };
 

@@ -22,6 +22,13 @@ std::unique_ptr<TestDoor> make_started_door(Terminal terminal) {
   return t;
 }
 
+fakes::FakeSpeaker* install_speaker(TestDoor& door) {
+  auto speaker = std::make_unique<fakes::FakeSpeaker>(*door.clock);
+  fakes::FakeSpeaker* installed = speaker.get();
+  door->dev.speaker = std::move(speaker);
+  return installed;
+}
+
 std::string bytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out.push_back(static_cast<char>(v));

@@ -3,6 +3,7 @@
 // device installed, door_started set, colours at 7.
 #include <string>
 
+#include "fakes/fake_speaker.h"
 #include "support/test_door.h"
 
 namespace support {
@@ -10,6 +11,10 @@ namespace support {
 enum class Terminal { plain, ansi, avatar };
 
 std::unique_ptr<TestDoor> make_started_door(Terminal terminal = Terminal::ansi);
+
+// A fake speaker on the door's clock, put in the door's place for one; the
+// door owns it.
+fakes::FakeSpeaker* install_speaker(TestDoor& door);
 
 // A string of the given byte values, for sequences with control bytes.
 std::string bytes(std::initializer_list<int> values);

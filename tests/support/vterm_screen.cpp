@@ -310,6 +310,16 @@ bool same_look(platform::Cell a, platform::Cell b) {
   return a == b;
 }
 
+std::string row_look(const CallerTerminal& term, int row, int first, int last) {
+  std::string out;
+  for (int column = first; column <= last; ++column) {
+    const platform::Cell cell = term.cell(column, row);
+    out.push_back(static_cast<char>(cell.ch));
+    out.push_back(static_cast<char>(cell.attr));
+  }
+  return out;
+}
+
 std::string screen_differences(const CallerTerminal& caller, const platform::TextScreen& local,
                                int first_row, int last_row) {
   std::string out;

@@ -79,6 +79,11 @@ class CallerTerminal {
 // only its background.
 bool same_look(platform::Cell a, platform::Cell b);
 
+// Columns first..last of a row as the caller sees them: each cell's
+// character, then its attribute, so that looks can be compared and counted.
+std::string row_look(const CallerTerminal& term, int row, int first = 1,
+                     int last = platform::TextScreen::kColumns);
+
 // Lists the cells of rows first..last that look different on the two screens
 // (at most a few lines); empty when they agree.
 std::string screen_differences(const CallerTerminal& caller, const platform::TextScreen& local,

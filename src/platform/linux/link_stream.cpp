@@ -185,7 +185,8 @@ void LinkStream::wait_for_room(size_t bytes) {
     if (now >= stall_deadline) return lose();
     pollfd p[2] = {{out_fd_, POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}};
     int wait = static_cast<int>(std::min<uint64_t>(stall_deadline - now, 1000));
-    ::poll(p, p[1].fd >= 0 ? 2 : 1, wait);
+    // A window change wakes this too; a hang-up is its flag, looked at above.
+    if (::poll(p, p[1].fd >= 0 ? 2 : 1, wait) > 0 && (p[1].revents & POLLIN)) drain_signal_wake();
   }
 }
 

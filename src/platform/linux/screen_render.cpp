@@ -122,6 +122,7 @@ std::string sgr_for_attribute(uint8_t attr, const RgbPalette& palette) {
 
 int terminal_row(const ShownScreen& shown, int row) {
   if (shown.term_rows >= kRows) return row;
+  if (!shown.status_at_bottom) return row <= shown.term_rows ? row : 0;
   if (row >= kRows - 1) return std::max(0, shown.term_rows - (kRows - row));
   return row <= shown.term_rows - 2 ? row : 0;
 }
@@ -129,6 +130,11 @@ int terminal_row(const ShownScreen& shown, int row) {
 void render_update(ShownScreen& shown, const TextScreen& screen, std::string& out) {
   size_t start = out.size();
   bool full = !shown.valid;
+  // Every terminal row is drawn in either layout: a change of layout is a full redraw.
+  if (screen.status_line_shown != shown.status_at_bottom) {
+    shown.status_at_bottom = screen.status_line_shown;
+    if (shown.term_rows < kRows) full = true;
+  }
   // A new palette recolours every cell; a terminal without 24-bit colour keeps its own.
   if (shown.true_colour && screen.rgb_palette != shown.rgb) {
     shown.rgb = screen.rgb_palette;

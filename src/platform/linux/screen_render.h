@@ -27,6 +27,9 @@ struct ShownScreen {
   // columns past its width are not drawn.
   int term_rows = TextScreen::kRows;
   int term_columns = TextScreen::kColumns;
+  // The layout drawn: the status rows at the bottom, or (the status line off)
+  // the rows from the top down to the terminal's last.
+  bool status_at_bottom = true;
 };
 
 // The terminal row that shows screen row `row`; 0 when it is not shown.

@@ -15,14 +15,26 @@ namespace {
 volatile sig_atomic_t g_pending_signal = 0;
 int g_wake_pipe[2] = {-1, -1};
 
-extern "C" void note_signal(int number) {
-  int saved_errno = errno;
-  g_pending_signal = number;
+void wake_the_wait() {
   if (g_wake_pipe[1] >= 0) {
     char byte = 1;
     ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);  // a full pipe is awake anyway
     (void)ignored;
   }
+}
+
+extern "C" void note_signal(int number) {
+  int saved_errno = errno;
+  g_pending_signal = number;
+  wake_the_wait();
+  errno = saved_errno;
+}
+
+// The sysop's terminal changed its size: no hang-up, but the view looks at the
+// size when the wait ends, and draws the screen anew for it.
+extern "C" void note_window_change(int) {
+  int saved_errno = errno;
+  wake_the_wait();
   errno = saved_errno;
 }
 
@@ -40,6 +52,8 @@ bool install_signal_handlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;  // poll() still returns; blocking writes elsewhere go on
   for (int number : {SIGHUP, SIGTERM, SIGINT}) sigaction(number, &sa, nullptr);
+  sa.sa_handler = note_window_change;
+  sigaction(SIGWINCH, &sa, nullptr);
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

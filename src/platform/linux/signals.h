@@ -1,7 +1,8 @@
 #pragma once
 // The process's signals: SIGHUP, SIGTERM and SIGINT are noted for the key poll
-// to end the call with, and wake any wait; SIGPIPE is ignored so that a write
-// to a dropped line fails instead of killing the door.
+// to end the call with, and wake any wait; SIGWINCH only wakes it, so that the
+// sysop's view is drawn at its new size; SIGPIPE is ignored so that a write to
+// a dropped line fails instead of killing the door.
 
 namespace platform {
 

@@ -83,8 +83,12 @@ std::string small_terminal_note(int columns, int rows) {
                                std::to_string(last) + " are not shown";
   };
   if (rows < TextScreen::kRows) {
-    note += " the status line is on its last rows, " +
-            left_out("screen row", "screen rows", std::max(1, rows - 1), TextScreen::kRows - 2);
+    const int first = std::max(1, rows - 1);
+    note +=
+        " the status line is on its last rows, " +
+        left_out("screen row", "screen rows", first, TextScreen::kRows - 2) + " (" +
+        (rows + 1 == TextScreen::kRows ? "row 25" : "rows " + std::to_string(rows + 1) + "-25") +
+        " while the status line is off)";
   }
   if (columns < TextScreen::kColumns) {
     if (rows < TextScreen::kRows) note += ",";

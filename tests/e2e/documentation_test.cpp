@@ -1,0 +1,209 @@
+// Every setting the door reads, every sysop key it installs, and every
+// tavisel-setup subcommand and option are written up where the sysop looks:
+// README.md, the program's --help and its man page. The names come from the
+// code and the programs themselves, so a new one without its documentation
+// fails here.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bbs/hot_keys.h"
+#include "door.h"
+#include "platform/pc_keys.h"
+#include "support/process.h"
+#include "tools/chat.h"
+
+namespace {
+
+std::string read_source(const std::string& relative) {
+  std::ifstream in(std::string(TAVISEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  EXPECT_TRUE(in) << relative;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A man page's text with its escaped hyphens plain, so that "Alt\-H" reads "Alt-H".
+std::string man_text(const std::string& relative) {
+  std::string text = read_source(relative);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '-') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::string help_of(const std::vector<std::string>& argv) {
+  support::ProcessOptions options;
+  options.argv = argv;
+  support::RunResult r = support::run_process(options);
+  EXPECT_EQ(r.exit_code, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "");
+  return r.out;
+}
+
+std::set<std::string> matches(const std::string& text, const std::string& pattern) {
+  std::set<std::string> found;
+  const std::regex re(pattern);
+  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it)
+    found.insert((*it)[1].str());
+  return found;
+}
+
+// Whether text names name as a word of its own: TAVISEL_CONSOLE_SOCKET is no
+// mention of TAVISEL_CONSOLE, nor --rate of --ra.
+bool mentions(const std::string& text, const std::string& name) {
+  auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || !word_char(text[at - 1]) || !word_char(name.front())) &&
+        (end == text.size() || !word_char(text[end])))
+      return true;
+  }
+  return false;
+}
+
+struct Place {
+  const char* name;
+  std::string text;
+};
+
+void expect_everywhere(const std::set<std::string>& names, const std::vector<Place>& places) {
+  for (const std::string& name : names)
+    for (const Place& place : places)
+      EXPECT_TRUE(mentions(place.text, name)) << name << " is missing from " << place.name;
+}
+
+// The variables the door reads: the TAVISEL_* rules of the settings module,
+// and the ones read by name elsewhere (RA, VokaChat, COLORTERM, ...).
+std::set<std::string> door_variables() {
+  std::set<std::string> names =
+      matches(read_source("src/bbs/settings.cpp"), R"re(\{"(TAVISEL_[A-Z_]+)")re");
+  const std::filesystem::path src = std::filesystem::path(TAVISEL_SOURCE_DIR) / "src";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    if (entry.path().extension() != ".cpp") continue;
+    const std::string file = std::filesystem::relative(entry.path(), TAVISEL_SOURCE_DIR).string();
+    for (const std::string& name : matches(read_source(file), R"re(env\("([A-Za-z_]+)"\))re"))
+      names.insert(name);
+  }
+  // The command interpreter's two are looked up in turn, not by a call each.
+  for (const std::string& name :
+       matches(read_source("src/bbs/program_run.cpp"), R"re("(COMSPEC|SHELL)")re"))
+    names.insert(name);
+  return names;
+}
+
+TEST(Documentation, EverySettingOfTheDoor) {
+  const std::set<std::string> names = door_variables();
+  for (const char* expected :
+       {"TAVISEL_HOME", "TAVISEL_LINK", "RA", "VokaChat", "COLORTERM", "COMSPEC"})
+    ASSERT_TRUE(names.count(expected)) << expected << ": the names are no longer found in the code";
+  expect_everywhere(names, {{"README.md", read_source("README.md")},
+                            {"tavisel --help", help_of({TAVISEL_BINARY, "--help"})},
+                            {"man/tavisel.1", man_text("man/tavisel.1")}});
+}
+
+// The variables the scripts, the benchmarks and the fuzz harness read are the
+// developer's: they are written up in the README.
+TEST(Documentation, EveryVariableOfTheScripts) {
+  std::set<std::string> names;
+  for (const char* dir : {"scripts", "bench", "fuzz"}) {
+    const std::filesystem::path path = std::filesystem::path(TAVISEL_SOURCE_DIR) / dir;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string file = std::filesystem::relative(entry.path(), TAVISEL_SOURCE_DIR).string();
+      for (const std::string& name :
+           matches(read_source(file), R"re((?:\$\{|getenv\(")(TAVISEL_[A-Z_]+))re"))
+        names.insert(name);
+    }
+  }
+  ASSERT_TRUE(names.count("TAVISEL_SKIP_SANITIZE"))
+      << "the names are no longer found in the scripts";
+  expect_everywhere(names, {{"README.md", read_source("README.md")}});
+}
+
+// The name the documents give a key code; empty for one they have no name for.
+std::string key_name(uint8_t code) {
+  for (char c = 'A'; c <= 'Z'; ++c)
+    if (pc_key::alt_letter(c) == code) return std::string("Alt-") + c;
+  for (int n = 1; n <= 10; ++n)
+    if (pc_key::alt_function_key(n) == code) return "Alt-F" + std::to_string(n);
+  if (code == pc_key::kUp) return "Up";
+  if (code == pc_key::kDown) return "Down";
+  return {};
+}
+
+TEST(Documentation, EverySysopKey) {
+  Door door;
+  bbs::install_door_hot_keys(door);
+  tools::install_chat_hot_key(door);
+  // The menu door's own: the jump menu (with menus.dat) and the pop quiz.
+  std::set<std::string> names = {"Alt-M", "Alt-P", "F1-F10"};
+  for (size_t code = 0; code < door.hot.hot_key_table.size(); ++code) {
+    if (!door.hot.hot_key_table[code]) continue;
+    std::string name = key_name(static_cast<uint8_t>(code));
+    ASSERT_FALSE(name.empty()) << "hot key " << code << " has no name in this test";
+    // The documents name the ten together from the first.
+    if (name.rfind("Alt-F", 0) == 0) name = "Alt-F1";
+    names.insert(name);
+  }
+  expect_everywhere(names, {{"README.md", read_source("README.md")},
+                            {"tavisel --help", help_of({TAVISEL_BINARY, "--help"})},
+                            {"man/tavisel.1", man_text("man/tavisel.1")}});
+}
+
+#ifdef TAVISEL_SETUP_BINARY
+
+// The lines of a CLI11 help's section (Subcommands:, Options:): the first word of each.
+std::vector<std::string> section_words(const std::string& help, const std::string& section) {
+  std::vector<std::string> words;
+  std::istringstream in(help);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == section) {
+      inside = true;
+    } else if (inside && line.empty()) {
+      inside = false;
+    } else if (inside && line.rfind("  ", 0) == 0 && line[2] != ' ') {
+      words.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+  }
+  return words;
+}
+
+TEST(Documentation, EverySubcommandAndOptionOfTheSetupTool) {
+  const std::string readme = read_source("README.md");
+  const std::string man = man_text("man/tavisel-setup.1");
+  const std::vector<std::string> commands =
+      section_words(help_of({TAVISEL_SETUP_BINARY, "--help"}), "Subcommands:");
+  ASSERT_FALSE(commands.empty()) << "no subcommands found in tavisel-setup --help";
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(mentions(readme, "tavisel-setup " + command)) << "README.md";
+    EXPECT_NE(man.find(".B tavisel-setup " + command), std::string::npos) << "man synopsis";
+    EXPECT_NE(man.find(".B " + command + "\n"), std::string::npos) << "man description";
+    // "-o,--output" and the like: one spelling is enough.
+    for (const std::string& option :
+         section_words(help_of({TAVISEL_SETUP_BINARY, command, "--help"}), "Options:")) {
+      if (option == "-h,--help") continue;
+      for (const Place& place : {Place{"README.md", readme}, Place{"the man page", man}}) {
+        bool found = false;
+        std::istringstream spellings(option);
+        for (std::string spelling; std::getline(spellings, spelling, ',');)
+          found = found || mentions(place.text, spelling);
+        EXPECT_TRUE(found) << option << " is missing from " << place.name;
+      }
+    }
+  }
+}
+
+#endif
+
+}  // namespace
