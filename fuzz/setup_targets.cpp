@@ -6,7 +6,7 @@
 #include "description.h"
 #include "door_data.h"
 #include "harness.h"
-#include "inspect.h"
+#include "ra_file_text.h"
 #include "targets.h"
 
 namespace fuzz {

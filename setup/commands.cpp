@@ -9,11 +9,11 @@
 #include "check.h"
 #include "demo.h"
 #include "description.h"
-#include "inspect.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
 #include "preview.h"
 #include "preview_png.h"
+#include "ra_file_text.h"
 
 namespace setup {
 

@@ -95,9 +95,9 @@ namespace {
 TEST(ForkRunner, AStartedChildLeadsItsOwnGroupAndCanBeStopped) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  ProcessSpec spec = child({"sh", "-c", "echo $$; sleep 30 & wait"});
-  spec.stdout_fd = out[1];
-  auto started = platform::ForkRunner().start(spec);
+  ProcessSpec job = child({"sh", "-c", "echo $$; sleep 30 & wait"});
+  job.stdout_fd = out[1];
+  auto started = platform::ForkRunner().start(job);
   ::close(out[1]);
   ASSERT_TRUE(started);
   std::string line;
@@ -121,12 +121,12 @@ TEST(ForkRunner, AStartedChildLeadsItsOwnGroupAndCanBeStopped) {
 // Standard input and output from /dev/null when asked: the caller's line on
 // 0 and 1 does not reach the child.
 TEST(ForkRunner, InputAndOutputCanBeWithheld) {
-  ProcessSpec spec =
+  ProcessSpec job =
       child({"sh", "-c", "[ /proc/self/fd/0 -ef /dev/null ] && [ /proc/self/fd/1 -ef /dev/null ]"});
   std::string output;
-  EXPECT_EQ(run_caught(spec, output), 1);  // output given: it is the pipe
-  spec.null_input_output = true;
-  EXPECT_EQ(platform::ForkRunner().run(spec), 0);
+  EXPECT_EQ(run_caught(job, output), 1);  // output given: it is the pipe
+  job.null_input_output = true;
+  EXPECT_EQ(platform::ForkRunner().run(job), 0);
 }
 
 }  // namespace

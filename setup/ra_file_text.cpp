@@ -1,4 +1,4 @@
-#include "inspect.h"
+#include "ra_file_text.h"
 
 #include <algorithm>
 #include <array>
