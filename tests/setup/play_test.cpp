@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -454,8 +453,15 @@ struct ProcState {
   pid_t parent;
 };
 std::optional<ProcState> proc_state(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // A plain read: a process that ends between the open and the read gives
+  // ESRCH, which a file stream throws on.
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buf[512];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  close(fd);
+  if (n <= 0) return std::nullopt;
+  const std::string stat(buf, static_cast<size_t>(n));
   const size_t at = stat.rfind(") ");  // the name in brackets may hold anything
   if (at == std::string::npos || stat.size() < at + 3) return std::nullopt;
   return ProcState{stat[at + 2], static_cast<pid_t>(std::atoi(stat.c_str() + at + 4))};
