@@ -24,7 +24,6 @@ constexpr size_t kPromptLimit = 80;
 constexpr size_t kChunkSize = 128;
 // A screen length that leaves no line for text before the prompt.
 constexpr uint16_t kFallbackScreenLength = 24;
-constexpr int kRunTimeReadError = 100;
 // How often the wait for the caller's output looks again at the most (the
 // line taking more wakes it sooner).
 constexpr int kDrainPollMs = 55;
@@ -121,7 +120,7 @@ class ChunkReader {
     if (n < 0) {
       block_.resize(had);
       file_end_ = true;
-      bbs::run_time_error(door, kRunTimeReadError);
+      bbs::run_time_error(door, bbs::kRunTimeReadError);
       return;
     }
     block_.resize(had + static_cast<size_t>(n));
