@@ -16,7 +16,6 @@ namespace bbs {
 namespace {
 
 constexpr int32_t kMinute = static_cast<int32_t>(platform::kTicksPerMinute);
-constexpr uint8_t kBlink = 0x80;
 
 // Writes straight into the local screen in a colour, leaving the text
 // attribute as it was.
