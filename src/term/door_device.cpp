@@ -188,6 +188,7 @@ void door_write(Door& door, std::string_view text) {
   const std::string own(text);
   for (size_t at = 0; at < own.size(); at += kHandOverSize) {
     write_block(door, std::string_view(own).substr(at, kHandOverSize));
+    push_output_if_due(door);
     poll_input(door);
   }
 }

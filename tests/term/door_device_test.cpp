@@ -8,6 +8,7 @@
 
 #include "support/screen_text.h"
 #include "support/started_door.h"
+#include "term/fossil.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 
@@ -82,6 +83,20 @@ TEST(DoorDevice, CentringWorksFromTheCurrentRowAndForPlainCallers) {
   door_write(door, "`C:Hello");
   EXPECT_EQ(first_shown(door, 2), 39);
   EXPECT_EQ(t->link->sent, "abc\r\n" + std::string(38, ' ') + "Hello");
+}
+
+// A long screen is on its way while the rest of it is made; a short one
+// waits in the queue for whoever pushes it.
+TEST(DoorDevice, ALongWriteGoesToTheLineEveryFewKilobytes) {
+  auto t = support::make_started_door(Terminal::ansi);
+  const int before = t->link->flushes;
+  door_write(**t, std::string(kPushAfterBytes - kHandOverSize, 'x'));
+  EXPECT_EQ(t->link->flushes, before);
+  door_write(**t, std::string(kHandOverSize, 'x'));  // reaches the mark
+  EXPECT_EQ(t->link->flushes, before + 1);
+  door_write(**t, std::string(kPushAfterBytes * 3, 'y'));
+  EXPECT_EQ(t->link->flushes, before + 4);
+  EXPECT_EQ(t->link->sent.size(), kPushAfterBytes * 4);
 }
 
 TEST(DoorDevice, StandardOutputIsTheConsoleUntilInstalled) {
