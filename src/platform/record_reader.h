@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "platform/dos_fs.h"
 
@@ -16,7 +16,8 @@ class RecordReader {
   RecordReader(DosFile& file, size_t record_size)
       : file_(file),
         size_(record_size),
-        buffer_(std::max(record_size, kBlock / record_size * record_size)) {}
+        capacity_(std::max(record_size, kBlock / record_size * record_size)),
+        buffer_(new uint8_t[capacity_]) {}
 
   // Copies the next whole record into out (record_size bytes); false at the
   // end of the file or on a read error (failed() tells which).
@@ -32,7 +33,7 @@ class RecordReader {
       if (end_ || failed_) return nullptr;
       fill();
     }
-    const uint8_t* record = buffer_.data() + pos_;
+    const uint8_t* record = buffer_.get() + pos_;
     pos_ += size_;
     return record;
   }
@@ -43,10 +44,10 @@ class RecordReader {
 
   // One read: the records already read stay whole ahead of what comes next.
   void fill() {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, filled_ - pos_);
+    std::memmove(buffer_.get(), buffer_.get() + pos_, filled_ - pos_);
     filled_ -= pos_;
     pos_ = 0;
-    long n = file_.read(buffer_.data() + filled_, buffer_.size() - filled_);
+    long n = file_.read(buffer_.get() + filled_, capacity_ - filled_);
     if (n < 0)
       failed_ = true;
     else if (n == 0)
@@ -57,7 +58,9 @@ class RecordReader {
 
   DosFile& file_;
   size_t size_;
-  std::vector<uint8_t> buffer_;
+  size_t capacity_;
+  // Not zeroed: a short file touches only the memory its bytes take.
+  std::unique_ptr<uint8_t[]> buffer_;
   size_t pos_ = 0, filled_ = 0;
   bool end_ = false, failed_ = false;
 };

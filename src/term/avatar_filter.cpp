@@ -1,6 +1,7 @@
 #include "term/avatar_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -252,6 +253,20 @@ void avatar_show_to_other_caller(Door& door, std::span<const uint8_t> cmd, uint8
   }
 }
 
+// A repeated character on the local screen; a glyph repeated goes in as one
+// run, a control keeps its meaning each time.
+void avatar_echo_repeat(Door& door, uint8_t ch, int count) {
+  if (ch < 32 || count == 0) {
+    for (int i = 0; i < count; ++i) echo_put(door, ch, false);
+    return;
+  }
+  std::array<char, 255> run;
+  std::fill_n(run.begin(), count, static_cast<char>(ch));
+  int last_column = 0;
+  door.screen.put_glyph_run(std::string_view(run.data(), static_cast<size_t>(count)), last_column);
+  door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
+}
+
 // Carries out a complete AVATAR command locally and passes it on to the caller.
 void avatar_run_command(Door& door, std::span<const uint8_t> cmd) {
   TextScreen& s = door.screen;
@@ -272,7 +287,7 @@ void avatar_run_command(Door& door, std::span<const uint8_t> cmd) {
       s.clear();
       break;
     case avatar::kRepeat:
-      for (int i = 0; i < cmd[2]; ++i) echo_put(door, cmd[1], false);
+      avatar_echo_repeat(door, cmd[1], cmd[2]);
       break;
     default:
       forward = avatar_run_control(door, cmd);
@@ -341,6 +356,18 @@ AvatarPhase avatar_collect(AvatarPending& p, uint8_t byte, std::string&) {
 }  // namespace
 
 bool avatar_filter_idle(const Door& door) { return door.echo.avatar_phase == AvatarPhase::idle; }
+
+bool avatar_sent_as_is(const Door& door, std::string_view bytes) {
+  if (!door.call.avatar_mode || bytes.empty()) return false;
+  switch (static_cast<uint8_t>(bytes[0])) {
+    case avatar::kRepeat:
+      return true;
+    case avatar::kLead:
+      return bytes.size() >= 2 && static_cast<Command>(bytes[1]) != Command::repeat_pattern;
+    default:
+      return false;
+  }
+}
 
 size_t avatar_take_command(Door& door, std::string_view bytes, bool send) {
   if (door.echo.avatar_phase != AvatarPhase::idle || bytes.empty()) return 0;

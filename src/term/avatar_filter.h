@@ -20,6 +20,10 @@ std::string avatar_filter(Door& door, uint8_t byte);
 // out as avatar_filter would byte by byte, and returns its length; else 0.
 // send says whether what it sends goes to the caller.
 size_t avatar_take_command(Door& door, std::string_view bytes, bool send);
+// Whether the command that bytes start with goes to the caller as it stands
+// and nothing else is sent while it is carried out: so for an AVATAR caller,
+// but for the clear screen and the repeat pattern.
+bool avatar_sent_as_is(const Door& door, std::string_view bytes);
 // While no command is open, every byte but a command byte passes the filter
 // unchanged.
 bool avatar_filter_idle(const Door& door);

@@ -102,15 +102,41 @@ void pipe_byte(Door& door, uint8_t byte, bool send) {
   for (char c : text) local_echo(door, static_cast<uint8_t>(c));
 }
 
+// The bytes of a block that go to the caller as they stand, gathered so that
+// text and the commands between it leave in one send. Anything else that
+// sends sends them first, so the order stays.
+class BlockSend {
+ public:
+  BlockSend(Door& door, std::string_view block) : door_(door), block_(block) {}
+  void add(size_t at, size_t length) {
+    if (at != to_) {
+      flush();
+      from_ = at;
+    }
+    to_ = at + length;
+  }
+  void flush() {
+    if (to_ > from_) remote_send_unchecked(door_, block_.substr(from_, to_ - from_));
+    from_ = to_;
+  }
+
+ private:
+  Door& door_;
+  std::string_view block_;
+  size_t from_ = 0, to_ = 0;
+};
+
 // One hand-over. The block is our own copy, so a hot key or a repeat command
 // that writes while it is handled goes through the device afresh.
 void write_block(Door& door, std::string_view block) {
   if (starts_with_centring(block)) centre_block(door, block);
   bool send = remote_send_allowed(door);
+  BlockSend out(door, block);
   const size_t n = block.size();
   for (size_t i = 0; i < n;) {
     if (aborted(door)) break;
     if (abort_set(door)) {
+      out.flush();
       check_abort_key(door);  // runs the key poll, which may shut the caller out
       send = remote_send_allowed(door);
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
@@ -118,7 +144,11 @@ void write_block(Door& door, std::string_view block) {
     }
     // An AVATAR command whole in the block is carried out at once.
     if (avatar_command_byte(static_cast<uint8_t>(block[i]))) {
-      if (size_t taken = avatar_take_command(door, block.substr(i), send); taken > 0) {
+      const std::string_view rest = block.substr(i);
+      const bool as_is = send && avatar_sent_as_is(door, rest);
+      if (!as_is) out.flush();
+      if (size_t taken = avatar_take_command(door, rest, send && !as_is); taken > 0) {
+        if (as_is) out.add(i, taken);
         i += taken;
         continue;
       }
@@ -131,13 +161,15 @@ void write_block(Door& door, std::string_view block) {
       while (end < n && !(kByteClasses[static_cast<uint8_t>(block[end])] & stop)) ++end;
     }
     if (end == i) {
+      out.flush();
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
       continue;
     }
-    if (send) remote_send_unchecked(door, block.substr(i, end - i));
+    if (send) out.add(i, end - i);
     local_echo_run(door, block.substr(i, end - i));
     i = end;
   }
+  out.flush();
 }
 
 }  // namespace
@@ -156,6 +188,7 @@ void door_write(Door& door, std::string_view text) {
   const std::string own(text);
   for (size_t at = 0; at < own.size(); at += kHandOverSize) {
     write_block(door, std::string_view(own).substr(at, kHandOverSize));
+    push_output_if_due(door);
     poll_input(door);
   }
 }

@@ -22,7 +22,10 @@ bool remote_send_allowed(Door& door) {
 }
 
 void remote_send_unchecked(Door& door, std::string_view text) {
-  if (auto* link = open_link(door)) link->send(text);
+  if (auto* link = open_link(door)) {
+    link->send(text);
+    door.link.unpushed += text.size();
+  }
 }
 
 void fossil_set_port(Door& door, uint16_t port) { door.link.fossil_port = port; }
@@ -41,7 +44,12 @@ void fossil_open(Door& door) {
 }
 
 void push_output(Door& door) {
+  door.link.unpushed = 0;
   if (auto* link = open_link(door)) link->flush();
+}
+
+void push_output_if_due(Door& door) {
+  if (door.link.unpushed >= kPushAfterBytes) push_output(door);
 }
 
 void fossil_close(Door& door) {
@@ -59,13 +67,17 @@ uint16_t fossil_status(Door& door) {
 }
 
 void remote_send(Door& door, uint8_t byte) {
-  if (remote_send_allowed(door)) open_link(door)->send(byte);
+  if (!remote_send_allowed(door)) return;
+  open_link(door)->send(byte);
+  ++door.link.unpushed;
 }
 
 // The conditions cannot change inside one string, so they are tested once
 // and the string goes to the transmit buffer whole.
 void remote_send_string(Door& door, std::string_view text) {
-  if (!text.empty() && remote_send_allowed(door)) open_link(door)->send(text);
+  if (text.empty() || !remote_send_allowed(door)) return;
+  open_link(door)->send(text);
+  door.link.unpushed += text.size();
 }
 
 uint8_t remote_receive(Door& door) {

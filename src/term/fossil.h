@@ -1,6 +1,7 @@
 #pragma once
 // The caller's line: the serial driver's few services over door.dev.link.
 // With no port open (255) every operation does nothing or reports nothing.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -41,6 +42,10 @@ bool carrier_detected(Door& door);
 void wait_output_drained(Door& door);
 // Hands what is queued for the caller to the line now, without waiting.
 void push_output(Door& door);
+// The same once kPushAfterBytes have been sent since the last push: a long
+// screen starts on its way while the rest of it is made.
+constexpr size_t kPushAfterBytes = size_t{8} * 1024;
+void push_output_if_due(Door& door);
 // Throws unsent output away, then sends a break when the modem wants one.
 void purge_output(Door& door);
 void set_dtr(Door& door, bool on);

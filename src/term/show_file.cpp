@@ -1,5 +1,7 @@
 #include "term/show_file.h"
 
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -98,11 +100,12 @@ class ChunkReader {
  public:
   explicit ChunkReader(platform::DosFile& file) : file_(file) {}
 
-  // Up to one chunk of the file; at_end once the file has nothing more.
-  std::string next(Door& door, bool& at_end) {
-    while (block_.size() - pos_ < kChunkSize && !file_end_) fill(door);
-    size_t take = std::min(kChunkSize, block_.size() - pos_);
-    std::string chunk = block_.substr(pos_, take);
+  // Up to one chunk of the file, valid until the next call; at_end once the
+  // file has nothing more.
+  std::string_view next(Door& door, bool& at_end) {
+    while (filled_ - pos_ < kChunkSize && !file_end_) fill(door);
+    size_t take = std::min(kChunkSize, filled_ - pos_);
+    std::string_view chunk(block_.get() + pos_, take);
     pos_ += take;
     if (take < kChunkSize) at_end = true;
     return chunk;
@@ -111,25 +114,27 @@ class ChunkReader {
  private:
   static constexpr size_t kBlockSize = size_t{64} * 1024;
 
+  // What is left of a chunk moves to the front and the block fills up
+  // behind it. The block is not zeroed: a short screen touches only the
+  // memory its bytes take.
   void fill(Door& door) {
-    block_.erase(0, pos_);
+    if (!block_) block_.reset(new char[kBlockSize]);
+    std::memmove(block_.get(), block_.get() + pos_, filled_ - pos_);
+    filled_ -= pos_;
     pos_ = 0;
-    size_t had = block_.size();
-    block_.resize(had + kBlockSize);
-    long n = file_.read(block_.data() + had, kBlockSize);
+    long n = file_.read(block_.get() + filled_, kBlockSize - filled_);
     if (n < 0) {
-      block_.resize(had);
       file_end_ = true;
       bbs::run_time_error(door, bbs::kRunTimeReadError);
       return;
     }
-    block_.resize(had + static_cast<size_t>(n));
+    filled_ += static_cast<size_t>(n);
     if (n == 0) file_end_ = true;
   }
 
   platform::DosFile& file_;
-  std::string block_;
-  size_t pos_ = 0;
+  std::unique_ptr<char[]> block_;
+  size_t pos_ = 0, filled_ = 0;
   bool file_end_ = false;
 };
 
@@ -273,7 +278,7 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
   for (;;) {
     if (at_end && chunk.empty()) break;
     if (!keys.empty() && abort_requested(door)) break;
-    if (chunk.empty()) chunk = reader.next(door, at_end);
+    if (chunk.empty()) chunk.assign(reader.next(door, at_end));
     if (!more) {
       std_write(door, chunk);
       chunk.clear();

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <utility>
 
 #include "support/key_bytes.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
+#include "term/fossil.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 
@@ -83,6 +86,20 @@ TEST(DoorDevice, CentringWorksFromTheCurrentRowAndForPlainCallers) {
   EXPECT_EQ(t->link->sent, "abc\r\n" + std::string(38, ' ') + "Hello");
 }
 
+// A long screen is on its way while the rest of it is made; a short one
+// waits in the queue for whoever pushes it.
+TEST(DoorDevice, ALongWriteGoesToTheLineEveryFewKilobytes) {
+  auto t = support::make_started_door(Terminal::ansi);
+  const int before = t->link->flushes;
+  door_write(**t, std::string(kPushAfterBytes - kHandOverSize, 'x'));
+  EXPECT_EQ(t->link->flushes, before);
+  door_write(**t, std::string(kHandOverSize, 'x'));  // reaches the mark
+  EXPECT_EQ(t->link->flushes, before + 1);
+  door_write(**t, std::string(kPushAfterBytes * 3, 'y'));
+  EXPECT_EQ(t->link->flushes, before + 4);
+  EXPECT_EQ(t->link->sent.size(), kPushAfterBytes * 4);
+}
+
 TEST(DoorDevice, StandardOutputIsTheConsoleUntilInstalled) {
   auto t = support::make_started_door(Terminal::ansi);
   Door& door = **t;
@@ -117,7 +134,7 @@ std::string generated_art(uint32_t seed, bool avatar) {
   auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   std::string s;
   while (s.size() < 3000) {
-    switch (pick(0, avatar ? 7 : 4)) {
+    switch (pick(0, avatar ? 10 : 4)) {
       case 0:
         for (int n = pick(1, 90); n > 0; --n)
           s.push_back(pick(0, 2) ? static_cast<char>(pick('A', 'z'))
@@ -141,6 +158,20 @@ std::string generated_art(uint32_t seed, bool avatar) {
       case 6:
         s += bytes({22, 1, pick(1, 127)}) + bytes({25, pick(0xB0, 0xDF), pick(0, 90)});
         break;
+      case 7: {
+        // A repeat pattern: text, maybe with a repeat of its own.
+        std::string pattern(static_cast<size_t>(pick(1, 6)), static_cast<char>(pick('a', 'z')));
+        if (pick(0, 1)) pattern += bytes({25, pick(0xB0, 0xDF), pick(1, 9)});
+        s += bytes({22, 25, static_cast<int>(pattern.size())}) + pattern + bytes({pick(0, 4)});
+        break;
+      }
+      case 8:
+        // A control repeated keeps its meaning each time.
+        s += bytes({25, std::array{7, 8, 10, 13, 1}[static_cast<size_t>(pick(0, 4))], pick(0, 3)});
+        break;
+      case 9:
+        s += bytes({22, 9});  // insert mode, until the next command
+        break;
       default:
         s += pick(0, 5) ? bytes({22, 7}) : bytes({12});
         break;
@@ -150,14 +181,17 @@ std::string generated_art(uint32_t seed, bool avatar) {
 }
 
 TEST(DoorDevice, AWriteInOnePieceSendsAndDrawsWhatItsBytesDoOneByOne) {
-  for (Terminal terminal : {Terminal::ansi, Terminal::avatar}) {
+  // An ANSI caller of AVATAR art gets what the commands did.
+  for (auto [terminal, avatar_art] :
+       {std::pair{Terminal::ansi, false}, {Terminal::avatar, true}, {Terminal::ansi, true}}) {
     for (bool window : {false, true}) {
       for (uint32_t seed = 1; seed <= 3; ++seed) {
-        SCOPED_TRACE(testing::Message() << "avatar " << (terminal == Terminal::avatar) << " window "
-                                        << window << " seed " << seed);
+        SCOPED_TRACE(testing::Message()
+                     << "avatar caller " << (terminal == Terminal::avatar) << " art " << avatar_art
+                     << " window " << window << " seed " << seed);
         // Ending on the last column or the one before it leaves the wrap in doubt or not.
-        const std::string art = generated_art(seed, terminal == Terminal::avatar) + kEsc +
-                                "[3;71H" + std::string(9 + seed % 2, 'w');
+        const std::string art =
+            generated_art(seed, avatar_art) + kEsc + "[3;71H" + std::string(9 + seed % 2, 'w');
         auto whole = support::make_started_door(terminal);
         auto single = support::make_started_door(terminal);
         if (window) {

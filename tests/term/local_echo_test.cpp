@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/screen_text.h"
@@ -303,6 +304,31 @@ TEST_F(LocalEcho, RepeatCharacterShowsLocallyAndForwardsTheCommand) {
   write(bytes({25, '-', 10}) + bytes({25, '=', 0}) + "!");
   EXPECT_EQ(row(1, 1, 11), "----------!");
   EXPECT_EQ(sent(), bytes({25, '-', 10, 25, '=', 0}) + "!");
+}
+
+// The local screen takes a repeat as it takes the same characters written
+// out: cells, cursor, and whether the wrap is in doubt, up to the window's
+// edge and over it.
+TEST_F(LocalEcho, ARepeatDrawsWhatTheSameTextDoes) {
+  struct Case {
+    int column, count;
+    bool window;
+  };
+  for (const Case& k :
+       {Case{71, 9, false}, Case{71, 10, false}, Case{75, 12, false}, Case{1, 240, false},
+        Case{1, 255, false}, Case{55, 6, true}, Case{50, 40, true}}) {
+    SCOPED_TRACE(testing::Message() << k.column << " " << k.count << " " << k.window);
+    auto draw = [&](const std::string& text) {
+      fresh_door();
+      if (k.window) screen().set_window(10, 5, 60, 20);
+      screen().goto_xy(k.column - (k.window ? 9 : 0), 3);
+      write(text);
+      return std::tuple{support::screen_text(screen()), screen().cursor_column(),
+                        screen().cursor_row(), door().term.wrap_in_doubt};
+    };
+    const auto written = draw(std::string(static_cast<size_t>(k.count), '\xB1'));
+    EXPECT_EQ(draw(bytes({25, 0xB1, k.count})), written);
+  }
 }
 
 TEST_F(LocalEcho, RepeatPatternSendsTheTextInstead) {
