@@ -13,6 +13,7 @@
 #include "records/language_record.h"
 #include "records/ra_config.h"
 #include "records/ra_menu_record.h"
+#include "text_helpers.h"
 
 namespace setup {
 
@@ -24,18 +25,8 @@ std::string upper(std::string s) {
   return s;
 }
 
-bool has_lower_case(const std::string& s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
 std::string with_backslash(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-  return dir;
-}
-
-std::string with_slash(std::string dir) {
-  if (dir.empty()) dir = ".";
-  if (dir.back() != '/') dir += '/';
   return dir;
 }
 
@@ -52,11 +43,6 @@ bool read_whole(const std::string& path, std::string& bytes) {
     return false;
   }
   return !in.bad();
-}
-
-bool has_control_char(const std::string& s) {
-  return std::any_of(s.begin(), s.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
 
 // The upper-cased hot keys of an RA menu file's records, from record `first` on.

@@ -8,6 +8,7 @@
 #include "check.h"
 #include "cp437_text.h"
 #include "described_fields.h"
+#include "text_helpers.h"
 
 namespace setup {
 
@@ -20,18 +21,7 @@ constexpr size_t kQuestionFits = 99;  // two pieces: 49 and 50 characters in the
 constexpr size_t kAnswerFits = 55;    // after "(n) " at column 11, inside the box
 constexpr size_t kJumpListed = 100;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool has_lower_case(const std::string& name) {
-  return std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-bool has_control_char(const std::string& name) {
-  return std::any_of(name.begin(), name.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
-}
-
-std::string shown(const std::string& cp437) { return "\"" + cp437_to_display(cp437) + "\""; }
+char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The label without its pipe colour codes, as the bar draws it.
 std::string strip_pipe_codes(const std::string& label) {
@@ -117,10 +107,10 @@ class Checker {
           "menu name has a control character: it is no RA menu name and never matches one");
     } else if (has_lower_case(name)) {
       std::string up = name;
-      std::transform(up.begin(), up.end(), up.begin(), upper);
+      std::transform(up.begin(), up.end(), up.begin(), upper_char);
       add(kMenuFile, where,
-          "menu name " + shown(name) + " is not in upper case: the door looks for " + shown(up) +
-              " and never finds this record");
+          "menu name " + quoted_display(name) + " is not in upper case: the door looks for " +
+              quoted_display(up) + " and never finds this record");
     }
     if (size_t first = first_menu_.at(name); !name.empty() && first < index)
       add(kMenuFile, where,
@@ -169,7 +159,7 @@ class Checker {
     add(kMenuFile, where,
         "is animated, but ANIMATE.DAT has no record for it: it takes the style of the file's last "
         "record (" +
-            shown(data_.animations.back().menu_name()) + ")");
+            quoted_display(data_.animations.back().menu_name()) + ")");
   }
 
   void entries(const MenuConfigRecord& m, const std::string& where) {
@@ -195,7 +185,7 @@ class Checker {
   void hot_key(const MenuConfigRecord& m, int i, const std::string& at) {
     char key = m.slot_key(i);
     for (int k = 1; k < i; ++k)
-      if (upper(m.slot_key(k)) == upper(key)) {
+      if (upper_char(m.slot_key(k)) == upper_char(key)) {
         add(kMenuFile, at,
             "has the same hot key as entry " + std::to_string(k) +
                 " (hot keys are case-blind): the key always chooses entry " + std::to_string(k));
@@ -282,7 +272,7 @@ class Checker {
       char a = label[i + 1], b = label[i + 2];
       if (a < '0' || a > '9' || b < '0' || b > '9')
         add(kMenuFile, at,
-            shown(label.substr(i, 3)) +
+            quoted_display(label.substr(i, 3)) +
                 " in the label is not a colour code (\"|\" and two digits): the three characters "
                 "are "
                 "not drawn");
@@ -294,7 +284,8 @@ class Checker {
     const AnimationRecord& a = data_.animations[index];
     record_ = index + 1;
     std::string name = a.menu_name();
-    std::string where = "record " + std::to_string(index + 1) + " (menu " + shown(name) + ")";
+    std::string where =
+        "record " + std::to_string(index + 1) + " (menu " + quoted_display(name) + ")";
     bool last = index + 1 == data_.animations.size();
     bool known = first_menu_.count(name) > 0;
     if (has_lower_case(name))
@@ -369,7 +360,7 @@ class Checker {
       const JumpMenuRecord& j = jumps[i];
       record_ = i + 1;
       std::string where =
-          "record " + std::to_string(i + 1) + " (menu " + shown(j.menu_name()) + ")";
+          "record " + std::to_string(i + 1) + " (menu " + quoted_display(j.menu_name()) + ")";
       if (j.menu_name().empty())
         add(kJumpMenuFile, where, "has no menu name: a jump to it goes nowhere");
       if (j.description().empty())
@@ -377,7 +368,7 @@ class Checker {
       std::string security = j.security();
       if (!security.empty() && !is_number_text(security))
         add(kJumpMenuFile, where,
-            "security " + shown(security) +
+            "security " + quoted_display(security) +
                 " is not a number: it counts as 0 and lets every caller in");
     }
   }
@@ -451,7 +442,7 @@ FilesPresent files_written_for(const DoorData& data) {
 }
 
 std::string menu_where(const MenuConfigRecord& menu, size_t index) {
-  return "menu " + shown(menu.menu_name()) + " (record " + std::to_string(index + 1) + ")";
+  return "menu " + quoted_display(menu.menu_name()) + " (record " + std::to_string(index + 1) + ")";
 }
 
 std::string key_text(char key) {

@@ -8,18 +8,13 @@
 #include "demo.h"
 #include "demo_files.h"
 #include "description.h"
+#include "text_helpers.h"
 
 namespace setup {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string with_slash(std::string dir) {
-  if (dir.empty()) dir = ".";
-  if (dir.back() != '/') dir += '/';
-  return dir;
-}
 
 const EmbeddedFile* source(std::string_view name) {
   for (const EmbeddedFile& f : demo_sources())

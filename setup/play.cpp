@@ -4,12 +4,11 @@
 
 #include "cp437_text.h"
 #include "term/utils.h"
+#include "text_helpers.h"
 
 namespace setup {
 
 namespace {
-
-std::string quoted(std::string_view cp437) { return "\"" + cp437_to_display(cp437) + "\""; }
 
 std::vector<RaMenuRecord> records_of(std::string_view bytes) {
   std::vector<RaMenuRecord> out;
@@ -92,13 +91,13 @@ std::string describe_ra_entry(const RaMenuRecord& entry) {
   const std::string data = entry.data();
   switch (entry.type()) {
     case kRaDisplayOnly:
-      return "RA shows the entry's text " + quoted(entry.display()) + " and nothing more.";
+      return "RA shows the entry's text " + quoted_display(entry.display()) + " and nothing more.";
     case kRaShowTextFile:
-      return "RA shows the text file " + quoted(data) + " from its text directory.";
+      return "RA shows the text file " + quoted_display(data) + " from its text directory.";
     case kRaBulletinMenu:
-      return "RA opens its bulletin menu " + quoted(data) + ".";
+      return "RA opens its bulletin menu " + quoted_display(data) + ".";
     case kRaRunProgram:
-      return "RA runs the external program " + quoted(data) +
+      return "RA runs the external program " + quoted_display(data) +
              " (a door of its own) and comes back when it ends.";
     case kRaProductInformation:
       return "RA shows its product information.";
@@ -107,17 +106,17 @@ std::string describe_ra_entry(const RaMenuRecord& entry) {
     case kRaPageSysop:
       return "RA pages the sysop: the caller would like a chat.";
     case kRaQuestionnaire:
-      return "RA runs the questionnaire " + quoted(data) + ".";
+      return "RA runs the questionnaire " + quoted_display(data) + ".";
     case kRaUserList:
       return "RA lists the system's users.";
     case kRaTimeStatistics:
       return "RA shows the caller's time statistics: minutes used today and left.";
     case kRaExitToDos:
-      return "RA ends with errorlevel " + quoted(data) +
+      return "RA ends with errorlevel " + quoted_display(data) +
              " for its batch file, which brings the caller back afterwards.";
     default:
       return "RA carries out its menu function " + std::to_string(entry.type()) +
-             (data.empty() ? std::string() : " with the data " + quoted(data)) + ".";
+             (data.empty() ? std::string() : " with the data " + quoted_display(data)) + ".";
   }
 }
 
@@ -127,7 +126,7 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
   const std::string from = current_menu(record);
   out.menu = from;
   if (records.size() < 2) {
-    out.steps.push_back({"The temporary menu holds no entries: RA shows " + quoted(from) +
+    out.steps.push_back({"The temporary menu holds no entries: RA shows " + quoted_display(from) +
                              " again, and the door runs there once more.",
                          ""});
     return out;
@@ -144,13 +143,14 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
   const bool way_back = tail.type() == kRaGotoMenu && menu_name_in(tail.data()) == from;
   const size_t chosen = records.size() - 1 - (way_back ? 1 : 0);
   std::string count = std::to_string(chosen) + (chosen == 1 ? " entry" : " entries");
-  out.steps.push_back({chosen == 0 && way_back
-                           ? "No RA entry has the key the caller chose; only the way back to " +
-                                 quoted(from) + " follows the header."
-                           : "It holds " + count + " for the caller's choice" +
-                                 (way_back ? ", then the way back to " + quoted(from) : "") +
-                                 ", each run at once (hot key Ctrl-A):",
-                       ""});
+  out.steps.push_back(
+      {chosen == 0 && way_back
+           ? "No RA entry has the key the caller chose; only the way back to " +
+                 quoted_display(from) + " follows the header."
+           : "It holds " + count + " for the caller's choice" +
+                 (way_back ? ", then the way back to " + quoted_display(from) : "") +
+                 ", each run at once (hot key Ctrl-A):",
+       ""});
   for (size_t i = 1; i < records.size(); ++i) {
     const RaMenuRecord& r = records[i];
     const std::string name = menu_name_in(r.data());
@@ -158,34 +158,36 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
     switch (r.type()) {
       case kRaGotoMenu:
         ra_goto_menu(record, name);
-        out.steps.push_back({name == from && last ? "RA goes back to the menu " + quoted(name) +
-                                                        " (the door's last entry)."
-                                                  : "RA goes to the menu " + quoted(name) + ".",
-                             ""});
+        out.steps.push_back(
+            {name == from && last
+                 ? "RA goes back to the menu " + quoted_display(name) + " (the door's last entry)."
+                 : "RA goes to the menu " + quoted_display(name) + ".",
+             ""});
         out.menu = current_menu(record);
         return out;
       case kRaGosubMenu: {
         bool room = ra_gosub_menu(record, name);
-        out.steps.push_back({"RA goes to the menu " + quoted(name) + " as a gosub: " +
-                                 (room ? "it goes on the menu stack, above " + quoted(from) + "."
-                                       : "the menu stack is full, so it takes the top place."),
-                             ""});
+        out.steps.push_back(
+            {"RA goes to the menu " + quoted_display(name) + " as a gosub: " +
+                 (room ? "it goes on the menu stack, above " + quoted_display(from) + "."
+                       : "the menu stack is full, so it takes the top place."),
+             ""});
         out.menu = current_menu(record);
         return out;
       }
       case kRaReturnFromGosub:
         if (ra_return_from_gosub(record))
           out.steps.push_back(
-              {"RA returns from the gosub to " + quoted(current_menu(record)) + ".", ""});
+              {"RA returns from the gosub to " + quoted_display(current_menu(record)) + ".", ""});
         else
           out.steps.push_back(
-              {"RA has no gosub to return from and stays in " + quoted(from) + ".", ""});
+              {"RA has no gosub to return from and stays in " + quoted_display(from) + ".", ""});
         out.menu = current_menu(record);
         return out;
       case kRaGotoMenuClearingStack:
         ra_goto_menu_clearing_stack(record, name);
         out.steps.push_back(
-            {"RA clears its menu stack and goes to the menu " + quoted(name) + ".", ""});
+            {"RA clears its menu stack and goes to the menu " + quoted_display(name) + ".", ""});
         out.menu = current_menu(record);
         return out;
       case kRaLogOff:
@@ -199,7 +201,7 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
         out.steps.push_back({describe_ra_entry(r), ""});
     }
   }
-  out.steps.push_back({"RA stays in " + quoted(from) + ".", ""});
+  out.steps.push_back({"RA stays in " + quoted_display(from) + ".", ""});
   return out;
 }
 

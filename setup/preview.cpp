@@ -13,16 +13,11 @@
 #include "term/door_device.h"
 #include "term/show_file.h"
 #include "term/utils.h"
+#include "text_helpers.h"
 
 namespace setup {
 
 namespace {
-
-std::string with_slash(std::string dir) {
-  if (dir.empty()) dir = ".";
-  if (dir.back() != '/') dir += '/';
-  return dir;
-}
 
 // Nobody sits at a preview: whenever the door waits, Enter is pressed, so a
 // screen that pauses for a key (Ctrl-A, the more prompt) goes on at once. A

@@ -12,6 +12,7 @@
 #include "records/ra_menu_record.h"
 #include "records/useron_record.h"
 #include "term/utils.h"
+#include "text_helpers.h"
 
 namespace setup {
 
@@ -20,8 +21,6 @@ namespace {
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
-
-std::string shown(std::string_view cp437) { return "\"" + cp437_to_display(cp437) + "\""; }
 
 template <typename Record>
 Record record_at(std::string_view bytes, size_t index) {
@@ -65,7 +64,7 @@ bool open_to_all(const RaMenuRecord& r) {
 
 std::string hot_key_text(const std::string& key) {
   if (key == "\x01") return "^A (runs at once)";
-  return shown(key);
+  return quoted_display(key);
 }
 
 }  // namespace
@@ -106,8 +105,8 @@ std::string inspect_menu_file(std::string_view bytes) {
     if (r.type() == 1) type += " (go to the menu named in data)";
     line(out, "type", type);
     line(out, "hot key", hot_key_text(r.hot_key()));
-    line(out, "display", shown(r.display()));
-    line(out, "data", shown(r.data()));
+    line(out, "display", quoted_display(r.display()));
+    line(out, "data", quoted_display(r.data()));
     if (i > 0)
       line(out, "access", open_to_all(r) ? "everybody, at any time, on any node" : "restricted");
   }
@@ -125,7 +124,7 @@ std::string inspect_exitinfo(std::string_view bytes) {
   line(out, "time_limit", number(c.time_limit()) + " minutes left");
   line(out, "elapsed", number(c.elapsed()) + " minutes used today");
   line(out, "download_limit", number(c.download_limit()) + " KB");
-  line(out, "time_of_creation", shown(c.time_of_creation()));
+  line(out, "time_of_creation", quoted_display(c.time_of_creation()));
   line(out, "wants_chat", c.wants_chat() ? "yes" : "no");
   line(out, "number_pages", number(c.number_pages()));
   line(out, "status_line", number(c.status_line()) + (c.status_line() == 10 ? " (none)" : ""));
@@ -133,29 +132,29 @@ std::string inspect_exitinfo(std::string_view bytes) {
   line(out, "sysop_next", c.sysop_next() ? "yes" : "no");
   line(out, "rip_mode", c.rip_mode() ? "yes" : "no");
   line(out, "emsi_login", c.emsi_login() ? "yes" : "no");
-  line(out, "emsi_capabilities", shown(c.emsi_capabilities()));
-  line(out, "emsi_requests", shown(c.emsi_requests()));
-  line(out, "emsi_software", shown(c.emsi_software()));
+  line(out, "emsi_capabilities", quoted_display(c.emsi_capabilities()));
+  line(out, "emsi_requests", quoted_display(c.emsi_requests()));
+  line(out, "emsi_software", quoted_display(c.emsi_software()));
   line(out, "user_record", number(c.user_record()));
 
   out += "\nSystem\n";
   line(out, "total_calls", number(c.total_calls()));
-  line(out, "last_caller", shown(c.last_caller()));
+  line(out, "last_caller", quoted_display(c.last_caller()));
   line(out, "event_status",
        number(c.event_status()) + (c.event_status() == 1 ? " (scheduled)" : ""));
-  line(out, "event_start", shown(c.event_start()));
+  line(out, "event_start", quoted_display(c.event_start()));
   line(out, "event_errorlevel", number(c.event_errorlevel()));
 
   out += "\nCaller\n";
-  line(out, "user_name", shown(c.user_name()));
-  line(out, "handle", shown(c.handle()));
-  line(out, "location", shown(c.location()));
-  line(out, "address1", shown(c.address1()));
-  line(out, "address2", shown(c.address2()));
-  line(out, "address3", shown(c.address3()));
-  line(out, "data_phone", shown(c.data_phone()));
-  line(out, "voice_phone", shown(c.voice_phone()));
-  line(out, "comment", shown(c.comment()));
+  line(out, "user_name", quoted_display(c.user_name()));
+  line(out, "handle", quoted_display(c.handle()));
+  line(out, "location", quoted_display(c.location()));
+  line(out, "address1", quoted_display(c.address1()));
+  line(out, "address2", quoted_display(c.address2()));
+  line(out, "address3", quoted_display(c.address3()));
+  line(out, "data_phone", quoted_display(c.data_phone()));
+  line(out, "voice_phone", quoted_display(c.voice_phone()));
+  line(out, "comment", quoted_display(c.comment()));
   line(out, "security", number(c.security()));
   const char* sets = "ABCD";
   for (int s = 0; s < 4; ++s)
@@ -170,11 +169,11 @@ std::string inspect_exitinfo(std::string_view bytes) {
   line(out, "date_format", number(c.date_format()));
   line(out, "group", number(c.group()));
   line(out, "sex", number(c.sex()));
-  line(out, "birth_date", shown(c.birth_date()));
-  line(out, "first_date", shown(c.first_date()));
-  line(out, "last_date", shown(c.last_date()));
-  line(out, "last_time", shown(c.last_time()));
-  line(out, "subscription_date", shown(c.subscription_date()));
+  line(out, "birth_date", quoted_display(c.birth_date()));
+  line(out, "first_date", quoted_display(c.first_date()));
+  line(out, "last_date", quoted_display(c.last_date()));
+  line(out, "last_time", quoted_display(c.last_time()));
+  line(out, "subscription_date", quoted_display(c.subscription_date()));
   line(out, "password_crc", number(c.password_crc()));
   line(out, "last_pwd_change", number(c.last_pwd_change()));
   line(out, "last_dob_check", number(c.last_dob_check()));
@@ -186,26 +185,26 @@ std::string inspect_exitinfo(std::string_view bytes) {
   line(out, "today_k", number(c.today_k()) + " KB");
   line(out, "credit", number(c.credit()));
   line(out, "pending", number(c.pending()));
-  line(out, "forward_to", shown(c.forward_to()));
+  line(out, "forward_to", quoted_display(c.forward_to()));
   line(out, "msg_area", number(c.msg_area()));
   line(out, "msg_group", number(c.msg_group()));
   line(out, "file_area", number(c.file_area()));
   line(out, "file_group", number(c.file_group()));
   char protocol = static_cast<char>(c.default_protocol());
-  line(out, "default_protocol", protocol ? shown(std::string(1, protocol)) : "none");
+  line(out, "default_protocol", protocol ? quoted_display(std::string(1, protocol)) : "none");
 
   out += "\nMenu stack\n";
   int pointer = c.menu_stack_pointer();
   line(out, "menu_stack_pointer",
        number(pointer) + (pointer >= 1 && pointer <= CallerRecord::kMenuStackSize
-                              ? " (current menu " + shown(c.menu_stack(pointer)) + ")"
+                              ? " (current menu " + quoted_display(c.menu_stack(pointer)) + ")"
                               : " (outside 1-50: no current menu)"));
   int last = std::clamp(pointer, 0, CallerRecord::kMenuStackSize);
   for (int i = 1; i <= CallerRecord::kMenuStackSize; ++i)
     if (!c.menu_stack(i).empty()) last = std::max(last, i);
   for (int i = 1; i <= last; ++i)
     line(out, "menu_stack " + number(i),
-         shown(c.menu_stack(i)) + (i == pointer ? "  <- current" : ""));
+         quoted_display(c.menu_stack(i)) + (i == pointer ? "  <- current" : ""));
   return out;
 }
 
@@ -224,15 +223,15 @@ std::string inspect_useron(std::string_view bytes) {
       line(out, "name", "\"\" (line free)");
       continue;
     }
-    line(out, "name", shown(r.name()));
-    line(out, "handle", shown(r.handle()));
+    line(out, "name", quoted_display(r.name()));
+    line(out, "handle", quoted_display(r.handle()));
     line(out, "line",
          number(r.line()) + (r.line() != i + 1 ? " (not its place: left out of the list)" : ""));
     line(out, "speed", number(r.baud()) + " bps");
-    line(out, "city", shown(r.city()));
+    line(out, "city", quoted_display(r.city()));
     std::string s = number(r.status());
     if (r.status() < kStatus.size()) s += std::string(" (") + kStatus[r.status()] + ")";
-    if (r.status() == 255) s += " (" + shown(r.status_text()) + ")";
+    if (r.status() == 255) s += " (" + quoted_display(r.status_text()) + ")";
     line(out, "status", s);
     line(out, "attribute", number(r.attribute()) + (r.do_not_disturb() ? " (do not disturb)" : ""));
   }

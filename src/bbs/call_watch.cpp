@@ -16,15 +16,6 @@ namespace bbs {
 namespace {
 
 constexpr int32_t kMinute = static_cast<int32_t>(platform::kTicksPerMinute);
-constexpr uint8_t kBlink = 0x80;
-
-uint8_t status_colour(const Door& door) {
-  return static_cast<uint8_t>(door.config.status_fg() + 16 * door.config.status_bg());
-}
-uint8_t highlight_colour(const Door& door) {
-  return static_cast<uint8_t>((door.config.status_hi_fg() + 16 * door.config.status_hi_bg()) |
-                              kBlink);
-}
 
 // Writes straight into the local screen in a colour, leaving the text
 // attribute as it was.

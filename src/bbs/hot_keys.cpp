@@ -30,10 +30,6 @@ namespace {
 
 using ctl::kBackspace, ctl::kEnter, ctl::kEsc;
 
-uint8_t status_colour(const Door& door) {
-  return static_cast<uint8_t>(door.config.status_fg() + 16 * door.config.status_bg());
-}
-
 // Writes a status row (24 or 25) padded to 80 in the status colour, straight
 // into the local screen.
 void put_status_row(Door& door, int row, std::string_view text) {

@@ -11,5 +11,7 @@ namespace bbs {
 
 [[noreturn]] void end_program(Door& door, int code);
 [[noreturn]] void run_time_error(Door& door, int number);
+// The run-time error of a file that cannot be read.
+constexpr int kRunTimeReadError = 100;
 
 }  // namespace bbs

@@ -74,14 +74,6 @@ std::string centred(std::string_view t) {
          std::string(t);
 }
 
-uint8_t status_colour(Door& door) {
-  return static_cast<uint8_t>(door.config.status_fg() + 16 * door.config.status_bg());
-}
-uint8_t highlight_colour(Door& door) {
-  return static_cast<uint8_t>((door.config.status_hi_fg() + 16 * door.config.status_hi_bg()) |
-                              0x80);
-}
-
 std::array<std::string, 2> page_1(Door& door) {
   const CallerRecord& r = door.record;
   std::string t = cut80(r.user_name() + " of " + r.location() + " at " + num(r.baud()));
@@ -174,6 +166,15 @@ void put_row(Door& door, int row, std::string_view text) {
 }
 
 }  // namespace
+
+uint8_t status_colour(const Door& door) {
+  return static_cast<uint8_t>(door.config.status_fg() + 16 * door.config.status_bg());
+}
+
+uint8_t highlight_colour(const Door& door) {
+  return static_cast<uint8_t>((door.config.status_hi_fg() + 16 * door.config.status_hi_bg()) |
+                              0x80);
+}
 
 std::array<std::string, 2> status_page_texts(Door& door, int n) {
   switch (n) {

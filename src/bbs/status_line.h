@@ -15,6 +15,9 @@ constexpr int kHiddenPage = 10;
 
 // Shows page n (1-10) unless it is shown already; other numbers do nothing.
 void show_status_page(Door& door, int n);
+// The status line's colours, as the door's setup gives them; the highlight blinks.
+uint8_t status_colour(const Door& door);
+uint8_t highlight_colour(const Door& door);
 // Draws page n (1-10) again, also when it is shown.
 void redraw_status_page(Door& door, int n);
 // Draws the record's page again; a record without one (0) gets the hidden page.

@@ -18,10 +18,6 @@ namespace {
 constexpr int kSweepPauseMs = 30;
 constexpr int kFigurePauseMs = 60;
 
-void at(Door& door, int column, int row) {
-  term::goto_xy(door, static_cast<uint8_t>(column), static_cast<uint8_t>(row));
-}
-
 // The help's drawing. Before start-up it is the local screen's alone: it is
 // no message for the console to keep and repeat when the program ends.
 void help_write(Door& door, std::string_view text) {
@@ -34,7 +30,7 @@ void help_write(Door& door, std::string_view text) {
 }
 
 void write_at(Door& door, int column, int row, std::string_view text) {
-  at(door, column, row);
+  term::goto_at(door, column, row);
   help_write(door, text);
 }
 
@@ -111,7 +107,7 @@ void sweep_text(Door& door, int column, int row, std::string_view text) {
     put(i, 7);
     if (!hurry) hurry = term::poll_input(door);
     if (hurry) continue;
-    at(door, column + std::clamp(i - 1, 1, length) - 1, row);
+    term::goto_at(door, column + std::clamp(i - 1, 1, length) - 1, row);
     hurry = term::wait_for_key(door, kSweepPauseMs);
   }
 }
@@ -140,9 +136,9 @@ void walking_figure(Door& door) {
   int row = 0, column = 1;
   while (!term::poll_input(door)) {
     row = row % 24 + 1;
-    at(door, column, row);
+    term::goto_at(door, column, row);
     write_pipe_coded(door, row >= 10 && row <= 14 ? "|10<|15o|10>" : "|10\\|15o|10/", help_write);
-    at(door, column, row + 1);
+    term::goto_at(door, column, row + 1);
     write_pipe_coded(door, "|09/I", help_write);
     term::wait_for_key(door, kFigurePauseMs);
     write_at(door, column, row, "   ");

@@ -24,7 +24,6 @@ using platform::Access;
 using platform::Share;
 
 constexpr int kRunTimeFileNotFound = 2;
-constexpr int kRunTimeReadError = 100;
 constexpr int kRunTimeWriteError = 101;
 
 constexpr int kListColumn = 30, kFirstRow = 7, kLastRow = kFirstRow + kListRows - 1;
@@ -80,7 +79,7 @@ void write_jump_menu(Door& door, const std::string& menu) {
   RaMenuRecord header;
   if (source.file.read(header.bytes.data(), RaMenuRecord::kSize) !=
       static_cast<long>(RaMenuRecord::kSize))
-    bbs::run_time_error(door, kRunTimeReadError);
+    bbs::run_time_error(door, bbs::kRunTimeReadError);
   source.file.close();
   RaMenuRecord jump = header;
   jump.make_automatic(1, menu);
@@ -113,7 +112,7 @@ std::vector<JumpEntry> jump_list(Door& door, bool for_caller) {
   JumpMenuRecord record;
   for (;;) {
     long n = file.file.read(record.bytes.data(), JumpMenuRecord::kSize);
-    if (n < 0) bbs::run_time_error(door, kRunTimeReadError);
+    if (n < 0) bbs::run_time_error(door, bbs::kRunTimeReadError);
     // A short tail is no record.
     if (n != static_cast<long>(JumpMenuRecord::kSize)) break;
     if (list.size() >= kListMax) continue;

@@ -21,16 +21,11 @@ namespace {
 using platform::Access;
 using platform::Share;
 
-constexpr int kRunTimeReadError = 100;
 constexpr int kQuestionsDrawn = 33;
 constexpr uint8_t kNumberColumn = 66, kChoiceRow = 18, kAnswerColumn = 18;
 
-void at(Door& door, int column, int row) {
-  term::goto_xy(door, static_cast<uint8_t>(column), static_cast<uint8_t>(row));
-}
-
 void line_at(Door& door, int column, int row, const std::string& text) {
-  at(door, column, row);
+  term::goto_at(door, column, row);
   term::std_writeln(door, text);
 }
 
@@ -56,7 +51,7 @@ std::optional<QuizRecord> draw_question(Door& door) {
       door.fs.open(door.menu.home_directory + "POPQUIZ.DAT", Access::read, Share::deny_write);
   if (!file) return std::nullopt;
   auto size = file.file.size();
-  if (!size) bbs::run_time_error(door, kRunTimeReadError);
+  if (!size) bbs::run_time_error(door, bbs::kRunTimeReadError);
   const uint64_t held = *size / QuizRecord::kSize;
   if (held == 0) return std::nullopt;
   const int count = static_cast<int>(std::min<uint64_t>(held, kQuestionsDrawn));
@@ -65,7 +60,7 @@ std::optional<QuizRecord> draw_question(Door& door) {
   QuizRecord record;
   if (file.file.read_at(static_cast<uint64_t>(q - 1) * QuizRecord::kSize, record.bytes.data(),
                         QuizRecord::kSize) != static_cast<long>(QuizRecord::kSize))
-    bbs::run_time_error(door, kRunTimeReadError);
+    bbs::run_time_error(door, bbs::kRunTimeReadError);
   return record;
 }
 
@@ -81,7 +76,7 @@ void show_question(Door& door, const QuizRecord& quiz) {
   line_at(door, 11, 11, "         " + (question.size() > 49 ? question.substr(49) : std::string()));
   for (int i = 1; i <= 4; ++i)
     line_at(door, 11, 12 + i, "(" + std::to_string(i) + ") " + quiz.answer(i));
-  at(door, 11, kChoiceRow);
+  term::goto_at(door, 11, kChoiceRow);
   term::std_write(door, "Choice:");
 }
 
@@ -102,12 +97,12 @@ std::optional<uint8_t> countdown_key_wait(Door& door, QuizCountdown& countdown) 
     const int before = countdown.count;
     const uint64_t elapsed = clock.monotonic_ms() - countdown.started;
     countdown.count = static_cast<int>(std::min<uint64_t>(kCountdownSteps, elapsed + 1));
-    at(door, kAnswerColumn, kChoiceRow);
+    term::goto_at(door, kAnswerColumn, kChoiceRow);
     if (countdown.count / kStepsPerNumber != before / kStepsPerNumber) {
       show_number(door, (kCountdownSteps - countdown.count / kStepsPerNumber * kStepsPerNumber) /
                             kStepsPerNumber);
       term::std_write(door, std::string(1, static_cast<char>(ctl::kBell)));
-      at(door, kAnswerColumn, kChoiceRow);
+      term::goto_at(door, kAnswerColumn, kChoiceRow);
     }
   }
   if (countdown.count >= kCountdownSteps) return std::nullopt;
@@ -127,19 +122,19 @@ void run_pop_quiz(Door& door) {
   show_question(door, *quiz);
   std::optional<uint8_t> key;
   do {
-    at(door, kAnswerColumn, kChoiceRow);
+    term::goto_at(door, kAnswerColumn, kChoiceRow);
     key = countdown_key_wait(door, countdown);
     if (key && is_answer_key(*key)) term::std_write(door, std::string(1, static_cast<char>(*key)));
   } while (key && !is_answer_key(*key));
 
   if (!key || *key - '0' != quiz->right_answer()) {
-    at(door, 20, kChoiceRow);
+    term::goto_at(door, 20, kChoiceRow);
     term::std_writeln(door, " Sorry sir, You have been Terminated");
     term::delay_ms(door, 500);
     if (!door.call.local_mode) term::set_dtr(door, false);
     bbs::end_program(door, 0);
   }
-  at(door, 30, kChoiceRow);
+  term::goto_at(door, 30, kChoiceRow);
   term::std_writeln(door, " Hey! you are right! =) ");
   term::delay_ms(door, 500);
 }

@@ -26,7 +26,6 @@ constexpr size_t kPromptLimit = 80;
 constexpr size_t kChunkSize = 128;
 // A screen length that leaves no line for text before the prompt.
 constexpr uint16_t kFallbackScreenLength = 24;
-constexpr int kRunTimeReadError = 100;
 // How often the wait for the caller's output looks again at the most (the
 // line taking more wakes it sooner).
 constexpr int kDrainPollMs = 55;
@@ -126,7 +125,7 @@ class ChunkReader {
     long n = file_.read(block_.get() + filled_, kBlockSize - filled_);
     if (n < 0) {
       file_end_ = true;
-      bbs::run_time_error(door, kRunTimeReadError);
+      bbs::run_time_error(door, bbs::kRunTimeReadError);
       return;
     }
     filled_ += static_cast<size_t>(n);

@@ -19,6 +19,10 @@ void high_intensity(Door& door);
 void send_attribute(Door& door);
 // Moves both cursors; column and row are 1-based and clamped to the screen.
 void goto_xy(Door& door, uint8_t column, uint8_t row);
+// goto_xy for drawing code that works out places in int.
+inline void goto_at(Door& door, int column, int row) {
+  goto_xy(door, static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+}
 void clear_screen(Door& door);
 void clear_to_eol(Door& door);
 // Writes the character count times through standard output.

@@ -15,12 +15,11 @@
 namespace {
 
 using support::row_text;
+using support::trimmed;
 using support::node::row_attribute;
 
 constexpr int kStatus = 0x1F;     // white on blue
 constexpr int kHighlight = 0xCE;  // yellow on red, blinking
-
-std::string trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
 
 // A caller on node 3, Tuesday 22 December 2026 at 14:30, paging by the hours
 // 08:00-23:00 (no PageStat.RA), an ANSI and AVATAR terminal.

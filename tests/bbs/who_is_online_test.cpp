@@ -10,6 +10,7 @@
 #include "records/useron_record.h"
 #include "support/language_files.h"
 #include "support/node_fixtures.h"
+#include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
@@ -19,7 +20,7 @@ using support::UseronEntry;
 
 namespace {
 
-std::string trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
+using support::trimmed;
 
 // A screen row with each text starting at its column (1-based).
 std::string row_with(std::initializer_list<std::pair<int, std::string>> texts) {

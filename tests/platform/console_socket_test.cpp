@@ -70,7 +70,7 @@ struct Watcher {
   std::string raw;  // every byte it was sent
 };
 
-struct Fixture {
+struct SocketFixture {
   support::TempDir dir;
   std::string path = (dir.path() / "node.sock").string();
   uint64_t now = 1000;
@@ -96,7 +96,7 @@ void paint(platform::TextScreen& screen, int n) {
 }
 
 TEST(ConsoleSocket, AWatcherGetsTheWholePictureOnConnectThenOnlyWhatChanged) {
-  Fixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   f.screen.attribute = 0x1E;
   f.screen.write("Joe Caller on line 2 \xB3 \xC4\xC4 menu");
@@ -121,7 +121,7 @@ TEST(ConsoleSocket, AWatcherGetsTheWholePictureOnConnectThenOnlyWhatChanged) {
 }
 
 TEST(ConsoleSocket, ASmallWatcherHasTheStatusLineAtItsBottomAndAllGetTheRunsMessagesAtTheEnd) {
-  Fixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   for (int row = 1; row <= 25; ++row) {
     std::string label = "row " + std::to_string(row);
@@ -178,7 +178,7 @@ TEST(ConsoleSocket, KeysOfEveryWatcherComeThroughTheKeyTranslation) {
       {"\x1bh", std::string("\0\x23", 2)},     // Alt-H
       {"\xC3\xA9", "\x82"},                    // UTF-8 text as code page 437
   };
-  Fixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   Watcher a(f.path), b(f.path);
   f.socket->render(f.screen);
@@ -192,7 +192,7 @@ TEST(ConsoleSocket, KeysOfEveryWatcherComeThroughTheKeyTranslation) {
 }
 
 TEST(ConsoleSocket, ALoneEscapeWaitsItsMomentAndAnEndInMidSequenceLeavesNoKey) {
-  Fixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   Watcher a(f.path);
   f.socket->render(f.screen);
@@ -215,7 +215,7 @@ TEST(ConsoleSocket, ALoneEscapeWaitsItsMomentAndAnEndInMidSequenceLeavesNoKey) {
 }
 
 TEST(ConsoleSocket, AWatcherThatOnlyReadsKeepsGettingThePictureUntilItsEndGoes) {
-  Fixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   Watcher a(f.path);
   ASSERT_EQ(::shutdown(a.fd, SHUT_WR), 0);  // a read-only viewer
@@ -243,7 +243,7 @@ TEST(ConsoleSocket, AFloodOrRandomBytesAreReadInBoundedChunksAndNeverBreakAPair)
   } cases[] = {{"10 MB of one key", std::string(10 << 20, 'z')}, {"random bytes", noise}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    SocketFixture f;
     ASSERT_TRUE(f.socket) << f.error;
     int fd = connect_to(f.path);
     ASSERT_GE(fd, 0);
@@ -278,7 +278,7 @@ TEST(ConsoleSocket, AFloodOrRandomBytesAreReadInBoundedChunksAndNeverBreakAPair)
 }
 
 TEST(ConsoleSocket, ASlowWatcherGetsFewerLargerUpdatesAndAStuckOneIsClosedAfter30s) {
-  Fixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   Watcher slow(f.path), stuck(f.path);
   constexpr int kPictures = 200;
@@ -396,7 +396,7 @@ TEST(ConsoleSocket, AListenerThatTakesNobodyIsNotWaitedFor) {
 }
 
 TEST(ConsoleSocket, AFileThatTookTheSocketsPlaceIsNotRemoved) {
-  Fixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   std::filesystem::remove(f.path);
   std::ofstream(f.path) << "not ours";
@@ -406,7 +406,7 @@ TEST(ConsoleSocket, AFileThatTookTheSocketsPlaceIsNotRemoved) {
 
 TEST(ConsoleSocket, AnotherUserIsClosedAtOnceAndTypesNothing) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
-  Fixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   // Opened up on purpose: the peer check alone has to keep the stranger out.
   ASSERT_EQ(::chmod(f.path.c_str(), 0666), 0);
@@ -463,7 +463,7 @@ TEST(ConsoleSocket, AnotherUsersSocketInAnOpenDirectoryIsLeftAlone) {
 }
 
 TEST(ConsoleSocket, TheWaiterWakesForANewcomerAndForItsKeys) {
-  Fixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   platform::PollWaiter waiter;
   waiter.watch(nullptr, f.socket.get());

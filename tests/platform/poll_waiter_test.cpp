@@ -19,17 +19,17 @@ namespace {
 
 // A waiter on a socket link. A wait of -1 that did not wake would hang the
 // test, which the test runner's time limit reports.
-struct Fixture {
+struct PollFixture {
   int fds[2] = {-1, -1};
   std::unique_ptr<platform::FdLink> link;
   std::unique_ptr<platform::Waiter> waiter = platform::make_poll_waiter();
-  Fixture() {
+  PollFixture() {
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     link = std::make_unique<platform::FdLink>(fds[0], fds[0]);
     EXPECT_TRUE(link->open());
     waiter->watch(link.get(), nullptr);
   }
-  ~Fixture() {
+  ~PollFixture() {
     link.reset();
     for (int fd : fds)
       if (fd >= 0) ::close(fd);
@@ -37,7 +37,7 @@ struct Fixture {
 };
 
 TEST(PollWaiter, WakesWhenTheCallerSendsAndReturnsAtTheTimeOut) {
-  Fixture f;
+  PollFixture f;
   f.waiter->wait(5);  // nothing comes: back after the time-out
   EXPECT_FALSE(f.link->byte_waiting());
   ASSERT_EQ(::write(f.fds[1], "k", 1), 1);
@@ -46,7 +46,7 @@ TEST(PollWaiter, WakesWhenTheCallerSendsAndReturnsAtTheTimeOut) {
 }
 
 TEST(PollWaiter, WritesPendingOutputBeforeItSleeps) {
-  Fixture f;
+  PollFixture f;
   f.link->send("screen");
   f.waiter->wait(0);
   char buffer[16];
@@ -56,7 +56,7 @@ TEST(PollWaiter, WritesPendingOutputBeforeItSleeps) {
 // Output the line could not take at once goes out as the line takes it:
 // an endless wait comes back once all of it has gone.
 TEST(PollWaiter, PushesOutputAsTheLineTakesItAndWakesWhenAllHasGone) {
-  Fixture f;
+  PollFixture f;
   int small = 4096;
   ::setsockopt(f.fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   const std::string screen(60000, 'x');  // within the transmit buffer
@@ -79,7 +79,7 @@ TEST(PollWaiter, PushesOutputAsTheLineTakesItAndWakesWhenAllHasGone) {
 }
 
 TEST(PollWaiter, WakesOnHangUpAndThenNoLongerWatchesTheDeadLine) {
-  Fixture f;
+  PollFixture f;
   ::close(f.fds[1]);
   f.fds[1] = -1;
   f.waiter->wait(-1);

@@ -12,7 +12,7 @@ using support::setup_fixtures::jump_menu_record_bytes;
 using support::setup_fixtures::quiz_record_bytes;
 
 constexpr size_t kMenuRecord = 464;
-const std::string kDown = "\x1b[B";
+const std::string kAnsiDown = "\x1b[B";
 const std::string kAltM = std::string("\0\x32", 2), kAltP = std::string("\0\x19", 2);
 
 void one_menu(MenuCall& call) {
@@ -36,7 +36,7 @@ TEST(MenuExtras, TabAndAChoiceHandTheCallerToThatMenu) {
   one_menu(call);
   jump_targets(call);
   call.caller_types("\t", 1000);
-  call.caller_types(kDown + "\r", 2000);  // Files, Mail: the second
+  call.caller_types(kAnsiDown + "\r", 2000);  // Files, Mail: the second
   call.run();
   EXPECT_EQ(call.exit_code, 0);
   std::string file = call.temp_menu();
@@ -109,7 +109,7 @@ TEST(MenuExtras, CtrlDSendsTheChosenTuneAndTheMenuComesBack) {
   call.tree().file("DOOR/ROCK.MUS", "\x1b[MFT200L8CDEFG\x0e");
   call.tree().file("DOOR/BLUES.MUS", "\x1b[MFT90L4EGA\x0e");
   call.caller_types("\x04", 1000);
-  call.caller_types(kDown + "\r", 2000);  // BLUES, ROCK: the second
+  call.caller_types(kAnsiDown + "\r", 2000);  // BLUES, ROCK: the second
   call.caller_types("a", 4000);
   call.run();
   const std::string& sent = call.devices().link->sent;

@@ -18,6 +18,11 @@ std::string row_text(const platform::TextScreen& screen, int row, int first = 1,
 std::string shown_row(const platform::TextScreen& screen, int row, int first = 1,
                       int last = platform::TextScreen::kColumns);
 
+// A row's text without its trailing blanks.
+inline std::string trimmed(const std::string& row) {
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
 // Rows top..bottom, columns first..last, each without its trailing blanks
 // and ended by "\n".
 std::string screen_text(const platform::TextScreen& screen, int top = 1,

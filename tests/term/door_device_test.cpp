@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "support/key_bytes.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
 #include "term/fossil.h"
@@ -18,7 +19,7 @@ using support::Terminal;
 
 namespace {
 
-const std::string E = "\x1b";
+using support::kEsc;
 
 // Column of the first character shown on a row; 0 when the row is blank.
 int first_shown(const Door& door, int row) {
@@ -48,7 +49,7 @@ TEST(DoorDevice, HandsWritesOverIn128ByteBlocksEachCentredOnItsOwn) {
   // centres "Hi"; the third starts with "`C:" too and centres its 41 c's on row 4.
   // "`C:" itself shows nothing.
   std::string block2 = text.substr(131, 125), block3 = text.substr(259);
-  EXPECT_EQ(t->link->sent, std::string(128, 'a') + E + "[9D" + block2 + E + "[21D" + block3);
+  EXPECT_EQ(t->link->sent, std::string(128, 'a') + kEsc + "[9D" + block2 + kEsc + "[21D" + block3);
   EXPECT_EQ(door.screen.at(40, 2).ch, 'H');
   EXPECT_EQ(first_shown(door, 4), 1);
   EXPECT_EQ(door.screen.at(21, 4).ch, 'c');
@@ -140,16 +141,16 @@ std::string generated_art(uint32_t seed, bool avatar) {
                                  : static_cast<char>(pick(0xA0, 0xFE)));
         break;
       case 1:
-        s += E + "[" + std::to_string(pick(0, 26)) + ";" + std::to_string(pick(0, 82)) + "H";
+        s += kEsc + "[" + std::to_string(pick(0, 26)) + ";" + std::to_string(pick(0, 82)) + "H";
         break;
       case 2:
-        s += E + "[0;" + std::to_string(pick(30, 37)) + ";" + std::to_string(pick(40, 47)) + "m";
+        s += kEsc + "[0;" + std::to_string(pick(30, 37)) + ";" + std::to_string(pick(40, 47)) + "m";
         break;
       case 3:
-        s += pick(0, 1) ? "\r\n" : E + "[" + std::to_string(pick(0, 2)) + "JK"[pick(0, 1)];
+        s += pick(0, 1) ? "\r\n" : kEsc + "[" + std::to_string(pick(0, 2)) + "JK"[pick(0, 1)];
         break;
       case 4:
-        s += E + "[" + std::to_string(pick(1, 30)) + "ABCD"[pick(0, 3)];
+        s += kEsc + "[" + std::to_string(pick(1, 30)) + "ABCD"[pick(0, 3)];
         break;
       case 5:
         s += bytes({22, 8, pick(1, 25), pick(1, 80)});
@@ -190,7 +191,7 @@ TEST(DoorDevice, AWriteInOnePieceSendsAndDrawsWhatItsBytesDoOneByOne) {
                      << " window " << window << " seed " << seed);
         // Ending on the last column or the one before it leaves the wrap in doubt or not.
         const std::string art =
-            generated_art(seed, avatar_art) + E + "[3;71H" + std::string(9 + seed % 2, 'w');
+            generated_art(seed, avatar_art) + kEsc + "[3;71H" + std::string(9 + seed % 2, 'w');
         auto whole = support::make_started_door(terminal);
         auto single = support::make_started_door(terminal);
         if (window) {

@@ -150,7 +150,7 @@ TEST_F(LocalEcho, ClearScreenKeepsTheStatusRows) {
   EXPECT_EQ(screen().at(1, 24).ch, 'X');
 }
 
-struct Move {
+struct EchoMove {
   int x, y;
   std::string command;
   int to_x, to_y;
@@ -158,7 +158,7 @@ struct Move {
 };
 
 TEST_F(LocalEcho, AvatarCursorMovesStayInTheWindow) {
-  const std::vector<Move> moves = {
+  const std::vector<EchoMove> moves = {
       {5, 5, bytes({22, 3}), 5, 4, false},           {5, 1, bytes({22, 3}), 5, 1, false},
       {5, 5, bytes({22, 4}), 5, 6, false},           {5, 25, bytes({22, 4}), 5, 25, false},
       {5, 23, bytes({22, 4}), 5, 23, true},          {5, 5, bytes({22, 5}), 4, 5, false},
@@ -167,7 +167,7 @@ TEST_F(LocalEcho, AvatarCursorMovesStayInTheWindow) {
       {5, 5, bytes({22, 8, 25, 80}), 80, 25, false}, {5, 5, bytes({22, 8, 24, 1}), 5, 5, true},
       {5, 5, bytes({22, 8, 3, 81}), 5, 5, false},    {5, 5, bytes({22, 8, 0, 0}), 5, 5, false},
   };
-  for (const Move& m : moves) {
+  for (const EchoMove& m : moves) {
     fresh_door();
     SCOPED_TRACE(testing::Message() << m.x << "," << m.y << " cmd " << int(m.command[1]));
     if (m.status_page) show_status_page();

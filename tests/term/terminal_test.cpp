@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/key_bytes.h"
 #include "support/started_door.h"
 #include "support/vterm_screen.h"
 #include "term/door_device.h"
@@ -12,7 +13,7 @@ using support::Terminal;
 
 namespace {
 
-const std::string E = "\x1b";
+using support::kEsc;
 
 struct Transition {
   Terminal terminal;
@@ -22,14 +23,14 @@ struct Transition {
 
 TEST(SendAttribute, SendsOnlyWhatChanged) {
   const Transition cases[] = {
-      {Terminal::ansi, 0x07, 0x0F, E + "[1m"},
-      {Terminal::ansi, 0x0F, 0x07, E + "[0m"},
-      {Terminal::ansi, 0x07, 0x1E, E + "[1;33;44m"},
-      {Terminal::ansi, 0x1E, 0x17, E + "[0;44m"},
-      {Terminal::ansi, 0x07, 0x17, E + "[44m"},
-      {Terminal::ansi, 0x17, 0x07, E + "[40m"},
-      {Terminal::ansi, 0x07, 0x87, E + "[5m"},
-      {Terminal::ansi, 0x8C, 0x0C, E + "[0;1;31m"},
+      {Terminal::ansi, 0x07, 0x0F, kEsc + "[1m"},
+      {Terminal::ansi, 0x0F, 0x07, kEsc + "[0m"},
+      {Terminal::ansi, 0x07, 0x1E, kEsc + "[1;33;44m"},
+      {Terminal::ansi, 0x1E, 0x17, kEsc + "[0;44m"},
+      {Terminal::ansi, 0x07, 0x17, kEsc + "[44m"},
+      {Terminal::ansi, 0x17, 0x07, kEsc + "[40m"},
+      {Terminal::ansi, 0x07, 0x87, kEsc + "[5m"},
+      {Terminal::ansi, 0x8C, 0x0C, kEsc + "[0;1;31m"},
       {Terminal::ansi, 0x07, 0x07, ""},
       {Terminal::avatar, 0x07, 0x1E, bytes({22, 1, 0x1E})},
       {Terminal::avatar, 0x07, 0x87, bytes({22, 2})},
@@ -71,7 +72,7 @@ TEST(ColourOperations, ChangeTheLocalAttributeAndSendOnce) {
   t->link->sent.clear();
   set_foreground(door, 2);
   set_foreground(door, 2);
-  EXPECT_EQ(t->link->sent, E + "[0;32;41m");
+  EXPECT_EQ(t->link->sent, kEsc + "[0;32;41m");
 }
 
 TEST(ColourOperations, StayLocalBeforeStartUpWhileShutOutAndForPlainCallers) {
@@ -96,26 +97,26 @@ TEST(SendAttribute, WhileShutOutDropsTheBytesButRecordsTheChange) {
   EXPECT_EQ((*t)->term.sent_attribute, 0x0F);
 }
 
-struct Move {
+struct CursorMove {
   Terminal terminal;
   int from_col, from_row, col, row;
   std::string sent;
 };
 
 TEST(GotoXy, SendsTheShortestMove) {
-  const Move cases[] = {
-      {Terminal::ansi, 5, 7, 9, 7, E + "[4C"},
-      {Terminal::ansi, 10, 10, 1, 1, E + "[H"},
-      {Terminal::ansi, 30, 12, 28, 12, E + "[2D"},
-      {Terminal::ansi, 30, 12, 1, 12, E + "[12H"},  // as short as ESC [29D, earlier
-      {Terminal::ansi, 1, 5, 1, 3, E + "[3H"},      // as short as ESC [2A, earlier
-      {Terminal::ansi, 4, 2, 4, 9, E + "[7B"},
-      {Terminal::ansi, 10, 1, 20, 1, E + "[10C"},
-      {Terminal::ansi, 5, 5, 20, 1, E + "[;20H"},
-      {Terminal::ansi, 5, 5, 20, 14, E + "[14;20H"},
+  const CursorMove cases[] = {
+      {Terminal::ansi, 5, 7, 9, 7, kEsc + "[4C"},
+      {Terminal::ansi, 10, 10, 1, 1, kEsc + "[H"},
+      {Terminal::ansi, 30, 12, 28, 12, kEsc + "[2D"},
+      {Terminal::ansi, 30, 12, 1, 12, kEsc + "[12H"},  // as short as ESC [29D, earlier
+      {Terminal::ansi, 1, 5, 1, 3, kEsc + "[3H"},      // as short as ESC [2A, earlier
+      {Terminal::ansi, 4, 2, 4, 9, kEsc + "[7B"},
+      {Terminal::ansi, 10, 1, 20, 1, kEsc + "[10C"},
+      {Terminal::ansi, 5, 5, 20, 1, kEsc + "[;20H"},
+      {Terminal::ansi, 5, 5, 20, 14, kEsc + "[14;20H"},
       {Terminal::ansi, 5, 5, 5, 5, ""},
-      {Terminal::ansi, 5, 5, 200, 30, E + "[25;80H"},  // clamped
-      {Terminal::ansi, 5, 5, 0, 0, E + "[H"},          // 0 counts as 1
+      {Terminal::ansi, 5, 5, 200, 30, kEsc + "[25;80H"},  // clamped
+      {Terminal::ansi, 5, 5, 0, 0, kEsc + "[H"},          // 0 counts as 1
       {Terminal::avatar, 5, 5, 6, 5, bytes({22, 6})},
       {Terminal::avatar, 5, 5, 4, 5, bytes({22, 5})},
       {Terminal::avatar, 5, 5, 5, 6, bytes({22, 4})},
@@ -124,7 +125,7 @@ TEST(GotoXy, SendsTheShortestMove) {
       {Terminal::plain, 10, 5, 3, 2, "\b\b\b\b\b\b\b"},  // never up
       {Terminal::plain, 1, 1, 4, 3, "\r\n\r\n   "},
   };
-  for (const Move& c : cases) {
+  for (const CursorMove& c : cases) {
     auto t = support::make_started_door(c.terminal);
     Door& door = **t;
     door.echo.avatar_insert_mode = true;
@@ -153,10 +154,10 @@ TEST(GotoXy, AfterAWriteIntoColumn80TheNextMoveIsAbsolute) {
     std::string sent;
   };
   const Case cases[] = {
-      {Terminal::ansi, "ABCDEF", 5, 4, E + "[4;5H"},
-      {Terminal::ansi, "ABCDEF\r", 1, 5, E + "[5H"},  // a line end leaves the doubt
-      {Terminal::ansi, "ABCDEFG", 5, 4, E + "[3C"},   // the next character settles it
-      {Terminal::ansi, "ABCDE", 80, 4, E + "[1B"},    // column 79 written: no doubt
+      {Terminal::ansi, "ABCDEF", 5, 4, kEsc + "[4;5H"},
+      {Terminal::ansi, "ABCDEF\r", 1, 5, kEsc + "[5H"},  // a line end leaves the doubt
+      {Terminal::ansi, "ABCDEFG", 5, 4, kEsc + "[3C"},   // the next character settles it
+      {Terminal::ansi, "ABCDE", 80, 4, kEsc + "[1B"},    // column 79 written: no doubt
       {Terminal::avatar, "ABCDEF", 2, 4, bytes({22, 8, 4, 2})},
   };
   for (const Case& c : cases) {
@@ -172,7 +173,7 @@ TEST(GotoXy, AfterAWriteIntoColumn80TheNextMoveIsAbsolute) {
     if (c.col == 80) continue;
     t->link->sent.clear();
     goto_xy(door, static_cast<uint8_t>(c.col + 1), static_cast<uint8_t>(c.row));
-    EXPECT_EQ(t->link->sent, c.terminal == Terminal::ansi ? E + "[1C" : bytes({22, 6}));
+    EXPECT_EQ(t->link->sent, c.terminal == Terminal::ansi ? kEsc + "[1C" : bytes({22, 6}));
   }
 }
 
@@ -202,7 +203,7 @@ TEST(GotoXy, StaysOnRow23WhileAStatusPageIsShown) {
   door.record.set_status_line(2);
   door.screen.set_window(1, 1, 80, 23);
   goto_xy(door, 1, 25);
-  EXPECT_EQ(t->link->sent, E + "[23H");
+  EXPECT_EQ(t->link->sent, kEsc + "[23H");
   EXPECT_EQ(door.screen.cursor_row(), 23);
 }
 
@@ -218,7 +219,7 @@ TEST(GotoXy, MovesOnlyLocallyBeforeStartUpOrWhileShutOut) {
 TEST(ClearScreen, SendsTheClearForEachTerminal) {
   const std::string closer = ":\b \b";
   const std::pair<Terminal, std::string> cases[] = {
-      {Terminal::ansi, closer + E + "[0;36m" + E + "[2J" + E + "[H"},
+      {Terminal::ansi, closer + kEsc + "[0;36m" + kEsc + "[2J" + kEsc + "[H"},
       {Terminal::avatar, closer + bytes({22, 1, 3, 12})},
       {Terminal::plain, closer + bytes({22, 1, 3, 12})},
   };
@@ -250,7 +251,7 @@ TEST(ClearScreen, ClearsOnlyLocallyBeforeStartUp) {
 
 TEST(ClearToEol, ClearsBothLines) {
   const std::pair<Terminal, std::string> cases[] = {
-      {Terminal::ansi, E + "[K"},
+      {Terminal::ansi, kEsc + "[K"},
       {Terminal::avatar, bytes({22, 7})},
       {Terminal::plain, std::string(10, ' ')},  // to column 80
   };

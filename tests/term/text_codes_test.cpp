@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/end_exceptions.h"
+#include "support/key_bytes.h"
 #include "support/language_files.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
@@ -23,7 +24,7 @@ namespace files = support::text_code_files;
 
 namespace {
 
-const std::string E = "\x1b";
+using support::kEsc;
 const std::string F = "\x06", K = "\x0b", X = "\x18";
 
 // What the caller receives for one write on a freshly started door.
@@ -51,22 +52,22 @@ TEST(BacktickCodes, TurnIntoTerminalSequencesOrShowAsWritten) {
       {"`:x", "`:x"},
       {"`1:", "`1:"},
       {"`+5:", "`+5:"},
-      {"`a15:Hi", E + "[1mHi"},
-      {"`F14:", E + "[1;33m"},
-      {"`f20:", E + "[5;31m"},  // 16-31 blink
-      {"`b1:", E + "[44m"},
-      {"`h5:", E + "[1m"},  // digits after a letter without arguments are ignored
-      {"`h:`l:", E + "[1m" + E + "[0m"},
-      {"`e:", E + "[K"},
+      {"`a15:Hi", kEsc + "[1mHi"},
+      {"`F14:", kEsc + "[1;33m"},
+      {"`f20:", kEsc + "[5;31m"},  // 16-31 blink
+      {"`b1:", kEsc + "[44m"},
+      {"`h5:", kEsc + "[1m"},  // digits after a letter without arguments are ignored
+      {"`h:`l:", kEsc + "[1m" + kEsc + "[0m"},
+      {"`e:", kEsc + "[K"},
       {"x`c:y", "xy"},
-      {"`s:", ":\b \b" + E + "[0;36m" + E + "[2J" + E + "[H"},
-      {"ab`x30:", "ab" + E + "[27C"},
-      {"abc`x+5:", "abc" + E + "[5C"},
-      {"abc`x-50:", "abc" + E + "[H"},
-      {"`y3:", E + "[3H"},
-      {"abc`g1,1:", "abc" + E + "[H"},
-      {"`g5,+2:", E + "[3;5H"},
-      {"abc`g-9,-9:", "abc" + E + "[H"},
+      {"`s:", ":\b \b" + kEsc + "[0;36m" + kEsc + "[2J" + kEsc + "[H"},
+      {"ab`x30:", "ab" + kEsc + "[27C"},
+      {"abc`x+5:", "abc" + kEsc + "[5C"},
+      {"abc`x-50:", "abc" + kEsc + "[H"},
+      {"`y3:", kEsc + "[3H"},
+      {"abc`g1,1:", "abc" + kEsc + "[H"},
+      {"`g5,+2:", kEsc + "[3;5H"},
+      {"abc`g-9,-9:", "abc" + kEsc + "[H"},
       {"`d196,5:", std::string(5, '\xc4')},
       {"`d196,0:x", "x"},
       {"`d196,1000:", std::string(100, '\xc4')},  // the code holds 10 characters
@@ -113,9 +114,9 @@ TEST(BacktickCodes, SwitchedOffShowAsText) {
 
 TEST(TextCodes, CodesCarryOverFromBlockToBlockAndWriteToWrite) {
   const Case cases[] = {
-      {std::string(126, 'a') + "`a15:X", std::string(126, 'a') + E + "[1mX"},
+      {std::string(126, 'a') + "`a15:X", std::string(126, 'a') + kEsc + "[1mX"},
       {std::string(127, 'a') + F + "A!", std::string(127, 'a') + "!"},
-      {std::string(125, 'a') + K + "[1EZ", std::string(125, 'a') + E + "[1;33;44mZ"},
+      {std::string(125, 'a') + K + "[1EZ", std::string(125, 'a') + kEsc + "[1;33;44mZ"},
       {std::string(127, 'a') + "``", std::string(127, 'a') + "`"},
   };
   for (const auto& [text, sent] : cases) EXPECT_EQ(sent_by(text), sent) << text.substr(120);
@@ -150,9 +151,9 @@ TEST(ControlCodes, SimpleOnes) {
        "a\x07"
        "b"},
       {F + "~x" + K + "qy", "xy"},  // letters the tables do not list vanish
-      {K + "\\", E + "[K"},
-      {K + "[1EHi", E + "[1;33;44mHi"},
-      {K + "[1eHi", E + "[1;33;44mHi"},
+      {K + "\\", kEsc + "[K"},
+      {K + "[1EHi", kEsc + "[1;33;44mHi"},
+      {K + "[1eHi", kEsc + "[1;33;44mHi"},
       {K + "]068", "YN= Continue? [Yes/no/=]"},
       {K + "]abcHi", "Hi"},          // prompt 0 has no text
       {X + "echo hi|", "echo hi|"},  // commands are off in CONFIG.RA
@@ -250,7 +251,7 @@ TEST_F(Hooked, CommandCodeRunsWhenConfigAllowsIt) {
 // A caller's texts inserted by data codes never act as codes.
 TEST_F(Hooked, CallerDataCannotActAsACode) {
   allow_commands();
-  const std::string hostile = "`X5:" + K + "X" + X + "rm x|" + K + "!f|" + E + "[2J`";
+  const std::string hostile = "`X5:" + K + "X" + X + "rm x|" + K + "!f|" + kEsc + "[2J`";
   door().record.bytes = files::rich_caller_record();
   files::put_text(door().record.bytes, files::kUserName, hostile);
   files::put_text(door().record.bytes, files::kHandle, "Jo" + K);
@@ -447,7 +448,7 @@ TEST_F(DataCodes, PromptsFromTheLanguageFile) {
   door().lang.ral_file = std::move(ral.file);
   door().lang.prompt_count = 253;
 
-  EXPECT_EQ(value_of(K + "]003"), E + "[1;33mHello");
+  EXPECT_EQ(value_of(K + "]003"), kEsc + "[1;33mHello");
   EXPECT_EQ(door().screen.attribute, 14);
   EXPECT_EQ(value_of(K + "]004"), "AB");
   expect_values(F, {{'X', "Yes"}});

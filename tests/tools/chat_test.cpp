@@ -9,6 +9,7 @@
 #include "platform/pc_keys.h"
 #include "support/call_fixture.h"
 #include "support/chat_script.h"
+#include "support/key_bytes.h"
 #include "support/started_door.h"
 #include "support/vterm_screen.h"
 #include "term/keys.h"
@@ -20,7 +21,8 @@ using support::ChatScript;
 using support::Terminal;
 using tools::ChatKind;
 
-const std::string kEsc = "\x1b", kCtrlS = "\x13";
+using support::kCtrlS;
+using support::kEsc;
 const std::string kAltC = support::pc(pc_key::kAltC);
 
 TEST(ChatKind, FromTheCallersTerminalAndTheVokaChatSetting) {

@@ -94,8 +94,8 @@ TEST(EmsiChatHandshake, CloseFormAndNoLine) {
 }
 
 // The local screen as a hot key pressed during the chat finds it.
-platform::TextScreen seen;
-void look(Door& door) { seen = door.screen; }
+platform::TextScreen emsi_seen;
+void emsi_look(Door& door) { emsi_seen = door.screen; }
 
 TEST(EmsiChat, TheCallerGetsOnlyTheSysopsKeys) {
   auto t = support::make_started_door(Terminal::ansi);
@@ -103,7 +103,7 @@ TEST(EmsiChat, TheCallerGetsOnlyTheSysopsKeys) {
   door.config.bytes[1374] = 5;
   std::copy_n("Sysop", 5, door.config.bytes.begin() + 1375);
   door.record.set_user_name("Joe Caller");
-  door.hot.hot_key_table[pc_key::kAltX] = look;
+  door.hot.hot_key_table[pc_key::kAltX] = emsi_look;
   t->link->arrive(kAck, 100);
   ChatScript(*t)
       .pause(200)
@@ -119,12 +119,12 @@ TEST(EmsiChat, TheCallerGetsOnlyTheSysopsKeys) {
       .caller(kAck);
   EXPECT_EQ(tools::emsi_chat(door), tools::ChatResult::ended);
 
-  EXPECT_EQ(support::screen_text(seen, 1, 3), "Sysop\nhi\nac\n");
-  EXPECT_EQ(seen.at(80, 1).attr, 112);
-  EXPECT_EQ(support::shown_row(seen, 12), "Joe Caller");
-  EXPECT_EQ(support::shown_row(seen, 13), std::string(75, 'a'));  // the partial word wrapped
-  EXPECT_EQ(support::shown_row(seen, 14).substr(0, 5), "bcdef");
-  EXPECT_EQ(seen.at(1, 14).attr, 3);
+  EXPECT_EQ(support::screen_text(emsi_seen, 1, 3), "Sysop\nhi\nac\n");
+  EXPECT_EQ(emsi_seen.at(80, 1).attr, 112);
+  EXPECT_EQ(support::shown_row(emsi_seen, 12), "Joe Caller");
+  EXPECT_EQ(support::shown_row(emsi_seen, 13), std::string(75, 'a'));  // the partial word wrapped
+  EXPECT_EQ(support::shown_row(emsi_seen, 14).substr(0, 5), "bcdef");
+  EXPECT_EQ(emsi_seen.at(1, 14).attr, 3);
 
   const std::string sent = t->link->sent;
   const size_t chat_from = sent.find(kRequest) + kRequest.size();

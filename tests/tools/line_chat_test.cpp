@@ -9,6 +9,7 @@
 
 #include "door.h"
 #include "support/chat_script.h"
+#include "support/key_bytes.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
@@ -19,7 +20,9 @@ using support::ChatScript;
 using support::Terminal;
 using tools::ChatResult;
 
-const std::string kEsc = "\x1b", kCtrlA = "\x01", kCtrlS = "\x13";
+using support::kCtrlA;
+using support::kCtrlS;
+using support::kEsc;
 const std::string kLogClosed = "\xFE Logfile closed.";
 
 std::unique_ptr<support::TestDoor> chat_door(Terminal terminal = Terminal::plain) {

@@ -8,6 +8,7 @@
 #include "door.h"
 #include "platform/pc_keys.h"
 #include "support/chat_script.h"
+#include "support/key_bytes.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/vterm_screen.h"
@@ -18,7 +19,7 @@ using support::ChatScript;
 using support::pc;
 using support::Terminal;
 
-const std::string kEsc = "\x1b";
+using support::kEsc;
 // The caller's terminal's keys.
 const std::string kCallerIns = "\x16", kCallerDel = "\x7f";
 

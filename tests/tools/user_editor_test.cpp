@@ -9,6 +9,7 @@
 #include "door.h"
 #include "support/call_fixture.h"
 #include "support/door_files.h"
+#include "support/key_bytes.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 
@@ -17,7 +18,8 @@ namespace {
 using bbs_test::end_code;
 using call_test::CallTest;
 
-const std::string kTab = "\t", kEsc = "\x1b", kEnter = "\r";
+using support::kEsc;
+const std::string kTab = "\t", kEnter = "\r";
 const std::string kShiftTab("\0\x0f", 2), kUp("\0H", 2), kDown("\0P", 2), kLeft("\0K", 2),
     kRight("\0M", 2);
 std::string tabs(int n) { return std::string(static_cast<size_t>(n), '\t'); }
