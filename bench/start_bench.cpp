@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ constexpr int kQuietMs = 300;  // no byte for this long: the screen is drawn
 
 struct Run {
   double first_ms = -1, last_ms = -1;
+  double cpu_ms = -1;          // user and system time from exec to exit
   double idle_cpu_share = -1;  // of one core, while idle
   long peak_kb = -1;
   std::string output;
@@ -134,14 +136,20 @@ Run run_on_pty(const std::vector<std::string>& argv, const std::vector<std::stri
   }
   kill(pid, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+  rusage usage{};
+  pid_t done = 0;
+  for (int i = 0; i < 500 && (done = wait4(pid, &status, WNOHANG, &usage)) == 0; ++i) {
     std::string rest;
     read_some(master, 10, rest);
   }
-  if (waitpid(pid, &status, WNOHANG) == 0) {
+  if (done == 0) {
     kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    done = wait4(pid, &status, 0, &usage);
   }
+  // The CPU time a loaded machine hardly moves, from exec to exit.
+  if (done == pid)
+    r.cpu_ms = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   close(master);
   return r;
 }
@@ -247,10 +255,11 @@ Run reference(const std::vector<std::string>& args, double idle_seconds = 0) {
 }
 
 struct Figures {
-  std::vector<double> first, last;
+  std::vector<double> first, last, cpu;
   void add(const Run& r) {
     first.push_back(r.first_ms);
     last.push_back(r.last_ms);
+    cpu.push_back(r.cpu_ms);
   }
 };
 
@@ -305,6 +314,11 @@ int main(int argc, char** argv) {
   std::printf("  menu drawn, %zu B:  door %.1f, plain writer %.1f: %.2fx\n",
               first_big.output.size(), med("door 64K", true), med("writer 64K", true),
               med("door 64K", true) / med("writer 64K", true));
+  auto cpu = [&](const std::string& k) { return quantile(f[k].cpu, 0.5); };
+  std::printf(
+      "  CPU time, exec to exit (user + system, ms): door %.2f, 64K %.2f; plain writer %.2f, "
+      "64K %.2f; one-byte program %.2f\n",
+      cpu("door"), cpu("door 64K"), cpu("writer"), cpu("writer 64K"), cpu("byte"));
   std::printf("  1,000 lines in USERON.BBS:   %.1f against %.1f: %.2fx\n", med("door useron", true),
               med("door", true), med("door useron", true) / med("door", true));
   std::printf("  1,000 menus in TAVISEL.DAT:  %.1f against %.1f: %.2fx\n", med("door menus", true),

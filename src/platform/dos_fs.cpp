@@ -241,6 +241,30 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
     r.exists = path_exists(r.host_path);
     return r;
   }
+  // Most paths exist as spelled: one look at the whole path then does for a
+  // look at each of its components.
+  std::string spelled = base, parent = base, last;
+  for (size_t pos = 0; pos < path.size();) {
+    size_t end = std::min(path.find('/', pos), path.size());
+    if (end > pos) {
+      parent = spelled;
+      last = path.substr(pos, end - pos);
+      spelled = join(spelled, last);
+    }
+    pos = end + 1;
+  }
+  if (path_exists(spelled)) {
+    r.host_path = spelled;
+    r.exists = true;
+    return r;
+  }
+  // Else mostly the directory is as spelled and only the name is not.
+  if (!last.empty() && last != "." && last != ".." && (parent == base || path_exists(parent))) {
+    const std::string match = find_case_insensitive(parent, last);
+    r.host_path = match.empty() ? spelled : join(parent, match);
+    r.exists = !match.empty() && path_exists(r.host_path);
+    return r;
+  }
   std::string current = base;
   bool found = true;
   bool seen = false;  // the last component was just seen to exist as spelled
