@@ -178,10 +178,13 @@ uint64_t nanoseconds(const timespec& t) {
 
 }  // namespace
 
-std::string DosFs::find_case_insensitive(const std::string& dir, const std::string& name) const {
+std::string DosFs::find_case_insensitive(const std::string& dir, const std::string& name,
+                                         bool* dir_seen) const {
   const std::string key = dir.empty() ? "." : dir;
   struct stat st {};
+  if (dir_seen) *dir_seen = false;
   if (::stat(key.c_str(), &st) != 0) return {};
+  if (dir_seen) *dir_seen = true;
   const auto dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
   const uint64_t mtime = nanoseconds(st.st_mtim);
   Listing fresh;
@@ -259,11 +262,14 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
     return r;
   }
   // Else mostly the directory is as spelled and only the name is not.
-  if (!last.empty() && last != "." && last != ".." && (parent == base || path_exists(parent))) {
-    const std::string match = find_case_insensitive(parent, last);
-    r.host_path = match.empty() ? spelled : join(parent, match);
-    r.exists = !match.empty() && path_exists(r.host_path);
-    return r;
+  if (!last.empty() && last != "." && last != "..") {
+    bool dir_seen = false;
+    const std::string match = find_case_insensitive(parent, last, &dir_seen);
+    if (dir_seen || parent == base) {
+      r.host_path = match.empty() ? spelled : join(parent, match);
+      r.exists = !match.empty() && path_exists(r.host_path);
+      return r;
+    }
   }
   std::string current = base;
   bool found = true;
