@@ -93,6 +93,22 @@ uint8_t stop_mask(const Door& door) {
                               (door.codes.control_codes_enabled ? kControlCodeByte : 0));
 }
 
+// Where a plain run that starts at from ends: the first byte whose class is
+// in stop. Eight bytes are looked up at once while none of them is.
+size_t plain_run_end(std::string_view block, size_t from, uint8_t stop) {
+  const auto* b = reinterpret_cast<const uint8_t*>(block.data());
+  const size_t n = block.size();
+  size_t end = from;
+  for (; end + 8 <= n; end += 8) {
+    const auto* c = kByteClasses.data();
+    const uint8_t any = c[b[end]] | c[b[end + 1]] | c[b[end + 2]] | c[b[end + 3]] | c[b[end + 4]] |
+                        c[b[end + 5]] | c[b[end + 6]] | c[b[end + 7]];
+    if (any & stop) break;
+  }
+  while (end < n && !(kByteClasses[b[end]] & stop)) ++end;
+  return end;
+}
+
 // One byte through the pipeline: AVATAR filter, text codes, the caller, the
 // local echo.
 void pipe_byte(Door& door, uint8_t byte, bool send) {
@@ -144,22 +160,23 @@ void write_block(Door& door, std::string_view block) {
     }
     // An AVATAR command whole in the block is carried out at once.
     if (avatar_command_byte(static_cast<uint8_t>(block[i]))) {
-      const std::string_view rest = block.substr(i);
-      const bool as_is = send && avatar_sent_as_is(door, rest);
-      if (!as_is) out.flush();
-      if (size_t taken = avatar_take_command(door, rest, send && !as_is); taken > 0) {
-        if (as_is) out.add(i, taken);
-        i += taken;
+      if (const AvatarCommandAt at = avatar_command_at(door, block.substr(i)); at.length > 0) {
+        // One an AVATAR caller gets as it stands joins the bytes around it.
+        const bool as_is = send && at.as_is;
+        if (as_is)
+          out.add(i, at.length);
+        else
+          out.flush();
+        avatar_run_whole(door, block.substr(i, at.length), send && !as_is);
+        i += at.length;
         continue;
       }
     }
     // A run of bytes that neither the AVATAR filter nor the text codes act on
     // goes to the caller in one piece; the echo still sees every byte.
     size_t end = i;
-    if (avatar_filter_idle(door) && text_codes_idle(door)) {
-      const uint8_t stop = stop_mask(door);
-      while (end < n && !(kByteClasses[static_cast<uint8_t>(block[end])] & stop)) ++end;
-    }
+    if (avatar_filter_idle(door) && text_codes_idle(door))
+      end = plain_run_end(block, i, stop_mask(door));
     if (end == i) {
       out.flush();
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
