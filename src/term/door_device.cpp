@@ -93,22 +93,6 @@ uint8_t stop_mask(const Door& door) {
                               (door.codes.control_codes_enabled ? kControlCodeByte : 0));
 }
 
-// Where a plain run that starts at from ends: the first byte whose class is
-// in stop. Eight bytes are looked up at once while none of them is.
-size_t plain_run_end(std::string_view block, size_t from, uint8_t stop) {
-  const auto* b = reinterpret_cast<const uint8_t*>(block.data());
-  const size_t n = block.size();
-  size_t end = from;
-  for (; end + 8 <= n; end += 8) {
-    const auto* c = kByteClasses.data();
-    const uint8_t any = c[b[end]] | c[b[end + 1]] | c[b[end + 2]] | c[b[end + 3]] | c[b[end + 4]] |
-                        c[b[end + 5]] | c[b[end + 6]] | c[b[end + 7]];
-    if (any & stop) break;
-  }
-  while (end < n && !(kByteClasses[b[end]] & stop)) ++end;
-  return end;
-}
-
 // One byte through the pipeline: AVATAR filter, text codes, the caller, the
 // local echo.
 void pipe_byte(Door& door, uint8_t byte, bool send) {
@@ -147,6 +131,8 @@ class BlockSend {
 void write_block(Door& door, std::string_view block) {
   if (starts_with_centring(block)) centre_block(door, block);
   bool send = remote_send_allowed(door);
+  // Here, with the line just looked at, a push costs no further look.
+  push_output_if_due(door);
   BlockSend out(door, block);
   const size_t n = block.size();
   for (size_t i = 0; i < n;) {
@@ -175,8 +161,12 @@ void write_block(Door& door, std::string_view block) {
     // A run of bytes that neither the AVATAR filter nor the text codes act on
     // goes to the caller in one piece; the echo still sees every byte.
     size_t end = i;
-    if (avatar_filter_idle(door) && text_codes_idle(door))
-      end = plain_run_end(block, i, stop_mask(door));
+    if (avatar_filter_idle(door) && text_codes_idle(door)) {
+      // One byte at a time: runs are short in AVATAR art, and a wider look
+      // costs more in mispredicted ends than it saves.
+      const uint8_t stop = stop_mask(door);
+      while (end < n && !(kByteClasses[static_cast<uint8_t>(block[end])] & stop)) ++end;
+    }
     if (end == i) {
       out.flush();
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
@@ -205,7 +195,6 @@ void door_write(Door& door, std::string_view text) {
   const std::string own(text);
   for (size_t at = 0; at < own.size(); at += kHandOverSize) {
     write_block(door, std::string_view(own).substr(at, kHandOverSize));
-    push_output_if_due(door);
     poll_input(door);
   }
 }
