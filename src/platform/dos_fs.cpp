@@ -331,17 +331,20 @@ int dos_error_for(int err) {
 
 // True when the locked descriptor still is the file the name gives: the
 // holder before us may have removed (or replaced) it while we opened it.
-bool still_named(int fd, const std::string& host) {
-  struct stat held {
-  }, named{};
+bool still_named(int fd, const std::string& host, struct stat& held) {
+  struct stat named {};
   if (::fstat(fd, &held) != 0 || held.st_nlink == 0) return false;
   return ::stat(host.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
          named.st_ino == held.st_ino;
 }
 
-OpenResult open_host(const std::string& host, int flags, Share share, bool truncate) {
+// held, when given, gets the opened file's status if the open looked at it
+// (held->st_nlink stays 0 when it did not).
+OpenResult open_host(const std::string& host, int flags, Share share, bool truncate,
+                     struct stat* held = nullptr) {
   OpenResult res;
   int fd = -1;
+  struct stat looked {};
   // A lock on a file that has lost its name guards nothing: what is written
   // there nobody reads. Open the name again (bounded: each retry means that
   // another holder removed the file meanwhile).
@@ -359,7 +362,7 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
       return res;
     }
     if (share != Share::deny_write && share != Share::deny_all) break;
-    if (still_named(fd, host)) break;
+    if (still_named(fd, host, looked)) break;
     ::close(fd);
     if (tries == 100) {
       res.error = kDosSharingViolation;
@@ -373,6 +376,7 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
     ::close(fd);
     return res;
   }
+  if (held) *held = looked;
   res.file = DosFile(fd);
   return res;
 }
@@ -393,13 +397,15 @@ OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) co
   // A read lock needs a descriptor open for reading, a write lock one open for writing.
   if (share == Share::deny_write && access == Access::write) flags = O_RDWR;
   if (share == Share::deny_all && access == Access::read) flags = O_RDWR;
-  OpenResult res = open_host(r.host_path, flags, share, false);
+  struct stat opened {};
+  OpenResult res = open_host(r.host_path, flags, share, false, &opened);
   if (!res && share == Share::deny_all && access == Access::read &&
       res.error != kDosSharingViolation)
-    res = open_host(r.host_path, O_RDONLY, Share::deny_write,
-                    false);  // read-only file: the lock it can have
-  struct stat opened {};
-  if (res && ::fstat(res.file.fd(), &opened) == 0 && S_ISDIR(opened.st_mode)) {
+    res = open_host(r.host_path, O_RDONLY, Share::deny_write, false,
+                    &opened);  // read-only file: the lock it can have
+  // A locked open has looked at the file already.
+  if (res && (opened.st_nlink != 0 || ::fstat(res.file.fd(), &opened) == 0) &&
+      S_ISDIR(opened.st_mode)) {
     res.file.close();
     res.error = kDosAccessDenied;
     res.message = r.host_path + ": is a directory";
