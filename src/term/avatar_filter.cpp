@@ -191,7 +191,9 @@ void avatar_show_to_other_caller(Door& door, std::span<const uint8_t> cmd, uint8
     // The repeat writes over the line, also in insert mode.
     const bool insert = door.echo.avatar_insert_mode;
     if (insert) send_insert_mode(door, false);
-    remote_send_string(door, std::string(cmd[2], static_cast<char>(cmd[1])));
+    std::array<char, 255> run;
+    std::fill_n(run.begin(), cmd[2], static_cast<char>(cmd[1]));
+    remote_send_string(door, std::string_view(run.data(), cmd[2]));
     if (insert) send_insert_mode(door, true);
     return;
   }
