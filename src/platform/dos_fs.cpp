@@ -172,6 +172,17 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// Capitals for a-z only; empty when the name holds a byte above 127 (how a
+// case-blind comparison treats those depends on the locale).
+std::string ascii_upper(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) {
+    if (static_cast<unsigned char>(c) > 127) return {};
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 uint64_t nanoseconds(const timespec& t) {
   return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
 }
@@ -261,8 +272,17 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
     r.exists = true;
     return r;
   }
-  // Else mostly the directory is as spelled and only the name is not.
+  // Else mostly the directory is as spelled and only the name is not. Its
+  // all-capitals spelling, as DOS wrote names, is the one a case-blind look
+  // would take, being first in byte order: when it is there, one look does.
   if (!last.empty() && last != "." && last != "..") {
+    if (std::string upper = ascii_upper(last); !upper.empty() && upper != last) {
+      if (std::string candidate = join(parent, upper); path_exists(candidate)) {
+        r.host_path = candidate;
+        r.exists = true;
+        return r;
+      }
+    }
     bool dir_seen = false;
     const std::string match = find_case_insensitive(parent, last, &dir_seen);
     if (dir_seen || parent == base) {
