@@ -116,6 +116,11 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Load only ever adds time: the fastest trial is the nearest to a quiet machine.
+double fastest(const std::vector<double>& v) {
+  return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
 std::vector<Art> make_art(size_t size) {
   return {{"menu", bench::menu_art(size), false},
           {"scroll", bench::scrolling_art(size), false},
@@ -208,10 +213,13 @@ int main(int argc, char** argv) {
     const double d = median(seconds[a][0]);
     const double share = bench::escape_share(arts[a].bytes, arts[a].avatar) * 100;
     if (arts[a].avatar) {
-      std::printf("  %-7s %5.1f%% %9.1f %9s %9s %11s %11s  (per byte %.2fx the menu art's time)\n",
-                  arts[a].name, share, size / d, "-", "-", "-", "-",
-                  d / static_cast<double>(arts[a].bytes.size()) /
-                      (door_menu / static_cast<double>(arts[0].bytes.size())));
+      const double per_menu_byte =
+          static_cast<double>(arts[a].bytes.size()) / static_cast<double>(arts[0].bytes.size());
+      std::printf(
+          "  %-7s %5.1f%% %9.1f %9s %9s %11s %11s  (per byte %.2fx the menu art's time; "
+          "fastest trials %.2fx)\n",
+          arts[a].name, share, size / d, "-", "-", "-", "-", d / per_menu_byte / door_menu,
+          fastest(seconds[a][0]) / per_menu_byte / fastest(seconds[0][0]));
       continue;
     }
     const double v = median(seconds[a][1]), p = median(seconds[a][2]);

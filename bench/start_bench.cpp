@@ -8,7 +8,8 @@
 //
 //   tavisel_start_bench [ROUNDS [IDLE_SECONDS]]
 // TAVISEL_BENCH_DOOR names another door program to run (an older build, to
-// hold two side by side).
+// hold two side by side); TAVISEL_BENCH_DOOR_B one more, run in the same
+// rounds beside it (menu drawn, small and 64 KiB).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -46,6 +47,7 @@ constexpr int kQuietMs = 300;  // no byte for this long: the screen is drawn
 struct Run {
   double first_ms = -1, last_ms = -1;
   double cpu_ms = -1;          // user and system time from exec to exit
+  long page_faults = -1;       // minor and major, from exec to exit
   double idle_cpu_share = -1;  // of one core, while idle
   long peak_kb = -1;
   std::string output;
@@ -150,6 +152,7 @@ Run run_on_pty(const std::vector<std::string>& argv, const std::vector<std::stri
   if (done == pid)
     r.cpu_ms = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  if (done == pid) r.page_faults = usage.ru_minflt + usage.ru_majflt;
   close(master);
   return r;
 }
@@ -240,11 +243,14 @@ struct Tree {
     e.push_back("TAVISEL_NODE=" + std::to_string(kNode));
     return e;
   }
-  Run door(double idle_seconds = 0) const {
+  Run door(double idle_seconds = 0) const { return door_program(door_a(), idle_seconds); }
+  Run door_program(const std::string& program, double idle_seconds = 0) const {
     restore();
+    return run_on_pty({program}, env(), layout.node_dir(kNode), idle_seconds);
+  }
+  static std::string door_a() {
     const char* other = std::getenv("TAVISEL_BENCH_DOOR");
-    return run_on_pty({other && *other ? other : TAVISEL_BINARY}, env(), layout.node_dir(kNode),
-                      idle_seconds);
+    return other && *other ? other : TAVISEL_BINARY;
   }
 };
 
@@ -255,11 +261,12 @@ Run reference(const std::vector<std::string>& args, double idle_seconds = 0) {
 }
 
 struct Figures {
-  std::vector<double> first, last, cpu;
+  std::vector<double> first, last, cpu, faults;
   void add(const Run& r) {
     first.push_back(r.first_ms);
     last.push_back(r.last_ms);
     cpu.push_back(r.cpu_ms);
+    faults.push_back(static_cast<double>(r.page_faults));
   }
 };
 
@@ -287,6 +294,10 @@ int main(int argc, char** argv) {
   put_file(small_bytes, first_small.output);
   put_file(big_bytes, first_big.output);
 
+  // A second door build, run in the same rounds, for an A/B that a loaded
+  // machine moves alike.
+  const char* b = std::getenv("TAVISEL_BENCH_DOOR_B");
+  const std::string door_b = b ? b : "";
   std::map<std::string, Figures> f;
   for (int i = 0; i < rounds; ++i) {
     f["door"].add(small.door());
@@ -296,6 +307,10 @@ int main(int argc, char** argv) {
     f["writer 64K"].add(reference({"file", big_bytes}));
     f["door useron"].add(users.door());
     f["door menus"].add(menus.door());
+    if (!door_b.empty()) {
+      f["B"].add(small.door_program(door_b));
+      f["B 64K"].add(big.door_program(door_b));
+    }
   }
   auto med = [&](const std::string& k, bool last) {
     return quantile(last ? f[k].last : f[k].first, 0.5);
@@ -319,6 +334,27 @@ int main(int argc, char** argv) {
       "  CPU time, exec to exit (user + system, ms): door %.2f, 64K %.2f; plain writer %.2f, "
       "64K %.2f; one-byte program %.2f\n",
       cpu("door"), cpu("door 64K"), cpu("writer"), cpu("writer 64K"), cpu("byte"));
+  // Per run, from the first byte to the last: the start-up's noise drops out.
+  auto drawing = [&](const std::string& k) {
+    std::vector<double> d;
+    for (size_t i = 0; i < f[k].first.size(); ++i) d.push_back(f[k].last[i] - f[k].first[i]);
+    return quantile(d, 0.5);
+  };
+  std::printf(
+      "  64K, first byte to menu drawn: door %.2f, plain writer %.2f%s\n", drawing("door 64K"),
+      drawing("writer 64K"),
+      door_b.empty() ? "" : (", door B " + std::to_string(drawing("B 64K")).substr(0, 4)).c_str());
+  auto faults = [&](const std::string& k) { return quantile(f[k].faults, 0.5); };
+  std::printf(
+      "  page faults, exec to exit: door %.0f, 64K %.0f; plain writer %.0f; one-byte %.0f\n",
+      faults("door"), faults("door 64K"), faults("writer"), faults("byte"));
+  if (!door_b.empty())
+    std::printf(
+        "  door B (%s): first byte %.1f (p90 %.1f): %.2fx; menu drawn %.1f: %.2fx, 64K %.1f: "
+        "%.2fx; CPU %.2f, 64K %.2f\n",
+        door_b.c_str(), med("B", false), p90("B"), med("B", false) / med("byte", false),
+        med("B", true), med("B", true) / med("writer", true), med("B 64K", true),
+        med("B 64K", true) / med("writer 64K", true), cpu("B"), cpu("B 64K"));
   std::printf("  1,000 lines in USERON.BBS:   %.1f against %.1f: %.2fx\n", med("door useron", true),
               med("door", true), med("door useron", true) / med("door", true));
   std::printf("  1,000 menus in TAVISEL.DAT:  %.1f against %.1f: %.2fx\n", med("door menus", true),

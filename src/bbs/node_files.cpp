@@ -42,11 +42,15 @@ std::string sem_dir(Door& door) {
 
 void set_activity_text(Door& door, std::string_view text) {
   if (!door.config.multi_line() || door.call.node_number == kNodeUnknown) return;
-  auto file = door.fs.create(activity_file_name(door), Share::deny_all);
+  // Written over in place and cut only where the old text was longer: a
+  // file truncated to nothing is flushed to the disk at its close (ext4),
+  // and the activity is written twice before the caller's first screen.
+  auto file = door.fs.open_or_create(activity_file_name(door), Share::deny_all);
   if (!file) return;
   std::string line(text.substr(0, std::min(text.size(), kActivityTextLimit)));
   line += "\r\n";
-  file.file.write(line.data(), line.size());
+  if (!file.file.write(line.data(), line.size())) return;
+  if (file.file.size().value_or(0) > line.size()) file.file.truncate(line.size());
 }
 
 void remove_activity_file(Door& door) {

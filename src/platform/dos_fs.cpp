@@ -172,16 +172,30 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// Capitals for a-z only; empty when the name holds a byte above 127 (how a
+// case-blind comparison treats those depends on the locale).
+std::string ascii_upper(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) {
+    if (static_cast<unsigned char>(c) > 127) return {};
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 uint64_t nanoseconds(const timespec& t) {
   return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
 }
 
 }  // namespace
 
-std::string DosFs::find_case_insensitive(const std::string& dir, const std::string& name) const {
+std::string DosFs::find_case_insensitive(const std::string& dir, const std::string& name,
+                                         bool* dir_seen) const {
   const std::string key = dir.empty() ? "." : dir;
   struct stat st {};
+  if (dir_seen) *dir_seen = false;
   if (::stat(key.c_str(), &st) != 0) return {};
+  if (dir_seen) *dir_seen = true;
   const auto dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
   const uint64_t mtime = nanoseconds(st.st_mtim);
   Listing fresh;
@@ -258,12 +272,24 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
     r.exists = true;
     return r;
   }
-  // Else mostly the directory is as spelled and only the name is not.
-  if (!last.empty() && last != "." && last != ".." && (parent == base || path_exists(parent))) {
-    const std::string match = find_case_insensitive(parent, last);
-    r.host_path = match.empty() ? spelled : join(parent, match);
-    r.exists = !match.empty() && path_exists(r.host_path);
-    return r;
+  // Else mostly the directory is as spelled and only the name is not. Its
+  // all-capitals spelling, as DOS wrote names, is the one a case-blind look
+  // would take, being first in byte order: when it is there, one look does.
+  if (!last.empty() && last != "." && last != "..") {
+    if (std::string upper = ascii_upper(last); !upper.empty() && upper != last) {
+      if (std::string candidate = join(parent, upper); path_exists(candidate)) {
+        r.host_path = candidate;
+        r.exists = true;
+        return r;
+      }
+    }
+    bool dir_seen = false;
+    const std::string match = find_case_insensitive(parent, last, &dir_seen);
+    if (dir_seen || parent == base) {
+      r.host_path = match.empty() ? spelled : join(parent, match);
+      r.exists = !match.empty() && path_exists(r.host_path);
+      return r;
+    }
   }
   std::string current = base;
   bool found = true;
@@ -325,17 +351,20 @@ int dos_error_for(int err) {
 
 // True when the locked descriptor still is the file the name gives: the
 // holder before us may have removed (or replaced) it while we opened it.
-bool still_named(int fd, const std::string& host) {
-  struct stat held {
-  }, named{};
+bool still_named(int fd, const std::string& host, struct stat& held) {
+  struct stat named {};
   if (::fstat(fd, &held) != 0 || held.st_nlink == 0) return false;
   return ::stat(host.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
          named.st_ino == held.st_ino;
 }
 
-OpenResult open_host(const std::string& host, int flags, Share share, bool truncate) {
+// held, when given, gets the opened file's status if the open looked at it
+// (held->st_nlink stays 0 when it did not).
+OpenResult open_host(const std::string& host, int flags, Share share, bool truncate,
+                     struct stat* held = nullptr) {
   OpenResult res;
   int fd = -1;
+  struct stat looked {};
   // A lock on a file that has lost its name guards nothing: what is written
   // there nobody reads. Open the name again (bounded: each retry means that
   // another holder removed the file meanwhile).
@@ -353,7 +382,7 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
       return res;
     }
     if (share != Share::deny_write && share != Share::deny_all) break;
-    if (still_named(fd, host)) break;
+    if (still_named(fd, host, looked)) break;
     ::close(fd);
     if (tries == 100) {
       res.error = kDosSharingViolation;
@@ -367,6 +396,7 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
     ::close(fd);
     return res;
   }
+  if (held) *held = looked;
   res.file = DosFile(fd);
   return res;
 }
@@ -387,13 +417,15 @@ OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) co
   // A read lock needs a descriptor open for reading, a write lock one open for writing.
   if (share == Share::deny_write && access == Access::write) flags = O_RDWR;
   if (share == Share::deny_all && access == Access::read) flags = O_RDWR;
-  OpenResult res = open_host(r.host_path, flags, share, false);
+  struct stat opened {};
+  OpenResult res = open_host(r.host_path, flags, share, false, &opened);
   if (!res && share == Share::deny_all && access == Access::read &&
       res.error != kDosSharingViolation)
-    res = open_host(r.host_path, O_RDONLY, Share::deny_write,
-                    false);  // read-only file: the lock it can have
-  struct stat opened {};
-  if (res && ::fstat(res.file.fd(), &opened) == 0 && S_ISDIR(opened.st_mode)) {
+    res = open_host(r.host_path, O_RDONLY, Share::deny_write, false,
+                    &opened);  // read-only file: the lock it can have
+  // A locked open has looked at the file already.
+  if (res && (opened.st_nlink != 0 || ::fstat(res.file.fd(), &opened) == 0) &&
+      S_ISDIR(opened.st_mode)) {
     res.file.close();
     res.error = kDosAccessDenied;
     res.message = r.host_path + ": is a directory";

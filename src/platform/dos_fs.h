@@ -121,7 +121,9 @@ class DosFs {
 
  private:
   // The entry of dir that is name without regard to case; empty when none.
-  std::string find_case_insensitive(const std::string& dir, const std::string& name) const;
+  // dir_seen, when given, says whether dir itself was there.
+  std::string find_case_insensitive(const std::string& dir, const std::string& name,
+                                    bool* dir_seen = nullptr) const;
 
   std::map<char, std::string> drives_;
   // Directory listings read for case-blind lookups, each kept while the

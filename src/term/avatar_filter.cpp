@@ -191,7 +191,9 @@ void avatar_show_to_other_caller(Door& door, std::span<const uint8_t> cmd, uint8
     // The repeat writes over the line, also in insert mode.
     const bool insert = door.echo.avatar_insert_mode;
     if (insert) send_insert_mode(door, false);
-    remote_send_string(door, std::string(cmd[2], static_cast<char>(cmd[1])));
+    std::array<char, 255> run;
+    std::fill_n(run.begin(), cmd[2], static_cast<char>(cmd[1]));
+    remote_send_string(door, std::string_view(run.data(), cmd[2]));
     if (insert) send_insert_mode(door, true);
     return;
   }
@@ -357,45 +359,40 @@ AvatarPhase avatar_collect(AvatarPending& p, uint8_t byte, std::string&) {
 
 bool avatar_filter_idle(const Door& door) { return door.echo.avatar_phase == AvatarPhase::idle; }
 
-bool avatar_sent_as_is(const Door& door, std::string_view bytes) {
-  if (!door.call.avatar_mode || bytes.empty()) return false;
-  switch (static_cast<uint8_t>(bytes[0])) {
-    case avatar::kRepeat:
-      return true;
-    case avatar::kLead:
-      return bytes.size() >= 2 && static_cast<Command>(bytes[1]) != Command::repeat_pattern;
-    default:
-      return false;
-  }
-}
-
-size_t avatar_take_command(Door& door, std::string_view bytes, bool send) {
-  if (door.echo.avatar_phase != AvatarPhase::idle || bytes.empty()) return 0;
-  size_t length = 0;
+AvatarCommandAt avatar_command_at(const Door& door, std::string_view bytes) {
+  if (door.echo.avatar_phase != AvatarPhase::idle || bytes.empty()) return {};
+  AvatarCommandAt at;
   switch (static_cast<uint8_t>(bytes[0])) {
     case avatar::kClearScreen:
-      length = 1;
+      at.length = 1;
       break;
     case avatar::kRepeat:
-      length = 3;
+      at.length = 3;
+      at.as_is = door.call.avatar_mode;
       break;
     case avatar::kLead:
-      if (bytes.size() < 2) return 0;
-      if (static_cast<Command>(bytes[1]) != Command::repeat_pattern)
-        length = static_cast<size_t>(avatar::command_length(static_cast<uint8_t>(bytes[1])));
-      else if (bytes.size() >= 3)
-        length = static_cast<size_t>(avatar::repeat_pattern_length(static_cast<uint8_t>(bytes[2])));
+      if (bytes.size() < 2) return {};
+      if (static_cast<Command>(bytes[1]) != Command::repeat_pattern) {
+        at.length = static_cast<size_t>(avatar::command_length(static_cast<uint8_t>(bytes[1])));
+        at.as_is = door.call.avatar_mode;
+      } else if (bytes.size() >= 3) {
+        at.length =
+            static_cast<size_t>(avatar::repeat_pattern_length(static_cast<uint8_t>(bytes[2])));
+      }
       break;
     default:
-      return 0;
+      return {};
   }
-  if (length == 0 || bytes.size() < length) return 0;
+  if (bytes.size() < at.length) return {};
+  return at;
+}
+
+void avatar_run_whole(Door& door, std::string_view command, bool send) {
   const int8_t outer = door.echo.block_send;
   door.echo.block_send = send ? 1 : 0;
   platform::ScopeExit restore([&door, outer] { door.echo.block_send = outer; });
-  avatar_run_command(
-      door, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), length));
-  return length;
+  avatar_run_command(door, std::span<const uint8_t>(
+                               reinterpret_cast<const uint8_t*>(command.data()), command.size()));
 }
 
 std::string avatar_filter(Door& door, uint8_t byte) {

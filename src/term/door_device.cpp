@@ -131,6 +131,8 @@ class BlockSend {
 void write_block(Door& door, std::string_view block) {
   if (starts_with_centring(block)) centre_block(door, block);
   bool send = remote_send_allowed(door);
+  // Here, with the line just looked at, a push costs no further look.
+  push_output_if_due(door);
   BlockSend out(door, block);
   const size_t n = block.size();
   for (size_t i = 0; i < n;) {
@@ -144,12 +146,15 @@ void write_block(Door& door, std::string_view block) {
     }
     // An AVATAR command whole in the block is carried out at once.
     if (avatar_command_byte(static_cast<uint8_t>(block[i]))) {
-      const std::string_view rest = block.substr(i);
-      const bool as_is = send && avatar_sent_as_is(door, rest);
-      if (!as_is) out.flush();
-      if (size_t taken = avatar_take_command(door, rest, send && !as_is); taken > 0) {
-        if (as_is) out.add(i, taken);
-        i += taken;
+      if (const AvatarCommandAt at = avatar_command_at(door, block.substr(i)); at.length > 0) {
+        // One an AVATAR caller gets as it stands joins the bytes around it.
+        const bool as_is = send && at.as_is;
+        if (as_is)
+          out.add(i, at.length);
+        else
+          out.flush();
+        avatar_run_whole(door, block.substr(i, at.length), send && !as_is);
+        i += at.length;
         continue;
       }
     }
@@ -157,6 +162,8 @@ void write_block(Door& door, std::string_view block) {
     // goes to the caller in one piece; the echo still sees every byte.
     size_t end = i;
     if (avatar_filter_idle(door) && text_codes_idle(door)) {
+      // One byte at a time: runs are short in AVATAR art, and a wider look
+      // costs more in mispredicted ends than it saves.
       const uint8_t stop = stop_mask(door);
       while (end < n && !(kByteClasses[static_cast<uint8_t>(block[end])] & stop)) ++end;
     }
@@ -188,7 +195,6 @@ void door_write(Door& door, std::string_view text) {
   const std::string own(text);
   for (size_t at = 0; at < own.size(); at += kHandOverSize) {
     write_block(door, std::string_view(own).substr(at, kHandOverSize));
-    push_output_if_due(door);
     poll_input(door);
   }
 }

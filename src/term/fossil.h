@@ -44,7 +44,7 @@ void wait_output_drained(Door& door);
 void push_output(Door& door);
 // The same once kPushAfterBytes have been sent since the last push: a long
 // screen starts on its way while the rest of it is made.
-constexpr size_t kPushAfterBytes = size_t{8} * 1024;
+constexpr size_t kPushAfterBytes = size_t{16} * 1024;
 void push_output_if_due(Door& door);
 // Throws unsent output away, then sends a break when the modem wants one.
 void purge_output(Door& door);

@@ -57,6 +57,8 @@ TEST_F(NodeFilesTest, ActivityTextIsOneLineOfAtMost70CharactersInTheSemaphoreDir
   const std::string long_text(75, 'x');
   bbs::set_activity_text(door(), long_text);  // overwrites, cut to 70
   EXPECT_EQ(read("SEM/UserDoes.3"), std::string(70, 'x') + "\r\n");
+  bbs::set_activity_text(door(), "short");  // nothing of the longer text stays
+  EXPECT_EQ(read("SEM/UserDoes.3"), "short\r\n");
   bbs::remove_activity_file(door());
   EXPECT_FALSE(fs::exists(host("SEM/UserDoes.3")));
   bbs::remove_activity_file(door());  // nothing there: no harm

@@ -48,6 +48,23 @@ TEST(DosFs, AnExactMatchComesFirst) {
   EXPECT_EQ(fs.resolve("D:\\a\\FILE").host_path, (tmp.path() / "a" / "FILE").string());
 }
 
+// Of several spellings that differ in case only, a lookup in another case
+// takes the first in byte order, which is the all-capitals one when it is there.
+TEST(DosFs, AmongCaseVariantsTheFirstInByteOrderIsTaken) {
+  support::TempDir tmp;
+  touch(tmp.path() / "a" / "Config.ra");
+  touch(tmp.path() / "a" / "config.RA");
+  DosFs fs({{'D', tmp.path().string()}});
+  EXPECT_EQ(fs.resolve("D:\\a\\CONFIG.ra").host_path, (tmp.path() / "a" / "Config.ra").string());
+  touch(tmp.path() / "a" / "CONFIG.RA");
+  EXPECT_EQ(fs.resolve("D:\\a\\config.ra").host_path, (tmp.path() / "a" / "CONFIG.RA").string());
+  EXPECT_EQ(fs.resolve("D:\\A\\config.ra").host_path, (tmp.path() / "a" / "CONFIG.RA").string());
+  // A name with a byte above 127 is looked up as it is.
+  EXPECT_FALSE(fs.exists("D:\\a\\caf\x82.ra"));
+  touch(tmp.path() / "a" / "CAF\x82.RA");
+  EXPECT_TRUE(fs.exists("D:\\a\\caf\x82.ra"));
+}
+
 // Lookups of a directory that has not changed are answered from its listing;
 // what another program adds, removes or renames there is found all the same.
 TEST(DosFs, CaseBlindLookupsSeeEveryChangeOfTheDirectory) {

@@ -91,13 +91,13 @@ TEST(DoorDevice, CentringWorksFromTheCurrentRowAndForPlainCallers) {
 TEST(DoorDevice, ALongWriteGoesToTheLineEveryFewKilobytes) {
   auto t = support::make_started_door(Terminal::ansi);
   const int before = t->link->flushes;
-  door_write(**t, std::string(kPushAfterBytes - kHandOverSize, 'x'));
-  EXPECT_EQ(t->link->flushes, before);
-  door_write(**t, std::string(kHandOverSize, 'x'));  // reaches the mark
+  door_write(**t, std::string(kPushAfterBytes, 'x'));
+  EXPECT_EQ(t->link->flushes, before);  // the push comes with the next block
+  door_write(**t, "y");
   EXPECT_EQ(t->link->flushes, before + 1);
-  door_write(**t, std::string(kPushAfterBytes * 3, 'y'));
-  EXPECT_EQ(t->link->flushes, before + 4);
-  EXPECT_EQ(t->link->sent.size(), kPushAfterBytes * 4);
+  door_write(**t, std::string(kPushAfterBytes * 3, 'z'));
+  EXPECT_EQ(t->link->flushes, before + 3);
+  EXPECT_EQ(t->link->sent.size(), kPushAfterBytes * 4 + 1);
 }
 
 TEST(DoorDevice, StandardOutputIsTheConsoleUntilInstalled) {
