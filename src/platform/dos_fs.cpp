@@ -458,14 +458,20 @@ bool sync_directory(const std::string& dir) {
 
 }  // namespace
 
-bool DosFs::replace(std::string_view dos_path, std::string_view data, std::string& error,
-                    bool sync_now) const {
+bool DosFs::resolved_host(std::string_view dos_path, std::string& host, std::string& error) const {
   Resolved r = resolve(dos_path);
   if (r.error) {
     error = r.message;
     return false;
   }
-  const std::string& target = r.host_path;
+  host = std::move(r.host_path);
+  return true;
+}
+
+bool DosFs::replace(std::string_view dos_path, std::string_view data, std::string& error,
+                    bool sync_now) const {
+  std::string target;
+  if (!resolved_host(dos_path, target, error)) return false;
   const std::string dir = directory_of(target);
   // A name of this process's own: two doors never share a new file, and one
   // left by a killed process of the same number is ours to drop.
@@ -493,12 +499,8 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
 }
 
 bool DosFs::make_durable(std::string_view dos_path, std::string& error) const {
-  Resolved r = resolve(dos_path);
-  if (r.error) {
-    error = r.message;
-    return false;
-  }
-  const std::string& target = r.host_path;
+  std::string target;
+  if (!resolved_host(dos_path, target, error)) return false;
   const std::string dir = directory_of(target);
   int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || ::fsync(fd) != 0) {

@@ -120,6 +120,8 @@ class DosFs {
   bool change_dir(std::string_view dos_path) const;
 
  private:
+  // The host path a DOS path resolves to, or false and the reason in error.
+  bool resolved_host(std::string_view dos_path, std::string& host, std::string& error) const;
   // The entry of dir that is name without regard to case; empty when none.
   // dir_seen, when given, says whether dir itself was there.
   std::string find_case_insensitive(const std::string& dir, const std::string& name,

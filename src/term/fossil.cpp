@@ -75,9 +75,7 @@ void remote_send(Door& door, uint8_t byte) {
 // The conditions cannot change inside one string, so they are tested once
 // and the string goes to the transmit buffer whole.
 void remote_send_string(Door& door, std::string_view text) {
-  if (text.empty() || !remote_send_allowed(door)) return;
-  open_link(door)->send(text);
-  door.link.unpushed += text.size();
+  if (!text.empty() && remote_send_allowed(door)) remote_send_unchecked(door, text);
 }
 
 uint8_t remote_receive(Door& door) {
