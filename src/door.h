@@ -23,6 +23,7 @@
 #include "platform/waiter.h"
 #include "records/caller_record.h"
 #include "records/ra_config.h"
+#include "term/call_hooks.h"
 #include "term/display_state.h"
 #include "term/door_device_state.h"
 #include "term/key_state.h"
@@ -88,6 +89,7 @@ struct Door {
   EchoState echo;
   TextCodeState codes;
   DisplayState display;
+  CallHooks hooks;  // what the terminal needs of the call, filled by the BBS layer
 
   // Sysop tools
   ChatState chat;
