@@ -252,18 +252,16 @@ void avatar_show_to_other_caller(Door& door, std::span<const uint8_t> cmd, uint8
   }
 }
 
-// A repeated character on the local screen; a glyph repeated goes in as one
-// run, a control keeps its meaning each time.
+// A repeated character on the local screen as the caller's terminal takes the
+// copies it acts on (a repeated ESC starts a sequence, TAB tabs, NUL is
+// nothing); the repeat writes over the line, also in insert mode.
 void avatar_echo_repeat(Door& door, uint8_t ch, int count) {
-  if (ch < 32 || count == 0) {
-    for (int i = 0; i < count; ++i) echo_put(door, ch, false);
-    return;
-  }
   std::array<char, 255> run;
   std::fill_n(run.begin(), count, static_cast<char>(ch));
-  int last_column = 0;
-  door.screen.put_glyph_run(std::string_view(run.data(), static_cast<size_t>(count)), last_column);
-  door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
+  const bool insert = door.echo.avatar_insert_mode;
+  door.echo.avatar_insert_mode = false;
+  local_echo_run(door, std::string_view(run.data(), static_cast<size_t>(count)));
+  door.echo.avatar_insert_mode = insert;
 }
 
 // Carries out a complete AVATAR command locally and passes it on to the caller.

@@ -227,10 +227,17 @@ struct EchoReader {
   Door& door;
   void print(uint8_t byte) { echo_put(door, byte, door.echo.avatar_insert_mode); }
   void execute(uint8_t byte) {
-    if (byte == ctl::kTab)
+    if (byte == ctl::kTab) {
       echo_tab(door.screen);
-    else
+    } else if (byte == 0 && !door.call.local_mode) {
+      // The caller's terminal ignores it; the console would show a blank.
+    } else if (byte == ctl::kFormFeed) {
+      // Only a repeat brings one here (the AVATAR filter takes the rest),
+      // and a BBS terminal clears on it.
+      door.screen.clear();
+    } else {
       echo_put(door, byte, door.echo.avatar_insert_mode);  // other controls show as glyphs
+    }
   }
   void csi_dispatch(const AnsiSequence& q) { ansi_csi(door, q); }
   void esc_dispatch(const AnsiSequence&) {}

@@ -1,0 +1,114 @@
+// The sysop's picture against the caller's, case by case: the smallest case
+// of each way they have parted, written through the door's real output path
+// for a remote caller, then held against the caller's terminal (libvterm)
+// both on the local screen and as console watchers of 25, 27 and 24 rows see
+// it, with the status line shown where the case says.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "bbs/status_line.h"
+#include "support/started_door.h"
+#include "support/vterm_screen.h"
+#include "term/door_device.h"
+#include "term/terminal.h"
+
+using support::bytes;
+
+namespace sysop_picture {
+
+enum class Caller { ansi, avatar };
+
+struct Case {
+  const char* what;
+  Caller caller;
+  bool status;  // a status page shown (page 1), as every served call starts
+  std::function<void(Door&)> run;
+  // What the caller's screen must show, beside agreeing with the sysop's.
+  std::function<void(const support::CallerTerminal&)> caller_sees;
+};
+
+std::string row_start(const support::CallerTerminal& t, int row, size_t n) {
+  return t.row_text(row).substr(0, n);
+}
+
+// Where the two pictures part, or empty.
+std::string differences(const Case& c) {
+  auto t = support::make_started_door(c.caller == Caller::avatar ? support::Terminal::avatar
+                                                                 : support::Terminal::ansi);
+  Door& door = **t;
+  if (c.status) bbs::redraw_status_page(door, 1);
+  term::clear_screen(door);
+  c.run(door);
+  support::CallerTerminal caller(c.caller == Caller::avatar ? support::Conventions::avatar
+                                                            : support::Conventions::bbs);
+  caller.feed(t->link->sent);
+  if (c.caller_sees) c.caller_sees(caller);
+  std::string diff = support::screen_differences(caller, door.screen, 1, 25);
+  if (diff.empty() && (caller.cursor_column() != door.screen.cursor_column() ||
+                       caller.cursor_row() != door.screen.cursor_row()))
+    diff = "cursor: caller " + std::to_string(caller.cursor_column()) + "," +
+           std::to_string(caller.cursor_row()) + ", local " +
+           std::to_string(door.screen.cursor_column()) + "," +
+           std::to_string(door.screen.cursor_row()) + "\n";
+  for (int rows : {25, 27, 24}) {
+    support::ViewWatcher watcher(rows);
+    watcher.look(door.screen);
+    diff += support::view_differences(caller, watcher, door.screen);
+  }
+  return diff;
+}
+
+void write(Door& door, const std::string& text) { term::door_write(door, text); }
+
+TEST(SysopPicture, EachWayThePicturesPartedIsMended) {
+  std::string lines;
+  for (int i = 0; i < 23; ++i) lines += "\r\n";
+  const Case cases[] = {
+      {"1: 25 rows with the status line shown",
+       Caller::ansi,
+       true,
+       [&](Door& d) { write(d, "TOP" + lines + "BOTTOM"); },
+       [](const support::CallerTerminal& t) {
+         EXPECT_EQ(row_start(t, 1, 3), "TOP");
+         EXPECT_EQ(row_start(t, 24, 6), "BOTTOM");
+       }},
+      {"1: and scrolling past them",
+       Caller::ansi,
+       true,
+       [&](Door& d) { write(d, "TOP" + lines + "\r\n\r\nBOTTOM"); },
+       [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 25, 6), "BOTTOM"); }},
+      {"2: a repeated ESC starts a sequence",
+       Caller::ansi,
+       true,
+       [](Door& d) { write(d, "ab" + bytes({25, 27, 1}) + "[1mX"); },
+       [](const support::CallerTerminal& t) {
+         EXPECT_EQ(row_start(t, 1, 3), "abX");
+         EXPECT_NE(t.cell(3, 1).attr & 0x08, 0);  // bold
+       }},
+      {"2: a repeated TAB tabs",
+       Caller::ansi,
+       false,
+       [](Door& d) { write(d, "ab" + bytes({25, 9, 1}) + "X"); },
+       [](const support::CallerTerminal& t) { EXPECT_EQ(t.cell(9, 1).ch, 'X'); }},
+      {"2: a repeated NUL is nothing",
+       Caller::ansi,
+       false,
+       [](Door& d) { write(d, "ab" + bytes({25, 0, 3}) + "X"); },
+       [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 1, 4), "abX "); }},
+      {"2: for an AVATAR caller too",
+       Caller::avatar,
+       true,
+       [](Door& d) { write(d, "ab" + bytes({25, 27, 1}) + "[1mX" + bytes({25, 9, 1}) + "Y"); },
+       [](const support::CallerTerminal& t) { EXPECT_EQ(t.cell(9, 1).ch, 'Y'); }},
+      {"3: NUL", Caller::ansi, false, [](Door& d) { write(d, "A" + bytes({0}) + "B"); },
+       [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 1, 3), "AB "); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(differences(c), "");
+  }
+}
+
+}  // namespace sysop_picture
