@@ -162,8 +162,14 @@ void ansi_set_graphics(Door& door, const AnsiSequence& q) {
 
 // Carries out a CSI sequence. Those with a private leader or intermediates
 // (ESC [ ? 25 l, ESC [ 1 SP q) are modes and queries of other terminals:
-// consumed whole, no effect.
+// consumed whole, no effect, but for the iCE colours mode.
 void ansi_csi(Door& door, const AnsiSequence& q) {
+  if (q.private_leader == '?' && q.intermediate_count == 0 && (q.final == 'h' || q.final == 'l')) {
+    // iCE colours: BBS terminals show the blink bit as a bright background.
+    for (int i = 0; i < q.parameter_count; ++i)
+      if (q.parameter(i) == 33) door.screen.ice_colours = q.final == 'h';
+    return;
+  }
   if (q.private_leader != 0 || q.intermediate_count != 0) return;
   TextScreen& s = door.screen;
   AnsiEchoState& a = door.echo.ansi;

@@ -9,9 +9,13 @@
 #include <string>
 
 #include "bbs/status_line.h"
+#include "support/language_files.h"
+#include "support/sauce_art.h"
 #include "support/started_door.h"
+#include "support/temp_dir.h"
 #include "support/vterm_screen.h"
 #include "term/door_device.h"
+#include "term/show_file.h"
 #include "term/terminal.h"
 
 using support::bytes;
@@ -62,48 +66,72 @@ std::string differences(const Case& c) {
 
 void write(Door& door, const std::string& text) { term::door_write(door, text); }
 
+// Shows a screen file as the menu does, from a directory of its own.
+void show(Door& door, const std::string& bytes) {
+  static support::TempDir dir;  // one for the whole run
+  support::write_file(dir.path() / "ART.ANS", bytes);
+  door.fs = platform::DosFs({{'C', dir.path().string()}});
+  EXPECT_EQ(term::show_file(door, "C:\\ART.ANS", "", false), term::kShowDone);
+}
+
 TEST(SysopPicture, EachWayThePicturesPartedIsMended) {
   std::string lines;
   for (int i = 0; i < 23; ++i) lines += "\r\n";
   const Case cases[] = {
-      {"1: 25 rows with the status line shown",
-       Caller::ansi,
-       true,
+      {"1: 25 rows with the status line shown", Caller::ansi, true,
        [&](Door& d) { write(d, "TOP" + lines + "BOTTOM"); },
        [](const support::CallerTerminal& t) {
          EXPECT_EQ(row_start(t, 1, 3), "TOP");
          EXPECT_EQ(row_start(t, 24, 6), "BOTTOM");
        }},
-      {"1: and scrolling past them",
-       Caller::ansi,
-       true,
+      {"1: and scrolling past them", Caller::ansi, true,
        [&](Door& d) { write(d, "TOP" + lines + "\r\n\r\nBOTTOM"); },
        [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 25, 6), "BOTTOM"); }},
-      {"2: a repeated ESC starts a sequence",
-       Caller::ansi,
-       true,
-       [](Door& d) { write(d, "ab" + bytes({25, 27, 1}) + "[1mX"); },
+      {"2: a repeated ESC starts a sequence", Caller::ansi, true,
+       [](Door& d) {
+         write(d, "ab" + bytes({25, 27, 1}) + "[1mX");
+       },
        [](const support::CallerTerminal& t) {
          EXPECT_EQ(row_start(t, 1, 3), "abX");
          EXPECT_NE(t.cell(3, 1).attr & 0x08, 0);  // bold
        }},
-      {"2: a repeated TAB tabs",
-       Caller::ansi,
-       false,
-       [](Door& d) { write(d, "ab" + bytes({25, 9, 1}) + "X"); },
+      {"2: a repeated TAB tabs", Caller::ansi, false,
+       [](Door& d) {
+         write(d, "ab" + bytes({25, 9, 1}) + "X");
+       },
        [](const support::CallerTerminal& t) { EXPECT_EQ(t.cell(9, 1).ch, 'X'); }},
-      {"2: a repeated NUL is nothing",
-       Caller::ansi,
-       false,
-       [](Door& d) { write(d, "ab" + bytes({25, 0, 3}) + "X"); },
+      {"2: a repeated NUL is nothing", Caller::ansi, false,
+       [](Door& d) {
+         write(d, "ab" + bytes({25, 0, 3}) + "X");
+       },
        [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 1, 4), "abX "); }},
-      {"2: for an AVATAR caller too",
-       Caller::avatar,
-       true,
-       [](Door& d) { write(d, "ab" + bytes({25, 27, 1}) + "[1mX" + bytes({25, 9, 1}) + "Y"); },
+      {"2: for an AVATAR caller too", Caller::avatar, true,
+       [](Door& d) {
+         write(d, "ab" + bytes({25, 27, 1}) + "[1mX" + bytes({25, 9, 1}) + "Y");
+       },
        [](const support::CallerTerminal& t) { EXPECT_EQ(t.cell(9, 1).ch, 'Y'); }},
       {"3: NUL", Caller::ansi, false, [](Door& d) { write(d, "A" + bytes({0}) + "B"); },
        [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 1, 3), "AB "); }},
+      {"4: a SAUCE record and its comments", Caller::ansi, true,
+       [](Door& d) {
+         show(d, support::art_as_distributed(support::menu_art(5, false), {"a comment"}));
+       },
+       [](const support::CallerTerminal& t) {
+         for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.row_text(r).find("SAUCE"), std::string::npos);
+         EXPECT_EQ(t.cursor_row(), 6);
+       }},
+      {"4: for an AVATAR caller, with no comments", Caller::avatar, true,
+       [](Door& d) { show(d, support::art_as_distributed("\x16\x01\x1FHi\r\n")); },
+       [](const support::CallerTerminal& t) { EXPECT_EQ(t.cursor_row(), 2); }},
+      {"5: iCE colours", Caller::ansi, true,
+       [](Door& d) { write(d, "\x1b[?33h\x1b[5;44mX\x1b[?33l"); },
+       [](const support::CallerTerminal& t) { EXPECT_FALSE(t.ice()); }},
+      {"5: iCE colours left on", Caller::ansi, true,
+       [](Door& d) { write(d, "\x1b[?33h\x1b[5;44mX"); },
+       [](const support::CallerTerminal& t) {
+         EXPECT_EQ(support::look_of(t, 1, 1).bg, 9);
+         EXPECT_FALSE(support::look_of(t, 1, 1).blink);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
