@@ -227,7 +227,7 @@ int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err) {
       << "  RA's files (CONFIG.RA, the menus, ...), drive C: = " << layout.root << "\n"
       << "  " << layout.node_dir(1) << "  node 1: EXITINFO.BBS for a local caller in MAIN\n"
       << "  " << layout.door_dir() << "  the door's data files and screens\n"
-      << "Run it:  tavisel-setup play " << layout.root << "\n";
+      << "Run it:  " << args.tool << " play " << layout.root << "\n";
   return kExitOk;
 }
 

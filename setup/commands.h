@@ -36,8 +36,12 @@ struct InspectArgs {
 };
 int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err);
 
+// The tool as it was started ("build/tavisel-setup"), for the commands it prints.
+inline constexpr const char* kToolName = "tavisel-setup";
+
 struct DemoArgs {
   std::string dir;
+  std::string tool = kToolName;
   bool force = false;  // write over what DIR holds
 };
 int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err);
@@ -58,6 +62,7 @@ struct PlayArgs {
   // The caller's character set: cp437, utf-8 or auto; empty: auto when
   // serving, the door's own default for a local call.
   std::string charset;
+  std::string tool = kToolName;
 };
 int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err);
 

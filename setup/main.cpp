@@ -149,8 +149,14 @@ int run(int argc, char** argv) {
     }
     if (console_cmd->parsed()) return setup::run_console(console, std::cerr);
     if (inspect_cmd->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
-    if (demo_cmd->parsed()) return setup::run_demo(demo, std::cout, std::cerr);
+    // The commands the tool prints are run as it was.
+    const std::string tool = argc > 0 && argv[0][0] != '\0' ? argv[0] : setup::kToolName;
+    if (demo_cmd->parsed()) {
+      demo.tool = tool;
+      return setup::run_demo(demo, std::cout, std::cerr);
+    }
     if (play_cmd->parsed()) {
+      play.tool = tool;
       if (port >= 0) play.port = port;
       return setup::run_play(play, std::cout, std::cerr);
     }

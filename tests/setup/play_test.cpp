@@ -203,21 +203,47 @@ uint64_t now_ms() {
                                    .count());
 }
 
-TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
-  if (isatty(0) || isatty(1)) GTEST_SKIP() << "run with a terminal: the call would start";
+using support::read_until;
+
+// A local call needs a terminal for the door's console: a process without
+// one is told so; one whose words go to a pipe (scripts/demo | tee log) plays
+// on its controlling terminal. The tree is named relative to the current
+// directory, as "tavisel-setup demo bbs" prints it.
+TEST(Play, ALocalCallPlaysOnTheControllingTerminalWithARelativeTree) {
   support::TempDir tmp;
-  const std::string root = tmp.path().string() + "/";
-  ASSERT_TRUE(setup::write_demo_tree(root).ok());
-  std::ostringstream out, err;
-  setup::PlayArgs args;
-  args.dir = root;
-  args.door = TAVISEL_BINARY;
-  EXPECT_EQ(setup::run_play(args, out, err), setup::kExitFailed);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_NE(err.str().find("a local call needs this terminal"), std::string::npos) << err.str();
+  ASSERT_TRUE(setup::write_demo_tree(tmp.path().string() + "/bbs").ok());
+  support::ProcessOptions o;
+  o.argv = {"/usr/bin/setsid", "-w", TAVISEL_SETUP_BINARY, "play", "bbs/", "--door",
+            TAVISEL_BINARY};
+  o.env = {{"PATH", "/usr/bin:/bin"}};
+  o.cwd = tmp.path().string();
+  support::RunResult alone = support::run_process(o);
+  EXPECT_EQ(alone.exit_code, setup::kExitFailed);
+  EXPECT_NE(alone.err.find("a local call needs a terminal"), std::string::npos) << alone.err;
+
+  support::Pty pty;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  o.argv.insert(o.argv.begin() + 1, "-c");  // the terminal on 0 becomes the controlling one
+  o.env["TERM"] = "xterm";
+  o.fds = {{0, pty.slave}, {1, out[1]}, {2, out[1]}};
+  support::Process play(o);
+  close(out[1]);
+  std::string said, screen;
+  ASSERT_TRUE(read_until(out[0], said, "Press Enter to call the BBS", 10000)) << said;
+  pty.type("\r");
+  EXPECT_TRUE(read_until(pty.master, screen, "Goodbye", 15000)) << screen.size();
+  pty.type("\x1bq");  // Alt-Q: back to RA, whose fallback logs the caller off
+  EXPECT_TRUE(read_until(out[0], said, "The call is over.", 15000)) << said;
+  EXPECT_NE(said.find("The door has ended (exit code 0)"), std::string::npos) << said;
+  EXPECT_EQ(play.wait(10000), 0) << said;
+  close(out[0]);
 }
 
-using support::read_until;
 
 // A served demo on a free loopback port; its output (the server's log) on a pipe.
 struct ServedDemo {
@@ -334,7 +360,8 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   const std::string path = demo.root + "NODE2/console.sock";
   EXPECT_TRUE(read_until(
       demo.out[0], demo.log,
-      "watch and take over the call with: tavisel-setup console --follow " + path + "\n", 5000))
+      "watch and take over the call with: " TAVISEL_SETUP_BINARY " console --follow " + path + "\n",
+      5000))
       << demo.log;
 
   support::Pty pty;
