@@ -254,11 +254,14 @@ struct ServedDemo {
   std::string log;
   int port = 0;
 
-  explicit ServedDemo(const std::vector<std::string>& extra = {}) {
+  // from_tree: served as "play ." from the tree's own directory.
+  explicit ServedDemo(const std::vector<std::string>& extra = {}, bool from_tree = false) {
     EXPECT_TRUE(setup::write_demo_tree(root).ok());
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     support::ProcessOptions o;
-    o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
+    o.argv = {TAVISEL_SETUP_BINARY, "play", from_tree ? "." : root, "--serve", "0", "--door",
+              TAVISEL_BINARY};
+    if (from_tree) o.cwd = root;
     for (const auto& e : extra) o.argv.push_back(e);
     o.env = {{"PATH", "/usr/bin:/bin"}};
     o.fds = {{1, out[1]}};
@@ -304,6 +307,17 @@ TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
   demo.server->signal(SIGINT);
   EXPECT_EQ(demo.server->wait(10000), 0);
   EXPECT_TRUE(read_until(demo.out[0], demo.log, "Stopped.", 1000)) << demo.log;
+}
+
+TEST(PlayServe, ATreeNamedRelativelyServesItsCalls) {
+  ServedDemo demo({}, true);
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen;
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, demo.root + "NODE2/console.sock", 1000))
+      << demo.log;
+  close(caller);
 }
 
 // With the character set left to the terminal type, the door asks the
