@@ -115,8 +115,10 @@ void add_ra_drive(const std::string& ra_dir, std::map<char, std::string>& drives
     fits = same_name(want[want.size() - 1 - i], host_parts[host_parts.size() - 1 - i]);
   const std::string drive = std::string(1, letter) + ":";
   if (!fits) {
-    notes.push_back("drive " + drive + " of RA's paths is not known: CONFIG.RA names RA's "
-                    "system directory " + cp437_to_display(system) + ", and " + ra_dir +
+    notes.push_back("drive " + drive +
+                    " of RA's paths is not known: CONFIG.RA names RA's "
+                    "system directory " +
+                    cp437_to_display(system) + ", and " + ra_dir +
                     " does not end in it; name the drive with --drives " + letter + "=DIR");
     return;
   }
@@ -265,12 +267,11 @@ int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err) {
   }
   for (const std::string& n : report.notes) out << "note: " << n << "\n";
   // What could not be checked may hide a problem: never "No problems found".
-  const std::string unchecked =
-      report.not_checked == 0
-          ? ""
-          : "; " + std::to_string(report.not_checked) +
-                (report.not_checked == 1 ? " check" : " checks") +
-                " could not be made (the notes say which)";
+  const std::string unchecked = report.not_checked == 0
+                                    ? ""
+                                    : "; " + std::to_string(report.not_checked) +
+                                          (report.not_checked == 1 ? " check" : " checks") +
+                                          " could not be made (the notes say which)";
   if (total == 0 && report.not_checked == 0) {
     out << "No problems found.\n";
     return kExitOk;

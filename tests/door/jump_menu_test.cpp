@@ -173,10 +173,8 @@ TEST_F(JumpMenuTest, ALocalCallersKeysMoveTheHighlight) {
     const char* bottom;  // row 18
     int bar_row;
   } cases[] = {
-      {kDown + kDown, 3, "Menu 1", "Menu 12", 9},
-      {kEnd, 30, "Menu 19", "Menu 30", 18},
-      {kEnd + kUp, 29, "Menu 19", "Menu 30", 17},
-      {kEnd + kHome, 1, "Menu 1", "Menu 12", 7},
+      {kDown + kDown, 3, "Menu 1", "Menu 12", 9},         {kEnd, 30, "Menu 19", "Menu 30", 18},
+      {kEnd + kUp, 29, "Menu 19", "Menu 30", 17},         {kEnd + kHome, 1, "Menu 1", "Menu 12", 7},
       {kDown + kHome + kDown, 2, "Menu 1", "Menu 12", 8},
   };
   for (const Case& c : cases) {

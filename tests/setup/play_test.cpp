@@ -213,8 +213,8 @@ TEST(Play, ALocalCallPlaysOnTheControllingTerminalWithARelativeTree) {
   support::TempDir tmp;
   ASSERT_TRUE(setup::write_demo_tree(tmp.path().string() + "/bbs").ok());
   support::ProcessOptions o;
-  o.argv = {"/usr/bin/setsid", "-w", TAVISEL_SETUP_BINARY, "play", "bbs/", "--door",
-            TAVISEL_BINARY};
+  o.argv = {"/usr/bin/setsid", "-w",          TAVISEL_SETUP_BINARY, "play", "bbs/",
+            "--door",          TAVISEL_BINARY};
   o.env = {{"PATH", "/usr/bin:/bin"}};
   o.cwd = tmp.path().string();
   support::RunResult alone = support::run_process(o);
@@ -243,7 +243,6 @@ TEST(Play, ALocalCallPlaysOnTheControllingTerminalWithARelativeTree) {
   EXPECT_EQ(play.wait(10000), 0) << said;
   close(out[0]);
 }
-
 
 // A served demo on a free loopback port; its output (the server's log) on a pipe.
 struct ServedDemo {

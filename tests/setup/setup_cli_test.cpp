@@ -183,8 +183,7 @@ TEST(SetupCli, CheckAndPreviewWorkOutTheDriveOfRasPaths) {
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_EQ(r.out.find("No problems found."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("drive C: of RA's paths is not known"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("No problems found in what could be checked; "), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("No problems found in what could be checked; "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("checks could not be made"), std::string::npos) << r.out;
   // Said explicitly, relative to the current directory.
   std::filesystem::rename(cwd + "fresh/BBSRA", cwd + "fresh/RA");
@@ -194,8 +193,9 @@ TEST(SetupCli, CheckAndPreviewWorkOutTheDriveOfRasPaths) {
   // A malformed map names its source once.
   r = setup_tool({"check", "fresh/DOOR", "--ra", "fresh/RA"}, cwd, {{"TAVISEL_DRIVES", "C:x"}});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, "tavisel-setup: TAVISEL_DRIVES: \"C:x\" is not of the form X=DIR (a drive "
-                   "letter and a host directory, for example C=/srv/bbs/c)\n");
+  EXPECT_EQ(r.err,
+            "tavisel-setup: TAVISEL_DRIVES: \"C:x\" is not of the form X=DIR (a drive "
+            "letter and a host directory, for example C=/srv/bbs/c)\n");
 }
 
 // What the tool says when it cannot do what it was asked: one message that
