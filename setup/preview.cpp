@@ -3,7 +3,6 @@
 #include <memory>
 #include <sstream>
 
-#include "bbs/program_end.h"
 #include "door.h"
 #include "door/menu_preview.h"
 #include "platform/cp437.h"

@@ -23,6 +23,7 @@
 #include "platform/waiter.h"
 #include "records/caller_record.h"
 #include "records/ra_config.h"
+#include "term/call_hooks.h"
 #include "term/display_state.h"
 #include "term/door_device_state.h"
 #include "term/key_state.h"
@@ -51,6 +52,9 @@ struct Devices {
   // Gives a local call the controlling terminal as keyboard and screen, when
   // it was held back because it might have been the caller's line.
   std::function<void()> open_local_console;
+  // Run once when start-up knows the node number (a console socket whose
+  // path holds %N waits for it).
+  std::function<void()> node_known;
 };
 
 struct MenuDoorState;  // door/menu_door_state.h: the kit builds without the menu model
@@ -85,6 +89,7 @@ struct Door {
   EchoState echo;
   TextCodeState codes;
   DisplayState display;
+  CallHooks hooks;  // what the terminal needs of the call, filled by the BBS layer
 
   // Sysop tools
   ChatState chat;

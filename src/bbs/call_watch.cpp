@@ -4,10 +4,10 @@
 #include <string>
 
 #include "bbs/language.h"
-#include "bbs/program_end.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
 #include "door.h"
+#include "platform/end_exceptions.h"
 #include "term/fossil.h"
 #include "term/std_output.h"
 #include "term/utils.h"
@@ -62,7 +62,7 @@ void charge_minutes(Door& door) {
     if (w.time_warning_handler) w.time_warning_handler(door, left);
     redraw_status_line(door);
     // Above 60000 the count has gone below zero.
-    if (left == 0 || left > 60000) end_program(door, 0);
+    if (left == 0 || left > 60000) platform::end_program(0);
   }
 }
 
@@ -102,13 +102,9 @@ int ms_for_ticks(int32_t n) {
 
 }  // namespace
 
-bool hangup_signalled(Door& door) {
-  return door.dev.hangup_requested && door.dev.hangup_requested();
-}
-
 void carrier_lost(Door& door) {
   log_line(door, "Carrier lost.");
-  end_program(door, 0);
+  platform::end_program(0);
 }
 
 void call_watch_step(Door& door) {
@@ -130,7 +126,7 @@ void inactivity_check(Door& door) {
   if (!w.inactivity_handler || !w.inactivity_handler(door, w.idle_ticks / kMinute)) return;
   log_line(door, "Keyboard inactivity timeout. User disconnected.");
   term::set_dtr(door, false);
-  end_program(door, 0);
+  platform::end_program(0);
 }
 
 int next_due_ms(Door& door) {

@@ -10,12 +10,12 @@
 #include "bbs/language.h"
 #include "bbs/limits.h"
 #include "bbs/node_files.h"
-#include "bbs/program_end.h"
 #include "bbs/program_run.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
 #include "door.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "platform/pc_keys.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
@@ -23,7 +23,6 @@
 #include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/utils.h"
-#include "tools/user_editor.h"
 
 namespace bbs {
 namespace {
@@ -96,14 +95,13 @@ void install_door_hot_keys(Door& door) {
   table[pc_key::kAltN] = hk_sysop_next;
   table[pc_key::kUp] = hk_more_time;
   table[pc_key::kDown] = hk_less_time;
-  table[pc_key::kAltE] = tools::edit_user;
   install_alt_f(door, std::make_integer_sequence<int, 10>{});
 }
 
-void hk_quit(Door& door) { end_program(door, 0); }
+void hk_quit(Door&) { platform::end_program(0); }
 
 void hk_hang_up(Door& door) {
-  if (door.call.local_mode) end_program(door, 0);
+  if (door.call.local_mode) platform::end_program(0);
   // The call watch finds the carrier gone and ends the call.
   term::set_dtr(door, false);
 }
@@ -120,7 +118,7 @@ void hk_lock_out(Door& door) {
   term::wait_output_drained(door);
   adjust_time(door, -static_cast<int>(door.record.time_limit()));
   term::set_dtr(door, false);
-  end_program(door, 0);
+  platform::end_program(0);
 }
 
 void hk_sysop_next(Door& door) {

@@ -6,6 +6,7 @@
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
 #include "bbs/node_files.h"
+#include "bbs/start_up.h"
 #include "bbs/status_line.h"
 #include "door.h"
 #include "term/fossil.h"
@@ -253,7 +254,7 @@ void run_program(Door& door, std::string_view command) {
     carrier_lost(door);
   }
 
-  if (!door.call.local_mode && !door.record.user_name().empty()) term::fossil_open(door);
+  if (!door.call.local_mode && !door.record.user_name().empty()) open_caller_line(door);
   // Neither the caller's time nor idle time runs while the program does.
   forget_elapsed_ticks(door);
   enable_idle_counting(door);

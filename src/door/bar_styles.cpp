@@ -166,6 +166,8 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
 
   FrameKey key;
   for (bool read = false; !read;) {
+    // A box drawn by a nested handler (a time warning) leaves its own colours.
+    term::set_background(door, low_byte(b.settings.background()));
     for (int i = 1; i <= 5; ++i) {
       const int p = b.wave_position - i + 1;
       if (p < 1 || p > length || text[p - 1] == ' ') continue;

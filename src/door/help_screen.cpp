@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "bbs/program_end.h"
 #include "door.h"
 #include "door/help_pictures.h"
 #include "door/menu_loop.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
@@ -154,7 +154,7 @@ void show_help_screen(Door& door) {
     term::console_write(door, "\r\n");
     for (const KeyLine& line : kPageThree)
       term::console_write(door, std::string(line.text) + "\r\n");
-    bbs::end_program(door, 254);
+    platform::end_program(254);
   }
   fade_out(door, 200, 0, 200, 1);
   term::clear_screen(door);
@@ -175,7 +175,7 @@ void show_help_screen(Door& door) {
 
   fade_out(door, 100, 0, 100, 1);
   term::flush_input(door);
-  bbs::end_program(door, 254);
+  platform::end_program(254);
 }
 
 void time_warning(Door& door, uint16_t minutes_left) {

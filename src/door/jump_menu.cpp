@@ -4,11 +4,11 @@
 
 #include "bbs/caller_record_io.h"
 #include "bbs/limits.h"
-#include "bbs/program_end.h"
 #include "door.h"
 #include "door/hand_off.h"
 #include "door/menu_door_state.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "platform/pc_keys.h"
 #include "platform/scope_exit.h"
 #include "records/jump_menu_record.h"
@@ -74,11 +74,11 @@ bool is_down(uint8_t k1, uint8_t k2) {
 void write_jump_menu(Door& door, const std::string& menu) {
   auto source = door.fs.open(menu_directory(door) + door.menu.current_menu_name + ".MNU",
                              Access::read, Share::deny_write);
-  if (!source) bbs::run_time_error(door, kRunTimeFileNotFound);
+  if (!source) platform::run_time_error(kRunTimeFileNotFound);
   RaMenuRecord header;
   if (source.file.read(header.bytes.data(), RaMenuRecord::kSize) !=
       static_cast<long>(RaMenuRecord::kSize))
-    bbs::run_time_error(door, bbs::kRunTimeReadError);
+    platform::run_time_error(platform::kRunTimeReadError);
   source.file.close();
   RaMenuRecord jump = header;
   jump.make_automatic(1, menu);
@@ -89,7 +89,7 @@ void write_jump_menu(Door& door, const std::string& menu) {
   const std::string path = temp_menu_path(door);
   if (!door.fs.replace(path, bytes, error)) {
     term::console_write(door, "tavisel: Unable to write " + path + ": " + error + "\r\n");
-    bbs::run_time_error(door, kRunTimeWriteError);
+    platform::run_time_error(kRunTimeWriteError);
   }
 }
 
@@ -104,14 +104,14 @@ bool may_jump(const JumpMenuRecord& record, uint16_t security, const uint8_t (&f
 
 std::vector<JumpEntry> jump_list(Door& door, bool for_caller) {
   auto file = door.fs.open(door.menu.home_directory + "menus.dat", Access::read, Share::deny_write);
-  if (!file) bbs::run_time_error(door, kRunTimeFileNotFound);
+  if (!file) platform::run_time_error(kRunTimeFileNotFound);
   const uint8_t flags[4] = {door.record.flags(0), door.record.flags(1), door.record.flags(2),
                             door.record.flags(3)};
   std::vector<JumpEntry> list;
   JumpMenuRecord record;
   for (;;) {
     long n = file.file.read(record.bytes.data(), JumpMenuRecord::kSize);
-    if (n < 0) bbs::run_time_error(door, bbs::kRunTimeReadError);
+    if (n < 0) platform::run_time_error(platform::kRunTimeReadError);
     // A short tail is no record.
     if (n != static_cast<long>(JumpMenuRecord::kSize)) break;
     if (list.size() >= kListMax) continue;
@@ -211,7 +211,7 @@ void open_jump_menu(Door& door, bool for_caller) {
   term::set_background(door, 0);
   if (chosen != 0) {
     write_jump_menu(door, list[static_cast<size_t>(chosen - 1)].menu_name);
-    bbs::end_program(door, 0);
+    platform::end_program(0);
   }
   if (saved) {
     door.link.sysop_only = false;

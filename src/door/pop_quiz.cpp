@@ -4,10 +4,10 @@
 #include <random>
 #include <string>
 
-#include "bbs/program_end.h"
 #include "door.h"
 #include "door/menu_door_state.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "records/quiz_record.h"
 #include "term/fossil.h"
 #include "term/keys.h"
@@ -51,7 +51,7 @@ std::optional<QuizRecord> draw_question(Door& door) {
       door.fs.open(door.menu.home_directory + "POPQUIZ.DAT", Access::read, Share::deny_write);
   if (!file) return std::nullopt;
   auto size = file.file.size();
-  if (!size) bbs::run_time_error(door, bbs::kRunTimeReadError);
+  if (!size) platform::run_time_error(platform::kRunTimeReadError);
   const uint64_t held = *size / QuizRecord::kSize;
   if (held == 0) return std::nullopt;
   const int count = static_cast<int>(std::min<uint64_t>(held, kQuestionsDrawn));
@@ -60,7 +60,7 @@ std::optional<QuizRecord> draw_question(Door& door) {
   QuizRecord record;
   if (file.file.read_at(static_cast<uint64_t>(q - 1) * QuizRecord::kSize, record.bytes.data(),
                         QuizRecord::kSize) != static_cast<long>(QuizRecord::kSize))
-    bbs::run_time_error(door, bbs::kRunTimeReadError);
+    platform::run_time_error(platform::kRunTimeReadError);
   return record;
 }
 
@@ -132,7 +132,7 @@ void run_pop_quiz(Door& door) {
     term::std_writeln(door, " Sorry sir, You have been Terminated");
     term::delay_ms(door, 500);
     if (!door.call.local_mode) term::set_dtr(door, false);
-    bbs::end_program(door, 0);
+    platform::end_program(0);
   }
   term::goto_at(door, 30, kChoiceRow);
   term::std_writeln(door, " Hey! you are right! =) ");

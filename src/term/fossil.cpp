@@ -1,8 +1,7 @@
 #include "term/fossil.h"
 
-#include "bbs/program_end.h"
-#include "bbs/system_log.h"
 #include "door.h"
+#include "platform/end_exceptions.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
 #include "term/std_output.h"
@@ -30,17 +29,16 @@ void remote_send_unchecked(Door& door, std::string_view text) {
 
 void fossil_set_port(Door& door, uint16_t port) { door.link.fossil_port = port; }
 
-void fossil_open(Door& door) {
-  if (door.link.fossil_port == kNoPort) return;
+std::string fossil_open(Door& door) {
+  if (door.link.fossil_port == kNoPort) return {};
   if (!door.dev.link && door.dev.link_for_port)
     door.dev.link = door.dev.link_for_port(door.link.fossil_port);
   if (door.dev.link && door.dev.link->open()) {
-    if (std::string note = door.dev.link->opening_note(); !note.empty()) bbs::log_line(door, note);
-    return;
+    return door.dev.link->opening_note();
   }
   std_writeln(door, "Unable to initialize fossil driver!!");
   std_write(door, "\a\a\a");
-  bbs::end_program(door, 0);
+  platform::end_program(0);
 }
 
 void push_output(Door& door) {

@@ -3,6 +3,7 @@
 // With no port open (255) every operation does nothing or reports nothing.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct Door;
@@ -21,8 +22,9 @@ constexpr uint16_t kStatusOutputEmpty = 0x4000;
 constexpr int kDrainLimitMs = 3000;
 
 void fossil_set_port(Door& door, uint16_t port);
-// Takes the line into use; when it cannot be used the program ends.
-void fossil_open(Door& door);
+// Takes the line into use and returns its opening note for the log (empty
+// for none); when it cannot be used the program ends.
+std::string fossil_open(Door& door);
 void fossil_close(Door& door);
 uint16_t fossil_status(Door& door);
 // Sends to the caller; dropped silently while sysop_only, without carrier and

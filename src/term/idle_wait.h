@@ -2,10 +2,15 @@
 // The one way the door waits: the caller's pending output goes out, the
 // sysop's view is brought up to date, then the door sleeps until input
 // arrives, max_ms pass or the call watch has something due.
+#include <climits>
 
 struct Door;
 
 namespace term {
+
+// A wait with no deadline of its own, and what the call watch's next_due_ms
+// says when nothing is due at any time.
+constexpr int kNothingDue = INT_MAX;
 
 void idle_wait(Door& door, int max_ms);
 // Sleeps max_ms whatever the keyboards bring (their input stays for later);

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "bbs/call_watch.h"
-#include "bbs/program_end.h"
-#include "bbs/status_line.h"
 #include "door.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "platform/pc_keys.h"
 #include "term/ansi_parser.h"
 #include "term/fossil.h"
@@ -24,6 +22,10 @@ constexpr uint8_t kF7 = pc_key::function_key(7), kF8 = pc_key::function_key(8),
 uint64_t now_ms(Door& door) { return door.dev.clock->monotonic_ms(); }
 
 bool console_has_key(Door& door) { return door.dev.keyboard && door.dev.keyboard->key_pressed(); }
+
+void watch_step(Door& door) {
+  if (door.hooks.watch_step) door.hooks.watch_step(door);
+}
 
 void append(std::string& keys, uint8_t a) { keys.push_back(static_cast<char>(a)); }
 void append(std::string& keys, uint8_t a, uint8_t b) {
@@ -60,7 +62,8 @@ void poll_local(Door& door) {
     else if (c != kF8 && c != kF9)
       append(door.keys.local_keys, 0, c);
   }
-  if (c >= kF1 && c <= kF10 && !door.call.sysop_busy) bbs::redraw_status_page(door, c - kF1 + 1);
+  if (c >= kF1 && c <= kF10 && !door.call.sysop_busy && door.hooks.redraw_status_page)
+    door.hooks.redraw_status_page(door, c - kF1 + 1);
 }
 
 // Waits up to ms for the caller's next byte; the call watch runs meanwhile
@@ -69,7 +72,7 @@ bool await_remote_byte(Door& door, int ms, bool watch) {
   const uint64_t deadline = now_ms(door) + static_cast<uint64_t>(ms);
   for (;;) {
     if (remote_key_waiting(door)) return true;
-    if (watch) bbs::call_watch_step(door);
+    if (watch) watch_step(door);
     uint64_t now = now_ms(door);
     if (now >= deadline) return remote_key_waiting(door);
     idle_wait(door, static_cast<int>(deadline - now));
@@ -260,7 +263,7 @@ namespace {
 // Before start-up (the help screen) there is no call to lose, but a hang-up
 // or stop signal still ends the run: nobody is left to press a key.
 void end_if_signalled_before_start(Door& door) {
-  if (bbs::hangup_signalled(door)) bbs::end_program(door, 0);
+  if (hangup_signalled(door)) platform::end_program(0);
 }
 }  // namespace
 
@@ -269,10 +272,10 @@ bool poll_input(Door& door) {
     end_if_signalled_before_start(door);
     return console_has_key(door);
   }
-  bbs::call_watch_step(door);
+  watch_step(door);
   poll_local(door);
   poll_remote(door);
-  bbs::inactivity_check(door);
+  if (door.hooks.inactivity_check) door.hooks.inactivity_check(door);
   return key_buffered(door);
 }
 
@@ -282,12 +285,12 @@ uint8_t read_key(Door& door) {
     if (!door.dev.keyboard) return ctl::kEnter;
     while (!door.dev.keyboard->key_pressed()) {
       end_if_signalled_before_start(door);
-      idle_wait(door, bbs::kNothingDue);
+      idle_wait(door, kNothingDue);
     }
     return door.dev.keyboard->read_key();
   }
   while (!poll_input(door))
-    if (!input_pending(door)) idle_wait(door, bbs::kNothingDue);
+    if (!input_pending(door)) idle_wait(door, kNothingDue);
   KeyState& ks = door.keys;
   if (!door.link.sysop_only &&
       ((ks.remote_pair_pending && !ks.remote_keys.empty()) || ks.local_keys.empty())) {
@@ -321,6 +324,10 @@ bool wait_for_key(Door& door, int ms) {
     if (now >= deadline) return false;
     idle_wait(door, static_cast<int>(deadline - now));
   }
+}
+
+bool hangup_signalled(Door& door) {
+  return door.dev.hangup_requested && door.dev.hangup_requested();
 }
 
 void unread_key(Door& door, uint8_t key) {

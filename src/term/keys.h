@@ -32,5 +32,7 @@ void unread_key(Door& door, uint8_t key);
 // Sleeps up to ms or until a key is waiting (it is left waiting); true when
 // one is. The pause of the animations and countdowns that a key cuts short.
 bool wait_for_key(Door& door, int ms);
+// A hang-up signal (SIGHUP, SIGTERM, SIGINT) has come.
+bool hangup_signalled(Door& door);
 
 }  // namespace term

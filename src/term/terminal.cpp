@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "bbs/node_messages.h"
 #include "door.h"
 #include "platform/control_chars.h"
 #include "term/avatar.h"
@@ -216,7 +215,7 @@ void clear_screen(Door& door) {
     remote_send_string(door, "\x1b[0;36m\x1b[2J\x1b[H");
   else
     send_avatar(door, avatar_clear_screen());
-  bbs::show_node_messages(door);
+  if (door.hooks.show_node_messages) door.hooks.show_node_messages(door);
 }
 
 void clear_to_eol(Door& door) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "bbs/program_end.h"
 #include "door.h"
+#include "platform/end_exceptions.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
 
@@ -137,7 +137,7 @@ std::string time_string(Door& door, bool with_seconds, bool with_hundredths) {
 }
 
 void write_at(Door& door, int column, int row, std::string_view text) {
-  if (row > 24) bbs::run_time_error(door, 255);
+  if (row > 24) platform::run_time_error(255);
   if (column < 0 || column > 79 || row < 0) return;
   size_t room = static_cast<size_t>(80 - column);
   text = text.substr(0, std::min(room, text.size()));

@@ -51,7 +51,7 @@ void run_modes(Door& door, ChatKind kind, bool full_screen) {
   for (;;) {
     ChatResult result;
     if (!full_screen || kind == ChatKind::line)
-      result = line_chat(door);
+      result = line_chat(door, kind);
     else if (kind == ChatKind::split)
       result = split_chat(door);
     else

@@ -14,6 +14,7 @@
 #include "support/screen_text.h"
 #include "support/setup_fixtures.h"
 #include "support/started_door.h"
+#include "term/terminal.h"
 
 namespace {
 
@@ -259,6 +260,18 @@ TEST_F(Wave, ShadesRunTwoBehindTheLeadingPlace) {
   }
   // Afterwards the colours are white on black.
   EXPECT_EQ(door().screen.attribute, 0x0F);
+}
+
+TEST_F(Wave, EachPassSetsTheRecordsBackgroundAgain) {
+  // A time warning mid-wave draws its box and leaves black behind.
+  door().watch.time_warning_handler = [](Door& d, uint16_t) { term::set_background(d, 0); };
+  door().watch.last_tick = static_cast<int32_t>(t_->clock->ticks());
+  door().watch.minute_ticks = static_cast<uint16_t>(platform::kTicksPerMinute - 1);
+  t_->link->arrive("k", now() + 20 * door::kWaveFrameMs + 5);
+  door::wave_frame(door(), 20, 8, "ABCDEFGHIJ");
+  ASSERT_EQ(door().record.time_limit(), 599) << "the warning came";
+  const platform::TextScreen& s = view_->shots.back().screen;
+  for (int c = 20; c < 30; ++c) EXPECT_EQ((s.at(c, 8).attr >> 4) & 7, 1) << c;
 }
 
 TEST_F(Wave, BlanksTakeNoTimeAndAreNotOverwritten) {

@@ -20,6 +20,7 @@
 #include "platform/pc_keys.h"
 #include "support/process.h"
 #include "tools/chat.h"
+#include "tools/user_editor.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ TEST(Documentation, EverySysopKey) {
   Door door;
   bbs::install_door_hot_keys(door);
   tools::install_chat_hot_key(door);
+  tools::install_user_editor_hot_key(door);
   // The menu door's own: the jump menu (with menus.dat) and the pop quiz.
   std::set<std::string> names = {"Alt-M", "Alt-P", "F1-F10"};
   for (size_t code = 0; code < door.hot.hot_key_table.size(); ++code) {

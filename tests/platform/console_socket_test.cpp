@@ -503,3 +503,61 @@ TEST(MultiKeyboard, BothBytesOfAnExtendedKeyComeFromTheKeyboardThatSentIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything until the socket closes (bounded, so a fault cannot hang the test).
+std::string read_to_close(int fd, ConsoleSocket& socket, const platform::TextScreen& screen) {
+  std::string out;
+  for (int i = 0; i < 200; ++i) {
+    socket.render(screen);
+    char buf[4096];
+    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 0) return out;
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
+    if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return out + "(not closed)";
+}
+
+}  // namespace
+
+// A connection whose first bytes ask for the status gets that line and the
+// close, not the picture; one that began as a watcher still gets the line
+// last, on a line of its own; an S typed first is only a key.
+TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
+  SocketFixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  size_t asked_for = 99;
+  f.socket->set_status_source([&](size_t watchers) {
+    asked_for = watchers;
+    return std::string("{\"node\":3}");
+  });
+  f.screen.write("the menu");
+  f.socket->render(f.screen);
+  Watcher watching(f.path);
+  f.socket->render(f.screen);
+  watching.take();
+
+  int early = connect_to(f.path);
+  ASSERT_EQ(::write(early, "STATUS\n", 7), 7);
+  EXPECT_EQ(read_to_close(early, *f.socket, f.screen), "{\"node\":3}\n");
+  EXPECT_EQ(asked_for, 1u);  // the one watching; the asker is none
+  ::close(early);
+
+  Watcher late(f.path);
+  f.socket->render(f.screen);  // its picture goes out before it asks
+  late.type("STATUS\n");
+  const std::string said = read_to_close(late.fd, *f.socket, f.screen);
+  EXPECT_NE(said.find("the menu"), std::string::npos);
+  EXPECT_EQ(said.substr(said.size() - 13), "\r\n{\"node\":3}\n");
+  EXPECT_EQ(f.keys(), "");
+
+  watching.type("S");
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.keys(), "S");
+  watching.type("STATUS\n");  // not its first bytes: keys like any others
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.keys(), "STATUS\n");
+  EXPECT_EQ(f.socket->watchers(), 1u);
+}

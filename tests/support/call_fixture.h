@@ -11,6 +11,8 @@
 #include "fakes/fake_runner.h"
 #include "support/bbs_fixture.h"
 #include "support/screen_text.h"
+#include "tools/chat.h"
+#include "tools/user_editor.h"
 
 namespace call_test {
 
@@ -27,6 +29,8 @@ class CallTest : public bbs_test::BbsTest {
     runner_ = runner.get();
     door().dev.runner = std::move(runner);
     bbs::door_layer_init(door());
+    tools::install_chat_hot_key(door());
+    tools::install_user_editor_hot_key(door());
     tree.attach(door());
     env["RA"] = tree.ra_dir();
     door().settings.env = [this](const char* name) -> std::optional<std::string> {
