@@ -238,7 +238,7 @@ TEST(Play, ALocalCallPlaysOnTheControllingTerminalWithARelativeTree) {
   pty.type("\r");
   EXPECT_TRUE(read_until(pty.master, screen, "Goodbye", 15000)) << screen.size();
   pty.type("\x1bq");  // Alt-Q: back to RA, whose fallback logs the caller off
-  EXPECT_TRUE(read_until(out[0], said, "The call is over.", 15000)) << said;
+  EXPECT_TRUE(read_until(out[0], said, "the call is over.", 15000)) << said;
   EXPECT_NE(said.find("The door has ended (exit code 0)"), std::string::npos) << said;
   EXPECT_EQ(play.wait(10000), 0) << said;
   close(out[0]);
