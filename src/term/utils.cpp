@@ -105,6 +105,10 @@ int32_t text_to_int(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+std::string first_name(std::string_view name) {
+  return std::string(name.substr(0, name.find(' ')));
+}
+
 std::string hex_byte(uint8_t b) {
   static const char digits[] = "0123456789ABCDEF";
   return {digits[b >> 4], digits[b & 15]};

@@ -18,6 +18,8 @@ std::string trim_left(std::string_view text);
 std::string trim_right(std::string_view text);
 std::string trim_blanks(std::string_view text);
 std::string with_backslash(std::string_view text);
+// A name's first word: up to its first blank.
+std::string first_name(std::string_view name);
 char last_char(std::string_view text);
 uint8_t upcase_char(uint8_t c);
 std::string upcase_string(std::string_view text);
