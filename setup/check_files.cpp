@@ -218,7 +218,9 @@ class FileChecker {
       ans = exists(dir + name + ".ANS", &why) || ans;
       asc = exists(dir + name + ".ASC", &why) || asc;
       if (!why.empty() && !noted_text_path_) {
-        not_checked("RA's text directory " + dir + " not checked: " + why);
+        std::string note = "RA's text directory " + dir + " not checked: ";
+        note += why;
+        not_checked(std::move(note));
         noted_text_path_ = true;
       }
     }

@@ -62,7 +62,7 @@ std::string absolute_dir(const std::string& dir) {
 
 }  // namespace
 
-DemoLayout::DemoLayout(std::string dir) : root(with_slash(absolute_dir(dir))) {}
+DemoLayout::DemoLayout(const std::string& dir) : root(with_slash(absolute_dir(dir))) {}
 
 std::string ansi_to_plain(std::string_view ansi) {
   std::string out;

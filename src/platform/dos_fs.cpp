@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace platform {
 
@@ -163,7 +164,12 @@ std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_vi
         cwd = buf;
       }
       while (dir.rfind("./", 0) == 0) dir.erase(0, 2);
-      dir = dir == "." ? cwd : cwd + (cwd.back() == '/' ? "" : "/") + dir;
+      std::string absolute = cwd;
+      if (dir != ".") {
+        if (absolute.back() != '/') absolute += '/';
+        absolute += dir;
+      }
+      dir = std::move(absolute);
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dir.size() > 2 && dir.ends_with("/.")) dir.resize(dir.size() - 2);
