@@ -21,12 +21,12 @@ enum class KeyIntroducer : uint8_t { csi, ss3 };  // ESC [, ESC O
 
 struct VtKey {
   KeyIntroducer introducer;
-  uint8_t final;     // the final byte
-  uint8_t number;    // a "~" sequence's one parameter; 0 for the others
-  uint8_t key;       // the PC key: an extended key's scan code, else the byte
-  bool extended;     // sent as 0 and key
-  uint8_t shift;     // BIOS shift bits the sequence itself stands for (rxvt's)
-  uint8_t sides;     // KeySide bits
+  uint8_t final;   // the final byte
+  uint8_t number;  // a "~" sequence's one parameter; 0 for the others
+  uint8_t key;     // the PC key: an extended key's scan code, else the byte
+  bool extended;   // sent as 0 and key
+  uint8_t shift;   // BIOS shift bits the sequence itself stands for (rxvt's)
+  uint8_t sides;   // KeySide bits
 };
 
 struct ControlKey {

@@ -78,9 +78,9 @@ TEST(KeyTable, EachSideTakesTheRowsItsColumnNames) {
 
 // Keys both sides know come out the same from either, as the menu reads them.
 TEST(KeyTable, KeysOfBothSidesAreTheSameKeys) {
-  for (const char* from : {"\x1b[A", "\x1bOB", "\x1b[C", "\x1bOD", "\x1b[H", "\x1b[F", "\x1b[1~",
-                           "\x1b[2~", "\x1b[3~", "\x1b[4~", "\x1b[5~", "\x1b[6~", "\x1b[7~",
-                           "\x1b[8~"}) {
+  for (const char* from :
+       {"\x1b[A", "\x1bOB", "\x1b[C", "\x1bOD", "\x1b[H", "\x1b[F", "\x1b[1~", "\x1b[2~", "\x1b[3~",
+        "\x1b[4~", "\x1b[5~", "\x1b[6~", "\x1b[7~", "\x1b[8~"}) {
     EXPECT_EQ(caller_keys(from), console_keys(from)) << testing::PrintToString(from);
     EXPECT_EQ(caller_keys(from).size(), 2u);
   }
