@@ -52,6 +52,9 @@ struct Devices {
   // Gives a local call the controlling terminal as keyboard and screen, when
   // it was held back because it might have been the caller's line.
   std::function<void()> open_local_console;
+  // Run once when start-up knows the node number (a console socket whose
+  // path holds %N waits for it).
+  std::function<void()> node_known;
 };
 
 struct MenuDoorState;  // door/menu_door_state.h: the kit builds without the menu model

@@ -17,12 +17,12 @@ namespace {
 
 constexpr int32_t kMinute = static_cast<int32_t>(platform::kTicksPerMinute);
 
-// Writes straight into the local screen in a colour, leaving the text
-// attribute as it was.
+// Writes straight into the status line (row 24 its upper line, 25 its lower)
+// in a colour, leaving the text attribute as it was.
 void put_status_text(Door& door, int column, int row, std::string_view text, uint8_t colour) {
   uint8_t saved = door.screen.attribute;
   door.screen.attribute = colour;
-  term::write_at(door, column - 1, row - 1, text);
+  term::write_status_at(door, column - 1, row - 24, text);
   door.screen.attribute = saved;
 }
 

@@ -293,6 +293,11 @@ void door_start_up(Door& door) {
   read_drop_file(door);
   read_useron_entry(door);
   if (!node_known) remove_stale_temp_menu(door);
+  if (door.dev.node_known) {
+    auto known = std::move(door.dev.node_known);
+    door.dev.node_known = nullptr;
+    known();
+  }
 
   load_language(door);
   door.layer.chat_start_text = prompt_text(door, prompt::kChatStart);

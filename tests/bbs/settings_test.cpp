@@ -134,10 +134,16 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
        "a-path-no-socket-address-can-hold-because-it-goes-on-and-on-and-on-for-more-than-one-"
        "hundred-and-seven-bytes.sock",
        "expected a socket path of at most 107 bytes"},
+      {"TAVISEL_CONSOLE_SOCKET",  // 107 bytes, but a node number may need 3 for %N
+       "/srv/bbs/"
+       "the-sockets-of-every-node-of-the-system-in-one-directory-named-at-quite-some-length-too/"
+       "n%N%N.sock",
+       "(%N counted as 3)"},
       {"TAVISEL_SPEAKER", "on",
        "TAVISEL_SPEAKER=\"on\": expected off, pcspkr or an input event device's path"},
       {"TAVISEL_DRIVES", "C:/srv",
-       "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=/host/dir"},
+       "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=DIR"},
+      {"TAVISEL_DRIVES", "C=", "TAVISEL_DRIVES=\"C=\": \"C=\" is not of the form X=DIR"},
       {"TAVISEL_LINK", "fd:\x1b[2J",
        "TAVISEL_LINK=\"fd:\\x1B[2J\""},  // no escape reaches the terminal
   };
@@ -164,3 +170,10 @@ TEST(Settings, EveryMalformedSettingIsReportedAtOnce) {
 }
 
 }  // namespace
+
+TEST(Settings, PercentNInAPathIsTheNodeNumberWhereverItStands) {
+  EXPECT_EQ(path_for_node("/run/tavisel/node%N.sock", 7), "/run/tavisel/node7.sock");
+  EXPECT_EQ(path_for_node("/srv/%N/%N.sock", 120), "/srv/120/120.sock");
+  EXPECT_EQ(path_for_node("/srv/console.sock", 3), "/srv/console.sock");
+  EXPECT_EQ(path_for_node("/srv/%n%", 3), "/srv/%n%");
+}

@@ -19,6 +19,8 @@ namespace {
 
 // Newcomers waiting in the backlog taken per look.
 constexpr int kAcceptsPerLook = 8;
+// How long a newcomer's first bytes are waited for.
+constexpr int kRequestWaitMs = 20;
 // Asks a newcomer's terminal for its size: where the cursor lands when sent
 // to the far corner (every terminal reports its position; some answer CSI
 // 18 t with rows and columns swapped). tavisel-setup console also sends the
@@ -77,6 +79,10 @@ ConsoleSocket::~ConsoleSocket() { close(); }
 
 void ConsoleSocket::close() {
   for (Connection& c : connections_) {
+    if (c.answering) {
+      ::close(c.fd);
+      continue;
+    }
     // Best effort: a plain terminal client gets its main screen back, and
     // below it what the door said on its console during the run.
     std::string last = kViewHandBack + cp437_to_utf8(messages_ + c.note, Cp437Controls::keep);
@@ -108,8 +114,15 @@ void ConsoleSocket::accept_new() {
     }
     Connection& c = connections_.emplace_back();
     c.fd = fd;
-    c.pending = std::string(kViewTakeOver) + kAskSize;
     c.stuck_since = now_ms_();
+    // A status request comes right after the connect: given a moment to
+    // arrive, it gets no picture first (a watcher's terminal has to wait
+    // that moment once).
+    pollfd first{fd, POLLIN, 0};
+    (void)::poll(&first, 1, kRequestWaitMs);
+    read_from(c);
+    if (c.answering || c.dead) continue;
+    c.pending = std::string(kViewTakeOver) + kAskSize;
     if (screen_)
       update(c);
     else
@@ -144,6 +157,13 @@ void ConsoleSocket::read_from(Connection& c) {
     c.translator = KeyTranslator{};
     return;
   }
+  const std::string_view got(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+  const bool first = !c.heard;
+  c.heard = true;
+  if (first && status_ && got.substr(0, kStatusRequest.size()) == kStatusRequest) {
+    answer_status(c);
+    return;
+  }
   scratch_.clear();
   for (ssize_t i = 0; i < n; ++i) c.translator.feed(buffer[i], scratch_);
   queue(scratch_);
@@ -151,11 +171,27 @@ void ConsoleSocket::read_from(Connection& c) {
   if (c.translator.reported_size() != c.size) resize(c, c.translator.reported_size());
 }
 
-// The watcher's terminal has this size: smaller than 80x25, the status line
-// goes to its last rows and what fits above, and it is told so once.
+// The status line replaces whatever the connection is still owed, on a line
+// of its own when part of a picture went out before the request was read.
+void ConsoleSocket::answer_status(Connection& c) {
+  c.answering = true;
+  c.read_closed = true;
+  c.pending = (c.began ? "\r\n" : "") + status_(watchers()) + "\n";
+  c.stuck_since = now_ms_();
+  send_pending(c);
+}
+
+size_t ConsoleSocket::watchers() const {
+  return static_cast<size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                           [](const Connection& c) { return !c.answering; }));
+}
+
+// The watcher's terminal has this size: with fewer than 27 rows the status
+// line goes to its last rows and the rows around the cursor above, and a
+// terminal smaller than 80x25 is told so once.
 void ConsoleSocket::resize(Connection& c, KeyTranslator::Size size) {
   c.size = size;
-  const int rows = std::min<int>(size.rows, TextScreen::kRows);
+  const int rows = std::min<int>(size.rows, kViewRowsWithStatus);
   const int columns = std::min<int>(size.columns, TextScreen::kColumns);
   if (rows == c.shown.term_rows && columns == c.shown.term_columns) return;
   c.shown.term_rows = rows;
@@ -179,10 +215,12 @@ void ConsoleSocket::send_pending(Connection& c) {
     return;
   }
   if (sent > 0) {
+    c.began = true;
     c.pending.erase(0, sent);
     c.stuck_since = now_ms_();
   }
   if (c.pending.empty()) c.stuck_since = 0;
+  if (c.pending.empty() && c.answering) c.dead = true;
 }
 
 // A watcher that has taken its last update gets the next one, from what it
@@ -190,6 +228,7 @@ void ConsoleSocket::send_pending(Connection& c) {
 // nothing more, so what it owes never grows past one picture.
 void ConsoleSocket::update(Connection& c) {
   if (c.dead) return;
+  if (c.answering) return send_pending(c);
   if (!c.pending.empty()) send_pending(c);
   if (!c.pending.empty() || c.dead || !screen_) return;
   if (c.resized) {
