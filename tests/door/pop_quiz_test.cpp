@@ -191,7 +191,9 @@ TEST_F(PopQuizTest, TheCountStandsStillWhileASysopsHotKeyRuns) {
     td_->keyboard->type(std::string("\0\x2d", 2), began + 2000);  // Alt-X
     td_->keyboard->type("2", began + 27000 + c.answer_at);
     EXPECT_EQ(quiz(), c.end);
-    if (c.end == -1) EXPECT_EQ(bells(), 19);
+    if (c.end == -1) {
+      EXPECT_EQ(bells(), 19);
+    }
   }
 }
 
