@@ -137,7 +137,8 @@ int listen_loopback(int port, int& bound_port, std::string& error) {
 }  // namespace
 
 int serve(const DemoLayout& layout, const std::string& program, int port,
-          const std::string& charset, std::ostream& out, std::ostream& err) {
+          const std::string& charset, const std::string& tool, std::ostream& out,
+          std::ostream& err) {
   std::string error;
   int bound = 0;
   int listener = listen_loopback(port, bound, error);
@@ -177,7 +178,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
       continue;
     }
     out << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port)
-        << "; watch and take over the call with: tavisel-setup console --follow "
+        << "; watch and take over the call with: " << tool << " console --follow "
         << console_socket_path(layout, node) << "\n"
         << std::flush;
     pid_t pid = fork();

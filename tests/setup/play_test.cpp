@@ -203,21 +203,46 @@ uint64_t now_ms() {
                                    .count());
 }
 
-TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
-  if (isatty(0) || isatty(1)) GTEST_SKIP() << "run with a terminal: the call would start";
-  support::TempDir tmp;
-  const std::string root = tmp.path().string() + "/";
-  ASSERT_TRUE(setup::write_demo_tree(root).ok());
-  std::ostringstream out, err;
-  setup::PlayArgs args;
-  args.dir = root;
-  args.door = TAVISEL_BINARY;
-  EXPECT_EQ(setup::run_play(args, out, err), setup::kExitFailed);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_NE(err.str().find("a local call needs this terminal"), std::string::npos) << err.str();
-}
-
 using support::read_until;
+
+// A local call needs a terminal for the door's console: a process without
+// one is told so; one whose words go to a pipe (scripts/demo | tee log) plays
+// on its controlling terminal. The tree is named relative to the current
+// directory, as "tavisel-setup demo bbs" prints it.
+TEST(Play, ALocalCallPlaysOnTheControllingTerminalWithARelativeTree) {
+  support::TempDir tmp;
+  ASSERT_TRUE(setup::write_demo_tree(tmp.path().string() + "/bbs").ok());
+  support::ProcessOptions o;
+  o.argv = {"/usr/bin/setsid", "-w",          TAVISEL_SETUP_BINARY, "play", "bbs/",
+            "--door",          TAVISEL_BINARY};
+  o.env = {{"PATH", "/usr/bin:/bin"}};
+  o.cwd = tmp.path().string();
+  support::RunResult alone = support::run_process(o);
+  EXPECT_EQ(alone.exit_code, setup::kExitFailed);
+  EXPECT_NE(alone.err.find("a local call needs a terminal"), std::string::npos) << alone.err;
+
+  support::Pty pty;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  o.argv.insert(o.argv.begin() + 1, "-c");  // the terminal on 0 becomes the controlling one
+  o.env["TERM"] = "xterm";
+  o.fds = {{0, pty.slave}, {1, out[1]}, {2, out[1]}};
+  support::Process play(o);
+  close(out[1]);
+  std::string said, screen;
+  ASSERT_TRUE(read_until(out[0], said, "Press Enter to call the BBS", 10000)) << said;
+  pty.type("\r");
+  EXPECT_TRUE(read_until(pty.master, screen, "Goodbye", 15000)) << screen.size();
+  pty.type("\x1bq");  // Alt-Q: back to RA, whose fallback logs the caller off
+  EXPECT_TRUE(read_until(out[0], said, "the call is over.", 15000)) << said;
+  EXPECT_NE(said.find("The door has ended (exit code 0)"), std::string::npos) << said;
+  EXPECT_EQ(play.wait(10000), 0) << said;
+  close(out[0]);
+}
 
 // A served demo on a free loopback port; its output (the server's log) on a pipe.
 struct ServedDemo {
@@ -228,11 +253,14 @@ struct ServedDemo {
   std::string log;
   int port = 0;
 
-  explicit ServedDemo(const std::vector<std::string>& extra = {}) {
+  // from_tree: served as "play ." from the tree's own directory.
+  explicit ServedDemo(const std::vector<std::string>& extra = {}, bool from_tree = false) {
     EXPECT_TRUE(setup::write_demo_tree(root).ok());
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     support::ProcessOptions o;
-    o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
+    o.argv = {TAVISEL_SETUP_BINARY, "play", from_tree ? "." : root, "--serve", "0", "--door",
+              TAVISEL_BINARY};
+    if (from_tree) o.cwd = root;
     for (const auto& e : extra) o.argv.push_back(e);
     o.env = {{"PATH", "/usr/bin:/bin"}};
     o.fds = {{1, out[1]}};
@@ -278,6 +306,17 @@ TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
   demo.server->signal(SIGINT);
   EXPECT_EQ(demo.server->wait(10000), 0);
   EXPECT_TRUE(read_until(demo.out[0], demo.log, "Stopped.", 1000)) << demo.log;
+}
+
+TEST(PlayServe, ATreeNamedRelativelyServesItsCalls) {
+  ServedDemo demo({}, true);
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen;
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, demo.root + "NODE2/console.sock", 1000))
+      << demo.log;
+  close(caller);
 }
 
 // With the character set left to the terminal type, the door asks the
@@ -334,7 +373,8 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   const std::string path = demo.root + "NODE2/console.sock";
   EXPECT_TRUE(read_until(
       demo.out[0], demo.log,
-      "watch and take over the call with: tavisel-setup console --follow " + path + "\n", 5000))
+      "watch and take over the call with: " TAVISEL_SETUP_BINARY " console --follow " + path + "\n",
+      5000))
       << demo.log;
 
   support::Pty pty;
