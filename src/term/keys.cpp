@@ -41,6 +41,7 @@ void append(std::string& keys, uint8_t a, uint8_t b) {
 // Runs the sysop's handler for an extended key, with abort keys set aside so
 // that the handler's own output is not cut short.
 void run_hot_key(Door& door, HotKeyHandler handler) {
+  const NestedHandler nested(door);
   door.hot.hot_keys_enabled = false;
   AbortKeys aside = std::exchange(door.device.abort, {});
   handler(door);
@@ -210,6 +211,14 @@ uint8_t take_first(std::string& keys) {
 }
 
 }  // namespace
+
+NestedHandler::NestedHandler(Door& door) : door_(door), began_(now_ms(door)) {
+  ++door.keys.nested_depth;
+}
+
+NestedHandler::~NestedHandler() {
+  if (--door_.keys.nested_depth == 0) door_.keys.nested_ms += now_ms(door_) - began_;
+}
 
 bool input_pending(Door& door) {
   return key_buffered(door) || console_has_key(door) ||
