@@ -42,8 +42,7 @@ std::string sauce_comments(const std::vector<std::string>& lines) {
 std::string art_as_distributed(const std::string& body, const std::vector<std::string>& comments,
                                SauceFields fields) {
   fields.comment_lines = static_cast<int>(comments.size());
-  return body + "\x1A" + (comments.empty() ? "" : sauce_comments(comments)) +
-         sauce_record(fields);
+  return body + "\x1A" + (comments.empty() ? "" : sauce_comments(comments)) + sauce_record(fields);
 }
 
 std::string menu_art(int lines, bool ice_colours) {

@@ -16,8 +16,8 @@ using support::sauce_record;
 // at most kSauceTailMost bytes of the file's end.
 std::string text_of(const std::string& file) {
   const size_t tail = std::min(file.size(), term::kSauceTailMost);
-  return file.substr(0, term::sauce_text_length(std::string_view(file).substr(file.size() - tail),
-                                                file.size()));
+  return file.substr(
+      0, term::sauce_text_length(std::string_view(file).substr(file.size() - tail), file.size()));
 }
 
 TEST(Sauce, TheRecordItsCommentsAndTheCtrlZBeforeThemAreNoText) {
