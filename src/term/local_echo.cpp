@@ -6,6 +6,7 @@
 #include "door.h"
 #include "platform/ansi_parser.h"
 #include "platform/control_chars.h"
+#include "term/fossil.h"
 #include "term/terminal.h"
 
 namespace term {
@@ -50,8 +51,27 @@ void echo_put(Door& door, uint8_t byte, bool insert) {
   const bool moves_only = byte == ctl::kBell || byte == ctl::kBackspace || byte == ctl::kLineFeed ||
                           byte == ctl::kEnter;
   if (insert && !moves_only) echo_shift_right(s);
-  if (!moves_only) door.term.wrap_in_doubt = s.cursor_column() == TextScreen::kColumns;
+  if (!moves_only) {
+    door.term.wrap_in_doubt = s.cursor_column() == TextScreen::kColumns;
+    if (byte != 0 && s.cursor_column() == s.window_right()) door.echo.glyph_wrapped = true;
+  }
   s.write_char(byte);
+}
+
+bool xterm_caller(Door& door) {
+  return door.dev.link && !door.call.avatar_mode && door.dev.link->speaks_utf8();
+}
+
+void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
+  EchoState& e = door.echo;
+  e.glyph_wrapped = e.display_cleared = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (send) remote_send_unchecked(door, bytes.substr(i, 1));
+    local_echo(door, static_cast<uint8_t>(bytes[i]));
+    if (e.glyph_wrapped && send) remote_send_unchecked(door, "\r\n");
+    if (e.display_cleared && send) remote_send_unchecked(door, "\x1b[H");
+    e.glyph_wrapped = e.display_cleared = false;
+  }
 }
 
 namespace {
@@ -202,6 +222,7 @@ void ansi_csi(Door& door, const AnsiSequence& q) {
       break;
     case 'J':
       ansi_erase_display(s, q.parameter(0));
+      if (q.parameter(0) == 2) door.echo.display_cleared = true;
       break;
     case 'K':
       ansi_erase_line(s, q.parameter(0));
