@@ -16,7 +16,10 @@
 #include "preview.h"
 #include "preview_png.h"
 #include "ra_file_text.h"
+#include "records/caller_record.h"
 #include "records/ra_config.h"
+#include "records/ra_menu_record.h"
+#include "records/useron_record.h"
 #include "text_helpers.h"
 
 namespace setup {
@@ -298,6 +301,27 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err) {
   if (!bytes) {
     err << "tavisel-setup: cannot read " << args.file << ": " << why << "\n";
     return kExitFailed;
+  }
+  if (!args.kind.empty()) {
+    // Any bytes can be shown as any kind: say when they are unlikely to be one.
+    static constexpr const char* kNames[] = {"a menu file", "EXITINFO.BBS", "USERON.BBS"};
+    const char* name = kNames[static_cast<int>(*kind)];
+    const std::optional<InspectKind> by_name = inspect_kind_for(args.file);
+    const size_t record = *kind == InspectKind::menu     ? RaMenuRecord::kSize
+                          : *kind == InspectKind::useron ? UseronRecord::kSize
+                                                         : CallerRecord::kSize;
+    const bool fits = *kind == InspectKind::exitinfo
+                          ? bytes->size() == record
+                          : !bytes->empty() && bytes->size() % record == 0;
+    if (by_name && *by_name != *kind)
+      err << "warning: " << args.file << " is by its name " << kNames[static_cast<int>(*by_name)]
+          << "; shown as " << name << ", as --as asks\n";
+    else if (!fits)
+      err << "warning: " << args.file << " is " << bytes->size() << " bytes, "
+          << (*kind == InspectKind::exitinfo
+                  ? "not the " + std::to_string(record) + " of EXITINFO.BBS"
+                  : "not a whole number of " + std::to_string(record) + "-byte records")
+          << ": it may not be " << name << "; shown as one, as --as asks\n";
   }
   out << inspect(*kind, *bytes);
   return kExitOk;

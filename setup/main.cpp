@@ -124,7 +124,8 @@ int run(int argc, char** argv) {
   console_cmd->add_flag(
       "--follow", console.follow,
       "Stay when the door's run ends and attach to its next run at PATH (RA runs the door "
-      "afresh after every menu choice); only Ctrl-] or a signal ends it");
+      "afresh after every menu choice), until Ctrl-], a signal, or the directory of PATH (the "
+      "node's) is gone with its call");
 
   // CLI11 would only say that a subcommand is required.
   std::string names;

@@ -147,6 +147,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     return kExitFailed;
   }
   catch_stop_signals();
+  free_local_line(layout, true);
   out << "Serving the demo BBS on 127.0.0.1:" << bound << " (loopback only): call it with "
       << "\"telnet 127.0.0.1 " << bound << "\" or a BBS terminal. Ctrl-C stops.\n"
       << std::flush;
@@ -213,6 +214,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  free_local_line(layout, false);
   out << "Stopped.\n" << std::flush;
   return kExitOk;
 }

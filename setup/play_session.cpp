@@ -96,7 +96,9 @@ int play_local(const DemoLayout& layout, const std::string& program, const std::
       "In the door: Left and Right move the bar between columns, PgUp and PgDn (or Home "
       "and End) within one, Enter or an entry's letter chooses, Esc goes back. At the "
       "sysop's keyboard, as on RA, Up and Down give or take a minute of the caller's time, "
-      "and F1-F10 switch the status line.");
+      "and F1-F10 switch the status line; in the jump menu (Tab) and the music menu (Ctrl-D) "
+      "the arrow keys move the highlight, Home and End go to the first and the last entry. "
+      "When the caller's time is up, the door's farewell box stays a few seconds.");
   talk.say(
       "When the door ends, play does RA's part: it says what RA does with the temporary "
       "menu the door left, and runs the door again in the menu RA goes to.");
@@ -154,7 +156,17 @@ bool start_local_call(const DemoLayout& layout, std::string& error) {
   ra_goto_menu_clearing_stack(*record, kDemoTopMenu);
   record->set_elapsed(0);
   record->set_time_limit(demo_caller_record().time_limit());
+  // On line 1 again, should a served demo have left it empty.
+  write_useron_line(layout, 1, demo_useron_record(*record, 1));
   return write_caller(path, *record, error);
+}
+
+void free_local_line(const DemoLayout& layout, bool free) {
+  std::string error;
+  auto record = read_caller(layout.node_dir(1) + "EXITINFO.BBS", error);
+  write_useron_line(
+      layout, 1,
+      free || !record ? std::string(UseronRecord::kSize, '\0') : demo_useron_record(*record, 1));
 }
 
 bool prepare_remote_node(const DemoLayout& layout, int node, std::string& error) {

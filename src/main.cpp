@@ -225,6 +225,7 @@ int main(int argc, char** argv) {
   platform::install_signal_handlers();
   Devices& dev = door->dev;
   dev.console_stream = &std::cerr;
+  dev.console_stream_utf8 = platform::locale_is_utf8();
   door->fs = platform::DosFs(door->settings.drives);
   dev.clock = platform::make_system_clock();
   dev.waiter = platform::make_poll_waiter();

@@ -301,11 +301,13 @@ TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
   std::string useron = support::RaTree::read(demo.root + "RA/USERON.BBS");
   ASSERT_GE(useron.size(), 2 * 214u);
   EXPECT_EQ(useron[214], 0);  // line 2 is free again
-  EXPECT_EQ(useron.substr(1, 11), "Demo Caller");
+  EXPECT_EQ(useron[0], 0);    // and nobody is on the local line while the demo is served
 
   demo.server->signal(SIGINT);
   EXPECT_EQ(demo.server->wait(10000), 0);
   EXPECT_TRUE(read_until(demo.out[0], demo.log, "Stopped.", 1000)) << demo.log;
+  useron = support::RaTree::read(demo.root + "RA/USERON.BBS");
+  EXPECT_EQ(useron.substr(1, 11), "Demo Caller");  // back for a local call
 }
 
 TEST(PlayServe, ATreeNamedRelativelyServesItsCalls) {
@@ -338,6 +340,11 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
         "\xff\xfb\x18\xff\xfa\x18" + std::string(1, '\0') + c.type + "\xff\xf0";
     ASSERT_EQ(write(caller, answer.data(), answer.size()), ssize_t(answer.size()));
     ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+    // Said while the door's first run goes on, not only once it ends.
+    EXPECT_TRUE(read_until(
+        demo.out[0], demo.log,
+        std::string("terminal type ") + (c.utf8 ? "XTERM-256COLOR: UTF-8" : "ANSI: CP437"), 5000))
+        << demo.log;
     EXPECT_EQ(screen.find("\xE2\x95\x90") != std::string::npos, c.utf8);  // a double line
     EXPECT_EQ(screen.find('\xCD') != std::string::npos, !c.utf8);
     // The call's next run of the door keeps the character set the first chose.
@@ -351,10 +358,7 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     const std::string doors = screen.substr(second_run);
     EXPECT_EQ(doors.find("\xE2\x95\x90") != std::string::npos, c.utf8);
     EXPECT_EQ(doors.find('\xCD') != std::string::npos, !c.utf8);
-    EXPECT_TRUE(read_until(
-        demo.out[0], demo.log,
-        std::string("terminal type ") + (c.utf8 ? "XTERM-256COLOR: UTF-8" : "ANSI: CP437"), 10000))
-        << demo.log;
+    EXPECT_EQ(demo.log.find("terminal type "), demo.log.rfind("terminal type ")) << demo.log;
     close(caller);
     EXPECT_TRUE(read_until(demo.out[0], demo.log, "the call has ended", 15000)) << demo.log;
     demo.log.clear();
@@ -383,7 +387,7 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   ws.ws_col = 80;
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
   support::ProcessOptions o;
-  o.argv = {TAVISEL_SETUP_BINARY, "console", path};
+  o.argv = {TAVISEL_SETUP_BINARY, "console", "--follow", path};  // as the server says
   o.env = {{"PATH", "/usr/bin:/bin"}};
   o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
   support::Process sysop(o);
@@ -411,6 +415,8 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   EXPECT_TRUE(shows(24, "Voice#")) << term.row_text(24);
   pty.type("\x1bh");  // Alt-H
   EXPECT_TRUE(read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000)) << demo.log;
+  // The follower does not wait for a next run on a node that is gone.
+  EXPECT_TRUE(read_until(pty.master, said, "is gone: the call is over", 10000)) << said;
   EXPECT_EQ(sysop.wait(10000), 0);
   EXPECT_NE(support::RaTree::read(demo.root + "RA/RA.LOG").find("Carrier lost."),
             std::string::npos);

@@ -146,6 +146,41 @@ TEST(SetupCli, CheckExitCodeTellsWhetherAnythingIsWrong) {
   EXPECT_EQ(setup_tool({"check", door.path()}, "", {{"TAVISEL_DRIVES", "nonsense"}}).exit_code, 2);
 }
 
+// --as shows any file as the kind it names, with a warning when the file is
+// unlikely to be one.
+TEST(SetupCli, InspectAsAnotherKindWarns) {
+  support::door_files::Dir dir;
+  dir.write("EXITINFO.BBS", std::string(2363, '\0'));
+  dir.write("MAIN.MNU", fx::ra_menu_record_bytes({}) + fx::ra_menu_record_bytes({1, "", "F", "X"}));
+  dir.write("MENU.BIN", fx::ra_menu_record_bytes({}));
+  dir.write("TAVISEL.DAT", std::string(2851, '\0'));
+  struct Case {
+    const char* file;
+    const char* as;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"EXITINFO.BBS", "mnu", "warning: EXITINFO.BBS is by its name EXITINFO.BBS; shown as a menu"},
+      {"TAVISEL.DAT", "mnu",
+       "warning: TAVISEL.DAT is 2851 bytes, not a whole number of 464-byte records: it may not "
+       "be a menu file; shown as one, as --as asks"},
+      {"TAVISEL.DAT", "exitinfo", "not the 2363 of EXITINFO.BBS"},
+      {"MAIN.MNU", "useron", "MAIN.MNU is by its name a menu file; shown as USERON.BBS"},
+      {"MAIN.MNU", "mnu", ""},
+      {"MENU.BIN", "mnu", ""},
+      {"EXITINFO.BBS", "exitinfo", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " --as " + c.as);
+    support::RunResult r = setup_tool({"inspect", c.file, "--as", c.as}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(r.out.empty());
+    if (*c.warning)
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err, "");
+  }
+}
+
 // check --ra RA/ as the README shows it, with TAVISEL_DRIVES unset: the drive
 // of RA's paths comes from where RA/ is (CONFIG.RA names it C:\\RA\\), and a
 // check that cannot be made is never "No problems found".
