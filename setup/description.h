@@ -3,8 +3,8 @@
 // records it stands for.
 #include <map>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door_data.h"
