@@ -29,9 +29,9 @@ class CheckingViews : public platform::ConsoleView {
     for (support::ViewWatcher& w : watchers_) {
       w.look(screen);
       const support::CallerTerminal& t = w.terminal();
-      const support::ExpectedView e = support::expected_view(
-          t.rows(), t.columns(), screen.status_line_shown, screen.cursor_column(),
-          screen.cursor_row());
+      const support::ExpectedView e =
+          support::expected_view(t.rows(), t.columns(), screen.status_line_shown,
+                                 screen.cursor_column(), screen.cursor_row());
       std::string wrong;
       for (int r = 1; r <= e.picture_rows && wrong.empty(); ++r)
         if (t.row_text(r) != support::row_text(screen, e.first_row + r - 1))
@@ -41,8 +41,8 @@ class CheckingViews : public platform::ConsoleView {
         wrong = "the cursor at " + std::to_string(screen.cursor_column()) + "," +
                 std::to_string(screen.cursor_row()) + " is not in view";
       if (!wrong.empty() && first_fault.empty())
-        first_fault = "80x" + std::to_string(t.rows()) + " at look " + std::to_string(looks) +
-                      ": " + wrong;
+        first_fault =
+            "80x" + std::to_string(t.rows()) + " at look " + std::to_string(looks) + ": " + wrong;
     }
   }
   void suspend() override {}
