@@ -119,6 +119,23 @@ int run(int argc, char** argv) {
       "Stay when the door's run ends and attach to its next run at PATH (RA runs the door "
       "afresh after every menu choice); only Ctrl-] or a signal ends it");
 
+  setup::NodesCommandArgs nodes;
+  auto* nodes_cmd = app.add_subcommand(
+      "nodes",
+      "A full-screen board of every node of the BBS in this terminal, live: who is on each line "
+      "(USERON.BBS), what they do (the activity files), and the door's menu, time left, idle time "
+      "and watchers where a door listens on a console socket. Up and Down choose a node; Enter "
+      "watches and takes it over (as console --follow; Ctrl-] comes back), C chats with the "
+      "caller, M leaves a node message, H hangs up after a confirmation, Q leaves");
+  nodes_cmd->add_option("--ra", nodes.ra_dir,
+                        "RA's system directory (USERON.BBS, CONFIG.RA); default: the RA variable "
+                        "(mapped through TAVISEL_DRIVES), else the current directory");
+  nodes_cmd->add_option(
+      "--sockets", nodes.sockets,
+      "Where the doors' console sockets are: a path with %N for the node number in its file name "
+      "(as TAVISEL_CONSOLE_SOCKET), a directory of sockets, or one socket; default: "
+      "TAVISEL_CONSOLE_SOCKET");
+
   // CLI11 would only say that a subcommand is required.
   std::string names;
   bool known = false;
@@ -148,6 +165,7 @@ int run(int argc, char** argv) {
       return setup::run_check(check, std::cout, std::cerr);
     }
     if (console_cmd->parsed()) return setup::run_console(console, std::cerr);
+    if (nodes_cmd->parsed()) return setup::run_nodes(nodes, std::cerr);
     if (inspect_cmd->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
     if (demo_cmd->parsed()) return setup::run_demo(demo, std::cout, std::cerr);
     if (play_cmd->parsed()) {

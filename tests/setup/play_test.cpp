@@ -331,7 +331,7 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   int caller = demo.call();
   std::string screen;
   ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
-  const std::string path = demo.root + "NODE2/console.sock";
+  const std::string path = demo.root + "sockets/node2.sock";
   EXPECT_TRUE(read_until(
       demo.out[0], demo.log,
       "watch and take over the call with: tavisel-setup console --follow " + path + "\n", 5000))
