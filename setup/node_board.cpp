@@ -116,6 +116,21 @@ std::string draw_text(std::string_view cp437) {
   return platform::cp437_to_utf8(cp437, platform::Cp437Controls::glyphs);
 }
 
+// A screen line: runs of CP437 text, each in its colour (an SGR sequence).
+using Line = std::vector<std::pair<std::string, std::string>>;
+
+// The line for a terminal this wide: cut at its edge, never wrapped.
+std::string render(const Line& line, size_t width) {
+  std::string out;
+  size_t used = 0;
+  for (const auto& [colour, text] : line) {
+    if (used >= width) break;
+    out += colour + draw_text(std::string_view(text).substr(0, width - used));
+    used += std::min(text.size(), width - used);
+  }
+  return out;
+}
+
 // An activity text for its column: the menu has a column of its own, and
 // "User is" says nothing.
 std::string short_doing(std::string_view text) {
@@ -190,7 +205,7 @@ class Board {
   void send_message(int node, const std::string& text);
   void measure();
   void draw();
-  std::string row_line(const NodeRow& r, bool chosen) const;
+  std::vector<std::pair<std::string, std::string>> row_line(const NodeRow& r, bool chosen) const;
   std::string detail_line() const;
   std::string prompt_line() const;
 
@@ -444,7 +459,7 @@ void Board::measure() {
   shown_.clear();
 }
 
-std::string Board::row_line(const NodeRow& r, bool chosen) const {
+Line Board::row_line(const NodeRow& r, bool chosen) const {
   const uint64_t now = platform::fdutil::monotonic_ms();
   std::string speed = r.speed == 0 ? "Local" : std::to_string(r.speed);
   std::string menu, left, idle, watchers;
@@ -457,17 +472,17 @@ std::string Board::row_line(const NodeRow& r, bool chosen) const {
     watchers = std::to_string(r.door->watchers);
     wants_chat = r.door->wants_chat;
   }
-  const char* colour = chosen ? "\x1b[0;30;47m" : "\x1b[0;37;40m";
-  std::string out = colour;
-  out += draw_text(fit(std::to_string(r.node), 4, true) + " " + fit(r.name, 16) + " " +
-                   fit(r.city, 11) + " " + fit(speed, 5, true) + " ");
+  const std::string colour = chosen ? "\x1b[0;30;47m" : "\x1b[0;37;40m";
+  Line line;
+  line.emplace_back(colour, fit(std::to_string(r.node), 4, true) + " " + fit(r.name, 16) + " " +
+                                fit(r.city, 11) + " " + fit(speed, 5, true) + " ");
   if (wants_chat)
-    out += std::string("\x1b[1;5;31m") + draw_text(fit("[WANTS CHAT]", 18)) + colour;
+    line.emplace_back("\x1b[1;5;31m", fit("[WANTS CHAT]", 18));
   else
-    out += draw_text(fit(short_doing(r.doing), 18));
-  out += draw_text(" " + fit(menu, 8) + " " + fit(left, 4, true) + " " + fit(idle, 4, true) + " " +
-                   fit(watchers, 2, true));
-  return out;
+    line.emplace_back(colour, fit(short_doing(r.doing), 18));
+  line.emplace_back(colour, " " + fit(menu, 8) + " " + fit(left, 4, true) + " " +
+                                fit(idle, 4, true) + " " + fit(watchers, 2, true));
+  return line;
 }
 
 std::string Board::detail_line() const {
@@ -491,14 +506,15 @@ std::string Board::prompt_line() const {
 }
 
 void Board::draw() {
-  std::vector<std::string> lines(static_cast<size_t>(rows_on_screen_));
+  const auto width = static_cast<size_t>(columns_);
+  std::vector<Line> lines(static_cast<size_t>(rows_on_screen_));
   const std::string title = " Node board: " + ra_host_ +
                             (have_sockets_ ? "  doors at " + args_.sockets : "  (no door sockets)");
-  lines[0] = "\x1b[0;30;46m" + draw_text(fit(title, static_cast<size_t>(columns_)));
-  lines[1] = "\x1b[0;1;37;44m" +
-             draw_text(fit("Node Caller           City        Speed Doing              Menu     "
-                           "Left Idle  W",
-                           static_cast<size_t>(columns_)));
+  lines[0] = {{"\x1b[0;30;46m", fit(title, width)}};
+  lines[1] = {{"\x1b[0;1;37;44m",
+               fit("Node Caller           City        Speed Doing              Menu     "
+                   "Left Idle  W",
+                   width)}};
   const size_t list_rows = static_cast<size_t>(std::max(1, rows_on_screen_ - 5));
   size_t at = 0;
   while (at < rows_.size() && rows_[at].node != chosen_node_) ++at;
@@ -507,28 +523,27 @@ void Board::draw() {
   if (top_ > rows_.size()) top_ = 0;
   for (size_t i = 0; i < list_rows; ++i) {
     const size_t k = top_ + i;
-    std::string& line = lines[2 + i];
-    line = k < rows_.size() ? row_line(rows_[k], rows_[k].node == chosen_node_) : "\x1b[0;37;40m";
+    if (k < rows_.size()) lines[2 + i] = row_line(rows_[k], rows_[k].node == chosen_node_);
   }
   const size_t bottom = static_cast<size_t>(rows_on_screen_);
-  lines[bottom - 3] = "\x1b[0;1;36;40m" + draw_text(detail_line());
-  lines[bottom - 2] = "\x1b[0;1;33;40m" + draw_text(prompt_line());
-  lines[bottom - 1] =
-      "\x1b[0;30;46m" + draw_text(fit(" \x18\x19 choose  Enter take over (Ctrl-] back)  C chat  "
-                                      "M message  H hang up  Q quit",
-                                      static_cast<size_t>(columns_)));
+  lines[bottom - 3] = {{"\x1b[0;1;36;40m", detail_line()}};
+  lines[bottom - 2] = {{"\x1b[0;1;33;40m", prompt_line()}};
+  lines[bottom - 1] = {{"\x1b[0;30;46m", fit(" \x18\x19 choose  Enter take over (Ctrl-] back)  "
+                                             "C chat  M message  H hang up  Q quit",
+                                             width)}};
   std::string out;
   if (shown_.size() != lines.size()) {
     shown_.assign(lines.size(), std::string("\x01"));  // nothing matches: all drawn
     out += "\x1b[0m\x1b[2J";
   }
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == shown_[i]) continue;
     // Cut where the terminal ends: the far right of a narrow one is left out.
-    out += "\x1b[" + std::to_string(i + 1) + ";1H\x1b[?7l\x1b[0;37;40m\x1b[K" + lines[i];
-    shown_[i] = lines[i];
+    std::string drawn = render(lines[i], width);
+    if (drawn == shown_[i]) continue;
+    out += "\x1b[" + std::to_string(i + 1) + ";1H\x1b[0;37;40m\x1b[K" + drawn;
+    shown_[i] = std::move(drawn);
   }
-  if (!out.empty()) platform::fdutil::write_all(out_, out + "\x1b[?7h");
+  if (!out.empty()) platform::fdutil::write_all(out_, out);
 }
 
 void Board::take_over(const NodeRow& row, std::string_view first_keys) {
@@ -669,7 +684,8 @@ int Board::run() {
     if (settle_due_ && now >= settle_due_) {
       settle_due_ = 0;
       if (lines_dirty_) read_lines();
-      if (sockets_dirty_) look_at_sockets();
+      // A door that changed its activity has moved on: its status too.
+      if (sockets_dirty_ || lines_dirty_) look_at_sockets();
       lines_dirty_ = sockets_dirty_ = false;
       rebuild();
     }

@@ -26,6 +26,7 @@
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/ra_tree.h"
+#include "support/served_demo.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
 
@@ -219,44 +220,7 @@ TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
 
 using support::read_until;
 
-// A served demo on a free loopback port; its output (the server's log) on a pipe.
-struct ServedDemo {
-  support::TempDir tmp;
-  std::string root = tmp.path().string() + "/";
-  int out[2] = {-1, -1};
-  std::unique_ptr<support::Process> server;
-  std::string log;
-  int port = 0;
-
-  explicit ServedDemo(const std::vector<std::string>& extra = {}) {
-    EXPECT_TRUE(setup::write_demo_tree(root).ok());
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    support::ProcessOptions o;
-    o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
-    for (const auto& e : extra) o.argv.push_back(e);
-    o.env = {{"PATH", "/usr/bin:/bin"}};
-    o.fds = {{1, out[1]}};
-    server = std::make_unique<support::Process>(o);
-    close(out[1]);
-    EXPECT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 10000)) << log;
-    size_t at = log.find("127.0.0.1:");
-    if (at != std::string::npos) port = std::atoi(log.c_str() + at + 10);
-  }
-  ~ServedDemo() {
-    server->signal(SIGINT);
-    server->wait(10000);
-    close(out[0]);
-  }
-  int call() const {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    return fd;
-  }
-};
+using support::ServedDemo;
 
 TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
   ServedDemo demo;
