@@ -1,16 +1,17 @@
 #include "commands.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "check.h"
-#include "node_board.h"
 #include "demo.h"
 #include "description.h"
+#include "node_board.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
 #include "preview.h"

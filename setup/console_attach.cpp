@@ -168,7 +168,8 @@ End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen, std::string_
   char buf[8192];
   window_changed = 0;
   send_size(sock, in_fd, out_fd);
-  if (!first_keys.empty() && !platform::fdutil::write_all(sock, first_keys)) return End::door_closed;
+  if (!first_keys.empty() && !platform::fdutil::write_all(sock, first_keys))
+    return End::door_closed;
   for (;;) {
     if (stop_signal) return End::signalled;
     if (window_changed) {

@@ -212,7 +212,8 @@ class Board {
   NodesArgs args_;
   int in_, out_;
   std::ostream& err_;
-  std::unique_ptr<Door> door_;  // RA's files as the door reads them, and its way of writing a message
+  std::unique_ptr<Door>
+      door_;  // RA's files as the door reads them, and its way of writing a message
   std::string ra_host_, sem_host_, sem_dos_;
   SocketPlace place_;
   bool have_sockets_ = false;
@@ -384,9 +385,9 @@ void Board::read_queries(const std::vector<pollfd>& fds, size_t first) {
     if (q.fd >= 0 && now >= q.deadline) finish(q, false);
   }
   const size_t before = queries_.size();
-  queries_.erase(std::remove_if(queries_.begin(), queries_.end(),
-                                [](const Query& q) { return q.fd < 0; }),
-                 queries_.end());
+  queries_.erase(
+      std::remove_if(queries_.begin(), queries_.end(), [](const Query& q) { return q.fd < 0; }),
+      queries_.end());
   if (queries_.size() != before) rebuild();
 }
 
@@ -467,8 +468,8 @@ Line Board::row_line(const NodeRow& r, bool chosen) const {
   if (r.door) {
     menu = r.door->menu;
     left = std::to_string(r.door->time_left);
-    idle = minutes_text(r.door->idle_seconds +
-                        static_cast<int64_t>((now - r.door_asked_ms) / 1000));
+    idle =
+        minutes_text(r.door->idle_seconds + static_cast<int64_t>((now - r.door_asked_ms) / 1000));
     watchers = std::to_string(r.door->watchers);
     wants_chat = r.door->wants_chat;
   }
@@ -487,7 +488,8 @@ Line Board::row_line(const NodeRow& r, bool chosen) const {
 
 std::string Board::detail_line() const {
   const NodeRow* r = selected();
-  if (!r) return "No caller on any line" + std::string(have_sockets_ ? " and no door listening" : "");
+  if (!r)
+    return "No caller on any line" + std::string(have_sockets_ ? " and no door listening" : "");
   std::string text = "Node " + std::to_string(r->node) + ": " + r->name;
   if (!r->city.empty()) text += " of " + r->city;
   text += " - " + r->doing;
@@ -511,10 +513,10 @@ void Board::draw() {
   const std::string title = " Node board: " + ra_host_ +
                             (have_sockets_ ? "  doors at " + args_.sockets : "  (no door sockets)");
   lines[0] = {{"\x1b[0;30;46m", fit(title, width)}};
-  lines[1] = {{"\x1b[0;1;37;44m",
-               fit("Node Caller           City        Speed Doing              Menu     "
-                   "Left Idle  W",
-                   width)}};
+  lines[1] = {
+      {"\x1b[0;1;37;44m", fit("Node Caller           City        Speed Doing              Menu     "
+                              "Left Idle  W",
+                              width)}};
   const size_t list_rows = static_cast<size_t>(std::max(1, rows_on_screen_ - 5));
   size_t at = 0;
   while (at < rows_.size() && rows_[at].node != chosen_node_) ++at;
@@ -571,7 +573,9 @@ void Board::hang_up(const NodeRow& row) {
     message_ = "Node " + std::to_string(row.node) + ": " + std::strerror(errno);
     return;
   }
-  platform::fdutil::write_all(fd, "\x1b" "h");
+  platform::fdutil::write_all(fd,
+                              "\x1b"
+                              "h");
   ::shutdown(fd, SHUT_WR);
   // Until the door closes: what it sent meanwhile is its picture.
   const uint64_t end = platform::fdutil::monotonic_ms() + kHangUpWaitMs;
@@ -630,7 +634,9 @@ bool Board::on_browse_key(const platform::PcKey& key) {
   if (key.code == kEnter) {
     take_over(row, {});
   } else if (c == 'C') {
-    take_over(row, "\x1b" "c");  // Alt-C: the door's chat
+    take_over(row,
+              "\x1b"
+              "c");  // Alt-C: the door's chat
   } else if (c == 'M') {
     mode_ = Mode::message;
     target_node_ = row.node;

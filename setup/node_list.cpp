@@ -188,8 +188,8 @@ std::optional<DoorStatus> parse_door_status(std::string_view line) {
 }
 
 std::string useron_status_words(uint8_t status, std::string_view text) {
-  static const char* const kWords[] = {"Browsing",   "File transfer", "Messages",
-                                       "In a door",  "Sysop chat",    "Questionnaire"};
+  static const char* const kWords[] = {"Browsing",  "File transfer", "Messages",
+                                       "In a door", "Sysop chat",    "Questionnaire"};
   if (status < std::size(kWords)) return kWords[status];
   if (status == 255) return std::string(text);
   return "Unknown";

@@ -29,8 +29,8 @@ struct BoardTerminal {
     ws.ws_col = static_cast<unsigned short>(columns);
     EXPECT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
     support::ProcessOptions o;
-    o.argv = {TAVISEL_SETUP_BINARY,   "nodes", "--ra", demo.root + "RA/", "--sockets",
-              demo.root + "sockets/node%N.sock"};
+    o.argv = {TAVISEL_SETUP_BINARY, "nodes",     "--ra",
+              demo.root + "RA/",    "--sockets", demo.root + "sockets/node%N.sock"};
     o.env = {{"PATH", "/usr/bin:/bin"}};
     o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
     board = std::make_unique<support::Process>(o);

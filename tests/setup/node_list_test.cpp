@@ -38,20 +38,19 @@ TEST(NodeList, ADoorsStatusLineIsReadBackWithItsTextsInCodePage437) {
   ASSERT_TRUE(esc);
   EXPECT_EQ(esc->name, "\x1b[2J");
 
-  for (const char* bad : {"", "{}", "[1]", "{\"node\":0}", "{\"node\":256}", "{\"node\":\"2\"}",
-                          "{\"name\":\"x\"}", "{\"node\":2", "{\"node\":2,}", "{\"node\":2} x",
-                          "{\"node\":2,\"name\":\"a\nb\"}", "{\"node\":2,\"name\":\"\\q\"}",
-                          "{\"node\":-}", "\x1b[2J{\"node\":2}"})
+  for (const char* bad :
+       {"", "{}", "[1]", "{\"node\":0}", "{\"node\":256}", "{\"node\":\"2\"}", "{\"name\":\"x\"}",
+        "{\"node\":2", "{\"node\":2,}", "{\"node\":2} x", "{\"node\":2,\"name\":\"a\nb\"}",
+        "{\"node\":2,\"name\":\"\\q\"}", "{\"node\":-}", "\x1b[2J{\"node\":2}"})
     EXPECT_FALSE(parse_door_status(bad)) << bad;
 }
 
 TEST(NodeList, UseronLinesAreTheRecordsThatNameACaller) {
-  std::string file = support::useron_record_bytes({"Demo Caller", 1, "", 0, "Here", 3}) +
-                     std::string(214, '\0') +
-                     support::useron_record_bytes({"Ann Other", 3, "", 2400, "There", 255, 0,
-                                                   "Upstairs"}) +
-                     support::useron_record_bytes({"Bob", 4, "", 9600, "", 9}) +
-                     std::string(100, 'x');  // half a record is none
+  std::string file =
+      support::useron_record_bytes({"Demo Caller", 1, "", 0, "Here", 3}) + std::string(214, '\0') +
+      support::useron_record_bytes({"Ann Other", 3, "", 2400, "There", 255, 0, "Upstairs"}) +
+      support::useron_record_bytes({"Bob", 4, "", 9600, "", 9}) +
+      std::string(100, 'x');  // half a record is none
   auto lines = setup::useron_lines(file);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].node, 1);
@@ -126,8 +125,8 @@ TEST(NodeList, RowsJoinTheLinesAndTheDoorsByNode) {
   on_seven.node = 7;
   on_seven.name = "Ann Other";
   on_seven.city = "Elsewhere";
-  auto rows = setup::merge_rows(
-      lines, {{"/s/node2.sock", {door, 5}}, {"/s/node7.sock", {on_seven, 6}}});
+  auto rows =
+      setup::merge_rows(lines, {{"/s/node2.sock", {door, 5}}, {"/s/node7.sock", {on_seven, 6}}});
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].node, 1);
   EXPECT_FALSE(rows[0].door);
