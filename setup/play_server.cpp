@@ -140,7 +140,8 @@ int listen_loopback(int port, int& bound_port, std::string& error) {
 }  // namespace
 
 int serve(const DemoLayout& layout, const std::string& program, int port,
-          const std::string& charset, std::ostream& out, std::ostream& err) {
+          const std::string& charset, const std::string& tool, std::ostream& out,
+          std::ostream& err) {
   std::string error;
   int bound = 0;
   int listener = listen_loopback(port, bound, error);
@@ -149,12 +150,13 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     return kExitFailed;
   }
   catch_stop_signals();
+  free_local_line(layout, true);
   // Every node's door listens in one directory, only this user's.
   const std::string sockets = console_socket_pattern(layout);
   std::error_code ec;
   fs::create_directories(sockets.substr(0, sockets.rfind('/')), ec);
   fs::permissions(sockets.substr(0, sockets.rfind('/')), fs::perms::owner_all, ec);
-  out << "All nodes on one board, live: tavisel-setup nodes --ra " << layout.ra_dir()
+  out << "All nodes on one board, live: " << tool << " nodes --ra " << layout.ra_dir()
       << " --sockets " << sockets << "\n";
   out << "Serving the demo BBS on 127.0.0.1:" << bound << " (loopback only): call it with "
       << "\"telnet 127.0.0.1 " << bound << "\" or a BBS terminal. Ctrl-C stops.\n"
@@ -187,7 +189,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
       continue;
     }
     out << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port)
-        << "; watch and take over the call with: tavisel-setup console --follow "
+        << "; watch and take over the call with: " << tool << " console --follow "
         << console_socket_path(layout, node) << "\n"
         << std::flush;
     pid_t pid = fork();
@@ -222,6 +224,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  free_local_line(layout, false);
   out << "Stopped.\n" << std::flush;
   return kExitOk;
 }

@@ -29,8 +29,6 @@ std::vector<std::string> split_words(std::string_view text) {
   return words;
 }
 
-std::string first_name(const std::string& name) { return name.substr(0, name.find(' ')); }
-
 std::string last_name(const std::string& name) {
   size_t blank = name.find(' ');
   return blank == std::string::npos ? name : name.substr(blank + 1);
@@ -51,7 +49,7 @@ std::optional<std::string> star_code_text(Door& door, char code, ProgramCommand&
     case 'C':
       return command_processor(door);
     case 'F':
-      return cut(first_name(r.user_name()));
+      return cut(term::first_name(r.user_name()));
     case 'L':
       return cut(last_name(r.user_name()));
     case 'G':

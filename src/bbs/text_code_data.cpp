@@ -80,10 +80,6 @@ std::string group_name(Door& door, char kind, uint16_t group) {
   return caller_text(rec::str(record, 2, kGroupRecordSize - 3));
 }
 
-std::string first_name(std::string_view name) {
-  return std::string(name.substr(0, name.find(' ')));
-}
-
 }  // namespace
 
 std::string ctrl_f_text(Door& door, uint8_t letter) {
@@ -134,7 +130,7 @@ std::string ctrl_f_text(Door& door, uint8_t letter) {
     case 'V':
       return number(r.screen_length());
     case 'W':
-      return caller_text(first_name(r.user_name()));
+      return caller_text(term::first_name(r.user_name()));
     case 'X':
       return yes_no(door, r.uses_ansi());
     case 'Y':

@@ -24,6 +24,7 @@ void remote_send_unchecked(Door& door, std::string_view text) {
   if (auto* link = open_link(door)) {
     link->send(text);
     door.link.unpushed += text.size();
+    door.link.sent += text.size();
   }
 }
 
@@ -68,12 +69,18 @@ void remote_send(Door& door, uint8_t byte) {
   if (!remote_send_allowed(door)) return;
   open_link(door)->send(byte);
   ++door.link.unpushed;
+  ++door.link.sent;
 }
 
 // The conditions cannot change inside one string, so they are tested once
 // and the string goes to the transmit buffer whole.
 void remote_send_string(Door& door, std::string_view text) {
   if (!text.empty() && remote_send_allowed(door)) remote_send_unchecked(door, text);
+}
+
+size_t output_queued(Door& door) {
+  auto* link = open_link(door);
+  return link ? link->output_queued() : 0;
 }
 
 uint8_t remote_receive(Door& door) {

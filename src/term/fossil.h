@@ -36,6 +36,8 @@ void remote_send_string(Door& door, std::string_view text);
 // once a block and then sends unchecked.
 bool remote_send_allowed(Door& door);
 void remote_send_unchecked(Door& door, std::string_view text);
+// Bytes sent that have not yet left for the caller, as far as the line tells.
+size_t output_queued(Door& door);
 // The next byte from the caller; 0 when no port is open.
 uint8_t remote_receive(Door& door);
 bool remote_key_waiting(Door& door);

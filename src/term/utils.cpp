@@ -105,6 +105,10 @@ int32_t text_to_int(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+std::string first_name(std::string_view name) {
+  return std::string(name.substr(0, name.find(' ')));
+}
+
 std::string hex_byte(uint8_t b) {
   static const char digits[] = "0123456789ABCDEF";
   return {digits[b >> 4], digits[b & 15]};
@@ -144,6 +148,15 @@ void write_at(Door& door, int column, int row, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i)
     door.screen.put(column + 1 + static_cast<int>(i), row + 1,
                     {static_cast<uint8_t>(text[i]), door.screen.attribute});
+}
+
+void write_status_at(Door& door, int column, int line, std::string_view text) {
+  if (column < 0 || column > 79 || line < 0 || line >= platform::TextScreen::kStatusRows) return;
+  const size_t room = static_cast<size_t>(80 - column);
+  text = text.substr(0, std::min(room, text.size()));
+  for (size_t i = 0; i < text.size(); ++i)
+    door.screen.put_status(column + 1 + static_cast<int>(i), line + 1,
+                           {static_cast<uint8_t>(text[i]), door.screen.attribute});
 }
 
 void detect_multitasker(Door& door) {

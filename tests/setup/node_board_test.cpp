@@ -83,7 +83,7 @@ void add_useron_line(const std::string& root, int node, const support::UseronEnt
 TEST(NodeBoard, ServedCallsAndALineOnlyInUseronAreRowsAndAnEndedCallGoesWithinASecond) {
   support::ServedDemo demo({"--charset", "cp437"});
   ASSERT_GT(demo.port, 0) << demo.log;
-  EXPECT_NE(demo.log.find("tavisel-setup nodes --ra " + demo.root + "RA/ --sockets " + demo.root +
+  EXPECT_NE(demo.log.find(TAVISEL_SETUP_BINARY " nodes --ra " + demo.root + "RA/ --sockets " + demo.root +
                           "sockets/node%N.sock\n"),
             std::string::npos)
       << demo.log;
@@ -100,8 +100,7 @@ TEST(NodeBoard, ServedCallsAndALineOnlyInUseronAreRowsAndAnEndedCallGoesWithinAS
            t.node_row(3).find("MAIN") != std::string::npos;
   })) << t.screen();
   EXPECT_NE(t.shows("Node Caller"), false);
-  EXPECT_EQ(t.node_row(1).substr(0, 34), "   1 Demo Caller      Loopback    ") << t.screen();
-  EXPECT_NE(t.node_row(1).find("Local"), std::string::npos);
+  EXPECT_EQ(t.node_row(1), "") << "the local line is free while the demo is served";
   EXPECT_EQ(t.node_row(2).substr(0, 40), "   2 Guest 2          Loopback    38400 ") << t.screen();
   EXPECT_NE(t.node_row(2).find("using Tavisel 3.60 MAIN"), std::string::npos) << t.node_row(2);
   EXPECT_EQ(t.node_row(7), "   7 Ann Other        Upstairs     2400 Messages") << t.screen();
@@ -109,7 +108,7 @@ TEST(NodeBoard, ServedCallsAndALineOnlyInUseronAreRowsAndAnEndedCallGoesWithinAS
   // A narrower terminal gets the same rows, cut at its edge, none wrapped.
   BoardTerminal narrow(demo, 30, 60);
   auto cut_alike = [&] {
-    for (int node : {1, 2, 3, 7})
+    for (int node : {2, 3, 7})
       if (narrow.node_row(node) != t.node_row(node).substr(0, 60)) return false;
     return true;
   };
@@ -141,7 +140,7 @@ TEST(NodeBoard, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
   BoardTerminal t(demo, 24, 80);
   ASSERT_TRUE(t.until([&] { return t.node_row(2).find("MAIN") != std::string::npos; }))
       << t.screen();
-  t.pty.type("\x1b[B\r");  // Down to node 2, Enter
+  t.pty.type("\r");  // Enter on node 2, the only one
   ASSERT_TRUE(t.until([&] { return t.term.row_text(23).find("[Line: 2]") != std::string::npos; }))
       << t.screen();
   EXPECT_TRUE(t.shows("Goodbye, log off"));  // the caller's screen above the status line

@@ -26,11 +26,14 @@ namespace support {
 
 struct ServedDemo {
   // The tree is written, the server started and its first lines read.
-  explicit ServedDemo(const std::vector<std::string>& extra = {}) {
+  // from_tree: served as "play ." from the tree's own directory.
+  explicit ServedDemo(const std::vector<std::string>& extra = {}, bool from_tree = false) {
     EXPECT_TRUE(setup::write_demo_tree(root).ok());
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     ProcessOptions o;
-    o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
+    o.argv = {TAVISEL_SETUP_BINARY, "play", from_tree ? "." : root, "--serve", "0", "--door",
+              TAVISEL_BINARY};
+    if (from_tree) o.cwd = root;
     for (const auto& e : extra) o.argv.push_back(e);
     o.env = {{"PATH", "/usr/bin:/bin"}};
     o.fds = {{1, out[1]}};
