@@ -398,7 +398,9 @@ int run_nodes(const NodesCommandArgs& args, std::ostream& err) {
     err << "tavisel-setup: the node board needs a terminal\n";
     return kExitFailed;
   }
-  auto drives = drive_map(err);
+  std::vector<std::string> notes;  // a drive made up for RA's directory says nothing here
+  const auto given = args.ra_dir.empty() ? std::nullopt : std::optional<std::string>(args.ra_dir);
+  auto drives = ra_drive_map(given, {}, notes, err);
   if (!drives) return kExitFailed;
   NodesArgs board;
   board.drives = *drives;

@@ -323,12 +323,11 @@ void Board::ask(const std::string& path, int tries) {
   if (fd < 0) {
     const bool busy = errno == EAGAIN;
     const bool refused = errno == ECONNREFUSED;
-    if (busy || (refused && tries < kRefusedTries)) {
+    if ((busy || refused) && tries < kRefusedTries)
       retries_[path] = {now + kRefusedRetryMs, tries + 1};
-    } else {
+    else if (!busy)
       doors_.erase(path);  // a socket left by a door that is gone
-    }
-    return;
+    return;                // a door too busy to take us keeps what it said last
   }
   if (::send(fd, "STATUS\n", 7, MSG_NOSIGNAL | MSG_DONTWAIT) != 7) {
     ::close(fd);

@@ -83,8 +83,8 @@ void add_useron_line(const std::string& root, int node, const support::UseronEnt
 TEST(NodeBoard, ServedCallsAndALineOnlyInUseronAreRowsAndAnEndedCallGoesWithinASecond) {
   support::ServedDemo demo({"--charset", "cp437"});
   ASSERT_GT(demo.port, 0) << demo.log;
-  EXPECT_NE(demo.log.find(TAVISEL_SETUP_BINARY " nodes --ra " + demo.root + "RA/ --sockets " + demo.root +
-                          "sockets/node%N.sock\n"),
+  EXPECT_NE(demo.log.find(TAVISEL_SETUP_BINARY " nodes --ra " + demo.root + "RA/ --sockets " +
+                          demo.root + "sockets/node%N.sock\n"),
             std::string::npos)
       << demo.log;
   add_useron_line(demo.root, 7, {"Ann Other", 7, "", 2400, "Upstairs", 2});
