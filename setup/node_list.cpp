@@ -304,6 +304,7 @@ std::vector<NodeRow> merge_rows(const std::vector<LineEntry>& lines,
     r.socket = path;
   }
   std::vector<NodeRow> out;
+  out.reserve(rows.size());
   for (auto& [node, row] : rows) out.push_back(std::move(row));
   return out;
 }

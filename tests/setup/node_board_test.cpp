@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "support/door_call.h"
 #include "support/pty.h"
@@ -148,6 +149,19 @@ TEST(NodeBoard, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
   ASSERT_TRUE(t.until([&] { return t.shows("Detached from") && t.shows("Node Caller"); }))
       << t.screen();
   EXPECT_NE(t.node_row(2).find("MAIN"), std::string::npos);
+
+  // C: the same with the door's chat opened at once; Esc ends it, Ctrl-] comes back.
+  const size_t before_chat = received.size();
+  t.pty.type("c");
+  ASSERT_TRUE(support::read_until(caller, received, "Sam Sysop", 15000, before_chat))
+      << received.substr(before_chat);
+  t.pty.type("Hello Guest");
+  EXPECT_TRUE(support::read_until(caller, received, "Hello Guest", 15000, before_chat));
+  t.pty.type("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a lone Esc, not a sequence
+  t.pty.type("\x1d");
+  ASSERT_TRUE(t.until([&] { return t.shows("Detached from") && t.shows("Node Caller"); }))
+      << t.screen();
 
   t.pty.type("m");
   ASSERT_TRUE(t.until([&] { return t.shows("Message to node 2: _"); })) << t.screen();
