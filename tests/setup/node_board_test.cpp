@@ -155,6 +155,8 @@ TEST(NodeBoard, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
   t.pty.type("c");
   ASSERT_TRUE(support::read_until(caller, received, "Sam Sysop", 15000, before_chat))
       << received.substr(before_chat);
+  // The door's picture in the board's terminal, in place of the board.
+  ASSERT_TRUE(t.until([&] { return !t.shows("Node Caller"); })) << t.screen();
   t.pty.type("Hello Guest");
   EXPECT_TRUE(support::read_until(caller, received, "Hello Guest", 15000, before_chat));
   t.pty.type("\x1b");
