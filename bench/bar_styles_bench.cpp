@@ -2,7 +2,6 @@
 // door idle on a still menu: each for the same time, in the same run, with a
 // sysop's monitor to draw on and a caller's line that discards what it gets.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_door.h"
 #include "door.h"
 #include "door/bar_styles.h"
 #include "door/menu_door_state.h"
@@ -28,28 +28,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // An ANSI caller on a line that never brings a byte, a monitor on /dev/null,
 // and a menu of two entries.
 std::unique_ptr<Door> animated_door(int in_fd, int out_fd, const std::string& home) {
-  auto door = std::make_unique<Door>();
-  door->dev.clock = platform::make_system_clock();
-  door->dev.waiter = platform::make_poll_waiter();
-  door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
-  door->dev.link = std::make_unique<platform::FdLink>(in_fd, out_fd);
+  auto door = bench::door_on_line(in_fd, out_fd, {.time_limit = 600});
   door->dev.view = platform::make_terminal_view(out_fd);
-  door->call.ansi_mode = true;
-  door->record.set_baud(38400);
-  door->record.set_time_limit(600);
-  term::fossil_set_port(*door, 0);
-  term::fossil_open(*door);
-  term::install_door_device(*door);
-  door->call.door_started = true;
+  bench::start_door(*door);
   door->menu.home_directory = home;
   MenuModel& m = door->menu.model;
   m.menu_name = "MAIN";
@@ -82,17 +66,15 @@ void set_style(Door& door, uint8_t style) {
 // comes: the caller's line brings one when the time is up.
 template <class F>
 double cpu_percent(double seconds, int key_fd, F step) {
-  const double cpu = cpu_seconds();
-  const auto start = Clock::now();
-  const auto end = start + std::chrono::duration<double>(seconds);
+  const bench::CpuMeter meter;
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   std::thread caller([&] {
     std::this_thread::sleep_until(end);
     if (write(key_fd, "x", 1) != 1) std::perror("key");
   });
   while (Clock::now() < end) step();
   caller.join();
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  return (cpu_seconds() - cpu) * 100.0 / wall;
+  return meter.percent();
 }
 
 }  // namespace

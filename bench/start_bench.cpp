@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "art.h"
+#include "bench_door.h"
 #include "demo.h"
 #include "door_data.h"
 #include "play_session.h"
@@ -55,14 +56,6 @@ struct Run {
 
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// CPU time the process has used, from the scheduler's account (nanoseconds).
-double cpu_ns(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
-  double ns = -1;
-  f >> ns;
-  return ns;
 }
 
 long peak_kb(pid_t pid) {
@@ -128,12 +121,12 @@ Run run_on_pty(const std::vector<std::string>& argv, const std::vector<std::stri
     r.last_ms = ms_since(start);
   }
   if (idle_seconds > 0 && open) {
-    const double before = cpu_ns(pid);
+    const double before = bench::process_cpu_ns(pid);
     const auto idle_start = Clock::now();
     while (open && ms_since(idle_start) < idle_seconds * 1000)
       open = read_some(master, 200, r.output);
     const double wall_ns = ms_since(idle_start) * 1e6;
-    r.idle_cpu_share = (cpu_ns(pid) - before) / wall_ns;
+    r.idle_cpu_share = (bench::process_cpu_ns(pid) - before) / wall_ns;
     r.peak_kb = peak_kb(pid);
   }
   kill(pid, SIGTERM);
