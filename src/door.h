@@ -41,8 +41,10 @@ struct Devices {
   std::unique_ptr<platform::ConsoleView> view;        // null: headless
   std::unique_ptr<platform::Speaker> speaker;
   std::unique_ptr<platform::ProcessRunner> runner;
-  // Where console messages go when there is no view (standard error).
+  // Where console messages go when there is no view (standard error), and
+  // whether what reads it takes UTF-8 rather than code page 437.
   std::ostream* console_stream = nullptr;
+  bool console_stream_utf8 = false;
   // True once a hang-up signal (SIGHUP, SIGTERM, SIGINT) has come; the call
   // then ends as a lost carrier does. Empty: no signals are watched.
   std::function<bool()> hangup_requested;

@@ -35,7 +35,8 @@ RA's menu stack and leaves the caller's choice in TTMP<node>.MNU.
 
 Settings (environment):
   TAVISEL_DRIVES   DOS drive letters as host directories, for example
-                   C=/srv/bbs/c,D=/srv/bbs/d
+                   C=/srv/bbs/c,D=/srv/bbs/d (a relative one is taken from
+                   the current directory at start)
   TAVISEL_HOME     the door's own directory (TAVISEL.DAT, menus.dat,
                    ANIMATE.DAT, POPQUIZ.DAT, music files); default: the
                    executable's directory
@@ -224,6 +225,7 @@ int main(int argc, char** argv) {
   platform::install_signal_handlers();
   Devices& dev = door->dev;
   dev.console_stream = &std::cerr;
+  dev.console_stream_utf8 = platform::locale_is_utf8();
   door->fs = platform::DosFs(door->settings.drives);
   dev.clock = platform::make_system_clock();
   dev.waiter = platform::make_poll_waiter();

@@ -39,5 +39,8 @@ void forget_elapsed_ticks(Door& door);
 // Ends the call as a lost carrier does: the log line, then the program end.
 [[noreturn]] void carrier_lost(Door& door);
 using term::hangup_signalled;
+// Ends the call as a lost carrier does when a hang-up signal has come or the
+// open line has lost its carrier; for waits that run no call watch.
+void check_carrier(Door& door);
 
 }  // namespace bbs

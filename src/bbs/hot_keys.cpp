@@ -29,12 +29,12 @@ namespace {
 
 using ctl::kBackspace, ctl::kEnter, ctl::kEsc;
 
-// Writes a status row (24 or 25) padded to 80 in the status colour, straight
-// into the local screen.
+// Writes a status row (24 the upper, 25 the lower) padded to 80 in the status
+// colour, straight into the status line.
 void put_status_row(Door& door, int row, std::string_view text) {
   uint8_t saved = door.screen.attribute;
   door.screen.attribute = status_colour(door);
-  term::write_at(door, 0, row - 1, term::pad_right(text, 80, ' '));
+  term::write_status_at(door, 0, row - 24, term::pad_right(text, 80, ' '));
   door.screen.attribute = saved;
 }
 

@@ -49,7 +49,7 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 std::string read_drives(const std::string& value, Settings& s) {
   std::string error;
   auto map = platform::DosFs::parse_drive_map(value, error);
-  if (!map) return error.substr(error.find(": ") + 2);  // the name comes from the rule
+  if (!map) return error;
   s.drives = *map;
   return {};
 }

@@ -49,6 +49,9 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
   if (!can_open(door, door.menu.home_directory + "TAVISEL.DAT")) {
     door.screen.clear();
     term::std_writeln(door, "Tavisel.DAT wasnt found! please run tavicfg.exe first");
+    // The DOS tool's place is taken by the setup tool's compile.
+    term::std_writeln(door, "(here: tavisel-setup compile door.toml -o " +
+                                door.menu.home_directory + " writes it)");
   }
   door.menu.jump_menu_available = can_open(door, door.menu.home_directory + "menus.dat");
 

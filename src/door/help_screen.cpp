@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kSweepPauseMs = 30;
 constexpr int kFigurePauseMs = 60;
+// The farewell box stays this long, or until a key: the program ends right
+// after it, and a sysop's screen would otherwise never show it.
+constexpr int kFarewellMs = 3000;
 
 // The help's drawing. Before start-up it is the local screen's alone: it is
 // no message for the console to keep and repeat when the program ends.
@@ -192,6 +195,7 @@ void time_warning(Door& door, uint16_t minutes_left) {
   }
   term::set_background(door, 0);
   term::set_foreground(door, 15);
+  if (minutes_left == 0 && term::wait_for_key(door, kFarewellMs)) term::read_key(door);
 }
 
 }  // namespace door

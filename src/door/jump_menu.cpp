@@ -10,6 +10,7 @@
 #include "platform/control_chars.h"
 #include "platform/end_exceptions.h"
 #include "platform/pc_keys.h"
+#include "platform/scope_exit.h"
 #include "records/jump_menu_record.h"
 #include "records/ra_menu_record.h"
 #include "term/keys.h"
@@ -61,12 +62,10 @@ const std::string& text_of(const std::vector<std::string>& texts, int number) {
 }
 
 bool is_up(uint8_t k1, uint8_t k2) {
-  return (k1 == 0 && (k2 == pc_key::kUp || k2 == pc_key::kPgUp || k2 == pc_key::kHome)) ||
-         (k1 == '[' && k2 == 'A');
+  return (k1 == 0 && (k2 == pc_key::kUp || k2 == pc_key::kPgUp)) || (k1 == '[' && k2 == 'A');
 }
 bool is_down(uint8_t k1, uint8_t k2) {
-  return (k1 == 0 && (k2 == pc_key::kDown || k2 == pc_key::kPgDn || k2 == pc_key::kEnd)) ||
-         (k1 == '[' && k2 == 'B');
+  return (k1 == 0 && (k2 == pc_key::kDown || k2 == pc_key::kPgDn)) || (k1 == '[' && k2 == 'B');
 }
 
 // Copies the current menu's header and the record that sends RA to `menu`.
@@ -138,16 +137,38 @@ void draw_list_box(Door& door, const std::string& top_line) {
 
 int choose_from_list(Door& door, const std::vector<std::string>& texts) {
   const int n = static_cast<int>(std::min(texts.size(), kListMax));
+  // In a local call the caller sits at the sysop's keyboard: Up and Down
+  // move the highlight, as the screen says, instead of changing the time
+  // (set aside before the first write, which runs the key poll too).
+  auto& table = door.hot.hot_key_table;
+  const auto up = table[pc_key::kUp], down = table[pc_key::kDown];
+  platform::ScopeExit put_back([&table, up, down, local = door.call.local_mode] {
+    if (!local) return;
+    table[pc_key::kUp] = up;
+    table[pc_key::kDown] = down;
+  });
+  if (door.call.local_mode) table[pc_key::kUp] = table[pc_key::kDown] = nullptr;
   for (int i = 1; i <= kListRows; ++i)
     draw_row(door, kFirstRow + i - 1, text_of(texts, i),
              i == 1 && n > 0 ? kBarColour : kTextColour);
   int s = 1, r = kFirstRow;
+  // Home and End: the first and the last text, the window redrawn around it.
+  auto go_to = [&](int target) {
+    const int top = target == 1 ? 1 : std::max(1, target - (kListRows - 1));
+    for (int i = 0; i < kListRows; ++i)
+      draw_row(door, kFirstRow + i, text_of(texts, top + i),
+               top + i == target ? kBarColour : kTextColour);
+    s = target;
+    r = kFirstRow + (target - top);
+  };
   uint8_t k1 = 0, k2 = 0;
   for (;;) {
     k1 = term::read_key(door);
     if (term::poll_input(door)) k2 = term::read_key(door);
     if (k1 == ctl::kEnter || k1 == ctl::kEsc) break;
-    if (is_up(k1, k2) && s > 1) {
+    if (k1 == 0 && (k2 == pc_key::kHome || k2 == pc_key::kEnd) && n > 0) {
+      go_to(k2 == pc_key::kHome ? 1 : n);
+    } else if (is_up(k1, k2) && s > 1) {
       if (r > kFirstRow) {
         draw_row(door, r, text_of(texts, s), kTextColour);
         --r;

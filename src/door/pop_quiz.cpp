@@ -82,20 +82,32 @@ void show_question(Door& door, const QuizRecord& quiz) {
 
 bool is_answer_key(uint8_t k) { return k >= '1' && k <= '4'; }
 
+// Milliseconds the quiz itself has waited since step 1.
+uint64_t quiz_waited(Door& door, const QuizCountdown& countdown) {
+  const uint64_t all = door.dev.clock->monotonic_ms() - countdown.started;
+  const uint64_t nested = door.keys.nested_ms - countdown.nested;
+  return all > nested ? all - nested : 0;
+}
+
 }  // namespace
+
+void start_countdown(Door& door, QuizCountdown& countdown) {
+  countdown.count = 1;
+  countdown.started = door.dev.clock->monotonic_ms();
+  countdown.nested = door.keys.nested_ms;
+}
 
 std::optional<uint8_t> countdown_key_wait(Door& door, QuizCountdown& countdown) {
   term::flush_input(door);
-  platform::Clock& clock = *door.dev.clock;
   while (!term::poll_input(door) && countdown.count < kCountdownSteps) {
     // Sleep to the next number's step, unless a key comes first.
     const int next =
         std::min(kCountdownSteps, (countdown.count / kStepsPerNumber + 1) * kStepsPerNumber);
-    const uint64_t due = countdown.started + static_cast<uint64_t>(next - 1);
-    const uint64_t now = clock.monotonic_ms();
-    if (now < due) term::wait_for_key(door, static_cast<int>(due - now));
+    const uint64_t due = static_cast<uint64_t>(next - 1);
+    const uint64_t waited = quiz_waited(door, countdown);
+    if (waited < due) term::wait_for_key(door, static_cast<int>(due - waited));
     const int before = countdown.count;
-    const uint64_t elapsed = clock.monotonic_ms() - countdown.started;
+    const uint64_t elapsed = quiz_waited(door, countdown);
     countdown.count = static_cast<int>(std::min<uint64_t>(kCountdownSteps, elapsed + 1));
     term::goto_at(door, kAnswerColumn, kChoiceRow);
     if (countdown.count / kStepsPerNumber != before / kStepsPerNumber) {
@@ -111,7 +123,7 @@ std::optional<uint8_t> countdown_key_wait(Door& door, QuizCountdown& countdown) 
 
 void run_pop_quiz(Door& door) {
   QuizCountdown countdown;
-  countdown.started = door.dev.clock->monotonic_ms();
+  start_countdown(door, countdown);
   term::set_background(door, 0);
   draw_quiz_box(door);
   std::optional<QuizRecord> quiz = draw_question(door);

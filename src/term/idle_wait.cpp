@@ -22,6 +22,10 @@ bool line_shut_out(const Door& door) {
          door.link.fossil_port != 255;
 }
 
+bool line_open(const Door& door) {
+  return door.call.door_started && !door.call.local_mode && door.link.fossil_port != 255;
+}
+
 }  // namespace
 
 void idle_wait(Door& door, int max_ms) {
@@ -40,9 +44,12 @@ void idle_wait_for(Door& door, int max_ms, bool caller, bool sysop) {
   if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
   if (door.dev.view) door.dev.view->render(door.screen);
   if (!door.dev.waiter) return;
-  door.dev.waiter->watch(caller && link_heard(door) ? door.dev.link.get() : nullptr,
+  const bool heard = caller && link_heard(door);
+  door.dev.waiter->watch(heard ? door.dev.link.get() : nullptr,
                          sysop ? door.dev.keyboard.get() : nullptr);
-  door.dev.waiter->wait(std::clamp(max_ms, 0, kNothingDue));
+  int ms = std::clamp(max_ms, 0, kNothingDue);
+  if (!heard && line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
+  door.dev.waiter->wait(ms);
 }
 
 void idle_sleep(Door& door, int max_ms) {
@@ -50,7 +57,9 @@ void idle_sleep(Door& door, int max_ms) {
   if (door.dev.view) door.dev.view->render(door.screen);
   if (!door.dev.waiter) return;
   door.dev.waiter->watch(nullptr, nullptr);
-  door.dev.waiter->wait(std::max(max_ms, 0));
+  int ms = std::max(max_ms, 0);
+  if (line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
+  door.dev.waiter->wait(ms);
 }
 
 }  // namespace term

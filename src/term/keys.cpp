@@ -4,15 +4,20 @@
 #include <utility>
 
 #include "door.h"
+#include "platform/ansi_parser.h"
 #include "platform/control_chars.h"
 #include "platform/end_exceptions.h"
+#include "platform/key_sequences.h"
 #include "platform/pc_keys.h"
-#include "term/ansi_parser.h"
 #include "term/fossil.h"
 #include "term/idle_wait.h"
 
 namespace term {
 namespace {
+
+using platform::AnsiAction;
+using platform::AnsiParser;
+using platform::AnsiSequence;
 
 using pc_key::kF1;
 using pc_key::kF10;
@@ -36,6 +41,7 @@ void append(std::string& keys, uint8_t a, uint8_t b) {
 // Runs the sysop's handler for an extended key, with abort keys set aside so
 // that the handler's own output is not cut short.
 void run_hot_key(Door& door, HotKeyHandler handler) {
+  const NestedHandler nested(door);
   door.hot.hot_keys_enabled = false;
   AbortKeys aside = std::exchange(door.device.abort, {});
   handler(door);
@@ -92,24 +98,8 @@ void translate_pair(Door& door, std::string& keys) {
 
 // The PC key for a caller's control key, 0 when the byte is an ordinary key.
 uint8_t control_key_scan(uint8_t b) {
-  switch (b) {
-    case ctl::kCtrlA:
-      return pc_key::kCtrlLeft;
-    case ctl::kCtrlC:
-      return pc_key::kPgDn;
-    case ctl::kCtrlF:
-      return pc_key::kCtrlRight;
-    case ctl::kBell:  // Ctrl-G
-      return pc_key::kDelete;
-    case ctl::kCtrlR:
-      return pc_key::kPgUp;
-    case ctl::kCtrlV:
-      return pc_key::kInsert;
-    case ctl::kDelete:
-      return pc_key::kDelete;
-    default:
-      return 0;
-  }
+  const platform::ControlKey* key = platform::find_control_key(b, platform::kCallerSide);
+  return key ? key->key : 0;
 }
 
 // A byte from the caller that does not open an ESC sequence.
@@ -123,49 +113,17 @@ void translate_plain(Door& door, std::string& keys, uint8_t b) {
 }
 
 // The PC key a complete CSI or SS3 sequence from the caller's terminal stands
-// for: the cursor keys as ANSI, VT220 and xterm send them. 0 for any other
-// sequence, which is then no key at all: its tail must not become hot keys.
-uint8_t sequence_key(const AnsiSequence& s) {
+// for: the cursor keys as ANSI, VT220 and xterm send them, in their plain
+// forms only. 0 for any other sequence, which is then no key at all: its tail
+// must not become hot keys.
+uint8_t sequence_key(const AnsiSequence& s, bool ss3) {
   if (s.private_leader != 0 || s.intermediate_count != 0 || s.overflow) return 0;
-  if (s.final == '~') {
-    if (s.parameter_count != 1) return 0;
-    switch (s.parameter(0)) {
-      case 1:
-      case 7:
-        return pc_key::kHome;
-      case 2:
-        return pc_key::kInsert;
-      case 3:
-        return pc_key::kDelete;
-      case 4:
-      case 8:
-        return pc_key::kEnd;
-      case 5:
-        return pc_key::kPgUp;
-      case 6:
-        return pc_key::kPgDn;
-      default:
-        return 0;
-    }
-  }
-  if (s.parameter_count != 0) return 0;
-  switch (s.final) {
-    case 'A':
-      return pc_key::kUp;
-    case 'B':
-      return pc_key::kDown;
-    case 'C':
-      return pc_key::kRight;
-    case 'D':
-      return pc_key::kLeft;
-    case 'H':
-      return pc_key::kHome;
-    case 'K':
-    case 'F':
-      return pc_key::kEnd;
-    default:
-      return 0;
-  }
+  const bool numbered = s.final == '~';
+  if (s.parameter_count != (numbered ? 1 : 0)) return 0;
+  const platform::VtKey* key =
+      platform::find_vt_key(ss3 ? platform::KeyIntroducer::ss3 : platform::KeyIntroducer::csi,
+                            s.final, numbered ? s.parameter(0) : 0, platform::kCallerSide);
+  return key ? key->key : 0;
 }
 
 // More than this after ESC [ is no key a terminal sends; the rest then comes
@@ -211,7 +169,7 @@ void translate_escape(Door& door, std::string& keys) {
       if (++taken > kMaxKeySequence) return translate_plain(door, keys, b);
       switch (ansi_parse_byte(parser, b)) {
         case AnsiAction::csi_dispatch:
-          if (uint8_t scan = sequence_key(parser.sequence)) append(keys, 0, scan);
+          if (uint8_t scan = sequence_key(parser.sequence, x == 'O')) append(keys, 0, scan);
           return;
         case AnsiAction::execute:  // a control key cuts the sequence off and counts
           return translate_plain(door, keys, b);
@@ -253,6 +211,14 @@ uint8_t take_first(std::string& keys) {
 }
 
 }  // namespace
+
+NestedHandler::NestedHandler(Door& door) : door_(door), began_(now_ms(door)) {
+  ++door.keys.nested_depth;
+}
+
+NestedHandler::~NestedHandler() {
+  if (--door_.keys.nested_depth == 0) door_.keys.nested_ms += now_ms(door_) - began_;
+}
 
 bool input_pending(Door& door) {
   return key_buffered(door) || console_has_key(door) ||

@@ -150,6 +150,15 @@ void write_at(Door& door, int column, int row, std::string_view text) {
                     {static_cast<uint8_t>(text[i]), door.screen.attribute});
 }
 
+void write_status_at(Door& door, int column, int line, std::string_view text) {
+  if (column < 0 || column > 79 || line < 0 || line >= platform::TextScreen::kStatusRows) return;
+  const size_t room = static_cast<size_t>(80 - column);
+  text = text.substr(0, std::min(room, text.size()));
+  for (size_t i = 0; i < text.size(); ++i)
+    door.screen.put_status(column + 1 + static_cast<int>(i), line + 1,
+                           {static_cast<uint8_t>(text[i]), door.screen.attribute});
+}
+
 void detect_multitasker(Door& door) {
   // No DESQview on this host; the local screen is the TextScreen in colour text mode.
   door.layer.video_segment = door.screen.video_mode == 7 ? 0xB000 : 0xB800;

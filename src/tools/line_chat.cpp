@@ -188,8 +188,8 @@ std::string read_console_line(Door& door, size_t max_length) {
   if (!kb) return line;
   for (;;) {
     while (!kb->key_pressed()) {
-      // The BBS does not wait long after a hang-up signal.
-      if (bbs::hangup_signalled(door)) bbs::carrier_lost(door);
+      // The caller's keys wait, but a hang-up ends the call at once.
+      bbs::check_carrier(door);
       term::idle_wait_for(door, bbs::kNothingDue, false, true);
     }
     const uint8_t k = kb->read_key();

@@ -142,7 +142,8 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
       {"TAVISEL_SPEAKER", "on",
        "TAVISEL_SPEAKER=\"on\": expected off, pcspkr or an input event device's path"},
       {"TAVISEL_DRIVES", "C:/srv",
-       "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=/host/dir"},
+       "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=DIR"},
+      {"TAVISEL_DRIVES", "C=", "TAVISEL_DRIVES=\"C=\": \"C=\" is not of the form X=DIR"},
       {"TAVISEL_LINK", "fd:\x1b[2J",
        "TAVISEL_LINK=\"fd:\\x1B[2J\""},  // no escape reaches the terminal
   };

@@ -1,10 +1,12 @@
-// Every setting the door reads, every sysop key it installs, and every
-// tavisel-setup subcommand and option are written up where the sysop looks:
-// README.md, the program's --help and its man page. The names come from the
+// Every setting the door reads, every sysop key it installs, every
+// tavisel-setup subcommand and option, and every table and key of the door's
+// description are written up where the sysop looks: README.md, the program's
+// --help and its man pages. The names come from the
 // code and the programs themselves, so a new one without its documentation
 // fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,9 @@
 #include "support/process.h"
 #include "tools/chat.h"
 #include "tools/user_editor.h"
+#ifdef TAVISEL_SETUP_BINARY
+#include "description.h"
+#endif
 
 namespace {
 
@@ -161,6 +166,126 @@ TEST(Documentation, EverySysopKey) {
 }
 
 #ifdef TAVISEL_SETUP_BINARY
+
+// The text of the man page's subsection whose heading names heading, up to
+// the next heading; empty when there is none.
+std::string man_subsection(const std::string& man, const std::string& heading) {
+  for (size_t at = man.find("\n.SS "); at != std::string::npos; at = man.find("\n.SS ", at + 1)) {
+    const size_t line_end = man.find('\n', at + 1);
+    if (man.substr(at, line_end - at).find(heading) == std::string::npos) continue;
+    const size_t next = std::min(man.find("\n.SS ", line_end), man.find("\n.SH ", line_end));
+    return man.substr(at, next == std::string::npos ? std::string::npos : next - at);
+  }
+  return {};
+}
+
+// Every table and key that compile reads (and decompile writes) is described
+// in tavisel.toml(5), in the table's own subsection, as a .TP item of its
+// own; and no item there names a key that compile does not know.
+TEST(Documentation, EveryTableAndKeyOfTheDescription) {
+  const std::string man = man_text("man/tavisel.toml.5");
+  ASSERT_FALSE(setup::description_tables().empty());
+  for (const setup::DescriptionTable& table : setup::description_tables()) {
+    const std::string heading(table.heading);
+    SCOPED_TRACE(heading);
+    const std::string section = man_subsection(man, heading);
+    ASSERT_FALSE(section.empty()) << "tavisel.toml(5) has no .SS heading naming it";
+    const std::set<std::string> items = matches(section, R"re(\.T[PQ]\n\.B ([a-z_]+)(?=\n))re");
+    for (std::string_view key : table.keys)
+      EXPECT_TRUE(items.count(std::string(key))) << key << " is not described";
+    // The subsection may describe the tables its heading names together.
+    for (const std::string& item : items) {
+      bool known = false;
+      for (const setup::DescriptionTable& t : setup::description_tables()) {
+        if (section.substr(0, section.find('\n', 1)).find(t.heading) == std::string::npos) continue;
+        for (std::string_view key : t.keys) known = known || key == item;
+      }
+      EXPECT_TRUE(known) << item << " is described, but compile knows no such key here";
+    }
+  }
+}
+
+// What the man page says of one key of a subsection: from its .B line to the
+// next item (the description that a .TQ group shares included).
+std::string man_item(const std::string& section, const std::string& key) {
+  size_t at = section.find(".TP\n.B " + key + "\n");
+  if (at == std::string::npos) at = section.find(".TQ\n.B " + key + "\n");
+  if (at == std::string::npos) return {};
+  return section.substr(at, section.find("\n.TP\n", at + 1) - at);
+}
+
+// The limits tavisel.toml(5) gives are the parser's: a text of the stated
+// length is taken and one character more refused, and so for the ends of
+// each stated range. "@" in a snippet stands for the value.
+TEST(Documentation, TheDescriptionsLimitsAreThoseTheManPageStates) {
+  const std::string man = man_text("man/tavisel.toml.5");
+  const std::string menu = "[[menu]]\nname = \"M\"\n";
+  const std::string quiz = "[[quiz]]\nanswers = [\"a\", \"b\", \"c\", \"d\"]\n";
+  struct Text {
+    const char* heading;
+    const char* key;
+    std::string snippet;
+    size_t max;
+  } texts[] = {
+      {"[[menu]]", "name", "[[menu]]\nname = @\n", 8},
+      {"[[menu]]", "screen_file", menu + "screen_file = @\n", 255},
+      {"entries", "label", menu + "entries = [{ key = \"A\", column = 1, row = 1, label = @ }]\n",
+       80},
+      {"[menu.animation]", "lines", menu + "[menu.animation]\nlines = [@]\n", 80},
+      {"[menu.animation]", "file", menu + "[menu.animation]\nfile = @\n", 255},
+      {"[[animation]]", "menu", "[[animation]]\nmenu = @\n", 8},
+      {"[[jump]]", "menu", "[[jump]]\nmenu = @\n", 8},
+      {"[[jump]]", "description", "[[jump]]\nmenu = \"M\"\ndescription = @\n", 20},
+      {"[[jump]]", "security", "[[jump]]\nmenu = \"M\"\nsecurity = @\n", 5},
+      {"[[jump]]", "flags_a", "[[jump]]\nmenu = \"M\"\nflags_a = @\n", 8},
+      {"[[quiz]]", "question", quiz + "question = @\n", 255},
+      {"[[quiz]]", "answers", "[[quiz]]\nanswers = [@, \"b\", \"c\", \"d\"]\n", 255},
+  };
+  auto parses = [](std::string snippet, const std::string& value) {
+    snippet.replace(snippet.find('@'), 1, value);
+    return setup::parse_description(snippet, "t.toml").ok();
+  };
+  for (const Text& t : texts) {
+    SCOPED_TRACE(std::string(t.heading) + " " + t.key);
+    EXPECT_TRUE(parses(t.snippet, "\"" + std::string(t.max, 'x') + "\""));
+    EXPECT_FALSE(parses(t.snippet, "\"" + std::string(t.max + 1, 'x') + "\""));
+    const std::string item = man_item(man_subsection(man, t.heading), t.key);
+    EXPECT_NE(item.find("up to " + std::to_string(t.max) + " characters"), std::string::npos)
+        << item;
+  }
+  struct Range {
+    const char* heading;
+    const char* key;
+    std::string snippet;
+    long min, max;
+  } ranges[] = {
+      {"[[menu]]", "bar_foreground", menu + "bar_foreground = @\n", 0, 255},
+      {"[[menu]]", "entry_background", menu + "entry_background = @\n", 0, 255},
+      {"[[menu]]", "animated", menu + "animated = @\n", 0, 255},
+      {"entries", "column", menu + "entries = [{ key = \"A\", column = @, row = 1 }]\n", -32768,
+       32767},
+      {"entries", "row", menu + "entries = [{ key = \"A\", column = 1, row = @ }]\n", -32768,
+       32767},
+      {"[menu.animation]", "style", menu + "[menu.animation]\nstyle = @\n", 0, 255},
+      {"[menu.animation]", "foreground", menu + "[menu.animation]\nforeground = @\n", 0, 65535},
+      {"[menu.animation]", "end_column", menu + "[menu.animation]\nend_column = @\n", -32768,
+       32767},
+      {"[[jump]]", "security", "[[jump]]\nmenu = \"M\"\nsecurity = @\n", -9999, 99999},
+      {"[[quiz]]", "right_answer", quiz + "right_answer = @\n", -128, 127},
+  };
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(std::string(r.heading) + " " + r.key);
+    EXPECT_TRUE(parses(r.snippet, std::to_string(r.min)));
+    EXPECT_TRUE(parses(r.snippet, std::to_string(r.max)));
+    EXPECT_FALSE(parses(r.snippet, std::to_string(r.min - 1)));
+    EXPECT_FALSE(parses(r.snippet, std::to_string(r.max + 1)));
+    const std::string item = man_item(man_subsection(man, r.heading), r.key);
+    EXPECT_TRUE(mentions(item, std::to_string(r.max))) << item;
+    if (r.min < 0) {
+      EXPECT_NE(item.find(std::to_string(r.min)), std::string::npos) << item;
+    }
+  }
+}
 
 // The lines of a CLI11 help's section (Subcommands:, Options:): the first word of each.
 std::vector<std::string> section_words(const std::string& help, const std::string& section) {

@@ -128,6 +128,12 @@ TEST(ConsoleSocket, ASmallWatcherHasTheStatusLineAtItsBottomAndAllGetTheRunsMess
     for (size_t i = 0; i < label.size(); ++i)
       f.screen.put(static_cast<int>(i) + 1, row, {static_cast<uint8_t>(label[i]), 7});
   }
+  f.screen.status_line_shown = true;
+  for (int line = 1; line <= 2; ++line) {
+    std::string label = "status " + std::to_string(line);
+    for (size_t i = 0; i < label.size(); ++i)
+      f.screen.put_status(static_cast<int>(i) + 1, line, {static_cast<uint8_t>(label[i]), 7});
+  }
   Watcher small(f.path, 20, 60), full(f.path);
   f.socket->render(f.screen);
   small.take();
@@ -140,8 +146,8 @@ TEST(ConsoleSocket, ASmallWatcherHasTheStatusLineAtItsBottomAndAllGetTheRunsMess
     return small.term.row_text(row).rfind("row " + std::to_string(screen_row) + " ", 0) == 0;
   };
   for (int row = 1; row <= 18; ++row) EXPECT_TRUE(shows(row, row)) << row;
-  EXPECT_TRUE(shows(19, 24));
-  EXPECT_TRUE(shows(20, 25));
+  EXPECT_EQ(small.term.row_text(19).substr(0, 9), "status 1 ");
+  EXPECT_EQ(small.term.row_text(20).substr(0, 9), "status 2 ");
   const std::string note = platform::small_terminal_note(60, 20);
   EXPECT_NE(small.raw.find("\x1b]2;" + note + "\x07"), std::string::npos) << small.raw;
 
@@ -151,7 +157,8 @@ TEST(ConsoleSocket, ASmallWatcherHasTheStatusLineAtItsBottomAndAllGetTheRunsMess
   EXPECT_EQ(small.raw.find(note, small.raw.find(note) + 1), std::string::npos);
   full.take();
   EXPECT_EQ(full.raw.find("smaller"), std::string::npos);
-  EXPECT_EQ(support::screen_differences(full.term, f.screen, 1, 25), "");
+  EXPECT_EQ(support::screen_differences(full.term, f.screen, 1, 23), "");
+  EXPECT_EQ(full.term.row_text(24).substr(0, 9), "status 1 ");
 
   // The door's own standard error still gets the message; the watchers get it at the end.
   EXPECT_FALSE(f.socket->keep_message(" \xFE No BBS system detected, halting !\r\n"));

@@ -57,6 +57,13 @@ class CallTest : public bbs_test::BbsTest {
     return support::row_text(td_->door->screen, row, first, last);
   }
   uint8_t cell_attr(int column, int row) const { return td_->door->screen.at(column, row).attr; }
+  // The status line's rows, 24 (upper) and 25 (lower).
+  std::string status_text(int row, int first = 1, int last = 80) const {
+    return support::status_text(td_->door->screen, row, first, last);
+  }
+  uint8_t status_attr(int column, int row) const {
+    return td_->door->screen.status_at(column, row - 23).attr;
+  }
 
   // The environment the door sees; RA is set at start.
   std::map<std::string, std::string> env;

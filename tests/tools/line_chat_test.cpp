@@ -8,11 +8,13 @@
 #include <sstream>
 
 #include "door.h"
+#include "support/bbs_fixture.h"
 #include "support/chat_script.h"
 #include "support/key_bytes.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
+#include "term/idle_wait.h"
 
 namespace {
 
@@ -238,6 +240,16 @@ TEST(LineChat, CaptureLogOpensAppendsAndReports) {
     EXPECT_EQ(lines[3], "hi");  // the line still open when the chat ends
     EXPECT_NE(screen.find(kLogClosed), std::string::npos);
   }
+}
+
+// The sysop's log name is read with the caller's keys left waiting, but the
+// line is watched all the same.
+TEST(LineChat, AHangUpAtTheLogNamePromptEndsTheCall) {
+  auto t = chat_door();
+  ChatScript(*t).sysop(kCtrlA).sysop("half");
+  t->link->drop_carrier_at(t->clock->monotonic_ms() + 2000);
+  EXPECT_EQ(bbs_test::end_code([&] { tools::line_chat(**t, tools::chat_kind(**t)); }), 0);
+  EXPECT_LE(t->clock->monotonic_ms(), 2000u + term::kUnwatchedLineLookMs);
 }
 
 TEST(LineChat, CtrlAClosesTheLogAndAFailedWriteClosesItToo) {

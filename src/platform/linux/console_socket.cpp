@@ -186,11 +186,12 @@ size_t ConsoleSocket::watchers() const {
                                            [](const Connection& c) { return !c.answering; }));
 }
 
-// The watcher's terminal has this size: smaller than 80x25, the status line
-// goes to its last rows and what fits above, and it is told so once.
+// The watcher's terminal has this size: with fewer than 27 rows the status
+// line goes to its last rows and the rows around the cursor above, and a
+// terminal smaller than 80x25 is told so once.
 void ConsoleSocket::resize(Connection& c, KeyTranslator::Size size) {
   c.size = size;
-  const int rows = std::min<int>(size.rows, TextScreen::kRows);
+  const int rows = std::min<int>(size.rows, kViewRowsWithStatus);
   const int columns = std::min<int>(size.columns, TextScreen::kColumns);
   if (rows == c.shown.term_rows && columns == c.shown.term_columns) return;
   c.shown.term_rows = rows;
