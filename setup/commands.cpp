@@ -187,6 +187,15 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
   std::vector<Finding> findings = check_records(parsed.data, files_written_for(parsed.data));
   bool fatal = false;
   for (const Finding& f : findings) {
+    // A menu's finding names its place in the description, as a parse error does.
+    auto line = parsed.menu_lines.end();
+    if (f.file == kMenuFile && f.record > 0) {
+      line = parsed.menu_lines.find({f.record, f.entry});
+      if (line == parsed.menu_lines.end() || line->second <= 0)
+        line = parsed.menu_lines.find({f.record, 0});
+    }
+    if (line != parsed.menu_lines.end() && line->second > 0)
+      err << args.file << ":" << line->second << ": ";
     err << (f.fatal ? "error: " : "warning: ") << f.text() << "\n";
     fatal = fatal || f.fatal;
   }
