@@ -12,8 +12,7 @@
 
 namespace bench {
 
-constexpr const char* kBarStyleNames[] = {"scrolling text", "wave", "pulse",
-                                          "ANSI animation file"};
+constexpr const char* kBarStyleNames[] = {"scrolling text", "wave", "pulse", "ANSI animation file"};
 
 // Writes the ANSI animation file into home (a directory path ending in "/")
 // and gives the door a menu of two entries there.

@@ -161,9 +161,9 @@ int main(int argc, char** argv) {
     }
     const double first = answers.front();
     std::sort(answers.begin(), answers.end());
-    std::printf("  %5d bps, style %d %-20s %.3f, max %.3f (the first key %.3f)%s\n", c.bps,
-                c.style, bench::kBarStyleNames[c.style], answers[answers.size() / 2],
-                answers.back(), first, answers.back() <= 0.3 ? "" : "  (over 0.3 s)");
+    std::printf("  %5d bps, style %d %-20s %.3f, max %.3f (the first key %.3f)%s\n", c.bps, c.style,
+                bench::kBarStyleNames[c.style], answers[answers.size() / 2], answers.back(), first,
+                answers.back() <= 0.3 ? "" : "  (over 0.3 s)");
   }
   return 0;
 }
