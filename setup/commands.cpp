@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include "check.h"
 #include "demo.h"
 #include "description.h"
+#include "node_board.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
 #include "preview.h"
@@ -397,6 +400,34 @@ int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err) {
   }
   out << screen_as_text(result.screen, !args.plain);
   return kExitOk;
+}
+
+int run_nodes(const NodesCommandArgs& args, std::ostream& err) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    err << "tavisel-setup: the node board needs a terminal\n";
+    return kExitFailed;
+  }
+  std::vector<std::string> notes;  // a drive made up for RA's directory says nothing here
+  const auto given = args.ra_dir.empty() ? std::nullopt : std::optional<std::string>(args.ra_dir);
+  auto drives = ra_drive_map(given, {}, notes, err);
+  if (!drives) return kExitFailed;
+  NodesArgs board;
+  board.drives = *drives;
+  // RA's directory as the door finds it: --ra, else the RA variable (a DOS
+  // path, through the drive map), else here.
+  std::string ra = args.ra_dir.empty() ? platform::environment("RA").value_or("") : args.ra_dir;
+  while (ra.size() > 1 && (ra.back() == '/' || ra.back() == '\\')) ra.pop_back();
+  if (ra.empty()) ra = ".";
+  const auto resolved = platform::DosFs(*drives).resolve(ra);
+  if (resolved.error != 0) {
+    err << "tavisel-setup: RA's directory " << ra << ": " << resolved.message << "\n";
+    return kExitFailed;
+  }
+  board.ra_dir = resolved.host_path;
+  board.sockets = args.sockets.empty()
+                      ? platform::environment("TAVISEL_CONSOLE_SOCKET").value_or("")
+                      : args.sockets;
+  return node_board(board, STDIN_FILENO, STDOUT_FILENO, err);
 }
 
 }  // namespace setup

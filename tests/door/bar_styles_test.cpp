@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/call_watch_state.h"
 #include "door.h"
 #include "door/menu_door_state.h"
 #include "fakes/recording_view.h"
