@@ -381,8 +381,12 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   // All nodes' sockets share one directory: the follower waits for the
   // node's next call until Ctrl-].
   EXPECT_TRUE(read_until(pty.master, said, "waiting for its next run", 10000)) << said;
-  pty.type("\x1d");
-  EXPECT_TRUE(read_until(pty.master, said, "Detached from", 10000)) << said;
+  // The server's end takes the sockets' directory with it, and the follower.
+  demo.server->signal(SIGINT);
+  EXPECT_EQ(demo.server->wait(10000), 0);
+  EXPECT_TRUE(
+      read_until(pty.master, said, "node2.sock is gone: no door will run there again", 10000))
+      << said;
   EXPECT_EQ(sysop.wait(10000), 0);
   EXPECT_NE(support::RaTree::read(demo.root + "RA/RA.LOG").find("Carrier lost."),
             std::string::npos);
@@ -401,7 +405,7 @@ TEST(PlayServe, AWatchersShellRunsOnATerminalRelayedToIt) {
   int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  const std::string path = demo.root + "NODE2/console.sock";
+  const std::string path = demo.root + "sockets/node2.sock";
   std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
   ASSERT_EQ(connect(watcher, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   std::string seen;
