@@ -336,7 +336,7 @@ int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
   // wait must not sleep past them.
   int due = keys_.empty() ? -1 : 0;
   auto sooner = [&due](int ms) { due = due < 0 ? ms : std::min(due, ms); };
-  if (relay_fd_ >= 0) out.push_back({relay_fd_, true, !relay_in_.empty()});
+  if (relay_fd_ >= 0 && !relay_closed_) out.push_back({relay_fd_, true, !relay_in_.empty()});
   for (const Connection& c : connections_) {
     out.push_back({c.fd, !c.read_closed, !c.pending.empty()});
     if (c.translator.pending()) sooner(remaining(c.last_byte_ms, now, kEscapeWaitMs));
@@ -359,6 +359,7 @@ bool ConsoleSocket::relay_terminal(int master_fd) {
     service();
     if (!can_relay()) return false;
     relay_fd_ = master_fd;
+    relay_closed_ = false;
     relay_in_.clear();
     for (Connection& c : connections_) {
       if (c.answering || c.dead) continue;
@@ -394,7 +395,10 @@ void ConsoleSocket::relay_pump() {
   while (taken < kRelayLimit) {
     ssize_t n = ::read(relay_fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // nothing more now, or the child has closed its end
+    // The child has closed its end (it may still run): a hang-up that would
+    // wake every wait, so the terminal is not waited on any more.
+    if (n == 0 || (n < 0 && errno == EIO)) relay_closed_ = true;
+    if (n <= 0) break;  // nothing more now
     taken += static_cast<size_t>(n);
     for (Connection& c : connections_)
       if (!c.answering && !c.dead && c.pending.size() < kRelayLimit)
