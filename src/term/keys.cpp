@@ -189,6 +189,7 @@ void poll_remote(Door& door) {
     return;
   std::string& keys = door.keys.remote_keys;
   uint8_t b = remote_receive(door);
+  if (door.dev.clock) door.keys.caller_key_ms = door.dev.clock->monotonic_ms();
   if (b == ctl::kEsc)
     translate_escape(door, keys);
   else
