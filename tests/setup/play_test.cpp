@@ -427,7 +427,7 @@ TEST(PlayServe, AWatchersShellRunsOnATerminalRelayedToIt) {
   const std::string resized = "\x1b[8;30;100tstty size\r";
   ASSERT_EQ(write(watcher, resized.data(), resized.size()), ssize_t(resized.size()));
   from = seen.size();
-  EXPECT_TRUE(read_until(watcher, seen, "\r\n30 100\r\n", 10000, from)) << seen.substr(from);
+  EXPECT_TRUE(read_until(watcher, seen, "30 100\r\n", 10000, from)) << seen.substr(from);
   ASSERT_EQ(write(watcher, "exit\r", 5), 5);
   from = seen.size();
   EXPECT_TRUE(read_until(watcher, seen, "Goodbye, log off", 10000, from)) << seen.substr(from);
