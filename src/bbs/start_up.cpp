@@ -7,9 +7,11 @@
 
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/hot_keys.h"
 #include "bbs/language.h"
 #include "bbs/node_files.h"
+#include "bbs/settings.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
 #include "door.h"

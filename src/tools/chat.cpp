@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+#include "bbs/hot_key_state.h"
 #include "bbs/program_run.h"
+#include "bbs/settings.h"
 #include "bbs/status_line.h"
 #include "door.h"
 #include "platform/control_chars.h"

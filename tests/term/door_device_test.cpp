@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "bbs/hot_key_state.h"
 #include "support/key_bytes.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
