@@ -188,6 +188,9 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   std::vector<Finding> findings = check_records(parsed.data, files_written_for(parsed.data));
+  if (parsed.data.menus.empty())
+    err << "warning: the description has no [[menu]]: " << kMenuFile
+        << " is not written, and the door needs one with the caller's menu in it\n";
   bool fatal = false;
   for (const Finding& f : findings) {
     // A menu's finding names its place in the description, as a parse error does.

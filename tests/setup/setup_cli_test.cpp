@@ -102,6 +102,35 @@ TEST(SetupCli, CompileWarnsAndStillWrites) {
   EXPECT_TRUE(std::filesystem::exists(work.path() + "POPQUIZ.DAT"));
 }
 
+// A description without menus (a quiz alone, an empty file) leaves the
+// door's menus as they were, and says so.
+TEST(SetupCli, ADescriptionWithoutMenusKeepsTheMenus) {
+  support::door_files::Dir work;
+  work.write("door.toml", kDescription);
+  ASSERT_EQ(setup_tool({"compile", "door.toml"}, work.path()).exit_code, 0);
+  const std::string menus = read_all(work.path() + "TAVISEL.DAT");
+  ASSERT_FALSE(menus.empty());
+  work.write("quiz.toml",
+             "[[quiz]]\nquestion = \"Q\"\nanswers = [\"1\", \"2\", \"3\", \"4\"]\n"
+             "right_answer = 2\n");
+  work.write("empty.toml", "");
+  for (const char* description : {"quiz.toml", "empty.toml"}) {
+    support::RunResult r = setup_tool({"compile", description}, work.path());
+    EXPECT_EQ(r.exit_code, 0) << description << ": " << r.err;
+    EXPECT_NE(r.err.find("warning: the description has no [[menu]]"), std::string::npos)
+        << description << ": " << r.err;
+    EXPECT_NE(r.err.find("TAVISEL.DAT was left as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(read_all(work.path() + "TAVISEL.DAT"), menus) << description;
+  }
+  EXPECT_TRUE(std::filesystem::exists(work.path() + "POPQUIZ.DAT"));
+
+  support::door_files::Dir fresh;
+  fresh.write("quiz.toml", read_all(work.path() + "quiz.toml"));
+  ASSERT_EQ(setup_tool({"compile", "quiz.toml"}, fresh.path()).exit_code, 0);
+  EXPECT_FALSE(std::filesystem::exists(fresh.path() + "TAVISEL.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(fresh.path() + "POPQUIZ.DAT"));
+}
+
 TEST(SetupCli, BadDescriptionWritesNothing) {
   support::door_files::Dir work;
   work.write("bad.toml", "[[menu]]\nname = \"MAIN\"\nbar_foreground = \"purple\"\n");
