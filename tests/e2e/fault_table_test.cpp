@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -349,6 +350,44 @@ TEST_F(FaultTable, AHangUpAtALinePrompt) {
   EXPECT_EQ(door->wait(5000), 0);
   EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
   expect_gone_call_tidied(tree);
+}
+
+// ---- What is not a file ----
+
+// A FIFO where one of RA's or the door's files should be holds nothing up:
+// it is a file that cannot be read, with that file's own message, and the
+// call still ends at once when the caller hangs up.
+TEST_F(FaultTable, AFifoInAFilesPlaceIsAFileThatCannotBeRead) {
+  struct Case {
+    std::string file;
+    std::string said;  // in RA's log, or on the caller's line when it starts with '>'
+  } cases[] = {
+      {"NODE1/EXITINFO.BBS", ""},
+      {"RA/USERON.BBS", "USERON.BBS cannot be read"},
+      {"RA/ENGLISH.RAL", "WARNING: Unable to open any .RAL file"},
+      {"DOOR/MAINSCR.ANS", ">ANSI FILE NOT FOUND"},
+      {"DOOR/TAVISEL.DAT", "Tavisel.DAT couldnt be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    received.clear();
+    before_door = [&] {
+      fs::remove(tree.root() + c.file);
+      ASSERT_EQ(mkfifo((tree.root() + c.file).c_str(), 0600), 0);
+    };
+    start();
+    if (c.said.rfind('>', 0) == 0)
+      EXPECT_TRUE(read_until(c.said.substr(1), 10000)) << received;
+    else
+      read_until("\x01never", 1500);
+    hang_up();
+    EXPECT_NE(door->wait(5000), -1) << "the door is held up";
+    if (!c.said.empty() && c.said[0] != '>')
+      EXPECT_NE(log().find(c.said), std::string::npos) << log();
+    EXPECT_EQ(fs::status(tree.root() + c.file).type(), fs::file_type::fifo);
+    fs::remove(tree.root() + c.file);
+    fs::remove(tree.ra_dir() + "RA.LOG");
+  }
 }
 
 // ---- Child programs ----
