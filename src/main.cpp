@@ -47,11 +47,14 @@ Settings (environment):
                    default: the controlling terminal when it is not the
                    caller's line
   TAVISEL_CONSOLE_SOCKET
-                   a Unix socket path (at most 107 bytes) the door listens on
-                   for the whole run (mode 0600): every connection of this
-                   user is one more sysop console, beside TAVISEL_CONSOLE or
-                   on a headless door; watch and take over with:
-                   tavisel-setup console PATH
+                   a Unix socket path the door listens on for the whole run
+                   (mode 0600): every connection of this user is one more
+                   sysop console (at most 8 at once), beside TAVISEL_CONSOLE
+                   or on a headless door; watch and take over with:
+                   tavisel-setup console PATH. A socket that cannot be made
+                   (a path of 108 bytes or more, which no socket address
+                   holds, among others) is named on standard error and in
+                   RA's log, and the door runs without it
   TAVISEL_CHARSET  cp437 (default: bytes as they are), utf-8 (the caller's
                    terminal gets code page 437 as UTF-8) or auto (with telnet
                    framing: UTF-8 when the terminal type the caller's client
@@ -135,7 +138,9 @@ void set_up_console_socket(Door& door) {
   std::string error;
   std::shared_ptr<platform::ConsoleSocket> socket = platform::open_console_socket(path, error);
   if (!socket) {
-    std::cerr << "tavisel: console socket " << error << "; running without it\n";
+    const std::string note = "Console socket " + error + "; running without it";
+    std::cerr << "tavisel: " << note << "\n";
+    door.layer.start_up_notes.push_back(note);  // for RA's log, once start-up knows it
     return;
   }
   door.dev.keyboard = platform::join_keyboards(std::move(door.dev.keyboard), socket);

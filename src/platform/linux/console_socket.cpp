@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +20,8 @@ namespace {
 
 // Newcomers waiting in the backlog taken per look.
 constexpr int kAcceptsPerLook = 8;
+// With no descriptor to take a newcomer with, the listener rests this long.
+constexpr uint64_t kAcceptRestMs = 1000;
 // Asks a newcomer's terminal for its size: where the cursor lands when sent
 // to the far corner (every terminal reports its position; some answer CSI
 // 18 t with rows and columns swapped). tavisel-setup console also sends the
@@ -71,7 +74,12 @@ ConsoleSocket::ConsoleSocket(int listen_fd, std::string path, dev_t dev, ino_t i
       path_(std::move(path)),
       dev_(dev),
       ino_(ino),
-      now_ms_(now_ms ? std::move(now_ms) : std::function<uint64_t()>(fdutil::monotonic_ms)) {}
+      now_ms_(now_ms ? std::move(now_ms) : std::function<uint64_t()>(fdutil::monotonic_ms)) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < 1u << 30)
+    descriptor_limit_ = static_cast<int>(limit.rlim_cur);
+}
 
 ConsoleSocket::~ConsoleSocket() { close(); }
 
@@ -96,13 +104,28 @@ void ConsoleSocket::close() {
 }
 
 void ConsoleSocket::accept_new() {
+  if (now_ms_() < accept_after_) return;
   for (int i = 0; i < kAcceptsPerLook; ++i) {
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
+      // Out of descriptors: the newcomer stays in the backlog, which would
+      // wake every wait; the listener rests a while instead.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        accept_after_ = now_ms_() + kAcceptRestMs;
       return;
     }
     if (!peer_allowed(fd)) {
+      ::close(fd);
+      continue;
+    }
+    // Descriptors are handed out lowest first: one this high says that the
+    // spare ones RA's files need are nearly gone.
+    const bool no_spare = descriptor_limit_ > 0 && fd >= descriptor_limit_ - kSpareDescriptors;
+    if (connections_.size() >= kMaxWatchers || no_spare) {
+      ssize_t ignored =
+          ::send(fd, kNoMoreWatchers, std::strlen(kNoMoreWatchers), MSG_DONTWAIT | MSG_NOSIGNAL);
+      (void)ignored;
       ::close(fd);
       continue;
     }
@@ -119,8 +142,6 @@ void ConsoleSocket::accept_new() {
 
 void ConsoleSocket::queue(const std::vector<PcKey>& keys) {
   for (const PcKey& k : keys) {
-    size_t need = k.extended ? 2 : 1;
-    if (keys_.size() + need > kKeyLimit) continue;
     if (k.extended) keys_.push_back({0, k.shift});
     keys_.push_back({k.code, k.shift});
   }
@@ -236,15 +257,18 @@ void ConsoleSocket::service() {
   std::vector<pollfd>& fds = fds_;
   fds.clear();
   fds.push_back({listen_fd_, POLLIN, 0});
+  // Keys are read only while few wait: a flood stays in the kernel.
+  const bool take_keys = keys_.size() < kKeyHold;
   for (const Connection& c : connections_)
-    fds.push_back(
-        {c.fd, static_cast<short>((c.read_closed ? 0 : POLLIN) | (c.pending.empty() ? 0 : POLLOUT)),
-         0});
+    fds.push_back({c.fd,
+                   static_cast<short>((c.read_closed || !take_keys ? 0 : POLLIN) |
+                                      (c.pending.empty() ? 0 : POLLOUT)),
+                   0});
   if (::poll(fds.data(), fds.size(), 0) > 0) {
     size_t i = 1;
     for (Connection& c : connections_) {
       short ev = fds[i++].revents;
-      if (!c.read_closed && (ev & (POLLIN | POLLHUP | POLLERR))) read_from(c);
+      if (!c.read_closed && take_keys && (ev & (POLLIN | POLLHUP | POLLERR))) read_from(c);
       // Gone both ways: nothing more can be sent to it.
       if ((ev & POLLNVAL) || ((ev & (POLLHUP | POLLERR)) && (c.read_closed || !(ev & POLLIN))))
         c.dead = true;
@@ -270,6 +294,8 @@ bool ConsoleSocket::keep_message(std::string_view text) {
 }
 
 bool ConsoleSocket::key_pressed() {
+  if (mid_key_) return true;
+  if (handed_ >= kKeyBatch) return false;  // the rest after the next wait
   if (keys_.empty()) service();
   return !keys_.empty();
 }
@@ -280,19 +306,25 @@ uint8_t ConsoleSocket::read_key() {
   Byte b = keys_.front();
   keys_.pop_front();
   shift_ = b.shift;
+  // Both bytes of an extended key count as one key of the batch.
+  if (!mid_key_) ++handed_;
+  mid_key_ = !mid_key_ && b.value == 0;
   return b.value;
 }
 
 int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
+  handed_ = 0;  // a wait comes between two batches
   if (listen_fd_ < 0) return -1;
-  out.push_back({listen_fd_, true, false});
   const uint64_t now = now_ms_();
+  if (now >= accept_after_) out.push_back({listen_fd_, true, false});
   // Keys a render took off the sockets are no longer on any descriptor: the
   // wait must not sleep past them.
   int due = keys_.empty() ? -1 : 0;
   auto sooner = [&due](int ms) { due = due < 0 ? ms : std::min(due, ms); };
+  if (now < accept_after_) sooner(static_cast<int>(accept_after_ - now));
+  const bool take_keys = keys_.size() < kKeyHold;
   for (const Connection& c : connections_) {
-    out.push_back({c.fd, !c.read_closed, !c.pending.empty()});
+    out.push_back({c.fd, !c.read_closed && take_keys, !c.pending.empty()});
     if (c.translator.pending()) sooner(remaining(c.last_byte_ms, now, kEscapeWaitMs));
     if (!c.pending.empty()) sooner(remaining(c.stuck_since, now, kStuckMs));
   }

@@ -27,9 +27,19 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   // How long a lone ESC waits for the rest of a sequence.
   static constexpr int kEscapeWaitMs = 50;
   // Bytes read from one connection per look: a flood never holds the door up.
-  static constexpr size_t kReadChunk = 4096;
-  // Key bytes waiting to be read; more are dropped, as a full BIOS buffer does.
-  static constexpr size_t kKeyLimit = 64;
+  static constexpr size_t kReadChunk = 512;
+  // Key bytes waiting to be read past which the sockets are not read: the
+  // rest waits in the kernel, in order, and nothing is ever dropped.
+  static constexpr size_t kKeyHold = 1024;
+  // Keys handed to the door per wake-up: between two batches the caller's
+  // keys and output have their turn.
+  static constexpr size_t kKeyBatch = 32;
+  // Watchers at once; one more is told so and closed.
+  static constexpr size_t kMaxWatchers = 8;
+  static constexpr const char* kNoMoreWatchers =
+      "tavisel: this door takes no more watchers now\r\n";
+  // Descriptors left free for RA's files, whatever the watchers do.
+  static constexpr int kSpareDescriptors = 16;
 
   // Takes over a listening, non-blocking socket bound at path (dev and ino
   // are the socket file's, so that only that very file is removed at the end).
@@ -105,6 +115,10 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   std::vector<PcKey> scratch_;
   std::vector<pollfd> fds_;
   uint8_t shift_ = 0;
+  size_t handed_ = 0;          // keys handed out since the last wait
+  bool mid_key_ = false;       // the first byte of an extended key was handed out
+  uint64_t accept_after_ = 0;  // no descriptor for a newcomer: look again then
+  int descriptor_limit_ = 0;   // the process's soft limit, 0 for none known
 };
 
 // Listens at path for the whole run: a socket file of mode 0600, owned by this
