@@ -60,7 +60,7 @@ bool has_control_chars(std::string_view text) {
 void check_pipeline_idle(const Door& door, const char* what) {
   check(term::text_codes_idle(door), what);
   check(term::avatar_filter_idle(door), what);
-  check(door.echo.ansi.parser.state == term::AnsiState::ground, what);
+  check(door.echo.ansi.parser.state == platform::AnsiState::ground, what);
 }
 
 }  // namespace

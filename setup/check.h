@@ -54,7 +54,8 @@ struct CheckOptions {
 struct CheckReport {
   std::vector<Finding> findings;
   std::map<std::string, size_t> unlisted;  // per file: findings past kFindingsListedPerFile
-  std::vector<std::string> notes;          // what could not be checked
+  std::vector<std::string> notes;          // what could not be checked, and hints
+  size_t not_checked = 0;                  // of the notes, the checks that could not be made
 };
 
 // The record checks, and those that look at files: the data files themselves,

@@ -85,6 +85,11 @@ class FileChecker {
   }
 
  private:
+  void not_checked(std::string note) {
+    report_.notes.push_back(std::move(note));
+    ++report_.not_checked;
+  }
+
   void add(const char* file, std::string where, std::string message, size_t record = 0) {
     findings_.add({file, std::move(where), std::move(message), record});
   }
@@ -129,7 +134,7 @@ class FileChecker {
     menu_path_ = with_backslash(config.menu_path());
     if (text_path_->empty()) text_path_.reset();
     if (menu_path_->empty()) {
-      report_.notes.push_back("CONFIG.RA names no menu directory: RA's menus are not checked");
+      not_checked("CONFIG.RA names no menu directory: RA's menus are not checked");
       menu_path_.reset();
     }
   }
@@ -167,7 +172,7 @@ class FileChecker {
       std::string why;
       if (absolute ? exists(name, &why) : exists(home_ + name)) return;
       if (!why.empty()) {
-        report_.notes.push_back(where + ": screen file " + show + " not checked: " + why);
+        not_checked(where + ": screen file " + show + " not checked: " + why);
         return;
       }
       add(kMenuFile, where,
@@ -213,8 +218,9 @@ class FileChecker {
       ans = exists(dir + name + ".ANS", &why) || ans;
       asc = exists(dir + name + ".ASC", &why) || asc;
       if (!why.empty() && !noted_text_path_) {
-        report_.notes.push_back("RA's text directory " + dir + " not checked: ");
-        report_.notes.back() += why;
+        std::string note = "RA's text directory " + dir + " not checked: ";
+        note += why;
+        not_checked(std::move(note));
         noted_text_path_ = true;
       }
     }
@@ -251,7 +257,7 @@ class FileChecker {
     std::string where = "record " + std::to_string(index + 1) + " (menu \"" +
                         cp437_to_display(a.menu_name()) + "\")";
     if (!why.empty()) {
-      report_.notes.push_back(where + ": animation file not checked: " + why);
+      not_checked(where + ": animation file not checked: " + why);
       return;
     }
     add(kAnimationFile, where,
@@ -273,7 +279,7 @@ class FileChecker {
     if (!keys) {
       exists(file, &why);
       if (!why.empty())
-        report_.notes.push_back(where + ": RA's menu not checked: " + why);
+        not_checked(where + ": RA's menu not checked: " + why);
       else
         add(kMenuFile, where,
             "RA has no menu file " + cp437_to_display(file) +
@@ -315,7 +321,12 @@ class FileChecker {
       if (name.empty()) continue;
       std::string file = *menu_path_ + name + ".MNU";
       std::string why;
-      if (exists(file, &why) || !why.empty()) continue;
+      if (exists(file, &why)) continue;
+      if (!why.empty()) {
+        if (!noted_jump_targets_) not_checked("the jump menu's RA menus not checked: " + why);
+        noted_jump_targets_ = true;
+        continue;
+      }
       add(kJumpMenuFile,
           "record " + std::to_string(i + 1) + " (menu \"" + cp437_to_display(name) + "\")",
           "RA has no menu file " + cp437_to_display(file) + ": a jump there leads nowhere", i + 1);
@@ -341,6 +352,7 @@ class FileChecker {
   std::optional<std::vector<std::string>> global_keys_;
   bool global_keys_loaded_ = false;
   bool noted_text_path_ = false;
+  bool noted_jump_targets_ = false;
 };
 
 }  // namespace

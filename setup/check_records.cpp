@@ -18,7 +18,9 @@ constexpr size_t kLabelShown = 60;  // the door keeps 60 characters of a label
 constexpr int kScreenColumns = 80, kScreenRows = 25;
 constexpr size_t kQuizDrawn = 33;     // the quiz draws from the first 33 records
 constexpr size_t kQuestionFits = 99;  // two pieces: 49 and 50 characters in the box
-constexpr size_t kAnswerFits = 55;    // after "(n) " at column 11, inside the box
+constexpr size_t kQuestionFirstLine = 49;
+constexpr int kRowAboveStatus = 23;  // the window's last row while a status page shows
+constexpr size_t kAnswerFits = 55;   // after "(n) " at column 11, inside the box
 constexpr size_t kJumpListed = 100;
 
 char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -138,8 +140,8 @@ class Checker {
     if (animated > 1) {
       add(kMenuFile, where,
           "animated is " + std::to_string(animated) +
-              ": only 0 (a plain bar) and 1 (an animated bar) are valid; with any other value no "
-              "bar is ever drawn");
+              ": only 0 (a plain bar) and 1 (an animated bar) are valid; any other value draws "
+              "a still bar, as 0 does");
       return;
     }
     if (animated == 0) return;
@@ -345,6 +347,16 @@ class Checker {
               std::to_string(start));
     if (row < 1 || row > kScreenRows)
       add(kAnimationFile, where, "row " + std::to_string(row) + " is off the screen (1-25)");
+    // Each frame writes up to end_column: column 80 of the window's last row
+    // scrolls the screen.
+    if (with_end && end == kScreenColumns && (row == kScreenRows || row == kRowAboveStatus))
+      add(kAnimationFile, where,
+          "the scrolling text reaches column 80 on row " + std::to_string(row) +
+              (row == kScreenRows ? ", the screen's last row"
+                                  : ", the last row above the sysop's status line") +
+              ": every frame scrolls the screen" +
+              (row == kScreenRows ? "" : " while the status line is shown") +
+              "; end the area at column 79 or move it to another row");
   }
 
   void jump_menus() {
@@ -397,12 +409,28 @@ class Checker {
         add(kQuizFile, where,
             "question is " + std::to_string(q.question().size()) +
                 " characters: what follows the 99th runs past the quiz box");
+      cut_word(q.question(), where);
       for (int k = 1; k <= 4; ++k)
         if (q.answer(k).size() > kAnswerFits)
           add(kQuizFile, where,
               "answer " + std::to_string(k) + " is " + std::to_string(q.answer(k).size()) +
                   " characters: what follows the 55th runs past the quiz box");
     }
+  }
+
+  // The box shows a question in two lines, characters 1-49 and 50 on.
+  void cut_word(const std::string& question, const std::string& where) {
+    if (question.size() <= kQuestionFirstLine) return;
+    const char last = question[kQuestionFirstLine - 1], next = question[kQuestionFirstLine];
+    if (last == ' ' || next == ' ') return;
+    size_t start = question.find_last_of(' ', kQuestionFirstLine - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    const size_t end = std::min(question.find(' ', kQuestionFirstLine), question.size());
+    add(kQuizFile, where,
+        "the question's first line (49 characters) ends inside a word: " +
+            quoted_display(question.substr(start, kQuestionFirstLine - start)) + " / " +
+            quoted_display(question.substr(kQuestionFirstLine, end - kQuestionFirstLine)) +
+            " are shown on two lines; put a blank at character 49 or 50");
   }
 
   // Length bytes over their string's limit: the door reads the limit only.

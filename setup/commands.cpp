@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,11 @@
 #include "preview.h"
 #include "preview_png.h"
 #include "ra_file_text.h"
+#include "records/caller_record.h"
+#include "records/ra_config.h"
+#include "records/ra_menu_record.h"
+#include "records/useron_record.h"
+#include "text_helpers.h"
 
 namespace setup {
 
@@ -74,15 +81,101 @@ std::optional<std::string> read_file(const std::string& path, std::string& why,
   return bytes;
 }
 
-// The drive map of RA's DOS paths, from the same setting the door reads.
-std::optional<std::map<char, std::string>> drive_map(std::ostream& err) {
-  auto setting = platform::environment(platform::DosFs::kDriveSetting);
-  if (!setting || setting->empty()) return std::map<char, std::string>{};
-  std::string error;
-  auto map = platform::DosFs::parse_drive_map(*setting, error);
-  if (!map) err << "tavisel-setup: " << platform::DosFs::kDriveSetting << ": " << error << "\n";
-  return map;
+// Splits a DOS directory ("C:\\RA\\") into its drive letter and components.
+std::optional<std::pair<char, std::vector<std::string>>> dos_directory(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
+    return std::nullopt;
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path.substr(2) + "\\") {
+    if (c != '\\' && c != '/') {
+      part.push_back(c);
+    } else if (!part.empty()) {
+      parts.push_back(part);
+      part.clear();
+    }
+  }
+  return std::make_pair(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))),
+                        parts);
 }
+
+bool same_name(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The drive of RA's own DOS paths, worked out from where RA's directory is:
+// CONFIG.RA names it ("C:\\RA\\"), so the host directory given is that
+// path on the drive, and the drive is what is left above it. Added to drives
+// unless the map has that drive already; a note says what was worked out or
+// why nothing could be.
+void add_ra_drive(const std::string& ra_dir, std::map<char, std::string>& drives,
+                  std::vector<std::string>& notes) {
+  platform::DosFs host;
+  auto config_file = host.resolve(with_slash(ra_dir) + "CONFIG.RA");
+  std::string why;
+  auto bytes = config_file.exists ? read_file(config_file.host_path, why) : std::nullopt;
+  if (!bytes) return;  // the checks say that CONFIG.RA cannot be read
+  RaConfig config;
+  std::copy_n(bytes->data(), std::min(bytes->size(), RaConfig::kSize),
+              reinterpret_cast<char*>(config.bytes.data()));
+  const std::string system = config.sys_path();
+  auto dos = dos_directory(system);
+  if (!dos || drives.count(dos->first)) return;
+  const char letter = dos->first;
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::absolute(ra_dir, ec).lexically_normal();
+  std::vector<std::string> host_parts;
+  for (const auto& part : dir)
+    if (!part.empty() && part != "/") host_parts.push_back(part.string());
+  const std::vector<std::string>& want = dos->second;
+  bool fits = want.size() <= host_parts.size();
+  for (size_t i = 0; fits && i < want.size(); ++i)
+    fits = same_name(want[want.size() - 1 - i], host_parts[host_parts.size() - 1 - i]);
+  const std::string drive = std::string(1, letter) + ":";
+  if (!fits) {
+    notes.push_back("drive " + drive +
+                    " of RA's paths is not known: CONFIG.RA names RA's "
+                    "system directory " +
+                    cp437_to_display(system) + ", and " + ra_dir +
+                    " does not end in it; name the drive with --drives " + letter + "=DIR");
+    return;
+  }
+  std::string root = "/";
+  for (size_t i = 0; i + want.size() < host_parts.size(); ++i)
+    root += host_parts[i] + (i + 1 + want.size() < host_parts.size() ? "/" : "");
+  drives[letter] = root;
+  notes.push_back("drive " + drive + " is taken to be " + root + ", since RA's system directory " +
+                  cp437_to_display(system) + " is " + ra_dir + " (--drives says otherwise)");
+}
+
+}  // namespace
+
+std::optional<std::map<char, std::string>> ra_drive_map(const std::optional<std::string>& ra_dir,
+                                                        const std::string& drives_option,
+                                                        std::vector<std::string>& notes,
+                                                        std::ostream& err) {
+  const bool given = !drives_option.empty();
+  auto setting = given ? std::optional<std::string>(drives_option)
+                       : platform::environment(platform::DosFs::kDriveSetting);
+  std::map<char, std::string> drives;
+  if (setting && !setting->empty()) {
+    std::string error;
+    auto map = platform::DosFs::parse_drive_map(*setting, error);
+    if (!map) {
+      err << "tavisel-setup: " << (given ? "--drives" : platform::DosFs::kDriveSetting) << ": "
+          << error << "\n";
+      return std::nullopt;
+    }
+    drives = *map;
+  }
+  if (ra_dir && !given) add_ra_drive(*ra_dir, drives, notes);
+  return drives;
+}
+
+namespace {
 
 void report_files(const LoadedDoor& door, std::ostream& err) {
   for (const FileReport* f : {&door.menus, &door.animations, &door.jump_menus, &door.questions}) {
@@ -177,13 +270,15 @@ int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err) {
     err << "tavisel-setup: " << args.dir << " is not a directory\n";
     return kExitFailed;
   }
-  auto drives = drive_map(err);
+  std::vector<std::string> drive_notes;
+  auto drives = ra_drive_map(args.ra_dir, args.drives, drive_notes, err);
   if (!drives) return kExitFailed;
   CheckOptions options;
   options.door_dir = args.dir;
   options.ra_dir = args.ra_dir;
   options.drives = *drives;
   CheckReport report = check_door(read_door_files(args.dir), options);
+  report.notes.insert(report.notes.begin(), drive_notes.begin(), drive_notes.end());
   size_t total = report.findings.size();
   for (const Finding& f : report.findings) out << f.text() << "\n";
   for (const auto& [file, count] : report.unlisted) {
@@ -192,11 +287,20 @@ int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err) {
     total += count;
   }
   for (const std::string& n : report.notes) out << "note: " << n << "\n";
-  if (total == 0) {
+  // What could not be checked may hide a problem: never "No problems found".
+  const std::string unchecked = report.not_checked == 0
+                                    ? ""
+                                    : "; " + std::to_string(report.not_checked) +
+                                          (report.not_checked == 1 ? " check" : " checks") +
+                                          " could not be made (the notes say which)";
+  if (total == 0 && report.not_checked == 0) {
     out << "No problems found.\n";
     return kExitOk;
   }
-  out << total << (total == 1 ? " problem" : " problems") << " found.\n";
+  if (total == 0)
+    out << "No problems found in what could be checked" << unchecked << ".\n";
+  else
+    out << total << (total == 1 ? " problem" : " problems") << " found" << unchecked << ".\n";
   return kExitProblems;
 }
 
@@ -215,6 +319,27 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err) {
   if (!bytes) {
     err << "tavisel-setup: cannot read " << args.file << ": " << why << "\n";
     return kExitFailed;
+  }
+  if (!args.kind.empty()) {
+    // Any bytes can be shown as any kind: say when they are unlikely to be one.
+    static constexpr const char* kNames[] = {"a menu file", "EXITINFO.BBS", "USERON.BBS"};
+    const char* name = kNames[static_cast<int>(*kind)];
+    const std::optional<InspectKind> by_name = inspect_kind_for(args.file);
+    const size_t record = *kind == InspectKind::menu     ? RaMenuRecord::kSize
+                          : *kind == InspectKind::useron ? UseronRecord::kSize
+                                                         : CallerRecord::kSize;
+    const bool fits = *kind == InspectKind::exitinfo
+                          ? bytes->size() == record
+                          : !bytes->empty() && bytes->size() % record == 0;
+    if (by_name && *by_name != *kind)
+      err << "warning: " << args.file << " is by its name " << kNames[static_cast<int>(*by_name)]
+          << "; shown as " << name << ", as --as asks\n";
+    else if (!fits)
+      err << "warning: " << args.file << " is " << bytes->size() << " bytes, "
+          << (*kind == InspectKind::exitinfo
+                  ? "not the " + std::to_string(record) + " of EXITINFO.BBS"
+                  : "not a whole number of " + std::to_string(record) + "-byte records")
+          << ": it may not be " << name << "; shown as one, as --as asks\n";
   }
   out << inspect(*kind, *bytes);
   return kExitOk;
@@ -245,7 +370,7 @@ int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err) {
       << "  RA's files (CONFIG.RA, the menus, ...), drive C: = " << layout.root << "\n"
       << "  " << layout.node_dir(1) << "  node 1: EXITINFO.BBS for a local caller in MAIN\n"
       << "  " << layout.door_dir() << "  the door's data files and screens\n"
-      << "Run it:  tavisel-setup play " << layout.root << "\n";
+      << "Run it:  " << args.tool << " play " << layout.root << "\n";
   return kExitOk;
 }
 
@@ -254,8 +379,10 @@ int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err) {
     err << "tavisel-setup: " << args.dir << " is not a directory\n";
     return kExitFailed;
   }
-  auto drives = drive_map(err);
+  std::vector<std::string> drive_notes;
+  auto drives = ra_drive_map(args.ra_dir, args.drives, drive_notes, err);
   if (!drives) return kExitFailed;
+  for (const std::string& n : drive_notes) err << "note: " << n << "\n";
   PreviewOptions options;
   options.menu = args.menu;
   options.door_dir = args.dir;

@@ -1,9 +1,11 @@
 #pragma once
 // The subcommands of tavisel-setup, apart from the command line, so that tests
 // run them in the process. Each returns the exit code.
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace setup {
 
@@ -27,8 +29,19 @@ int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& er
 struct CheckArgs {
   std::string dir;
   std::optional<std::string> ra_dir;
+  std::string drives;  // the drive map of RA's paths; empty: TAVISEL_DRIVES and RA's place
 };
 int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err);
+
+// The drive map for RA's DOS paths: drives_option (--drives) when given, else
+// TAVISEL_DRIVES with, when RA's directory is given and its drive is not
+// mapped, that drive worked out from where the directory is (CONFIG.RA names
+// it as a DOS path). nullopt after a message on a malformed map; notes say
+// what was worked out, or why not.
+std::optional<std::map<char, std::string>> ra_drive_map(const std::optional<std::string>& ra_dir,
+                                                        const std::string& drives_option,
+                                                        std::vector<std::string>& notes,
+                                                        std::ostream& err);
 
 struct InspectArgs {
   std::string file;
@@ -36,8 +49,12 @@ struct InspectArgs {
 };
 int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err);
 
+// The tool as it was started ("build/tavisel-setup"), for the commands it prints.
+inline constexpr const char* kToolName = "tavisel-setup";
+
 struct DemoArgs {
   std::string dir;
+  std::string tool = kToolName;
   bool force = false;  // write over what DIR holds
 };
 int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err);
@@ -46,6 +63,7 @@ struct PreviewArgs {
   std::string menu;
   std::string dir = ".";  // the door's directory
   std::optional<std::string> ra_dir;
+  std::string drives;  // as for check
   bool plain = false;  // text only, no colours
   std::string png;     // write the preview as this PNG picture instead
 };
@@ -58,6 +76,7 @@ struct PlayArgs {
   // The caller's character set: cp437, utf-8 or auto; empty: auto when
   // serving, the door's own default for a local call.
   std::string charset;
+  std::string tool = kToolName;
 };
 int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err);
 

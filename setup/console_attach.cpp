@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -77,6 +78,18 @@ class StopSignals {
 // How often a follower looks for the door's next run.
 constexpr int kFollowLookMs = 250;
 
+// The directory the socket lives in: a node's, which goes when its call does.
+std::string socket_directory(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool directory_exists(const std::string& dir) {
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The socket at path, connected; -1 and the reason in err (unless quiet).
 int connect_socket(const std::string& path, std::ostream& err, bool quiet = false) {
   sockaddr_un addr{};
@@ -111,7 +124,7 @@ int connect_socket(const std::string& path, std::ostream& err, bool quiet = fals
   return -1;
 }
 
-enum class End { detached, door_closed, signalled, failed, connected };
+enum class End { detached, door_closed, signalled, failed, connected, gone };
 
 // Tells the door the size of this terminal as a terminal answers CSI 18 t,
 // so that a small one gets the status line at its bottom; nothing when the
@@ -150,8 +163,12 @@ class AlternateScreen {
 // Between the door's runs: Ctrl-] still detaches while the next run is awaited.
 End await_next_run(const std::string& path, int in_fd, int& sock) {
   char buf[256];
+  const std::string dir = socket_directory(path);
   for (;;) {
     if (stop_signal) return End::signalled;
+    // The node's directory goes with its call (or the whole tree with its
+    // server): no next run will come there.
+    if (!directory_exists(dir)) return End::gone;
     if ((sock = connect_socket(path, std::cerr, true)) >= 0) return End::connected;
     pollfd p{in_fd, POLLIN, 0};
     const timespec look{0, kFollowLookMs * 1000000L};
@@ -239,6 +256,10 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
       break;
     case End::signalled:
       err << "Stopped; the call goes on.\n";
+      break;
+    case End::gone:
+      err << "The directory " << socket_directory(path) << " of " << path
+          << " is gone: the call is over, no door will run there again. Stopped following.\n";
       break;
     case End::failed:
     case End::connected:

@@ -29,8 +29,8 @@ inline constexpr const char* kDemoDoorCommand = "C:\\DOOR\\TAVISEL.EXE";
 
 // Host places in a demo tree.
 struct DemoLayout {
-  explicit DemoLayout(std::string dir);
-  std::string root;  // with its trailing "/"
+  explicit DemoLayout(const std::string& dir);
+  std::string root;  // absolute, with its trailing "/"
   std::string ra_dir() const { return root + "RA/"; }
   std::string menu_dir() const { return root + "RA/MENUS/"; }
   std::string text_dir() const { return root + "RA/TXT/"; }

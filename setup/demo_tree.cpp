@@ -48,7 +48,21 @@ std::vector<DemoFile> door_files() {
 
 }  // namespace
 
-DemoLayout::DemoLayout(std::string dir) : root(with_slash(std::move(dir))) {}
+namespace {
+
+// The door runs in a node's directory: every path handed to it is absolute.
+std::string absolute_dir(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(dir.empty() ? "." : dir, ec);
+  if (ec) return dir;
+  std::string text = p.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+DemoLayout::DemoLayout(const std::string& dir) : root(with_slash(absolute_dir(dir))) {}
 
 std::string ansi_to_plain(std::string_view ansi) {
   std::string out;

@@ -15,6 +15,15 @@ struct ParseResult {
   bool ok() const { return errors.empty(); }
 };
 
+// A table of the description and the keys it may hold: what compile reads
+// and decompile writes. heading is the table as the description writes it
+// ("[[menu]]"); the entries of a menu are "entries".
+struct DescriptionTable {
+  std::string_view heading;
+  std::vector<std::string_view> keys;
+};
+const std::vector<DescriptionTable>& description_tables();
+
 // Turns a description into the records of the four files. Every mistake is
 // reported, not just the first; unknown keys are mistakes too.
 ParseResult parse_description(std::string_view text, std::string_view source_name);

@@ -2,9 +2,9 @@
 // colours by name or number, every mistake reported with its line.
 #include <toml++/toml.h>
 
-#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "colours.h"
 #include "cp437_text.h"
@@ -13,7 +13,34 @@
 
 namespace setup {
 
+const std::vector<DescriptionTable>& description_tables() {
+  static const std::vector<DescriptionTable> tables = {
+      {"[[menu]]",
+       {"name", "screen_file", "escape_key", "bar_foreground", "bar_background", "entry_foreground",
+        "entry_background", "animated", "entries", "animation", "other_bytes"}},
+      {"entries", {"key", "column", "row", "label"}},
+      {"[menu.animation]",
+       {"style", "foreground", "background", "start_column", "end_column", "row", "lines", "file",
+        "other_bytes"}},
+      {"[[animation]]",
+       {"menu", "style", "foreground", "background", "start_column", "end_column", "row", "lines",
+        "file", "other_bytes"}},
+      {"[[jump]]",
+       {"menu", "description", "security", "flags_a", "flags_b", "flags_c", "flags_d",
+        "other_bytes"}},
+      {"[[quiz]]", {"question", "answers", "right_answer", "other_bytes"}},
+  };
+  return tables;
+}
+
 namespace {
+
+const std::vector<std::string_view>& keys_of(std::string_view heading) {
+  for (const DescriptionTable& t : description_tables())
+    if (t.heading == heading) return t.keys;
+  static const std::vector<std::string_view> none;
+  return none;
+}
 
 class Parser {
  public:
@@ -31,7 +58,7 @@ class Parser {
 
   // Reports every key of the table that is not one of `known`.
   void only_keys(const toml::table& table, const std::string& where,
-                 std::initializer_list<std::string_view> known) {
+                 const std::vector<std::string_view>& known) {
     for (auto&& [key, node] : table) {
       bool ok = false;
       for (std::string_view k : known) ok = ok || key.str() == k;
@@ -133,10 +160,7 @@ class Parser {
 
   std::optional<MenuConfigRecord> menu(const toml::table& t, const std::string& where,
                                        std::optional<AnimationRecord>& animation) {
-    only_keys(t, where,
-              {"name", "screen_file", "escape_key", "bar_foreground", "bar_background",
-               "entry_foreground", "entry_background", "animated", "entries", "animation",
-               "other_bytes"});
+    only_keys(t, where, keys_of("[[menu]]"));
     size_t before = errors_.size();
     MenuConfigRecord r;
     auto name = required_text(t, where, "name", 8);
@@ -194,7 +218,7 @@ class Parser {
               "expected a table { key = ..., column = ..., row = ..., label = ... }");
         continue;
       }
-      only_keys(*e, at, {"key", "column", "row", "label"});
+      only_keys(*e, at, keys_of("entries"));
       auto key = key_char(e->get("key"), at, "key", false);
       auto column = integer(e->get("column"), at, "column", -32768, 32767);
       auto row = integer(e->get("row"), at, "row", -32768, 32767);
@@ -211,14 +235,10 @@ class Parser {
     size_t before = errors_.size();
     AnimationRecord r;
     if (menu_name) {
-      only_keys(t, where,
-                {"style", "foreground", "background", "start_column", "end_column", "row", "lines",
-                 "file", "other_bytes"});
+      only_keys(t, where, keys_of("[menu.animation]"));
       r.set_menu_name(*menu_name);
     } else {
-      only_keys(t, where,
-                {"menu", "style", "foreground", "background", "start_column", "end_column", "row",
-                 "lines", "file", "other_bytes"});
+      only_keys(t, where, keys_of("[[animation]]"));
       if (auto name = required_text(t, where, "menu", 8)) r.set_menu_name(*name);
     }
     std::optional<int64_t> style = 0;
@@ -263,9 +283,7 @@ class Parser {
   }
 
   std::optional<JumpMenuRecord> jump_menu(const toml::table& t, const std::string& where) {
-    only_keys(t, where,
-              {"menu", "description", "security", "flags_a", "flags_b", "flags_c", "flags_d",
-               "other_bytes"});
+    only_keys(t, where, keys_of("[[jump]]"));
     size_t before = errors_.size();
     JumpMenuRecord r;
     if (auto name = required_text(t, where, "menu", 8)) r.set_menu_name(*name);
@@ -287,7 +305,7 @@ class Parser {
   }
 
   std::optional<QuizRecord> question(const toml::table& t, const std::string& where) {
-    only_keys(t, where, {"question", "answers", "right_answer", "other_bytes"});
+    only_keys(t, where, keys_of("[[quiz]]"));
     size_t before = errors_.size();
     QuizRecord r;
     if (auto q = text(t.get("question"), where, "question", QuizRecord::kTextMax))
@@ -417,7 +435,7 @@ ParseResult parse_description(std::string_view text, std::string_view source_nam
                             std::string(e.description()));
     return result;
   }
-  p.only_keys(root, "", {"menu", "animation", "jump", "quiz"});
+  p.only_keys(root, "", {"menu", "animation", "jump", "quiz"});  // the [[...]] lists
 
   // ANIMATE.DAT: the menus' own animations in menu order, then the others.
   size_t i = 0;

@@ -14,8 +14,7 @@ int run(int argc, char** argv) {
   CLI::App app{
       "tavisel-setup: the sysop's tool for the tavisel door's data files (TAVISEL.DAT, "
       "ANIMATE.DAT, menus.dat, POPQUIZ.DAT), and a demo BBS to try it in.\nExit codes: 0 done, 1 "
-      "check found problems, 2 "
-      "failed."};
+      "check found problems or could not make every check, 2 failed."};
   app.set_version_flag("--version", "tavisel-setup 3.60");
   app.require_subcommand(1);
 
@@ -45,7 +44,13 @@ int run(int argc, char** argv) {
   check_cmd->add_option(
       "--ra", ra_dir,
       "RA's system directory (holding CONFIG.RA): look in RA's text directory for screen "
-      "files and check RA's menus; DOS paths are mapped through TAVISEL_DRIVES");
+      "files and check RA's menus. RA's DOS paths are mapped through TAVISEL_DRIVES, and the "
+      "drive of RA's system directory, when not mapped, is worked out from where RA's "
+      "directory is");
+  check_cmd->add_option("--drives", check.drives,
+                        "The drive map of RA's DOS paths, as TAVISEL_DRIVES writes it "
+                        "(C=/srv/bbs/c,D=...), instead of TAVISEL_DRIVES and the drive worked "
+                        "out from --ra");
 
   setup::InspectArgs inspect;
   auto* inspect_cmd = app.add_subcommand(
@@ -77,7 +82,9 @@ int run(int argc, char** argv) {
   preview_cmd->add_option(
       "--ra", preview_ra,
       "RA's system directory (holding CONFIG.RA): screens are looked for in RA's text "
-      "directory too; DOS paths are mapped through TAVISEL_DRIVES");
+      "directory too; RA's DOS paths are mapped as for check --ra");
+  preview_cmd->add_option("--drives", preview.drives,
+                          "The drive map of RA's DOS paths, as for check");
   preview_cmd->add_flag("--plain", preview.plain, "Characters only, without colours");
   preview_cmd->add_option(
       "--png", preview.png,
@@ -117,7 +124,8 @@ int run(int argc, char** argv) {
   console_cmd->add_flag(
       "--follow", console.follow,
       "Stay when the door's run ends and attach to its next run at PATH (RA runs the door "
-      "afresh after every menu choice); only Ctrl-] or a signal ends it");
+      "afresh after every menu choice), until Ctrl-], a signal, or the directory of PATH (the "
+      "node's) is gone with its call");
 
   // CLI11 would only say that a subcommand is required.
   std::string names;
@@ -149,8 +157,14 @@ int run(int argc, char** argv) {
     }
     if (console_cmd->parsed()) return setup::run_console(console, std::cerr);
     if (inspect_cmd->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
-    if (demo_cmd->parsed()) return setup::run_demo(demo, std::cout, std::cerr);
+    // The commands the tool prints are run as it was.
+    const std::string tool = argc > 0 && argv[0][0] != '\0' ? argv[0] : setup::kToolName;
+    if (demo_cmd->parsed()) {
+      demo.tool = tool;
+      return setup::run_demo(demo, std::cout, std::cerr);
+    }
     if (play_cmd->parsed()) {
+      play.tool = tool;
       if (port >= 0) play.port = port;
       return setup::run_play(play, std::cout, std::cerr);
     }

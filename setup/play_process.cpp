@@ -1,6 +1,7 @@
 #include "play_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,13 @@
 #include "play_signals.h"
 
 namespace setup {
+
+namespace {
+
+// How often a running door is looked at.
+constexpr int kLookMs = 100;
+
+}  // namespace
 
 DoorChild start_door(const std::string& program, const std::vector<std::string>& env,
                      const std::string& cwd, int link_fd) {
@@ -34,17 +42,19 @@ DoorChild start_door(const std::string& program, const std::vector<std::string>&
   _exit(127);
 }
 
-int wait_door(DoorChild child) {
+int wait_door(DoorChild child, const std::function<void()>& meanwhile) {
   bool told = false;
   int status = 0;
   for (;;) {
-    pid_t r = waitpid(child.pid, &status, 0);
+    pid_t r = waitpid(child.pid, &status, WNOHANG);
     if (r == child.pid) break;
     if (r < 0 && errno != EINTR) return -1;
     if (stop_requested() && !told) {
       kill(child.pid, SIGHUP);
       told = true;
     }
+    if (meanwhile) meanwhile();
+    poll(nullptr, 0, kLookMs);
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;

@@ -3,6 +3,7 @@
 // caller's line as its descriptor 3, waited for until it ends.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ DoorChild start_door(const std::string& program, const std::vector<std::string>&
                      const std::string& cwd, int link_fd);
 
 // The door's exit code (128 + the signal that ended it, -1 when unknown); a
-// stop request is passed on to it as a hang-up.
-int wait_door(DoorChild child);
+// stop request is passed on to it as a hang-up. While it runs, meanwhile is
+// called every few tenths of a second.
+int wait_door(DoorChild child, const std::function<void()>& meanwhile = {});
 
 }  // namespace setup

@@ -109,6 +109,8 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
   const std::string ttmp_name = hand_off_file_name(node);
   const std::string ttmp = hand_off_path(layout, node);
   std::string error;
+  bool type_told = false;
+  const bool asks_type = std::find(env.begin(), env.end(), "TAVISEL_CHARSET=auto") != env.end();
   while (!stop_requested()) {
     auto record = read_caller(exitinfo, error);
     if (!record) {
@@ -125,22 +127,33 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
       talk.say("cannot start " + program);
       return kExitFailed;
     }
-    int code = wait_door(door);
-    std::vector<std::string> door_log = door_log_lines(layout, node, log_offset);
-    for (auto it = door_log.begin(); it != door_log.end();) {
-      if (it->rfind(kTerminalTypeNote, 0) != 0) {
-        ++it;
-        continue;
+    // The door asks for the terminal type once, as its run starts: said as
+    // soon as it is in RA's log, and kept for the call's later runs.
+    auto take_terminal_type = [&](std::vector<std::string>& lines) {
+      for (auto it = lines.begin(); it != lines.end();) {
+        if (it->rfind(kTerminalTypeNote, 0) != 0) {
+          ++it;
+          continue;
+        }
+        if (!type_told) {
+          const bool utf8 = std::string_view(*it).ends_with(": UTF-8");
+          talk.log("terminal type " + it->substr(kTerminalTypeNote.size()));
+          for (std::string& e : env)
+            if (e == "TAVISEL_CHARSET=auto")
+              e = utf8 ? "TAVISEL_CHARSET=utf-8" : "TAVISEL_CHARSET=cp437";
+          talk.charset_chosen(utf8);
+          type_told = true;
+        }
+        it = lines.erase(it);
       }
-      // The door asked once; the later runs of this call keep its choice.
-      const bool utf8 = std::string_view(*it).ends_with(": UTF-8");
-      talk.log("terminal type " + it->substr(kTerminalTypeNote.size()));
-      for (std::string& e : env)
-        if (e == "TAVISEL_CHARSET=auto")
-          e = utf8 ? "TAVISEL_CHARSET=utf-8" : "TAVISEL_CHARSET=cp437";
-      talk.charset_chosen(utf8);
-      it = door_log.erase(it);
-    }
+    };
+    int code = wait_door(door, [&] {
+      if (type_told || !asks_type) return;
+      std::vector<std::string> so_far = door_log_lines(layout, node, log_offset);
+      take_terminal_type(so_far);
+    });
+    std::vector<std::string> door_log = door_log_lines(layout, node, log_offset);
+    take_terminal_type(door_log);
     if (stop_requested() || !talk.caller_there()) {
       talk.log("the caller has gone");
       return kExitOk;
@@ -162,6 +175,11 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
     auto bytes = read_whole_file(ttmp);
     // What the door logged says why it ended as it did (a refusal, an error).
     for (const std::string& why : door_log) talk.say("  The door wrote in RA's log: " + why);
+    // No time left: the door ended the call in its farewell box.
+    if (record->time_limit() == 0 || record->time_limit() > 60000)
+      talk.say(
+          "  The caller's time for today is up: the door said so in its farewell box "
+          "(\"TimeLimit exceeded. Byebye\") and ended the call.");
     if (!bytes) talk.say("  The door left no " + ttmp_name + ".");
     RaOutcome outcome = carry_out_hand_off(bytes.value_or(std::string()), *record);
     for (const RaStep& step : outcome.steps) {

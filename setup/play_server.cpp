@@ -137,7 +137,8 @@ int listen_loopback(int port, int& bound_port, std::string& error) {
 }  // namespace
 
 int serve(const DemoLayout& layout, const std::string& program, int port,
-          const std::string& charset, std::ostream& out, std::ostream& err) {
+          const std::string& charset, const std::string& tool, std::ostream& out,
+          std::ostream& err) {
   std::string error;
   int bound = 0;
   int listener = listen_loopback(port, bound, error);
@@ -146,6 +147,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     return kExitFailed;
   }
   catch_stop_signals();
+  free_local_line(layout, true);
   out << "Serving the demo BBS on 127.0.0.1:" << bound << " (loopback only): call it with "
       << "\"telnet 127.0.0.1 " << bound << "\" or a BBS terminal. Ctrl-C stops.\n"
       << std::flush;
@@ -177,7 +179,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
       continue;
     }
     out << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port)
-        << "; watch and take over the call with: tavisel-setup console --follow "
+        << "; watch and take over the call with: " << tool << " console --follow "
         << console_socket_path(layout, node) << "\n"
         << std::flush;
     pid_t pid = fork();
@@ -212,6 +214,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  free_local_line(layout, false);
   out << "Stopped.\n" << std::flush;
   return kExitOk;
 }

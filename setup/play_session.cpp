@@ -4,12 +4,12 @@
 // a socket itself.
 #include "play_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <iostream>
 
 #include "commands.h"
 #include "demo.h"
@@ -31,20 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One key from this terminal: true for Enter, false for Esc, q or the end of
-// the input.
-bool local_go_on(const std::string& question, std::ostream& out) {
+// One key from the terminal at tty: true for Enter, false for Esc, q or the
+// end of the input.
+bool local_go_on(int tty, const std::string& question, std::ostream& out) {
   out << question << std::flush;
   platform::RawMode raw;
-  if (!raw.enter(0)) {
-    std::string line;
-    bool go = static_cast<bool>(std::getline(std::cin, line)) && line != "q" && line != "Q";
-    out << "\n";
-    return go;
-  }
+  raw.enter(tty);
   for (;;) {
     char c = 0;
-    ssize_t n = read(0, &c, 1);
+    ssize_t n = read(tty, &c, 1);
     if (n < 0 && errno == EINTR && !stop_requested()) continue;
     if (n <= 0) break;
     if (c == '\r' || c == '\n') {
@@ -55,10 +50,10 @@ bool local_go_on(const std::string& question, std::ostream& out) {
     if (c == 'q' || c == 'Q' || c == 3 || c == 4) break;
     if (c == 27) {
       // A lone Esc leaves; the rest of a cursor key's sequence is thrown away.
-      pollfd p{0, POLLIN, 0};
+      pollfd p{tty, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) break;
       char rest[16];
-      if (read(0, rest, sizeof rest) <= 0) break;
+      if (read(tty, rest, sizeof rest) <= 0) break;
     }
   }
   raw.leave();
@@ -68,11 +63,18 @@ bool local_go_on(const std::string& question, std::ostream& out) {
 
 int play_local(const DemoLayout& layout, const std::string& program, const std::string& charset,
                std::ostream& out, std::ostream& err) {
-  if (!isatty(0) || !isatty(1)) {
-    err << "tavisel-setup: a local call needs this terminal as the sysop's keyboard and "
-           "screen; without one, serve the demo with --serve PORT\n";
+  // The door's console is the controlling terminal; play's own words may go
+  // to a pipe (scripts/demo | tee log).
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) {
+    err << "tavisel-setup: a local call needs a terminal as the sysop's keyboard and "
+           "screen, and this process has none; without one, serve the demo with --serve PORT\n";
     return kExitFailed;
   }
+  struct CloseTty {
+    int fd;
+    ~CloseTty() { close(fd); }
+  } close_tty{tty};
   std::string error;
   if (!start_local_call(layout, error)) {
     err << "tavisel-setup: " << error << "\n";
@@ -87,14 +89,16 @@ int play_local(const DemoLayout& layout, const std::string& program, const std::
       if (c != '\r' && c != '\f') shown.push_back(c);
     out << shown << (shown.empty() || shown.back() == '\n' ? "" : "\n") << std::flush;
   };
-  talk.go_on = [&out](const std::string& q) { return local_go_on(q, out); };
+  talk.go_on = [&out, tty](const std::string& q) { return local_go_on(tty, q, out); };
   talk.say("A local call on node 1 of the demo BBS in " + layout.root + ": RA hands \"" +
            std::string(kDemoCaller) + "\" to the door in the menu " + kDemoTopMenu + ".");
   talk.say(
       "In the door: Left and Right move the bar between columns, PgUp and PgDn (or Home "
       "and End) within one, Enter or an entry's letter chooses, Esc goes back. At the "
       "sysop's keyboard, as on RA, Up and Down give or take a minute of the caller's time, "
-      "and F1-F10 switch the status line.");
+      "and F1-F10 switch the status line; in the jump menu (Tab) and the music menu (Ctrl-D) "
+      "the arrow keys move the highlight, Home and End go to the first and the last entry. "
+      "When the caller's time is up, the door's farewell box stays a few seconds.");
   talk.say(
       "When the door ends, play does RA's part: it says what RA does with the temporary "
       "menu the door left, and runs the door again in the menu RA goes to.");
@@ -152,7 +156,17 @@ bool start_local_call(const DemoLayout& layout, std::string& error) {
   ra_goto_menu_clearing_stack(*record, kDemoTopMenu);
   record->set_elapsed(0);
   record->set_time_limit(demo_caller_record().time_limit());
+  // On line 1 again, should a served demo have left it empty.
+  write_useron_line(layout, 1, demo_useron_record(*record, 1));
   return write_caller(path, *record, error);
+}
+
+void free_local_line(const DemoLayout& layout, bool free) {
+  std::string error;
+  auto record = read_caller(layout.node_dir(1) + "EXITINFO.BBS", error);
+  write_useron_line(
+      layout, 1,
+      free || !record ? std::string(UseronRecord::kSize, '\0') : demo_useron_record(*record, 1));
 }
 
 bool prepare_remote_node(const DemoLayout& layout, int node, std::string& error) {
@@ -187,19 +201,27 @@ int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     if (!fs::is_regular_file(f, ec)) {
       err << "tavisel-setup: " << layout.root << " is not a demo tree (no " << f
-          << "); write one with: tavisel-setup demo " << layout.root << "\n";
+          << "); write one with: " << args.tool << " demo " << layout.root << "\n";
       return kExitFailed;
     }
   }
   std::string program = args.door.empty() ? find_door_program() : args.door;
-  if (program.empty() || access(program.c_str(), X_OK) != 0) {
-    err << "tavisel-setup: cannot find the door program"
-        << (program.empty() ? " beside tavisel-setup" : " " + program) << "; name it with --door\n";
+  if (program.empty()) {
+    err << "tavisel-setup: cannot find the door program tavisel beside tavisel-setup; name it "
+           "with --door\n";
     return kExitFailed;
   }
+  std::error_code ec;
+  if (!fs::is_regular_file(program, ec) || access(program.c_str(), X_OK) != 0) {
+    err << "tavisel-setup: the door program " << program
+        << (fs::exists(program, ec) ? " is not an executable file" : " does not exist") << "\n";
+    return kExitFailed;
+  }
+  // The door starts in a node's directory.
+  program = fs::absolute(program, ec).lexically_normal().string();
   if (args.port)
-    return serve(layout, program, *args.port, args.charset.empty() ? "auto" : args.charset, out,
-                 err);
+    return serve(layout, program, *args.port, args.charset.empty() ? "auto" : args.charset,
+                 args.tool, out, err);
   return play_local(layout, program, args.charset, out, err);
 }
 

@@ -36,5 +36,8 @@ void release_remote_node(const DemoLayout& layout, int node);
 // Starts the local caller's call afresh: the top menu as the only one on the
 // stack, the day's minutes unused.
 bool start_local_call(const DemoLayout& layout, std::string& error);
+// Empties line 1 of USERON.BBS while the demo is served (nobody sits at the
+// local keyboard then), or puts the local caller back on it.
+void free_local_line(const DemoLayout& layout, bool free);
 
 }  // namespace setup

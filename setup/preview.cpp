@@ -3,7 +3,7 @@
 #include <memory>
 #include <sstream>
 
-#include "bbs/program_end.h"
+#include "demo.h"
 #include "door.h"
 #include "door/menu_preview.h"
 #include "platform/cp437.h"
@@ -79,7 +79,7 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
       languages.file.read(door->lang.record.bytes.data(), door->lang.record.bytes.size());
   }
   CallerRecord& r = door->record;
-  r.set_user_name("Sample Caller");
+  r.set_user_name(kDemoCaller);  // the demo's, so that both greet the same
   r.set_location("Loopback");
   r.set_security(100);
   r.set_time_limit(60);

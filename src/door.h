@@ -23,6 +23,7 @@
 #include "platform/waiter.h"
 #include "records/caller_record.h"
 #include "records/ra_config.h"
+#include "term/call_hooks.h"
 #include "term/display_state.h"
 #include "term/door_device_state.h"
 #include "term/key_state.h"
@@ -40,8 +41,10 @@ struct Devices {
   std::unique_ptr<platform::ConsoleView> view;        // null: headless
   std::unique_ptr<platform::Speaker> speaker;
   std::unique_ptr<platform::ProcessRunner> runner;
-  // Where console messages go when there is no view (standard error).
+  // Where console messages go when there is no view (standard error), and
+  // whether what reads it takes UTF-8 rather than code page 437.
   std::ostream* console_stream = nullptr;
+  bool console_stream_utf8 = false;
   // True once a hang-up signal (SIGHUP, SIGTERM, SIGINT) has come; the call
   // then ends as a lost carrier does. Empty: no signals are watched.
   std::function<bool()> hangup_requested;
@@ -51,6 +54,9 @@ struct Devices {
   // Gives a local call the controlling terminal as keyboard and screen, when
   // it was held back because it might have been the caller's line.
   std::function<void()> open_local_console;
+  // Run once when start-up knows the node number (a console socket whose
+  // path holds %N waits for it).
+  std::function<void()> node_known;
 };
 
 struct MenuDoorState;  // door/menu_door_state.h: the kit builds without the menu model
@@ -85,6 +91,7 @@ struct Door {
   EchoState echo;
   TextCodeState codes;
   DisplayState display;
+  CallHooks hooks;  // what the terminal needs of the call, filled by the BBS layer
 
   // Sysop tools
   ChatState chat;

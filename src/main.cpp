@@ -10,6 +10,7 @@
 #include "bbs/settings.h"
 #include "door.h"
 #include "door/entry.h"
+#include "door/node_status.h"
 #include "platform/linux/console.h"
 #include "platform/linux/console_mux.h"
 #include "platform/linux/console_socket.h"
@@ -34,7 +35,8 @@ RA's menu stack and leaves the caller's choice in TTMP<node>.MNU.
 
 Settings (environment):
   TAVISEL_DRIVES   DOS drive letters as host directories, for example
-                   C=/srv/bbs/c,D=/srv/bbs/d
+                   C=/srv/bbs/c,D=/srv/bbs/d (a relative one is taken from
+                   the current directory at start)
   TAVISEL_HOME     the door's own directory (TAVISEL.DAT, menus.dat,
                    ANIMATE.DAT, POPQUIZ.DAT, music files); default: the
                    executable's directory
@@ -51,10 +53,14 @@ Settings (environment):
                    (mode 0600): every connection of this user is one more
                    sysop console (at most 8 at once), beside TAVISEL_CONSOLE
                    or on a headless door; watch and take over with:
-                   tavisel-setup console PATH. A socket that cannot be made
-                   (a path of 108 bytes or more, which no socket address
-                   holds, among others) is named on standard error and in
-                   RA's log, and the door runs without it
+                   tavisel-setup console PATH; %N in it stands for the node
+                   number (/run/tavisel/node%N.sock); a connection that sends
+                   STATUS and a line end first gets one line of JSON about
+                   the call instead; all nodes on one board:
+                   tavisel-setup nodes --sockets PATTERN. A socket that cannot
+                   be made (a path of 108 bytes or more, which no socket
+                   address holds, among others) is named on standard error
+                   and in RA's log, and the door runs without it
   TAVISEL_CHARSET  cp437 (default: bytes as they are), utf-8 (the caller's
                    terminal gets code page 437 as UTF-8) or auto (with telnet
                    framing: UTF-8 when the terminal type the caller's client
@@ -132,9 +138,7 @@ void attach_console(Door& door, const std::string& device) {
   door.dev.view = platform::join_views(std::move(c.view), std::move(door.dev.view));
 }
 
-void set_up_console_socket(Door& door) {
-  const std::string& path = door.settings.console_socket;
-  if (path.empty()) return;
+void open_console_socket_at(Door& door, const std::string& path) {
   std::string error;
   std::shared_ptr<platform::ConsoleSocket> socket = platform::open_console_socket(path, error);
   if (!socket) {
@@ -143,8 +147,25 @@ void set_up_console_socket(Door& door) {
     door.layer.start_up_notes.push_back(note);  // for RA's log, once start-up knows it
     return;
   }
+  socket->set_status_source(
+      [&door](size_t watchers) { return door::node_status_json(door, watchers); });
   door.dev.keyboard = platform::join_keyboards(std::move(door.dev.keyboard), socket);
   door.dev.view = platform::join_views(std::move(door.dev.view), socket);
+}
+
+// A path with %N in it is the node's own once the node is known: at once when
+// the BBS names it, else when start-up has found the caller's line.
+void set_up_console_socket(Door& door) {
+  const std::string& pattern = door.settings.console_socket;
+  if (pattern.empty()) return;
+  if (pattern.find("%N") == std::string::npos)
+    open_console_socket_at(door, pattern);
+  else if (door.settings.node)
+    open_console_socket_at(door, path_for_node(pattern, *door.settings.node));
+  else
+    door.dev.node_known = [&door, pattern] {
+      open_console_socket_at(door, path_for_node(pattern, door.call.node_number));
+    };
 }
 
 void set_up_console(Door& door) {
@@ -209,6 +230,7 @@ int main(int argc, char** argv) {
   platform::install_signal_handlers();
   Devices& dev = door->dev;
   dev.console_stream = &std::cerr;
+  dev.console_stream_utf8 = platform::locale_is_utf8();
   door->fs = platform::DosFs(door->settings.drives);
   dev.clock = platform::make_system_clock();
   dev.waiter = platform::make_poll_waiter();

@@ -5,8 +5,8 @@
 #include "ansi/ansi_music.h"
 #include "ansi/graphics_modes.h"
 #include "door.h"
+#include "platform/ansi_parser.h"
 #include "platform/control_chars.h"
-#include "term/ansi_parser.h"
 
 namespace ansi {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr uint8_t kNormalAttribute = 7;
 // Colour codes read as the DOS interpreter read them: up to 11 of them.
 constexpr int kReplayParameters = 11;
-static_assert(kReplayParameters <= term::AnsiSequence::kFiveDigitParameters);
+static_assert(kReplayParameters <= platform::AnsiSequence::kFiveDigitParameters);
 // ANSI colour number to PC colour.
 constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -25,7 +25,7 @@ bool music_kind(uint8_t c) { return upcase(c) == 'F' || upcase(c) == 'B'; }
 
 // A parameter as the interpreter holds it: its first five digits, modulo
 // 256, read as a signed byte (200 is -56, 300 is 44).
-int signed_parameter(const term::AnsiSequence& s, int i) {
+int signed_parameter(const platform::AnsiSequence& s, int i) {
   return static_cast<int8_t>(static_cast<uint8_t>(s.five_digit_parameter(i) & 0xFF));
 }
 
@@ -40,15 +40,16 @@ class Replay {
     const size_t end = std::min(text.size(), kReplayTextMax);
     for (size_t i = 0; i < end; ++i) {
       const uint8_t b = static_cast<uint8_t>(text[i]);
-      switch (term::ansi_parse_byte(parser_, b)) {
-        case term::AnsiAction::none:
+      switch (platform::ansi_parse_byte(parser_, b)) {
+        case platform::AnsiAction::none:
           break;
-        case term::AnsiAction::print:
-        case term::AnsiAction::execute:
-        case term::AnsiAction::esc_dispatch:  // the escape is dropped, the byte after it is plain
+        case platform::AnsiAction::print:
+        case platform::AnsiAction::execute:
+        case platform::AnsiAction::esc_dispatch:  // the escape is dropped, the byte after it is
+                                                  // plain
           plain();
           break;
-        case term::AnsiAction::csi_dispatch:
+        case platform::AnsiAction::csi_dispatch:
           if (music_introducer(text, i) && i + 1 < end &&
               music_kind(static_cast<uint8_t>(text[i + 1]))) {
             i = music(text.substr(0, end), i + 2) - 1;
@@ -63,7 +64,7 @@ class Replay {
  private:
   // ESC [ M with nothing between: the start of a tune when F or B follows.
   bool music_introducer(std::string_view text, size_t i) const {
-    const term::AnsiSequence& s = parser_.sequence;
+    const platform::AnsiSequence& s = parser_.sequence;
     return upcase(s.final) == 'M' && s.parameter_count == 0 && s.private_leader == 0 &&
            s.intermediate_count == 0 && i >= 2 && text[i - 1] == '[' &&
            static_cast<uint8_t>(text[i - 2]) == ctl::kEsc;
@@ -84,7 +85,7 @@ class Replay {
     out_bg_ = tracked_bg_;
   }
 
-  void command(const term::AnsiSequence& s) {
+  void command(const platform::AnsiSequence& s) {
     if (s.intermediate_count != 0) return;
     if (s.private_leader == '=' || s.private_leader == '?') return screen_mode(s);
     if (s.private_leader != 0) return;
@@ -129,7 +130,7 @@ class Replay {
   }
 
   // The first code always counts; the first later 0 ends the list.
-  void colours(const term::AnsiSequence& s) {
+  void colours(const platform::AnsiSequence& s) {
     for (int i = 0; i < kReplayParameters; ++i) {
       const int code = signed_parameter(s, i);
       if (i > 0 && code == 0) break;
@@ -162,7 +163,7 @@ class Replay {
     }
   }
 
-  void screen_mode(const term::AnsiSequence& s) {
+  void screen_mode(const platform::AnsiSequence& s) {
     if (upcase(s.final) != 'H' || s.parameter_count > 1) return;
     const int n = signed_parameter(s, 0);
     if (n >= 0 && n <= 3) set_text_mode(door_, n);
@@ -175,7 +176,7 @@ class Replay {
   platform::TextScreen& screen_;
   uint16_t& out_fg_;
   uint16_t& out_bg_;
-  term::AnsiParser parser_;
+  platform::AnsiParser parser_;
   uint16_t tracked_fg_ = 0, tracked_bg_ = 0;
   int saved_x_ = 0, saved_y_ = 0;  // 0: nothing remembered
 };

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "bbs/language.h"
-#include "bbs/program_end.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
 #include "door.h"
+#include "platform/end_exceptions.h"
 #include "term/fossil.h"
 #include "term/std_output.h"
 #include "term/utils.h"
@@ -17,12 +17,12 @@ namespace {
 
 constexpr int32_t kMinute = static_cast<int32_t>(platform::kTicksPerMinute);
 
-// Writes straight into the local screen in a colour, leaving the text
-// attribute as it was.
+// Writes straight into the status line (row 24 its upper line, 25 its lower)
+// in a colour, leaving the text attribute as it was.
 void put_status_text(Door& door, int column, int row, std::string_view text, uint8_t colour) {
   uint8_t saved = door.screen.attribute;
   door.screen.attribute = colour;
-  term::write_at(door, column - 1, row - 1, text);
+  term::write_status_at(door, column - 1, row - 24, text);
   door.screen.attribute = saved;
 }
 
@@ -42,16 +42,6 @@ void account_ticks(Door& door, int32_t now) {
   w.last_tick = now;
 }
 
-// A line is watched only once start-up has opened it: before that (a pause
-// while the language file is chosen) there is no carrier to lose.
-void check_carrier(Door& door) {
-  // Once the program is ending, its last words (a failed write-back) are no
-  // lost carrier: the port is closed by then.
-  if (door.layer.exit_sequence_run) return;
-  bool line_open = !door.call.local_mode && door.link.fossil_port != term::kNoPort;
-  if (hangup_signalled(door) || (line_open && !term::carrier_detected(door))) carrier_lost(door);
-}
-
 void charge_minutes(Door& door) {
   WatchState& w = door.watch;
   while (w.minute_ticks >= kMinute) {
@@ -59,10 +49,13 @@ void charge_minutes(Door& door) {
     uint16_t left = static_cast<uint16_t>(door.record.time_limit() - 1);
     door.record.set_time_limit(left);
     door.record.set_elapsed(static_cast<int16_t>(door.record.elapsed() + 1));
-    if (w.time_warning_handler) w.time_warning_handler(door, left);
+    if (w.time_warning_handler) {
+      const term::NestedHandler nested(door);
+      w.time_warning_handler(door, left);
+    }
     redraw_status_line(door);
     // Above 60000 the count has gone below zero.
-    if (left == 0 || left > 60000) end_program(door, 0);
+    if (left == 0 || left > 60000) platform::end_program(0);
   }
 }
 
@@ -102,13 +95,19 @@ int ms_for_ticks(int32_t n) {
 
 }  // namespace
 
-bool hangup_signalled(Door& door) {
-  return door.dev.hangup_requested && door.dev.hangup_requested();
-}
-
 void carrier_lost(Door& door) {
   log_line(door, "Carrier lost.");
-  end_program(door, 0);
+  platform::end_program(0);
+}
+
+// A line is watched only once start-up has opened it: before that (a pause
+// while the language file is chosen) there is no carrier to lose.
+void check_carrier(Door& door) {
+  // Once the program is ending, its last words (a failed write-back) are no
+  // lost carrier: the port is closed by then.
+  if (door.layer.exit_sequence_run) return;
+  bool line_open = !door.call.local_mode && door.link.fossil_port != term::kNoPort;
+  if (hangup_signalled(door) || (line_open && !term::carrier_detected(door))) carrier_lost(door);
 }
 
 void call_watch_step(Door& door) {
@@ -127,10 +126,16 @@ void inactivity_check(Door& door) {
   }
   if (static_cast<uint16_t>(w.idle_ticks - w.idle_mark) <= kMinute) return;
   w.idle_mark = w.idle_ticks;
-  if (!w.inactivity_handler || !w.inactivity_handler(door, w.idle_ticks / kMinute)) return;
+  if (!w.inactivity_handler) return;
+  bool cut = false;
+  {
+    const term::NestedHandler nested(door);
+    cut = w.inactivity_handler(door, w.idle_ticks / kMinute);
+  }
+  if (!cut) return;
   log_line(door, "Keyboard inactivity timeout. User disconnected.");
   term::set_dtr(door, false);
-  end_program(door, 0);
+  platform::end_program(0);
 }
 
 int next_due_ms(Door& door) {

@@ -1,15 +1,16 @@
 #pragma once
 // The call watch: time charged, carrier, status clock and inactivity, driven
 // by the key poll.
-#include <climits>
 #include <cstdint>
+
+#include "term/idle_wait.h"
+#include "term/keys.h"
 
 struct Door;
 
 namespace bbs {
 
-// What next_due_ms returns when the watch has nothing to do at any time.
-constexpr int kNothingDue = INT_MAX;
+using term::kNothingDue;
 
 // One pass of accounting and checks; run by every key poll.
 void call_watch_step(Door& door);
@@ -37,7 +38,9 @@ void forget_elapsed_ticks(Door& door);
 
 // Ends the call as a lost carrier does: the log line, then the program end.
 [[noreturn]] void carrier_lost(Door& door);
-// A hang-up signal has come.
-bool hangup_signalled(Door& door);
+using term::hangup_signalled;
+// Ends the call as a lost carrier does when a hang-up signal has come or the
+// open line has lost its carrier; for waits that run no call watch.
+void check_carrier(Door& door);
 
 }  // namespace bbs

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "bbs/program_end.h"
 #include "bbs/system_log.h"
 #include "door.h"
+#include "platform/end_exceptions.h"
 #include "term/std_output.h"
 #include "term/utils.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void fail_read(Door& door) {
   term::std_writeln(door, "\xFE Error opening EXITINFO.BBS! (READ)");
-  end_program(door, 0);
+  platform::end_program(0);
 }
 
 // The caller sees the file as RA names it, never where it lies on the host;
@@ -30,7 +30,7 @@ namespace {
   term::std_writeln(door, "Error while opening: " + path + " (Write)");
   term::std_writeln(door, "Please check this out and run again.");
   term::std_write(door, "\a\a\a");
-  end_program(door, 0);
+  platform::end_program(0);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void set_terminal_modes(Door& door) {
 }
 
 void write_caller_record(Door& door) {
-  if (!door.call.exitinfo_loaded) end_program(door, 0);
+  if (!door.call.exitinfo_loaded) platform::end_program(0);
   // In place: the file is neither created nor truncated, so bytes past the
   // record stay as RA left them.
   platform::OpenResult open = door.fs.open(door.call.exitinfo_path, platform::Access::read_write,

@@ -11,12 +11,12 @@
 #include "bbs/language.h"
 #include "bbs/limits.h"
 #include "bbs/node_files.h"
-#include "bbs/program_end.h"
 #include "bbs/program_run.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
 #include "door.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "platform/pc_keys.h"
 #include "platform/scope_exit.h"
 #include "term/door_device.h"
@@ -25,19 +25,18 @@
 #include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/utils.h"
-#include "tools/user_editor.h"
 
 namespace bbs {
 namespace {
 
 using ctl::kBackspace, ctl::kEnter, ctl::kEsc;
 
-// Writes a status row (24 or 25) padded to 80 in the status colour, straight
-// into the local screen.
+// Writes a status row (24 the upper, 25 the lower) padded to 80 in the status
+// colour, straight into the status line.
 void put_status_row(Door& door, int row, std::string_view text) {
   uint8_t saved = door.screen.attribute;
   door.screen.attribute = status_colour(door);
-  term::write_at(door, 0, row - 1, term::pad_right(text, 80, ' '));
+  term::write_status_at(door, 0, row - 24, term::pad_right(text, 80, ' '));
   door.screen.attribute = saved;
 }
 
@@ -98,14 +97,13 @@ void install_door_hot_keys(Door& door) {
   table[pc_key::kAltN] = hk_sysop_next;
   table[pc_key::kUp] = hk_more_time;
   table[pc_key::kDown] = hk_less_time;
-  table[pc_key::kAltE] = tools::edit_user;
   install_alt_f(door, std::make_integer_sequence<int, 10>{});
 }
 
-void hk_quit(Door& door) { end_program(door, 0); }
+void hk_quit(Door&) { platform::end_program(0); }
 
 void hk_hang_up(Door& door) {
-  if (door.call.local_mode) end_program(door, 0);
+  if (door.call.local_mode) platform::end_program(0);
   // The call watch finds the carrier gone and ends the call.
   term::set_dtr(door, false);
 }
@@ -122,7 +120,7 @@ void hk_lock_out(Door& door) {
   term::wait_output_drained(door);
   adjust_time(door, -static_cast<int>(door.record.time_limit()));
   term::set_dtr(door, false);
-  end_program(door, 0);
+  platform::end_program(0);
 }
 
 void hk_sysop_next(Door& door) {

@@ -6,6 +6,7 @@
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
 #include "bbs/node_files.h"
+#include "bbs/start_up.h"
 #include "bbs/status_line.h"
 #include "door.h"
 #include "term/fossil.h"
@@ -28,8 +29,6 @@ std::vector<std::string> split_words(std::string_view text) {
   return words;
 }
 
-std::string first_name(const std::string& name) { return name.substr(0, name.find(' ')); }
-
 std::string last_name(const std::string& name) {
   size_t blank = name.find(' ');
   return blank == std::string::npos ? name : name.substr(blank + 1);
@@ -50,7 +49,7 @@ std::optional<std::string> star_code_text(Door& door, char code, ProgramCommand&
     case 'C':
       return command_processor(door);
     case 'F':
-      return cut(first_name(r.user_name()));
+      return cut(term::first_name(r.user_name()));
     case 'L':
       return cut(last_name(r.user_name()));
     case 'G':
@@ -257,7 +256,7 @@ void run_program(Door& door, std::string_view command) {
     carrier_lost(door);
   }
 
-  if (!door.call.local_mode && !door.record.user_name().empty()) term::fossil_open(door);
+  if (!door.call.local_mode && !door.record.user_name().empty()) open_caller_line(door);
   // Neither the caller's time nor idle time runs while the program does.
   forget_elapsed_ticks(door);
   enable_idle_counting(door);

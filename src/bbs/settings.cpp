@@ -49,7 +49,7 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 std::string read_drives(const std::string& value, Settings& s) {
   std::string error;
   auto map = platform::DosFs::parse_drive_map(value, error);
-  if (!map) return error.substr(error.find(": ") + 2);  // the name comes from the rule
+  if (!map) return error;
   s.drives = *map;
   return {};
 }
@@ -150,6 +150,18 @@ const SettingRule kSettingRules[] = {
 };
 
 }  // namespace
+
+std::string path_for_node(std::string_view pattern, int node) {
+  constexpr std::string_view kNode = "%N";
+  std::string out;
+  for (size_t at = 0;;) {
+    size_t found = pattern.find(kNode, at);
+    out.append(pattern.substr(at, found - at));
+    if (found == std::string_view::npos) return out;
+    out += std::to_string(node);
+    at = found + kNode.size();
+  }
+}
 
 std::vector<std::string> load_settings(Settings& settings) {
   std::vector<std::string> problems;

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -60,6 +61,7 @@ struct Settings {
   Charset charset = Charset::cp437;    // TAVISEL_CHARSET
   std::optional<uint8_t> node;         // TAVISEL_NODE: the node as the BBS knows it, 1-255
   std::string console_socket;          // TAVISEL_CONSOLE_SOCKET: a Unix socket path; empty: none
+                                       // (%N in it stands for the node number)
   SpeakerSetting speaker;              // TAVISEL_SPEAKER
   // The variables the door reads as on DOS (RA, COMSPEC, VokaChat), at the
   // moment it needs them: the process environment unless a test gives its own.
@@ -70,6 +72,9 @@ struct Settings {
 // one message per malformed setting, each starting with the variable's name;
 // empty when all are good.
 std::vector<std::string> load_settings(Settings& settings);
+
+// The node's own path from a path in which %N stands for the node number.
+std::string path_for_node(std::string_view pattern, int node);
 
 namespace settings_detail {
 

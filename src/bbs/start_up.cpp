@@ -10,10 +10,10 @@
 #include "bbs/hot_keys.h"
 #include "bbs/language.h"
 #include "bbs/node_files.h"
-#include "bbs/program_end.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
 #include "door.h"
+#include "platform/end_exceptions.h"
 #include "platform/host.h"
 #include "platform/record_reader.h"
 #include "term/door_device.h"
@@ -22,7 +22,6 @@
 #include "term/terminal.h"
 #include "term/text_codes.h"
 #include "term/utils.h"
-#include "tools/chat.h"
 
 namespace bbs {
 
@@ -70,13 +69,16 @@ void door_layer_init(Door& door) {
 
   door.hot.hot_key_table.fill(nullptr);
   install_door_hot_keys(door);
-  tools::install_chat_hot_key(door);
   door.hot.hot_keys_enabled = true;
   enable_idle_counting(door);
   door.call.time_frozen = false;
   door.call.com_port = 0;
   door.call.node_number = 1;
   // No swapping runner exists: a run asked to swap is a plain run.
+}
+
+void open_caller_line(Door& door) {
+  if (std::string note = term::fossil_open(door); !note.empty()) log_line(door, note);
 }
 
 void detect_bbs(Door& door) {
@@ -119,7 +121,7 @@ void detect_bbs(Door& door) {
   if (door.layer.bbs_state == BbsState::none) {
     term::std_writeln(door, door.layer.config_read ? " \xFE Incompatible Remote Access version"
                                                    : " \xFE No BBS system detected, halting !");
-    end_program(door, 0);
+    platform::end_program(0);
   }
 }
 
@@ -214,7 +216,7 @@ void read_useron_entry(Door& door) {
     door.call.node_number = kNodeUnknown;
     note(door, "USERON.BBS cannot be read (" + file.error +
                    "): node unknown, nothing of any node written; set TAVISEL_NODE");
-    end_program(door, 0);
+    platform::end_program(0);
   }
   if (file.single_line() || !file.error.empty()) {
     if (!fixed) door.call.node_number = 1;
@@ -245,7 +247,7 @@ void read_useron_entry(Door& door) {
     door.call.node_number = kNodeUnknown;
     note(door, "No line of USERON.BBS has " + who +
                    ": node unknown, nothing of any node written; set TAVISEL_NODE");
-    end_program(door, 0);
+    platform::end_program(0);
   }
   take(lines.back());
   door.call.node_number = door.call.useron_record.line();
@@ -303,6 +305,11 @@ void door_start_up(Door& door) {
   read_drop_file(door);
   read_useron_entry(door);
   if (!node_known) remove_stale_temp_menu(door);
+  if (door.dev.node_known) {
+    auto known = std::move(door.dev.node_known);
+    door.dev.node_known = nullptr;
+    known();
+  }
   log_start_up_notes(door);
 
   load_language(door);
@@ -321,7 +328,7 @@ void door_start_up(Door& door) {
   if (!door.call.local_mode && !door.record.user_name().empty()) {
     // No drop file gives port -1 as the driver's 16-bit port number.
     term::fossil_set_port(door, static_cast<uint16_t>(door.call.com_port - 1));
-    term::fossil_open(door);
+    open_caller_line(door);
   }
   term::install_door_device(door);
 

@@ -14,6 +14,8 @@ void door_layer_init(Door& door);
 
 // The start-up the program entry runs once, before any output to the caller.
 void door_start_up(Door& door);
+// Takes the caller's line into use, its opening note into RA's log.
+void open_caller_line(Door& door);
 
 // Finds RA and reads its configuration, or ends the program (exit code 0)
 // with a message.

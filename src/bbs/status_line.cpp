@@ -13,7 +13,6 @@ namespace bbs {
 namespace {
 
 constexpr int kRows = 2, kWidth = 80;
-constexpr int kLastWindowRow = 23;
 
 // ---- The fixed texts of pages 6, 7 and 9 ----
 //
@@ -160,9 +159,10 @@ std::array<std::string, 2> page_7(Door& door) {
   return {cut80(descramble(kEmsiSoftwareLabel) + software), u};
 }
 
-// Writes one row straight into the local screen, padded to the full width.
+// Writes one row (24 the upper, 25 the lower) straight into the status line,
+// padded to the full width.
 void put_row(Door& door, int row, std::string_view text) {
-  term::write_at(door, 0, row - 1, pad(cut80(text), kWidth));
+  term::write_status_at(door, 0, row - 24, pad(cut80(text), kWidth));
 }
 
 }  // namespace
@@ -223,18 +223,21 @@ void redraw_status_page(Door& door, int n) {
   }
   if (n == 1 && door.record.wants_chat()) {
     screen.attribute = highlight_colour(door);
-    term::write_at(door, 56, 24, "[WANTS CHAT]");
+    term::write_status_at(door, 56, 1, "[WANTS CHAT]");
   }
   screen.attribute = saved_attribute;
 
+  // The caller's picture keeps all 25 rows; only a local call on a console
+  // with no room below it gives rows 24-25 to the status line, since there
+  // the caller must see what is written.
   const int column = screen.cursor_column(), row = screen.cursor_row();
   screen.status_line_shown = n != kHiddenPage;
-  if (n == kHiddenPage) {
-    screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
-    screen.set_cursor_absolute(column, row);
-  } else {
-    screen.set_window(1, 1, platform::TextScreen::kColumns, kLastWindowRow);
-    screen.set_cursor_absolute(column, std::min(row, kLastWindowRow));
+  const bool over = screen.status_line_shown && door.call.local_mode &&
+                    !(door.dev.view && door.dev.view->rows() >= platform::kViewRowsWithStatus);
+  if (over != screen.status_over_picture) {
+    screen.status_over_picture = over;
+    screen.set_window(1, 1, platform::TextScreen::kColumns, screen.output_bottom());
+    screen.set_cursor_absolute(column, std::min(row, screen.output_bottom()));
   }
   door.record.set_status_line(static_cast<uint8_t>(n));
 }

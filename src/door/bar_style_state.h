@@ -29,5 +29,9 @@ struct BarStyleState {
   uint16_t frame_background = 0;
   int last_drawn = 0;  // the item style 3 last drew the bar on; 0: none
 
+  // What the last frame drawn sent the caller: while more than this waits on
+  // the line, frames are held.
+  uint64_t frame_bytes = 0;
+
   uint8_t style() const { return settings.bar_style(); }
 };

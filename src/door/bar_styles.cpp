@@ -6,6 +6,7 @@
 #include "ansi/ansi_replay.h"
 #include "door.h"
 #include "door/menu_door_state.h"
+#include "term/fossil.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
 #include "term/std_output.h"
@@ -35,6 +36,15 @@ void wait_frame(Door& door, int ms) {
     if (!term::input_pending(door)) term::idle_wait(door, static_cast<int>(deadline - now));
   }
 }
+
+// A line slower than the animation would take frame after frame into its
+// queues, and a key's answer would wait behind them all: while more than the
+// last frame's bytes still wait to go out, a frame's time passes with nothing
+// drawn and the animation holds its place, as behind the driver's small buffer.
+bool line_behind(Door& door) { return term::output_queued(door) > bars(door).frame_bytes; }
+
+// Notes what the frame drawn since the line's count stood at `before` sent.
+void frame_drawn(Door& door, uint64_t before) { bars(door).frame_bytes = door.link.sent - before; }
 
 // How every frame routine ends: the key that is waiting, if any.
 FrameKey frame_key(Door& door) {
@@ -127,6 +137,11 @@ FrameKey marquee_frame(Door& door, std::string_view text) {
   term::flush_input(door);
   std::string_view shown = " ";
   while (!shown.empty() && !term::poll_input(door)) {
+    if (line_behind(door)) {
+      wait_frame(door, kMarqueeFrameMs);
+      continue;
+    }
+    const uint64_t before = door.link.sent;
     if (b.position > left) {
       shown = text.substr(0, static_cast<size_t>(std::max(right - b.position + 1, 0)));
     } else {
@@ -138,6 +153,7 @@ FrameKey marquee_frame(Door& door, std::string_view text) {
     go(door, b.position, row);
     term::std_write(door, shown);
     go(door, right, row);
+    frame_drawn(door, before);
     wait_frame(door, kMarqueeFrameMs);
     if (b.position > left) --b.position;
     if (shown.empty()) {
@@ -166,6 +182,17 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
 
   FrameKey key;
   for (bool read = false; !read;) {
+    if (line_behind(door)) {
+      wait_frame(door, kWaveFrameMs);
+      if (term::poll_input(door)) {
+        key = frame_key(door);
+        read = true;
+      }
+      continue;
+    }
+    const uint64_t before = door.link.sent;
+    // A box drawn by a nested handler (a time warning) leaves its own colours.
+    term::set_background(door, low_byte(b.settings.background()));
     for (int i = 1; i <= 5; ++i) {
       const int p = b.wave_position - i + 1;
       if (p < 1 || p > length || text[p - 1] == ' ') continue;
@@ -173,6 +200,7 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
       term::set_foreground(door, kWaveShade[i - 1]);
       term::std_write(door, std::string_view(&text[p - 1], 1));
     }
+    frame_drawn(door, before);
     // Past the label's end the wave still takes its time, so that its tail
     // lights the last characters as evenly as the rest.
     if (b.wave_position > length || text[b.wave_position - 1] != ' ')
@@ -198,6 +226,11 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
 
 FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
   BarStyleState& b = bars(door);
+  if (line_behind(door)) {
+    wait_frame(door, kPulseFrameMs);
+    return frame_key(door);
+  }
+  const uint64_t before = door.link.sent;
   const uint8_t background = low_byte(b.settings.background());
   term::set_background(door, background);
   switch (b.phase) {
@@ -220,12 +253,18 @@ FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
   wait_frame(door, kPulseFrameMs);
   go(door, column, row);
   term::std_write(door, strip_pipe_codes(label));
+  frame_drawn(door, before);
   b.phase = b.phase % 7 + 1;
   return frame_key(door);
 }
 
 FrameKey ansi_animation_frame(Door& door, int column, int row) {
   BarStyleState& b = bars(door);
+  if (line_behind(door)) {
+    wait_frame(door, kAnsiFrameMs);
+    return frame_key(door);
+  }
+  const uint64_t before = door.link.sent;
   term::set_background(door, low_byte(b.frame_background));
   term::set_foreground(door, low_byte(b.frame_foreground));
   std::string line;
@@ -237,6 +276,7 @@ FrameKey ansi_animation_frame(Door& door, int column, int row) {
   term::std_write(door, line);
   ansi::ansi_replay(door, line, b.frame_foreground, b.frame_background);
   go(door, column, row);
+  frame_drawn(door, before);
   wait_frame(door, kAnsiFrameMs);
   return frame_key(door);
 }

@@ -2,7 +2,6 @@
 
 #include "bbs/caller_record_io.h"
 #include "bbs/node_files.h"
-#include "bbs/program_end.h"
 #include "bbs/start_up.h"
 #include "door.h"
 #include "door/hand_off.h"
@@ -15,6 +14,8 @@
 #include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/utils.h"
+#include "tools/chat.h"
+#include "tools/user_editor.h"
 
 namespace door {
 namespace {
@@ -34,6 +35,9 @@ std::string menu_from_stack(const Door& door) {
 void run_menu_door(Door& door, const std::vector<std::string>& args) {
   term::detect_multitasker(door);
   bbs::door_layer_init(door);
+  // The sysop tools bind their own keys, as the menu door binds Alt-M.
+  tools::install_chat_hot_key(door);
+  tools::install_user_editor_hot_key(door);
 
   // The door's own directory comes from the setting, else the executable's.
   door.menu.home_directory = door.settings.home;
@@ -45,6 +49,9 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
   if (!can_open(door, door.menu.home_directory + "TAVISEL.DAT")) {
     door.screen.clear();
     term::std_writeln(door, "Tavisel.DAT wasnt found! please run tavicfg.exe first");
+    // The DOS tool's place is taken by the setup tool's compile.
+    term::std_writeln(door, "(here: tavisel-setup compile door.toml -o " +
+                                door.menu.home_directory + " writes it)");
   }
   door.menu.jump_menu_available = can_open(door, door.menu.home_directory + "menus.dat");
 

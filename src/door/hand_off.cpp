@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "bbs/caller_record_io.h"
-#include "bbs/program_end.h"
 #include "bbs/start_up.h"
 #include "bbs/system_log.h"
 #include "door.h"
 #include "door/bar_styles.h"
 #include "door/menu_door_state.h"
+#include "platform/end_exceptions.h"
 #include "records/ra_menu_record.h"
 #include "term/std_output.h"
 #include "term/utils.h"
@@ -118,7 +118,7 @@ void hand_off(Door& door, std::string_view hand_off_key) {
     write_temp_menu(door, records);
   }
   bbs::write_caller_record(door);
-  bbs::end_program(door, 0);
+  platform::end_program(0);
 }
 
 }  // namespace door

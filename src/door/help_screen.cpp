@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "bbs/program_end.h"
 #include "door.h"
 #include "door/help_pictures.h"
 #include "door/menu_loop.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kSweepPauseMs = 30;
 constexpr int kFigurePauseMs = 60;
+// The farewell box stays this long, or until a key: the program ends right
+// after it, and a sysop's screen would otherwise never show it.
+constexpr int kFarewellMs = 3000;
 
 // The help's drawing. Before start-up it is the local screen's alone: it is
 // no message for the console to keep and repeat when the program ends.
@@ -154,7 +157,7 @@ void show_help_screen(Door& door) {
     term::console_write(door, "\r\n");
     for (const KeyLine& line : kPageThree)
       term::console_write(door, std::string(line.text) + "\r\n");
-    bbs::end_program(door, 254);
+    platform::end_program(254);
   }
   fade_out(door, 200, 0, 200, 1);
   term::clear_screen(door);
@@ -175,7 +178,7 @@ void show_help_screen(Door& door) {
 
   fade_out(door, 100, 0, 100, 1);
   term::flush_input(door);
-  bbs::end_program(door, 254);
+  platform::end_program(254);
 }
 
 void time_warning(Door& door, uint16_t minutes_left) {
@@ -192,6 +195,7 @@ void time_warning(Door& door, uint16_t minutes_left) {
   }
   term::set_background(door, 0);
   term::set_foreground(door, 15);
+  if (minutes_left == 0 && term::wait_for_key(door, kFarewellMs)) term::read_key(door);
 }
 
 }  // namespace door

@@ -4,12 +4,13 @@
 
 #include "bbs/caller_record_io.h"
 #include "bbs/limits.h"
-#include "bbs/program_end.h"
 #include "door.h"
 #include "door/hand_off.h"
 #include "door/menu_door_state.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "platform/pc_keys.h"
+#include "platform/scope_exit.h"
 #include "records/jump_menu_record.h"
 #include "records/ra_menu_record.h"
 #include "term/keys.h"
@@ -61,12 +62,10 @@ const std::string& text_of(const std::vector<std::string>& texts, int number) {
 }
 
 bool is_up(uint8_t k1, uint8_t k2) {
-  return (k1 == 0 && (k2 == pc_key::kUp || k2 == pc_key::kPgUp || k2 == pc_key::kHome)) ||
-         (k1 == '[' && k2 == 'A');
+  return (k1 == 0 && (k2 == pc_key::kUp || k2 == pc_key::kPgUp)) || (k1 == '[' && k2 == 'A');
 }
 bool is_down(uint8_t k1, uint8_t k2) {
-  return (k1 == 0 && (k2 == pc_key::kDown || k2 == pc_key::kPgDn || k2 == pc_key::kEnd)) ||
-         (k1 == '[' && k2 == 'B');
+  return (k1 == 0 && (k2 == pc_key::kDown || k2 == pc_key::kPgDn)) || (k1 == '[' && k2 == 'B');
 }
 
 // Copies the current menu's header and the record that sends RA to `menu`.
@@ -75,11 +74,11 @@ bool is_down(uint8_t k1, uint8_t k2) {
 void write_jump_menu(Door& door, const std::string& menu) {
   auto source = door.fs.open(menu_directory(door) + door.menu.current_menu_name + ".MNU",
                              Access::read, Share::deny_write);
-  if (!source) bbs::run_time_error(door, kRunTimeFileNotFound);
+  if (!source) platform::run_time_error(kRunTimeFileNotFound);
   RaMenuRecord header;
   if (source.file.read(header.bytes.data(), RaMenuRecord::kSize) !=
       static_cast<long>(RaMenuRecord::kSize))
-    bbs::run_time_error(door, bbs::kRunTimeReadError);
+    platform::run_time_error(platform::kRunTimeReadError);
   source.file.close();
   RaMenuRecord jump = header;
   jump.make_automatic(1, menu);
@@ -90,7 +89,7 @@ void write_jump_menu(Door& door, const std::string& menu) {
   const std::string path = temp_menu_path(door);
   if (!door.fs.replace(path, bytes, error)) {
     term::console_write(door, "tavisel: Unable to write " + path + ": " + error + "\r\n");
-    bbs::run_time_error(door, kRunTimeWriteError);
+    platform::run_time_error(kRunTimeWriteError);
   }
 }
 
@@ -105,14 +104,14 @@ bool may_jump(const JumpMenuRecord& record, uint16_t security, const uint8_t (&f
 
 std::vector<JumpEntry> jump_list(Door& door, bool for_caller) {
   auto file = door.fs.open(door.menu.home_directory + "menus.dat", Access::read, Share::deny_write);
-  if (!file) bbs::run_time_error(door, kRunTimeFileNotFound);
+  if (!file) platform::run_time_error(kRunTimeFileNotFound);
   const uint8_t flags[4] = {door.record.flags(0), door.record.flags(1), door.record.flags(2),
                             door.record.flags(3)};
   std::vector<JumpEntry> list;
   JumpMenuRecord record;
   for (;;) {
     long n = file.file.read(record.bytes.data(), JumpMenuRecord::kSize);
-    if (n < 0) bbs::run_time_error(door, bbs::kRunTimeReadError);
+    if (n < 0) platform::run_time_error(platform::kRunTimeReadError);
     // A short tail is no record.
     if (n != static_cast<long>(JumpMenuRecord::kSize)) break;
     if (list.size() >= kListMax) continue;
@@ -138,16 +137,38 @@ void draw_list_box(Door& door, const std::string& top_line) {
 
 int choose_from_list(Door& door, const std::vector<std::string>& texts) {
   const int n = static_cast<int>(std::min(texts.size(), kListMax));
+  // In a local call the caller sits at the sysop's keyboard: Up and Down
+  // move the highlight, as the screen says, instead of changing the time
+  // (set aside before the first write, which runs the key poll too).
+  auto& table = door.hot.hot_key_table;
+  const auto up = table[pc_key::kUp], down = table[pc_key::kDown];
+  platform::ScopeExit put_back([&table, up, down, local = door.call.local_mode] {
+    if (!local) return;
+    table[pc_key::kUp] = up;
+    table[pc_key::kDown] = down;
+  });
+  if (door.call.local_mode) table[pc_key::kUp] = table[pc_key::kDown] = nullptr;
   for (int i = 1; i <= kListRows; ++i)
     draw_row(door, kFirstRow + i - 1, text_of(texts, i),
              i == 1 && n > 0 ? kBarColour : kTextColour);
   int s = 1, r = kFirstRow;
+  // Home and End: the first and the last text, the window redrawn around it.
+  auto go_to = [&](int target) {
+    const int top = target == 1 ? 1 : std::max(1, target - (kListRows - 1));
+    for (int i = 0; i < kListRows; ++i)
+      draw_row(door, kFirstRow + i, text_of(texts, top + i),
+               top + i == target ? kBarColour : kTextColour);
+    s = target;
+    r = kFirstRow + (target - top);
+  };
   uint8_t k1 = 0, k2 = 0;
   for (;;) {
     k1 = term::read_key(door);
     if (term::poll_input(door)) k2 = term::read_key(door);
     if (k1 == ctl::kEnter || k1 == ctl::kEsc) break;
-    if (is_up(k1, k2) && s > 1) {
+    if (k1 == 0 && (k2 == pc_key::kHome || k2 == pc_key::kEnd) && n > 0) {
+      go_to(k2 == pc_key::kHome ? 1 : n);
+    } else if (is_up(k1, k2) && s > 1) {
       if (r > kFirstRow) {
         draw_row(door, r, text_of(texts, s), kTextColour);
         --r;
@@ -190,7 +211,7 @@ void open_jump_menu(Door& door, bool for_caller) {
   term::set_background(door, 0);
   if (chosen != 0) {
     write_jump_menu(door, list[static_cast<size_t>(chosen - 1)].menu_name);
-    bbs::end_program(door, 0);
+    platform::end_program(0);
   }
   if (saved) {
     door.link.sysop_only = false;

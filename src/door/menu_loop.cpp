@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "bbs/caller_record_io.h"
-#include "bbs/program_end.h"
 #include "bbs/system_log.h"
 #include "bbs/who_is_online.h"
 #include "door.h"
@@ -15,6 +14,7 @@
 #include "door/music_menu.h"
 #include "door/pop_quiz.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "platform/pc_keys.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
@@ -119,7 +119,7 @@ int hot_key_item(const Door& door, uint8_t key) {
 [[noreturn]] void end_without_menu(Door& door, const std::string& message) {
   bbs::log_line(door, message);
   term::console_write(door, message + "\r\n");
-  bbs::end_program(door, 0);
+  platform::end_program(0);
 }
 
 }  // namespace
@@ -245,7 +245,7 @@ void run_menu_loop(Door& door) {
     term::std_writeln(door, " ANSI FILE NOT FOUND!!!!!! ");
     bbs::make_written_files_durable(door);
     term::read_key(door);
-    bbs::end_program(door, 254);
+    platform::end_program(254);
   }
   MenuLoopState state;
   if (model(door).is_animated()) load_bar_style(door);

@@ -4,10 +4,10 @@
 #include <random>
 #include <string>
 
-#include "bbs/program_end.h"
 #include "door.h"
 #include "door/menu_door_state.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "records/quiz_record.h"
 #include "term/fossil.h"
 #include "term/keys.h"
@@ -51,7 +51,7 @@ std::optional<QuizRecord> draw_question(Door& door) {
       door.fs.open(door.menu.home_directory + "POPQUIZ.DAT", Access::read, Share::deny_write);
   if (!file) return std::nullopt;
   auto size = file.file.size();
-  if (!size) bbs::run_time_error(door, bbs::kRunTimeReadError);
+  if (!size) platform::run_time_error(platform::kRunTimeReadError);
   const uint64_t held = *size / QuizRecord::kSize;
   if (held == 0) return std::nullopt;
   const int count = static_cast<int>(std::min<uint64_t>(held, kQuestionsDrawn));
@@ -60,7 +60,7 @@ std::optional<QuizRecord> draw_question(Door& door) {
   QuizRecord record;
   if (file.file.read_at(static_cast<uint64_t>(q - 1) * QuizRecord::kSize, record.bytes.data(),
                         QuizRecord::kSize) != static_cast<long>(QuizRecord::kSize))
-    bbs::run_time_error(door, bbs::kRunTimeReadError);
+    platform::run_time_error(platform::kRunTimeReadError);
   return record;
 }
 
@@ -82,20 +82,32 @@ void show_question(Door& door, const QuizRecord& quiz) {
 
 bool is_answer_key(uint8_t k) { return k >= '1' && k <= '4'; }
 
+// Milliseconds the quiz itself has waited since step 1.
+uint64_t quiz_waited(Door& door, const QuizCountdown& countdown) {
+  const uint64_t all = door.dev.clock->monotonic_ms() - countdown.started;
+  const uint64_t nested = door.keys.nested_ms - countdown.nested;
+  return all > nested ? all - nested : 0;
+}
+
 }  // namespace
+
+void start_countdown(Door& door, QuizCountdown& countdown) {
+  countdown.count = 1;
+  countdown.started = door.dev.clock->monotonic_ms();
+  countdown.nested = door.keys.nested_ms;
+}
 
 std::optional<uint8_t> countdown_key_wait(Door& door, QuizCountdown& countdown) {
   term::flush_input(door);
-  platform::Clock& clock = *door.dev.clock;
   while (!term::poll_input(door) && countdown.count < kCountdownSteps) {
     // Sleep to the next number's step, unless a key comes first.
     const int next =
         std::min(kCountdownSteps, (countdown.count / kStepsPerNumber + 1) * kStepsPerNumber);
-    const uint64_t due = countdown.started + static_cast<uint64_t>(next - 1);
-    const uint64_t now = clock.monotonic_ms();
-    if (now < due) term::wait_for_key(door, static_cast<int>(due - now));
+    const uint64_t due = static_cast<uint64_t>(next - 1);
+    const uint64_t waited = quiz_waited(door, countdown);
+    if (waited < due) term::wait_for_key(door, static_cast<int>(due - waited));
     const int before = countdown.count;
-    const uint64_t elapsed = clock.monotonic_ms() - countdown.started;
+    const uint64_t elapsed = quiz_waited(door, countdown);
     countdown.count = static_cast<int>(std::min<uint64_t>(kCountdownSteps, elapsed + 1));
     term::goto_at(door, kAnswerColumn, kChoiceRow);
     if (countdown.count / kStepsPerNumber != before / kStepsPerNumber) {
@@ -111,7 +123,7 @@ std::optional<uint8_t> countdown_key_wait(Door& door, QuizCountdown& countdown) 
 
 void run_pop_quiz(Door& door) {
   QuizCountdown countdown;
-  countdown.started = door.dev.clock->monotonic_ms();
+  start_countdown(door, countdown);
   term::set_background(door, 0);
   draw_quiz_box(door);
   std::optional<QuizRecord> quiz = draw_question(door);
@@ -132,7 +144,7 @@ void run_pop_quiz(Door& door) {
     term::std_writeln(door, " Sorry sir, You have been Terminated");
     term::delay_ms(door, 500);
     if (!door.call.local_mode) term::set_dtr(door, false);
-    bbs::end_program(door, 0);
+    platform::end_program(0);
   }
   term::goto_at(door, 30, kChoiceRow);
   term::std_writeln(door, " Hey! you are right! =) ");

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace platform {
 
@@ -134,6 +135,7 @@ bool DosFile::read_line(std::string& line, size_t max_length) {
 std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_view setting,
                                                                   std::string& error) {
   std::map<char, std::string> drives;
+  std::string cwd;
   size_t pos = 0;
   while (pos < setting.size()) {
     size_t end = setting.find(',', pos);
@@ -141,14 +143,36 @@ std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_vi
     std::string_view item = setting.substr(pos, end - pos);
     pos = end + 1;
     if (item.empty()) continue;
-    if (item.size() < 3 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0])) ||
-        item[2] != '/') {
-      error = std::string(kDriveSetting) + ": \"" + std::string(item) +
-              "\" is not of the form X=/host/dir (for example C=/srv/bbs/c)";
+    if (item.size() < 3 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0]))) {
+      error = "\"" + std::string(item) +
+              "\" is not of the form X=DIR (a drive letter and a host directory, for example "
+              "C=/srv/bbs/c)";
       return std::nullopt;
     }
     std::string dir(item.substr(2));
+    if (dir[0] != '/') {
+      // A relative directory stays where it was when the map was read, even
+      // after the door changes its directory.
+      if (cwd.empty()) {
+        char buf[4096];
+        if (::getcwd(buf, sizeof buf) == nullptr) {
+          error = "\"" + std::string(item) +
+                  "\" names a relative directory, and the current directory is unknown (" +
+                  std::strerror(errno) + ")";
+          return std::nullopt;
+        }
+        cwd = buf;
+      }
+      while (dir.rfind("./", 0) == 0) dir.erase(0, 2);
+      std::string absolute = cwd;
+      if (dir != ".") {
+        if (absolute.back() != '/') absolute += '/';
+        absolute += dir;
+      }
+      dir = std::move(absolute);
+    }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir.size() > 2 && dir.ends_with("/.")) dir.resize(dir.size() - 2);
     drives[static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])))] = dir;
   }
   return drives;

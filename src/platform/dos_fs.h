@@ -75,8 +75,9 @@ class DosFs {
   DosFs() = default;
   explicit DosFs(std::map<char, std::string> drives) : drives_(std::move(drives)) {}
 
-  // Parses the drive-map setting "C=/srv/bbs/c,D=/srv/bbs/d"; nullopt and a
-  // message when it is malformed.
+  // Parses the drive-map setting "C=/srv/bbs/c,D=/srv/bbs/d"; a relative
+  // directory is taken from the current directory now. nullopt and a message
+  // (without the setting's name, which the caller adds) when it is malformed.
   static std::optional<std::map<char, std::string>> parse_drive_map(std::string_view setting,
                                                                     std::string& error);
   static constexpr const char* kDriveSetting = "TAVISEL_DRIVES";

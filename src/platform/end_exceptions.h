@@ -1,5 +1,5 @@
 #pragma once
-// The exceptions that end the program.
+// The exceptions that end the program, and the two ways to throw them.
 #include <cstdint>
 
 namespace platform {
@@ -17,5 +17,17 @@ struct RunTimeError {
   int number;
   uint32_t address;
 };
+
+// The run-time error of a file that cannot be read.
+constexpr int kRunTimeReadError = 100;
+
+// Both throw; only main catches, runs the exit sequence once and returns the
+// exit code.
+[[noreturn]] inline void end_program(int code) { throw ProgramEnd{code}; }
+
+[[noreturn]] inline void run_time_error(int number) {
+  // No segment:offset here; the number itself serves as a fixed-width address.
+  throw RunTimeError{number, static_cast<uint32_t>(number)};
+}
 
 }  // namespace platform

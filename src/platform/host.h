@@ -11,4 +11,7 @@ std::string executable_directory();
 // An environment variable; nullopt when unset.
 std::optional<std::string> environment(const char* name);
 
+// Whether the user's locale (LC_ALL, else LC_CTYPE, else LANG) reads UTF-8.
+bool locale_is_utf8();
+
 }  // namespace platform

@@ -30,6 +30,9 @@ class SerialLink {
   // did not (stalled line or no carrier).
   virtual bool drain(int timeout_ms) = 0;
   virtual bool output_empty() = 0;
+  // Bytes sent and not yet on their way to the caller as far as the line can
+  // tell: its transmit buffer and the device's or socket's own queue.
+  virtual size_t output_queued() { return output_empty() ? 0 : 1; }
   virtual void purge_output() = 0;
   virtual void set_break(bool on) = 0;
   virtual void set_dtr(bool on) = 0;

@@ -5,7 +5,10 @@
 
 namespace platform {
 
-TextScreen::TextScreen() { cells_.fill(Cell{}); }
+TextScreen::TextScreen() {
+  cells_.fill(Cell{});
+  status_.fill(Cell{});
+}
 
 void TextScreen::set_window(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kColumns || bottom > kRows || left > right || top > bottom)

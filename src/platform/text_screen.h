@@ -105,18 +105,31 @@ class TextScreen {
   void put(int column, int row, Cell cell) { cells_[index(column, row)] = cell; }
   // Rings counted for tests and the view.
   int bells = 0;
-  // Rows 24-25 hold the sysop's status line: a view short of rows keeps them
-  // at its bottom. Off (the status line hidden), the rows from the top fill it.
-  bool status_line_shown = true;
+  // The sysop's status line: two rows of its own that the caller never sees.
+  // A view shows them below the 25 rows where its terminal has room, over
+  // rows 24-25 where it has not. Off (the status line hidden), it shows none.
+  bool status_line_shown = false;
+  static constexpr int kStatusRows = 2;
+  const Cell& status_at(int column, int line) const { return status_[status_index(column, line)]; }
+  void put_status(int column, int line, Cell cell) { status_[status_index(column, line)] = cell; }
+  // A local call on a console with no room below the picture: the status line
+  // takes rows 24-25, so output keeps to rows 1-23 (the window ends there).
+  bool status_over_picture = false;
+  // The last row output may use outside any window of its own.
+  int output_bottom() const { return status_over_picture ? kRows - kStatusRows : kRows; }
+  // iCE colours (ESC [ ? 33 h): the blink bit shows a bright background instead.
+  bool ice_colours = false;
 
  private:
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
+  static int status_index(int column, int line) { return (line - 1) * kColumns + (column - 1); }
   void line_feed();
   void put_glyph_at_edge(uint8_t c);
   // Copies count window rows starting at row from onto the rows from row to.
   void move_rows(int from, int to, int count);
   void blank_span(int row, int from_col, int to_col);
   std::array<Cell, size_t{kColumns} * kRows> cells_{};
+  std::array<Cell, size_t{kColumns} * kStatusRows> status_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   int col_ = 1, row_ = 1;
 };

@@ -37,11 +37,8 @@ void echo_write_through_device(Door& door, std::string_view text) { door_write(d
 
 // ---- Local screen helpers ----
 
-// The last row local output may use: a status page 1-9 holds rows 24-25.
-int echo_last_row(const Door& door) {
-  uint8_t page = door.record.status_line();
-  return page >= 1 && page <= 9 ? TextScreen::kRows - 2 : TextScreen::kRows;
-}
+// The last row local output may use: 25, or 23 where the status line is over rows 24-25.
+int echo_last_row(const Door& door) { return door.screen.output_bottom(); }
 
 // Moves the cells right of the cursor one to the left; column 80 becomes a blank.
 void echo_shift_left(TextScreen& s, uint8_t blank_attribute) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "bbs/call_watch.h"
-#include "bbs/status_line.h"
 #include "door.h"
 #include "platform/control_chars.h"
 #include "platform/scope_exit.h"
@@ -244,7 +242,7 @@ bool abort_requested(Door& door) {
 
 uint8_t wait_abort_key(Door& door) {
   while (!abort_requested(door))
-    if (!input_pending(door)) idle_wait(door, bbs::kNothingDue);
+    if (!input_pending(door)) idle_wait(door, kNothingDue);
   uint8_t k = read_key(door);
   if (!door.call.local_mode) purge_output(door);
   door.device.abort = {};
@@ -281,10 +279,7 @@ void restore_screen(Door& door, const ScreenSave& save) {
         door.screen.put(c, r, save.cells[i]);
   if (save.width + save.height != 105) return;
   // The whole screen: its status page comes back with it.
-  if (save.status_page == 0)
-    bbs::show_status_page(door, bbs::kHiddenPage);
-  else
-    bbs::redraw_status_page(door, save.status_page);
+  if (door.hooks.restore_status_page) door.hooks.restore_status_page(door, save.status_page);
 }
 
 }  // namespace term

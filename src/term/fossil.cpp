@@ -1,8 +1,7 @@
 #include "term/fossil.h"
 
-#include "bbs/program_end.h"
-#include "bbs/system_log.h"
 #include "door.h"
+#include "platform/end_exceptions.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
 #include "term/std_output.h"
@@ -25,22 +24,22 @@ void remote_send_unchecked(Door& door, std::string_view text) {
   if (auto* link = open_link(door)) {
     link->send(text);
     door.link.unpushed += text.size();
+    door.link.sent += text.size();
   }
 }
 
 void fossil_set_port(Door& door, uint16_t port) { door.link.fossil_port = port; }
 
-void fossil_open(Door& door) {
-  if (door.link.fossil_port == kNoPort) return;
+std::string fossil_open(Door& door) {
+  if (door.link.fossil_port == kNoPort) return {};
   if (!door.dev.link && door.dev.link_for_port)
     door.dev.link = door.dev.link_for_port(door.link.fossil_port);
   if (door.dev.link && door.dev.link->open()) {
-    if (std::string note = door.dev.link->opening_note(); !note.empty()) bbs::log_line(door, note);
-    return;
+    return door.dev.link->opening_note();
   }
   std_writeln(door, "Unable to initialize fossil driver!!");
   std_write(door, "\a\a\a");
-  bbs::end_program(door, 0);
+  platform::end_program(0);
 }
 
 void push_output(Door& door) {
@@ -70,12 +69,18 @@ void remote_send(Door& door, uint8_t byte) {
   if (!remote_send_allowed(door)) return;
   open_link(door)->send(byte);
   ++door.link.unpushed;
+  ++door.link.sent;
 }
 
 // The conditions cannot change inside one string, so they are tested once
 // and the string goes to the transmit buffer whole.
 void remote_send_string(Door& door, std::string_view text) {
   if (!text.empty() && remote_send_allowed(door)) remote_send_unchecked(door, text);
+}
+
+size_t output_queued(Door& door) {
+  auto* link = open_link(door);
+  return link ? link->output_queued() : 0;
 }
 
 uint8_t remote_receive(Door& door) {

@@ -3,6 +3,7 @@
 // With no port open (255) every operation does nothing or reports nothing.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct Door;
@@ -21,8 +22,9 @@ constexpr uint16_t kStatusOutputEmpty = 0x4000;
 constexpr int kDrainLimitMs = 3000;
 
 void fossil_set_port(Door& door, uint16_t port);
-// Takes the line into use; when it cannot be used the program ends.
-void fossil_open(Door& door);
+// Takes the line into use and returns its opening note for the log (empty
+// for none); when it cannot be used the program ends.
+std::string fossil_open(Door& door);
 void fossil_close(Door& door);
 uint16_t fossil_status(Door& door);
 // Sends to the caller; dropped silently while sysop_only, without carrier and
@@ -34,6 +36,8 @@ void remote_send_string(Door& door, std::string_view text);
 // once a block and then sends unchecked.
 bool remote_send_allowed(Door& door);
 void remote_send_unchecked(Door& door, std::string_view text);
+// Bytes sent that have not yet left for the caller, as far as the line tells.
+size_t output_queued(Door& door);
 // The next byte from the caller; 0 when no port is open.
 uint8_t remote_receive(Door& door);
 bool remote_key_waiting(Door& door);

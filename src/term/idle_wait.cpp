@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "bbs/call_watch.h"
 #include "door.h"
 
 namespace term {
@@ -23,12 +22,18 @@ bool line_shut_out(const Door& door) {
          door.link.fossil_port != 255;
 }
 
+bool line_open(const Door& door) {
+  return door.call.door_started && !door.call.local_mode && door.link.fossil_port != 255;
+}
+
 }  // namespace
 
 void idle_wait(Door& door, int max_ms) {
   if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
   if (door.dev.view) door.dev.view->render(door.screen);
-  int ms = std::clamp(std::min(max_ms, bbs::next_due_ms(door)), 0, bbs::kNothingDue);
+  int ms = std::clamp(
+      std::min(max_ms, door.hooks.next_due_ms ? door.hooks.next_due_ms(door) : kNothingDue), 0,
+      kNothingDue);
   if (line_shut_out(door)) ms = std::min(ms, kShutOutLookMs);
   if (!door.dev.waiter) return;
   door.dev.waiter->watch(link_heard(door) ? door.dev.link.get() : nullptr, door.dev.keyboard.get());
@@ -39,9 +44,12 @@ void idle_wait_for(Door& door, int max_ms, bool caller, bool sysop) {
   if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
   if (door.dev.view) door.dev.view->render(door.screen);
   if (!door.dev.waiter) return;
-  door.dev.waiter->watch(caller && link_heard(door) ? door.dev.link.get() : nullptr,
+  const bool heard = caller && link_heard(door);
+  door.dev.waiter->watch(heard ? door.dev.link.get() : nullptr,
                          sysop ? door.dev.keyboard.get() : nullptr);
-  door.dev.waiter->wait(std::clamp(max_ms, 0, bbs::kNothingDue));
+  int ms = std::clamp(max_ms, 0, kNothingDue);
+  if (!heard && line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
+  door.dev.waiter->wait(ms);
 }
 
 void idle_sleep(Door& door, int max_ms) {
@@ -49,7 +57,9 @@ void idle_sleep(Door& door, int max_ms) {
   if (door.dev.view) door.dev.view->render(door.screen);
   if (!door.dev.waiter) return;
   door.dev.waiter->watch(nullptr, nullptr);
-  door.dev.waiter->wait(std::max(max_ms, 0));
+  int ms = std::max(max_ms, 0);
+  if (line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
+  door.dev.waiter->wait(ms);
 }
 
 }  // namespace term

@@ -3,18 +3,21 @@
 #include <algorithm>
 #include <utility>
 
-#include "bbs/call_watch.h"
-#include "bbs/program_end.h"
-#include "bbs/status_line.h"
 #include "door.h"
+#include "platform/ansi_parser.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
+#include "platform/key_sequences.h"
 #include "platform/pc_keys.h"
-#include "term/ansi_parser.h"
 #include "term/fossil.h"
 #include "term/idle_wait.h"
 
 namespace term {
 namespace {
+
+using platform::AnsiAction;
+using platform::AnsiParser;
+using platform::AnsiSequence;
 
 using pc_key::kF1;
 using pc_key::kF10;
@@ -25,6 +28,10 @@ uint64_t now_ms(Door& door) { return door.dev.clock->monotonic_ms(); }
 
 bool console_has_key(Door& door) { return door.dev.keyboard && door.dev.keyboard->key_pressed(); }
 
+void watch_step(Door& door) {
+  if (door.hooks.watch_step) door.hooks.watch_step(door);
+}
+
 void append(std::string& keys, uint8_t a) { keys.push_back(static_cast<char>(a)); }
 void append(std::string& keys, uint8_t a, uint8_t b) {
   append(keys, a);
@@ -34,6 +41,7 @@ void append(std::string& keys, uint8_t a, uint8_t b) {
 // Runs the sysop's handler for an extended key, with abort keys set aside so
 // that the handler's own output is not cut short.
 void run_hot_key(Door& door, HotKeyHandler handler) {
+  const NestedHandler nested(door);
   door.hot.hot_keys_enabled = false;
   AbortKeys aside = std::exchange(door.device.abort, {});
   handler(door);
@@ -60,7 +68,8 @@ void poll_local(Door& door) {
     else if (c != kF8 && c != kF9)
       append(door.keys.local_keys, 0, c);
   }
-  if (c >= kF1 && c <= kF10 && !door.call.sysop_busy) bbs::redraw_status_page(door, c - kF1 + 1);
+  if (c >= kF1 && c <= kF10 && !door.call.sysop_busy && door.hooks.redraw_status_page)
+    door.hooks.redraw_status_page(door, c - kF1 + 1);
 }
 
 // Waits up to ms for the caller's next byte; the call watch runs meanwhile
@@ -69,7 +78,7 @@ bool await_remote_byte(Door& door, int ms, bool watch) {
   const uint64_t deadline = now_ms(door) + static_cast<uint64_t>(ms);
   for (;;) {
     if (remote_key_waiting(door)) return true;
-    if (watch) bbs::call_watch_step(door);
+    if (watch) watch_step(door);
     uint64_t now = now_ms(door);
     if (now >= deadline) return remote_key_waiting(door);
     idle_wait(door, static_cast<int>(deadline - now));
@@ -89,24 +98,8 @@ void translate_pair(Door& door, std::string& keys) {
 
 // The PC key for a caller's control key, 0 when the byte is an ordinary key.
 uint8_t control_key_scan(uint8_t b) {
-  switch (b) {
-    case ctl::kCtrlA:
-      return pc_key::kCtrlLeft;
-    case ctl::kCtrlC:
-      return pc_key::kPgDn;
-    case ctl::kCtrlF:
-      return pc_key::kCtrlRight;
-    case ctl::kBell:  // Ctrl-G
-      return pc_key::kDelete;
-    case ctl::kCtrlR:
-      return pc_key::kPgUp;
-    case ctl::kCtrlV:
-      return pc_key::kInsert;
-    case ctl::kDelete:
-      return pc_key::kDelete;
-    default:
-      return 0;
-  }
+  const platform::ControlKey* key = platform::find_control_key(b, platform::kCallerSide);
+  return key ? key->key : 0;
 }
 
 // A byte from the caller that does not open an ESC sequence.
@@ -120,49 +113,17 @@ void translate_plain(Door& door, std::string& keys, uint8_t b) {
 }
 
 // The PC key a complete CSI or SS3 sequence from the caller's terminal stands
-// for: the cursor keys as ANSI, VT220 and xterm send them. 0 for any other
-// sequence, which is then no key at all: its tail must not become hot keys.
-uint8_t sequence_key(const AnsiSequence& s) {
+// for: the cursor keys as ANSI, VT220 and xterm send them, in their plain
+// forms only. 0 for any other sequence, which is then no key at all: its tail
+// must not become hot keys.
+uint8_t sequence_key(const AnsiSequence& s, bool ss3) {
   if (s.private_leader != 0 || s.intermediate_count != 0 || s.overflow) return 0;
-  if (s.final == '~') {
-    if (s.parameter_count != 1) return 0;
-    switch (s.parameter(0)) {
-      case 1:
-      case 7:
-        return pc_key::kHome;
-      case 2:
-        return pc_key::kInsert;
-      case 3:
-        return pc_key::kDelete;
-      case 4:
-      case 8:
-        return pc_key::kEnd;
-      case 5:
-        return pc_key::kPgUp;
-      case 6:
-        return pc_key::kPgDn;
-      default:
-        return 0;
-    }
-  }
-  if (s.parameter_count != 0) return 0;
-  switch (s.final) {
-    case 'A':
-      return pc_key::kUp;
-    case 'B':
-      return pc_key::kDown;
-    case 'C':
-      return pc_key::kRight;
-    case 'D':
-      return pc_key::kLeft;
-    case 'H':
-      return pc_key::kHome;
-    case 'K':
-    case 'F':
-      return pc_key::kEnd;
-    default:
-      return 0;
-  }
+  const bool numbered = s.final == '~';
+  if (s.parameter_count != (numbered ? 1 : 0)) return 0;
+  const platform::VtKey* key =
+      platform::find_vt_key(ss3 ? platform::KeyIntroducer::ss3 : platform::KeyIntroducer::csi,
+                            s.final, numbered ? s.parameter(0) : 0, platform::kCallerSide);
+  return key ? key->key : 0;
 }
 
 // More than this after ESC [ is no key a terminal sends; the rest then comes
@@ -208,7 +169,7 @@ void translate_escape(Door& door, std::string& keys) {
       if (++taken > kMaxKeySequence) return translate_plain(door, keys, b);
       switch (ansi_parse_byte(parser, b)) {
         case AnsiAction::csi_dispatch:
-          if (uint8_t scan = sequence_key(parser.sequence)) append(keys, 0, scan);
+          if (uint8_t scan = sequence_key(parser.sequence, x == 'O')) append(keys, 0, scan);
           return;
         case AnsiAction::execute:  // a control key cuts the sequence off and counts
           return translate_plain(door, keys, b);
@@ -251,6 +212,14 @@ uint8_t take_first(std::string& keys) {
 
 }  // namespace
 
+NestedHandler::NestedHandler(Door& door) : door_(door), began_(now_ms(door)) {
+  ++door.keys.nested_depth;
+}
+
+NestedHandler::~NestedHandler() {
+  if (--door_.keys.nested_depth == 0) door_.keys.nested_ms += now_ms(door_) - began_;
+}
+
 bool input_pending(Door& door) {
   return key_buffered(door) || console_has_key(door) ||
          (!door.call.local_mode && remote_key_waiting(door));
@@ -260,7 +229,7 @@ namespace {
 // Before start-up (the help screen) there is no call to lose, but a hang-up
 // or stop signal still ends the run: nobody is left to press a key.
 void end_if_signalled_before_start(Door& door) {
-  if (bbs::hangup_signalled(door)) bbs::end_program(door, 0);
+  if (hangup_signalled(door)) platform::end_program(0);
 }
 }  // namespace
 
@@ -269,10 +238,10 @@ bool poll_input(Door& door) {
     end_if_signalled_before_start(door);
     return console_has_key(door);
   }
-  bbs::call_watch_step(door);
+  watch_step(door);
   poll_local(door);
   poll_remote(door);
-  bbs::inactivity_check(door);
+  if (door.hooks.inactivity_check) door.hooks.inactivity_check(door);
   return key_buffered(door);
 }
 
@@ -282,12 +251,12 @@ uint8_t read_key(Door& door) {
     if (!door.dev.keyboard) return ctl::kEnter;
     while (!door.dev.keyboard->key_pressed()) {
       end_if_signalled_before_start(door);
-      idle_wait(door, bbs::kNothingDue);
+      idle_wait(door, kNothingDue);
     }
     return door.dev.keyboard->read_key();
   }
   while (!poll_input(door))
-    if (!input_pending(door)) idle_wait(door, bbs::kNothingDue);
+    if (!input_pending(door)) idle_wait(door, kNothingDue);
   KeyState& ks = door.keys;
   if (!door.link.sysop_only &&
       ((ks.remote_pair_pending && !ks.remote_keys.empty()) || ks.local_keys.empty())) {
@@ -321,6 +290,10 @@ bool wait_for_key(Door& door, int ms) {
     if (now >= deadline) return false;
     idle_wait(door, static_cast<int>(deadline - now));
   }
+}
+
+bool hangup_signalled(Door& door) {
+  return door.dev.hangup_requested && door.dev.hangup_requested();
 }
 
 void unread_key(Door& door, uint8_t key) {

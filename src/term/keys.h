@@ -29,8 +29,25 @@ void flush_input(Door& door);
 uint8_t wait_key_in(Door& door, std::string_view keys);
 // Puts a key just read back in front of the buffer it came from.
 void unread_key(Door& door, uint8_t key);
+// While one lives, a handler runs nested inside a wait: its time (of the
+// outermost one only) is added to door.keys.nested_ms when it ends, however
+// it ends.
+class NestedHandler {
+ public:
+  explicit NestedHandler(Door& door);
+  ~NestedHandler();
+  NestedHandler(const NestedHandler&) = delete;
+  NestedHandler& operator=(const NestedHandler&) = delete;
+
+ private:
+  Door& door_;
+  uint64_t began_;
+};
+
 // Sleeps up to ms or until a key is waiting (it is left waiting); true when
 // one is. The pause of the animations and countdowns that a key cuts short.
 bool wait_for_key(Door& door, int ms);
+// A hang-up signal (SIGHUP, SIGTERM, SIGINT) has come.
+bool hangup_signalled(Door& door);
 
 }  // namespace term

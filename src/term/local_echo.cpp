@@ -4,12 +4,15 @@
 #include <string_view>
 
 #include "door.h"
+#include "platform/ansi_parser.h"
 #include "platform/control_chars.h"
-#include "term/ansi_parser.h"
 #include "term/terminal.h"
 
 namespace term {
 
+using platform::AnsiParser;
+using platform::AnsiSequence;
+using platform::AnsiState;
 using platform::Cell;
 using platform::TextScreen;
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "term/ansi_parser.h"
+#include "platform/ansi_parser.h"
 
 // Where the AVATAR filter stands in the command it is collecting.
 enum class AvatarPhase : uint8_t {
@@ -26,7 +26,7 @@ struct AvatarPending {
 // The ANSI echo: the grammar's place in the current sequence, and what
 // ESC [ s saved.
 struct AnsiEchoState {
-  term::AnsiParser parser;
+  platform::AnsiParser parser;
   uint8_t saved_column = 0;
   uint8_t saved_row = 0;
 };

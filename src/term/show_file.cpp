@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "bbs/language.h"
-#include "bbs/program_end.h"
 #include "door.h"
+#include "platform/end_exceptions.h"
 #include "platform/scope_exit.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
 #include "term/std_output.h"
+#include "term/text_codes.h"
 #include "term/utils.h"
 
 namespace term {
@@ -102,8 +102,8 @@ class ChunkReader {
 
   // Up to one chunk of the file, valid until the next call; at_end once the
   // file has nothing more.
-  std::string_view next(Door& door, bool& at_end) {
-    while (filled_ - pos_ < kChunkSize && !file_end_) fill(door);
+  std::string_view next(bool& at_end) {
+    while (filled_ - pos_ < kChunkSize && !file_end_) fill();
     size_t take = std::min(kChunkSize, filled_ - pos_);
     std::string_view chunk(block_.get() + pos_, take);
     pos_ += take;
@@ -117,7 +117,7 @@ class ChunkReader {
   // What is left of a chunk moves to the front and the block fills up
   // behind it. The block is not zeroed: a short screen touches only the
   // memory its bytes take.
-  void fill(Door& door) {
+  void fill() {
     if (!block_) block_.reset(new char[kBlockSize]);
     std::memmove(block_.get(), block_.get() + pos_, filled_ - pos_);
     filled_ -= pos_;
@@ -125,7 +125,7 @@ class ChunkReader {
     long n = file_.read(block_.get() + filled_, kBlockSize - filled_);
     if (n < 0) {
       file_end_ = true;
-      bbs::run_time_error(door, bbs::kRunTimeReadError);
+      platform::run_time_error(platform::kRunTimeReadError);
       return;
     }
     filled_ += static_cast<size_t>(n);
@@ -263,7 +263,7 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
   platform::DosFile file = find_screen_file(door, std::string(name.substr(0, kNameLimit)));
   if (!file.is_open()) return kShowNotFound;
 
-  const std::string prompt = bbs::prompt_text(door, kMorePrompt).substr(0, kPromptLimit);
+  const std::string prompt = language_prompt(door, kMorePrompt).substr(0, kPromptLimit);
   const std::string keys(abort_keys.substr(0, kNameLimit));
   if (!nested) {
     start_abortable(door, keys);
@@ -278,7 +278,7 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
   for (;;) {
     if (at_end && chunk.empty()) break;
     if (!keys.empty() && abort_requested(door)) break;
-    if (chunk.empty()) chunk.assign(reader.next(door, at_end));
+    if (chunk.empty()) chunk.assign(reader.next(at_end));
     if (!more) {
       std_write(door, chunk);
       chunk.clear();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door.h"
+#include "platform/cp437.h"
 #include "term/door_device.h"
 
 namespace term {
@@ -13,7 +14,11 @@ void console_write(Door& door, std::string_view text) {
   if (door.dev.view) door.dev.view->render(door.screen);
   if (door.dev.view && door.dev.view->keep_message(text)) return;
   if (door.dev.console_stream) {
-    door.dev.console_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::string utf8 = door.dev.console_stream_utf8
+                                 ? platform::cp437_to_utf8(text, platform::Cp437Controls::keep)
+                                 : std::string();
+    const std::string_view shown = door.dev.console_stream_utf8 ? std::string_view(utf8) : text;
+    door.dev.console_stream->write(shown.data(), static_cast<std::streamsize>(shown.size()));
     door.dev.console_stream->flush();
   }
 }

@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "bbs/node_messages.h"
 #include "door.h"
 #include "platform/control_chars.h"
 #include "term/avatar.h"
@@ -127,11 +126,6 @@ std::string avatar_clear_screen() {
   return avatar(Command::set_attribute, {3}) + static_cast<char>(avatar::kClearScreen);
 }
 
-bool status_page_shown(const Door& door) {
-  uint8_t page = door.record.status_line();
-  return page >= 1 && page <= 9;
-}
-
 }  // namespace
 
 void set_foreground(Door& door, uint8_t colour) {
@@ -182,7 +176,7 @@ void goto_xy(Door& door, uint8_t column, uint8_t row) {
   }
   // Column or row 0 would move the caller's cursor but not the local one.
   int col = std::clamp<int>(column, 1, platform::TextScreen::kColumns);
-  int r = std::clamp<int>(row, 1, status_page_shown(door) ? 23 : platform::TextScreen::kRows);
+  int r = std::clamp<int>(row, 1, s.output_bottom());
   const int from_col = s.where_x(), from_row = s.where_y();
   if (col == from_col && r == from_row) return;
   const bool absolute = door.term.wrap_in_doubt;
@@ -216,7 +210,7 @@ void clear_screen(Door& door) {
     remote_send_string(door, "\x1b[0;36m\x1b[2J\x1b[H");
   else
     send_avatar(door, avatar_clear_screen());
-  bbs::show_node_messages(door);
+  if (door.hooks.show_node_messages) door.hooks.show_node_messages(door);
 }
 
 void clear_to_eol(Door& door) {

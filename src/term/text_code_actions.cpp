@@ -1,6 +1,5 @@
 #include "term/text_code_actions.h"
 
-#include "bbs/program_run.h"
 #include "door.h"
 #include "term/door_device.h"
 #include "term/show_file.h"
@@ -21,7 +20,7 @@ void run_text_code_command(Door& door, std::string_view command) {
   if (door.codes.hooks.run_command) return door.codes.hooks.run_command(door, command);
   ScreenSave screen = save_screen(door, 1, 1, 80, 25);
   door.screen.clear();
-  bbs::run_program(door, command);
+  if (door.hooks.run_program) door.hooks.run_program(door, command);
   restore_screen(door, screen);
 }
 

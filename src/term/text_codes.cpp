@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "bbs/language.h"
 #include "door.h"
 #include "platform/scope_exit.h"
 #include "term/fossil.h"
@@ -12,7 +11,6 @@
 #include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/text_code_actions.h"
-#include "term/text_code_data.h"
 #include "term/utils.h"
 
 namespace term {
@@ -30,6 +28,16 @@ bool is_argument_char(uint8_t c) {
 }
 
 std::string one(uint8_t c) { return std::string(1, static_cast<char>(c)); }
+
+// The data codes are the call's to fill in.
+std::string ctrl_f_text(Door& door, uint8_t letter) {
+  return door.hooks.caller_data ? door.hooks.caller_data(door, letter) : std::string();
+}
+
+std::optional<std::string> ctrl_k_text(Door& door, uint8_t letter) {
+  if (!door.hooks.system_data) return std::nullopt;
+  return door.hooks.system_data(door, letter);
+}
 
 // ---- Backtick codes: "`", a letter, arguments, ":" ----
 
@@ -157,7 +165,7 @@ std::string backtick_code(Door& door, uint8_t ch) {
 // that no prompt can show itself without end.
 std::string show_prompt(Door& door, int n) {
   if (door.codes.showing_prompt) return {};
-  const std::string text = bbs::prompt_text(door, n);
+  const std::string text = language_prompt(door, n);
   door.codes.showing_prompt = true;
   const platform::ScopeExit done([&door] { door.codes.showing_prompt = false; });
   std_write(door, text);
@@ -310,6 +318,10 @@ std::string expand_text_code(Door& door, uint8_t byte) {
     return backtick_code(door, byte);
   if (!c.control_codes_enabled) return one(byte);
   return control_code(door, byte);
+}
+
+std::string language_prompt(Door& door, int n) {
+  return door.hooks.prompt_text ? door.hooks.prompt_text(door, n) : std::string();
 }
 
 bool text_codes_idle(const Door& door) {

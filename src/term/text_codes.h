@@ -31,6 +31,9 @@ constexpr bool text_code_byte(uint8_t byte, bool backtick_codes, bool control_co
 // measuring a line before it is written. Codes that act give nothing.
 std::string text_code_value(Door& door, uint8_t code, uint8_t letter);
 
+// Language prompt number n, as the call's language gives it.
+std::string language_prompt(Door& door, int n);
+
 // Text that comes from callers, ready to be written through the door text
 // device as it stands: backticks doubled, so that the codes show one, and
 // control characters dropped, so that nothing in it can act as a code.

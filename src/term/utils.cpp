@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "bbs/program_end.h"
 #include "door.h"
+#include "platform/end_exceptions.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
 
@@ -105,6 +105,10 @@ int32_t text_to_int(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+std::string first_name(std::string_view name) {
+  return std::string(name.substr(0, name.find(' ')));
+}
+
 std::string hex_byte(uint8_t b) {
   static const char digits[] = "0123456789ABCDEF";
   return {digits[b >> 4], digits[b & 15]};
@@ -137,13 +141,22 @@ std::string time_string(Door& door, bool with_seconds, bool with_hundredths) {
 }
 
 void write_at(Door& door, int column, int row, std::string_view text) {
-  if (row > 24) bbs::run_time_error(door, 255);
+  if (row > 24) platform::run_time_error(255);
   if (column < 0 || column > 79 || row < 0) return;
   size_t room = static_cast<size_t>(80 - column);
   text = text.substr(0, std::min(room, text.size()));
   for (size_t i = 0; i < text.size(); ++i)
     door.screen.put(column + 1 + static_cast<int>(i), row + 1,
                     {static_cast<uint8_t>(text[i]), door.screen.attribute});
+}
+
+void write_status_at(Door& door, int column, int line, std::string_view text) {
+  if (column < 0 || column > 79 || line < 0 || line >= platform::TextScreen::kStatusRows) return;
+  const size_t room = static_cast<size_t>(80 - column);
+  text = text.substr(0, std::min(room, text.size()));
+  for (size_t i = 0; i < text.size(); ++i)
+    door.screen.put_status(column + 1 + static_cast<int>(i), line + 1,
+                           {static_cast<uint8_t>(text[i]), door.screen.attribute});
 }
 
 void detect_multitasker(Door& door) {

@@ -18,6 +18,8 @@ std::string trim_left(std::string_view text);
 std::string trim_right(std::string_view text);
 std::string trim_blanks(std::string_view text);
 std::string with_backslash(std::string_view text);
+// A name's first word: up to its first blank.
+std::string first_name(std::string_view name);
 char last_char(std::string_view text);
 uint8_t upcase_char(uint8_t c);
 std::string upcase_string(std::string_view text);
@@ -34,6 +36,9 @@ std::string time_string(Door& door, bool with_seconds, bool with_hundredths);
 // Writes straight into the local screen at column 0-79, row 0-24 (counted from
 // 0) in the current colour; the cursor stays, nothing goes to the caller.
 void write_at(Door& door, int column, int row, std::string_view text);
+// The same into the sysop's status line, line 0 (upper) or 1 (lower): the
+// view's own two rows, never part of the caller's picture.
+void write_status_at(Door& door, int column, int line, std::string_view text);
 
 // Milliseconds as whole BIOS ticks (the nearest to the time asked for),
 // keeping the door alive meanwhile.

@@ -51,7 +51,7 @@ void run_modes(Door& door, ChatKind kind, bool full_screen) {
   for (;;) {
     ChatResult result;
     if (!full_screen || kind == ChatKind::line)
-      result = line_chat(door);
+      result = line_chat(door, kind);
     else if (kind == ChatKind::split)
       result = split_chat(door);
     else
@@ -90,8 +90,6 @@ std::string cell_text(uint8_t c, int count) {
   for (int i = 0; i < count; ++i) out += one;
   return out;
 }
-
-std::string num(int n) { return term::int_to_str(n); }
 
 }  // namespace
 
@@ -167,27 +165,28 @@ void repaint_screen(Door& door) {
     while (end < kCells && end % 80 != 0 && end - start < kRunLimit && cells[end] == cell) ++end;
     const int length = end - start;
     if (cell.attr != current) {
-      out += "`a" + num(cell.attr) + ":";
+      out += "`a" + term::int_to_str(cell.attr) + ":";
       current = cell.attr;
     }
     if (length == 1) {
       out += cell_text(cell.ch, 1);
     } else if (cell.ch == ' ' && length > 3 && (cell.attr & 0x70) == 0) {
       // The screen was cleared: the blanks are there already.
-      out += "`g" + num(end % 80 + 1) + "," + num(end / 80 + 1) + ":";
+      out += "`g" + term::int_to_str(end % 80 + 1) + "," + term::int_to_str(end / 80 + 1) + ":";
     } else if (length > 4 && cell.ch != ctl::kBacktick) {
-      out += "`d" + num(cell.ch) + "," + num(length) + ":";
+      out += "`d" + term::int_to_str(cell.ch) + "," + term::int_to_str(length) + ":";
     } else {
       out += cell_text(cell.ch, length);
     }
-    if (end % 80 == 0) out += "`g1,1:`y" + num(end / 80 + 1) + ":";
+    if (end % 80 == 0) out += "`g1,1:`y" + term::int_to_str(end / 80 + 1) + ":";
     if (out.size() > 100) {
       term::std_write(door, out);
       out.clear();
     }
     start = end;
   }
-  term::std_write(door, out + "`a" + num(attribute) + ":`g" + num(column) + "," + num(row) + ":");
+  term::std_write(door, out + "`a" + term::int_to_str(attribute) + ":`g" +
+                            term::int_to_str(column) + "," + term::int_to_str(row) + ":");
 }
 
 }  // namespace tools

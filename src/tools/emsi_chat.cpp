@@ -127,8 +127,9 @@ bool emsi_chat_handshake(Door& door, bool open) {
       continue;
     }
     if (term::remote_key_waiting(door)) continue;
-    // A hang-up must still end the call: the BBS does not wait long after it.
-    if (bbs::hangup_signalled(door)) bbs::carrier_lost(door);
+    // A hang-up or a closed line ends the call at once: a lost line wakes
+    // every wait, and the BBS does not wait long after a hang-up.
+    bbs::check_carrier(door);
     const uint32_t left = start + kEmsiReplyTicks + 1 - now;
     term::idle_wait_for(door, static_cast<int>(ticks_ms(left)), true, false);
   }

@@ -1,5 +1,6 @@
 #include "tools/line_chat.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string_view>
 
@@ -30,7 +31,11 @@ struct CaptureLog {
 
 struct LineChat {
   Door& door;
+  bool full_screen_possible;
   std::string line;  // the current screen line, both parties' text
+  // Characters of line that a closed log already has: a log opened again
+  // gets only the rest.
+  size_t logged = 0;
   bool last_local = true;
   CaptureLog log;
 };
@@ -68,9 +73,22 @@ void log_header(LineChat& c) {
   log_line(c, std::string(kWrapAt, '\xC4'));
 }
 
+// The current line as the log takes it: what it has not had yet.
+std::string line_to_log(const LineChat& c) {
+  return c.line.substr(std::min(c.logged, c.line.size()));
+}
+
+// The line is done on the screen: the next one starts afresh.
+void end_line(LineChat& c) {
+  log_line(c, line_to_log(c));
+  c.line.clear();
+  c.logged = 0;
+}
+
 void close_capture(LineChat& c) {
   console_note(c.door, "Logfile closed.");
-  log_line(c, c.line);
+  log_line(c, line_to_log(c));
+  c.logged = c.line.size();
   close_log(c.log);
 }
 
@@ -118,6 +136,7 @@ void wrap(LineChat& c) {
   const size_t cut = c.line.find_last_of(" -");
   if (cut == std::string::npos) {
     c.line.clear();
+    c.logged = 0;
     write(c, "\r\n");
     return;
   }
@@ -126,7 +145,7 @@ void wrap(LineChat& c) {
   for (size_t i = 0; i < carry.size(); ++i) erase += "\b \b";
   write(c, erase + "\r\n");
   c.line.resize(cut + 1);
-  log_line(c, c.line);
+  end_line(c);
   write(c, term::literal_text(carry));
   c.line = carry;
 }
@@ -149,10 +168,10 @@ void take_key(LineChat& c, uint8_t k, bool local) {
     if (c.line.empty()) return;
     write(c, "\b \b");
     c.line.pop_back();
+    c.logged = std::min(c.logged, c.line.size());
   } else if (k == ctl::kEnter) {
     write(c, "\r\n");
-    log_line(c, c.line);
-    c.line.clear();
+    end_line(c);
   } else if (printable(k)) {
     const char ch = static_cast<char>(k);
     write(c, term::literal_text(std::string_view(&ch, 1)));
@@ -169,8 +188,8 @@ std::string read_console_line(Door& door, size_t max_length) {
   if (!kb) return line;
   for (;;) {
     while (!kb->key_pressed()) {
-      // The BBS does not wait long after a hang-up signal.
-      if (bbs::hangup_signalled(door)) bbs::carrier_lost(door);
+      // The caller's keys wait, but a hang-up ends the call at once.
+      bbs::check_carrier(door);
       term::idle_wait_for(door, bbs::kNothingDue, false, true);
     }
     const uint8_t k = kb->read_key();
@@ -190,21 +209,19 @@ std::string read_console_line(Door& door, size_t max_length) {
   }
 }
 
-ChatResult line_chat(Door& door) {
-  LineChat c{door, {}, true, {}};
+ChatResult line_chat(Door& door, ChatKind kind) {
+  LineChat c{door, kind != ChatKind::line, {}, 0, true, {}};
   write(c, "\r\n\r\n" + door.layer.chat_start_text + "\r\n");
   term::local_write(door,
                     std::string(kMark) + "Press ^A for capture, or ^S for splitscreen chat.\r\n");
   write(c, kSysopColour);
-  const bool full_screen_possible =
-      door.call.ansi_mode || door.call.avatar_mode || emsi_chat_capable(door);
   uint8_t k = 0;
   bool local = false;
   do {
     k = term::read_key(door);
     local = door.keys.last_key_local;
     take_key(c, k, local);
-    if (k == ctl::kCtrlS && local && !full_screen_possible) k = 0;
+    if (k == ctl::kCtrlS && local && !c.full_screen_possible) k = 0;
   } while (!((k == ctl::kCtrlS || k == ctl::kEsc) && local));
   if (c.log.open) close_capture(c);
   write(c, "\r\n");

@@ -10,8 +10,9 @@ struct Door;
 namespace tools {
 
 // Runs until the sysop ends the chat (Esc) or switches to a full-screen chat
-// (Ctrl-S, where the caller can take one).
-ChatResult line_chat(Door& door);
+// (Ctrl-S, unless kind says the caller can take none: a refused EMSI request
+// has lowered it to line).
+ChatResult line_chat(Door& door, ChatKind kind);
 
 // A line typed at the sysop's keyboard alone, shown on the local screen only;
 // the caller's input waits meanwhile. At most max_length characters.

@@ -19,8 +19,6 @@ namespace {
 
 const std::string kBlankLine(ChatWindow::kWidth, ' ');
 
-std::string num(int n) { return term::int_to_str(n); }
-
 std::string avatar_code(avatar::Command command) {
   return {static_cast<char>(avatar::kLead), static_cast<char>(command)};
 }
@@ -63,7 +61,8 @@ class SplitChat {
     term::clear_screen(door_);
     write("`a112:" + term::literal_text(door_.config.sysop_name()));
     term::clear_to_eol(door_);
-    write("`g1," + num(rows / 2 + 1) + ":" + term::literal_text(door_.record.user_name()));
+    write("`g1," + term::int_to_str(rows / 2 + 1) + ":" +
+          term::literal_text(door_.record.user_name()));
     term::clear_to_eol(door_);
     write("`a3:`g1,2:");
   }
@@ -99,7 +98,7 @@ class SplitChat {
   void write(std::string_view text) { term::std_write(door_, text); }
 
   static std::string cursor(const ChatWindow& w) {
-    return "`g" + num(w.column + 1) + "," + num(w.top + w.line + 2) + ":";
+    return "`g" + term::int_to_str(w.column + 1) + "," + term::int_to_str(w.top + w.line + 2) + ":";
   }
 
   // What an ANSI caller is sent to bring the rest of the line up to date.
@@ -131,7 +130,7 @@ class SplitChat {
       case pc_key::kInsert:
         w.insert = !w.insert;
         // The mark sits in column 75 of the bar above the window.
-        write("`g75," + num(w.top + 1) + ":`a112:" + (w.insert ? "I" : " ") + "`a3:");
+        write("`g75," + term::int_to_str(w.top + 1) + ":`a112:" + (w.insert ? "I" : " ") + "`a3:");
         break;
       case pc_key::kDelete:
         line.erase(static_cast<size_t>(w.column), 1);
@@ -192,7 +191,8 @@ class SplitChat {
       return;
     }
     for (int row = w.top + 2; row <= w.bottom + 2; ++row) {
-      write("`g1," + num(row) + ":" + term::literal_text(trimmed(w.text[row - w.top - 2])));
+      write("`g1," + term::int_to_str(row) + ":" +
+            term::literal_text(trimmed(w.text[row - w.top - 2])));
       term::clear_to_eol(door_);
     }
   }

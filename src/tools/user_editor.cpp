@@ -400,6 +400,8 @@ void close_editor(Session& s) {
 
 }  // namespace
 
+void install_user_editor_hot_key(Door& door) { door.hot.hot_key_table[pc_key::kAltE] = edit_user; }
+
 void edit_user(Door& door) {
   if (door.call.sysop_busy) return;
   Session s(door);

@@ -8,4 +8,7 @@ namespace tools {
 // The Alt-E handler. Does nothing while a sysop function owns the screen.
 void edit_user(Door& door);
 
+// Puts edit_user on Alt-E.
+void install_user_editor_hot_key(Door& door);
+
 }  // namespace tools

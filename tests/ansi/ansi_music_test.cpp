@@ -8,6 +8,7 @@
 #include "door.h"
 #include "fakes/fake_speaker.h"
 #include "support/started_door.h"
+#include "term/idle_wait.h"
 
 namespace {
 
@@ -137,6 +138,20 @@ TEST_F(AnsiMusic, KeysDoNotCutATuneShortButAHangUpDoes) {
   EXPECT_EQ(speaker_->tones.size(), 1u) << "nothing more plays once the call is gone";
   EXPECT_EQ(now(), began);
   EXPECT_FALSE(speaker_->sounding);
+}
+
+// A whole note at tempo 32 sounds for 6.5 s and a double-dotted one for
+// 11.5 s: the line is looked at while it sounds, not only after it.
+TEST_F(AnsiMusic, AHangUpDuringALongNoteStopsItAtOnce) {
+  for (const char* tune : {"T32L1C", "T32L1C..", "T32P1C"}) {
+    SCOPED_TRACE(tune);
+    fresh_door();
+    const uint64_t began = now();
+    t_->link->drop_carrier_at(began + 1000);
+    ansi::play_ansi_music(door(), tune);
+    EXPECT_LE(now() - began, 1000u + term::kUnwatchedLineLookMs);
+    EXPECT_FALSE(speaker_->sounding);
+  }
 }
 
 TEST_F(AnsiMusic, ALongTextIsCutAt254) {

@@ -214,11 +214,11 @@ TEST_F(CallWatchTest, AdjustTime) {
   bbs::adjust_time(d(), -5);
   EXPECT_EQ(time_limit(), 5);
   EXPECT_EQ(elapsed(), 5);
-  EXPECT_EQ(row_text(25, 23, 32), "5 mins    ");
+  EXPECT_EQ(status_text(25, 23, 32), "5 mins    ");
   bbs::adjust_time(d(), 2);
   EXPECT_EQ(time_limit(), 7);
   EXPECT_EQ(elapsed(), 3);
-  EXPECT_EQ(row_text(25, 23, 32), "7 mins    ");
+  EXPECT_EQ(status_text(25, 23, 32), "7 mins    ");
 }
 
 TEST_F(CallWatchTest, PageOneShowsTheTimeAndAChatRequestAtOnce) {
@@ -226,29 +226,29 @@ TEST_F(CallWatchTest, PageOneShowsTheTimeAndAChatRequestAtOnce) {
   d().screen.attribute = 0x07;
   d().record.set_status_line(1);
   bbs::call_watch_step(d());
-  EXPECT_EQ(row_text(25, 23, 32), "60 mins   ");
-  EXPECT_EQ(cell_attr(23, 25), 0x1F);
-  EXPECT_EQ(row_text(25, 57, 68), std::string(12, ' '));
+  EXPECT_EQ(status_text(25, 23, 32), "60 mins   ");
+  EXPECT_EQ(status_attr(23, 25), 0x1F);
+  EXPECT_EQ(status_text(25, 57, 68), std::string(12, ' '));
   d().record.set_wants_chat(true);
   bbs::call_watch_step(d());
-  EXPECT_EQ(row_text(25, 57, 68), "[WANTS CHAT]");
-  EXPECT_EQ(cell_attr(57, 25), 0xCE);  // highlight colour, blinking
+  EXPECT_EQ(status_text(25, 57, 68), "[WANTS CHAT]");
+  EXPECT_EQ(status_attr(57, 25), 0xCE);  // highlight colour, blinking
   EXPECT_EQ(d().screen.attribute, 0x07);
   // Unchanged values are not written again.
-  d().screen.put(23, 25, {'?', 7});
+  d().screen.put_status(23, 2, {'?', 7});
   bbs::call_watch_step(d());
-  EXPECT_EQ(row_text(25, 23, 23), "?");
+  EXPECT_EQ(status_text(25, 23, 23), "?");
 }
 
 TEST_F(CallWatchTest, PageFourClockIsRefreshedAboutEveryMinute) {
   start();
   d().record.set_status_line(4);
   bbs::call_watch_step(d());
-  EXPECT_EQ(row_text(24, 68, 79), "[Time:14:30]");
-  EXPECT_EQ(cell_attr(68, 24), 0x1F);
+  EXPECT_EQ(status_text(24, 68, 79), "[Time:14:30]");
+  EXPECT_EQ(status_attr(68, 24), 0x1F);
   td_->keyboard->type("x", now_ms() + 61000);
   term::read_key(d());
-  EXPECT_EQ(row_text(24, 68, 79), "[Time:14:31]");
+  EXPECT_EQ(status_text(24, 68, 79), "[Time:14:31]");
   // The wait woke for the refresh, not only for the key.
   EXPECT_GE(td_->waiter->waits, 2);
 }

@@ -210,9 +210,9 @@ TEST_F(HotKeysTest, SecurityPrompt) {
   }
   EXPECT_EQ(d().screen.attribute, attribute);
   // The prompt as it stood at the last key, in the status colour.
-  EXPECT_EQ(row_text(24, 1, 26), "Enter new security: 7000_ ");
-  EXPECT_EQ(cell_attr(1, 24), 0x1F);
-  EXPECT_EQ(row_text(25), std::string(80, ' '));
+  EXPECT_EQ(status_text(24, 1, 26), "Enter new security: 7000_ ");
+  EXPECT_EQ(status_attr(1, 24), 0x1F);
+  EXPECT_EQ(status_text(25), std::string(80, ' '));
 }
 
 TEST_F(HotKeysTest, PagingPromptWaitsForItsKeys) {
@@ -221,8 +221,8 @@ TEST_F(HotKeysTest, PagingPromptWaitsForItsKeys) {
     EXPECT_EQ(press(pc_key::kAltO, keys), -1);
     EXPECT_FALSE(td_->keyboard->key_pressed()) << keys;
   }
-  EXPECT_EQ(row_text(24, 1, 44), "Paging options: Paging Hours/Off/oN. (H/O/N)");
-  EXPECT_EQ(cell_attr(80, 25), 0x1F);
+  EXPECT_EQ(status_text(24, 1, 44), "Paging options: Paging Hours/Off/oN. (H/O/N)");
+  EXPECT_EQ(status_attr(80, 25), 0x1F);
 }
 
 TEST_F(HotKeysTest, PromptsDoNothingWhileTheSysopIsBusy) {
@@ -232,7 +232,7 @@ TEST_F(HotKeysTest, PromptsDoNothingWhileTheSysopIsBusy) {
   EXPECT_EQ(press(pc_key::kAltS, "5\r"), -1);
   EXPECT_EQ(press(pc_key::kAltO), -1);
   EXPECT_EQ(d().record.security(), 9);
-  EXPECT_EQ(row_text(24), std::string(80, ' '));
+  EXPECT_EQ(status_text(24), std::string(80, ' '));
 }
 
 // A hang-up signal that comes while a prompt waits still ends the call.

@@ -132,7 +132,8 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
       {"TAVISEL_SPEAKER", "on",
        "TAVISEL_SPEAKER=\"on\": expected off, pcspkr or an input event device's path"},
       {"TAVISEL_DRIVES", "C:/srv",
-       "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=/host/dir"},
+       "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=DIR"},
+      {"TAVISEL_DRIVES", "C=", "TAVISEL_DRIVES=\"C=\": \"C=\" is not of the form X=DIR"},
       {"TAVISEL_LINK", "fd:\x1b[2J",
        "TAVISEL_LINK=\"fd:\\x1B[2J\""},  // no escape reaches the terminal
   };
@@ -159,3 +160,10 @@ TEST(Settings, EveryMalformedSettingIsReportedAtOnce) {
 }
 
 }  // namespace
+
+TEST(Settings, PercentNInAPathIsTheNodeNumberWhereverItStands) {
+  EXPECT_EQ(path_for_node("/run/tavisel/node%N.sock", 7), "/run/tavisel/node7.sock");
+  EXPECT_EQ(path_for_node("/srv/%N/%N.sock", 120), "/srv/120/120.sock");
+  EXPECT_EQ(path_for_node("/srv/console.sock", 3), "/srv/console.sock");
+  EXPECT_EQ(path_for_node("/srv/%n%", 3), "/srv/%n%");
+}

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "door.h"
+#include "fakes/fake_clock.h"
+#include "fakes/recording_view.h"
 #include "support/exitinfo_offsets.h"
 #include "support/language_files.h"
 #include "support/node_fixtures.h"
@@ -15,6 +17,8 @@
 namespace {
 
 using support::row_text;
+using support::status_attribute;
+using support::status_text;
 using support::trimmed;
 using support::node::row_attribute;
 
@@ -42,7 +46,9 @@ class StatusLineTest : public ::testing::Test {
     door().call.avatar_mode = true;
   }
   Door& door() { return **t_; }
-  std::string row(int r) { return trimmed(row_text(door().screen, r)); }
+  std::string row(int r) {
+    return trimmed(r >= 24 ? support::status_text(door().screen, r) : row_text(door().screen, r));
+  }
   void page_stat(std::string_view text) {
     support::write_file(tmp_.path() / "RA/PAGESTAT.RA", text);
   }
@@ -87,14 +93,14 @@ TEST_F(StatusLineTest, EveryPageShowsTheCallersDataOnRows24And25) {
     EXPECT_EQ(row(24), p.upper);
     EXPECT_EQ(row(25), p.lower);
     // The whole width is in the status colour, the blanks after the text too.
-    EXPECT_EQ(row_attribute(door().screen, 24), kStatus);
-    EXPECT_EQ(row_attribute(door().screen, 25), kStatus);
+    EXPECT_EQ(status_attribute(door().screen, 24), kStatus);
+    EXPECT_EQ(status_attribute(door().screen, 25), kStatus);
   }
   bbs::show_status_page(door(), 10);
   EXPECT_EQ(row(24), "");
   EXPECT_EQ(row(25), "");
-  EXPECT_EQ(row_attribute(door().screen, 24), 7);
-  EXPECT_EQ(row_attribute(door().screen, 25), 7);
+  EXPECT_EQ(status_attribute(door().screen, 24), 7);
+  EXPECT_EQ(status_attribute(door().screen, 25), 7);
 }
 
 TEST_F(StatusLineTest, PageOneMarksTheCallersState) {
@@ -147,7 +153,7 @@ TEST_F(StatusLineTest, PageOneMarksTheCallersState) {
     bbs::redraw_status_page(door(), 1);
     EXPECT_EQ(row(24), c.upper);
     EXPECT_EQ(row(25), c.lower);
-    EXPECT_EQ(row_text(door().screen, 24).find("[Line:"), 69u);
+    EXPECT_EQ(status_text(door().screen, 24).find("[Line:"), 69u);
   }
 }
 
@@ -166,23 +172,23 @@ TEST_F(StatusLineTest, PageOneShowsWhetherTheCallerMayPageNow) {
     SCOPED_TRACE(c.page_stat);
     page_stat(c.page_stat);
     bbs::redraw_status_page(door(), 1);
-    EXPECT_EQ(row_text(door().screen, 24).substr(58, 10).find(c.expected), 0u);
+    EXPECT_EQ(status_text(door().screen, 24).substr(58, 10).find(c.expected), 0u);
   }
   // Outside Tuesday's hours the configured period says no.
   page_stat("1\r\n");
   t_->clock->set_time({2026, 12, 22, 23, 30, 0, 0, 2});
   bbs::redraw_status_page(door(), 1);
-  EXPECT_EQ(row_text(door().screen, 24).substr(58, 10), "[PAGE OFF]");
+  EXPECT_EQ(status_text(door().screen, 24).substr(58, 10), "[PAGE OFF]");
 }
 
 TEST_F(StatusLineTest, WantsChatIsHighlightedOverColumns57To68) {
   caller_.wants_chat(true);
   reload();
   bbs::show_status_page(door(), 1);
-  EXPECT_EQ(row_text(door().screen, 25).substr(56, 12), "[WANTS CHAT]");
-  EXPECT_EQ(row_attribute(door().screen, 25, 57, 68), kHighlight);
-  EXPECT_EQ(row_attribute(door().screen, 25, 1, 56), kStatus);
-  EXPECT_EQ(row_attribute(door().screen, 25, 69, 80), kStatus);
+  EXPECT_EQ(status_text(door().screen, 25).substr(56, 12), "[WANTS CHAT]");
+  EXPECT_EQ(status_attribute(door().screen, 25, 57, 68), kHighlight);
+  EXPECT_EQ(status_attribute(door().screen, 25, 1, 56), kStatus);
+  EXPECT_EQ(status_attribute(door().screen, 25, 69, 80), kStatus);
 }
 
 TEST_F(StatusLineTest, PageSevenSplitsTheEmsiSoftwareAtItsLastBlank) {
@@ -191,7 +197,7 @@ TEST_F(StatusLineTest, PageSevenSplitsTheEmsiSoftwareAtItsLastBlank) {
   bbs::show_status_page(door(), 7);
   EXPECT_EQ(row(24), "EMSI software: Terminate");
   EXPECT_EQ(row(25), std::string("Version: 5.00") + std::string(59, ' ') + "ZMO,HYD");
-  EXPECT_EQ(row_text(door().screen, 25).substr(72, 7), "ZMO,HYD");  // ends at column 79
+  EXPECT_EQ(status_text(door().screen, 25).substr(72, 7), "ZMO,HYD");  // ends at column 79
 
   caller_.str(2138, "Frontier").str(2097, "");
   reload();
@@ -211,22 +217,22 @@ TEST_F(StatusLineTest, PageFourLeavesOutAnEventAndABlankComment) {
 
 TEST_F(StatusLineTest, ShownPagesAreRedrawnOnlyWhenForced) {
   bbs::show_status_page(door(), 3);
-  door().screen.put(1, 24, {'#', 7});
+  door().screen.put_status(1, 1, {'#', 7});
   bbs::show_status_page(door(), 3);  // already shown: nothing
-  EXPECT_EQ(door().screen.at(1, 24).ch, '#');
+  EXPECT_EQ(door().screen.status_at(1, 1).ch, '#');
   bbs::redraw_status_page(door(), 3);
-  EXPECT_EQ(door().screen.at(1, 24).ch, 'U');
+  EXPECT_EQ(door().screen.status_at(1, 1).ch, 'U');
   for (int n : {0, 11, 21, -1, -9}) {
-    door().screen.put(1, 24, {'#', 7});
+    door().screen.put_status(1, 1, {'#', 7});
     bbs::show_status_page(door(), n);
     bbs::redraw_status_page(door(), n);
-    EXPECT_EQ(door().screen.at(1, 24).ch, '#') << n;
+    EXPECT_EQ(door().screen.status_at(1, 1).ch, '#') << n;
     EXPECT_EQ(door().record.status_line(), 3) << n;
   }
   bbs::show_status_page(door(), bbs::kHiddenPage);
-  door().screen.put(1, 24, {'#', 0x1F});
+  door().screen.put_status(1, 1, {'#', 0x1F});
   bbs::redraw_status_page(door(), bbs::kHiddenPage);  // page 10 over page 10 writes nothing
-  EXPECT_EQ(door().screen.at(1, 24).ch, '#');
+  EXPECT_EQ(door().screen.status_at(1, 1).ch, '#');
   EXPECT_EQ(door().record.status_line(), 10);
   // A record without a page: the current page drawn again is the hidden one.
   door().record.set_status_line(0);
@@ -237,24 +243,42 @@ TEST_F(StatusLineTest, ShownPagesAreRedrawnOnlyWhenForced) {
   EXPECT_EQ(row(24).substr(0, 12), "Msgs posted ");
 }
 
-TEST_F(StatusLineTest, PagesOneToNineKeepOutputToRows1To23) {
-  auto& s = door().screen;
-  s.attribute = 0x2A;
-  s.set_cursor_absolute(12, 25);
-  bbs::show_status_page(door(), 2);
-  EXPECT_EQ(s.window_bottom(), 23);
-  EXPECT_EQ(s.cursor_column(), 12);
-  EXPECT_EQ(s.cursor_row(), 23);
-  EXPECT_EQ(s.attribute, 0x2A);  // the text colour is put back
-  s.set_cursor_absolute(40, 9);
-  bbs::show_status_page(door(), 10);
-  EXPECT_EQ(s.window_top(), 1);
-  EXPECT_EQ(s.window_bottom(), 25);
-  EXPECT_EQ(s.cursor_column(), 40);
-  EXPECT_EQ(s.cursor_row(), 9);
-  EXPECT_EQ(s.attribute, 0x2A);
-  // Rows 1-23 are left as they were.
-  EXPECT_EQ(row(1), "");
+// The caller's picture keeps its 25 rows; only a local call on a console
+// with no room below the picture keeps output to rows 1-23 under a page.
+TEST_F(StatusLineTest, OnlyALocalCallOnASmallConsoleKeepsOutputToRows1To23) {
+  const struct {
+    bool local;
+    int console_rows;  // 0: no console
+    int bottom;        // under a page 1-9
+  } cases[] = {{false, 0, 25}, {false, 24, 25}, {false, 27, 25}, {true, 0, 23},
+               {true, 25, 23}, {true, 26, 23},  {true, 27, 25},  {true, 40, 25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.local) + " " + std::to_string(c.console_rows));
+    auto t = support::make_test_door();
+    Door& d = **t;
+    d.call.local_mode = c.local;
+    fakes::FakeClock clock;
+    auto view = std::make_unique<fakes::RecordingView>(clock);
+    view->terminal_rows = c.console_rows;
+    if (c.console_rows) d.dev.view = std::move(view);
+    auto& s = d.screen;
+    s.attribute = 0x2A;
+    s.set_cursor_absolute(12, 25);
+    bbs::show_status_page(d, 2);
+    EXPECT_EQ(s.window_bottom(), c.bottom);
+    EXPECT_EQ(s.output_bottom(), c.bottom);
+    EXPECT_EQ(s.cursor_column(), 12);
+    EXPECT_EQ(s.cursor_row(), c.bottom);
+    EXPECT_EQ(s.attribute, 0x2A);                               // the text colour is put back
+    EXPECT_EQ(support::screen_text(s), std::string(25, '\n'));  // the picture untouched
+    s.set_cursor_absolute(40, 9);
+    bbs::show_status_page(d, 10);
+    EXPECT_EQ(s.window_top(), 1);
+    EXPECT_EQ(s.window_bottom(), 25);
+    EXPECT_EQ(s.cursor_column(), 40);
+    EXPECT_EQ(s.cursor_row(), 9);
+    EXPECT_EQ(s.attribute, 0x2A);
+  }
 }
 
 TEST(CallerAge, CountsWholeYearsFromATwoDigitBirthYear) {

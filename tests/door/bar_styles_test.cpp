@@ -14,6 +14,7 @@
 #include "support/screen_text.h"
 #include "support/setup_fixtures.h"
 #include "support/started_door.h"
+#include "term/terminal.h"
 
 namespace {
 
@@ -261,6 +262,18 @@ TEST_F(Wave, ShadesRunTwoBehindTheLeadingPlace) {
   EXPECT_EQ(door().screen.attribute, 0x0F);
 }
 
+TEST_F(Wave, EachPassSetsTheRecordsBackgroundAgain) {
+  // A time warning mid-wave draws its box and leaves black behind.
+  door().watch.time_warning_handler = [](Door& d, uint16_t) { term::set_background(d, 0); };
+  door().watch.last_tick = static_cast<int32_t>(t_->clock->ticks());
+  door().watch.minute_ticks = static_cast<uint16_t>(platform::kTicksPerMinute - 1);
+  t_->link->arrive("k", now() + 20 * door::kWaveFrameMs + 5);
+  door::wave_frame(door(), 20, 8, "ABCDEFGHIJ");
+  ASSERT_EQ(door().record.time_limit(), 599) << "the warning came";
+  const platform::TextScreen& s = view_->shots.back().screen;
+  for (int c = 20; c < 30; ++c) EXPECT_EQ((s.at(c, 8).attr >> 4) & 7, 1) << c;
+}
+
 TEST_F(Wave, BlanksTakeNoTimeAndAreNotOverwritten) {
   const uint64_t began = now();
   t_->link->arrive("k", began + 1);
@@ -397,6 +410,102 @@ TEST_F(BarStyles, WaveAndPulseWithoutAVisibleEntryStillReadTheKeys) {
     door::bar_style_frame(door(), state);
     EXPECT_EQ(state.key_char, '\r');
     EXPECT_EQ(now() - began, 10u);
+  }
+}
+
+// A menu of two entries for whole frames of each style, the bar on the first.
+class PacedLine : public BarStyles {
+ protected:
+  void SetUp() override {
+    BarStyles::SetUp();
+    door().dev.view.reset();  // a minute of frames: no pictures kept
+    MenuModel& m = door().menu.model;
+    m.items = {{'A', 10, 5, " |14A|11  Read messages         ", false},
+               {'B', 10, 6, " |14B|11  Write a message       ", false}};
+    m.grid.lengths[0] = 2;
+    m.grid.places[0][0] = 1;
+    m.grid.places[0][1] = 2;
+    dir_.write("BAR.ANS",
+               "\x1b[1;34m\xFE\x1b[1;36m\xFE\x1b[1;37m\xFE\x1b[0;37m\r\n"
+               "\x1b[0;34m\xFE\x1b[1;34m\xFE\x1b[1;36m\xFE\r\n");
+  }
+  void style(uint8_t s) {
+    start(Anim("MAIN", s)
+              .colours(15, 3)
+              .area(s == 0 ? 6 : 68, 74, 16)
+              .lines({"New this week: the Linux port of the demo door.",
+                      "Two entries share the key L."})
+              .file("BAR.ANS"));
+  }
+  // The animation runs until the caller's key comes at key_ms.
+  door::FrameKey animate_until_key(uint64_t key_ms) {
+    t_->link->arrive("x", key_ms);
+    door::MenuLoopState state;
+    for (int frames = 0; frames < 100000; ++frames) {
+      door::bar_style_frame(door(), state);
+      if (state.key_char != 0) return {state.key_char, state.extended_code};
+    }
+    ADD_FAILURE() << "no key came back";
+    return {};
+  }
+};
+
+// A line whose queue is reported full holds every frame; the keys still come
+// at once, and the animation goes on where it stood once the line takes more.
+TEST_F(PacedLine, AFullLineHoldsTheFramesButNotTheKeys) {
+  for (uint8_t s = 0; s <= 3; ++s) {
+    SCOPED_TRACE(static_cast<int>(s));
+    fresh_door();
+    SetUp();
+    style(s);
+    door::MenuLoopState state;
+    t_->link->queue_floor = 1 << 20;
+    const BarStyleState before = [&] {
+      BarStyleState copy;
+      copy.position = bars().position;
+      copy.scrolled = bars().scrolled;
+      copy.wave_position = bars().wave_position;
+      copy.phase = bars().phase;
+      return copy;
+    }();
+    const uint64_t began = now();
+    const size_t sent_before = t_->link->sent.size();
+    door::FrameKey key = animate_until_key(began + 2000);
+    EXPECT_EQ(key.key_char, 'x');
+    EXPECT_EQ(now() - began, 2000u) << "the key is read the moment it comes";
+    // The wave draws its label once as it starts, style 3 the still bar; no
+    // frame follows.
+    EXPECT_LE(t_->link->sent.size() - sent_before, s == 1 || s == 3 ? 64u : 16u);
+    EXPECT_EQ(bars().position, before.position);
+    EXPECT_EQ(bars().scrolled, before.scrolled);
+    EXPECT_EQ(bars().wave_position, before.wave_position);
+    EXPECT_EQ(bars().phase, before.phase);
+    EXPECT_LT(t_->waiter->waits, 200) << "held frames still sleep";
+
+    t_->link->queue_floor = 0;
+    const size_t held = t_->link->sent.size();
+    animate_until_key(now() + 1000);
+    EXPECT_GT(t_->link->sent.size() - held, 100u) << "frames are drawn again";
+  }
+}
+
+// On a slow line the queue never grows past about two frames, so that after
+// a minute of animation a key's answer leaves within a frame's time on the
+// wire; unpaced, the wave alone would queue many seconds at 2,400 bps.
+TEST_F(PacedLine, AfterAMinuteOnASlowLineTheAnswerIsNotBehindTheAnimation) {
+  for (uint32_t bps : {2400u, 9600u}) {
+    for (uint8_t s = 0; s <= 3; ++s) {
+      SCOPED_TRACE(std::to_string(bps) + " bps, style " + std::to_string(s));
+      fresh_door();
+      SetUp();
+      style(s);
+      t_->link->pace(bps / 10);
+      animate_until_key(now() + 60000);
+      const double backlog_ms = t_->link->wire_free_ms() - static_cast<double>(now());
+      const double frame_ms = static_cast<double>(bars().frame_bytes) * 10000.0 / bps;
+      EXPECT_GT(t_->link->sent.size(), 500u) << "the animation ran";
+      EXPECT_LE(backlog_ms, 2 * frame_ms + 1);
+    }
   }
 }
 

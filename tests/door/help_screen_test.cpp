@@ -11,6 +11,7 @@
 #include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
+#include "term/keys.h"
 
 namespace {
 
@@ -51,6 +52,29 @@ TEST(TimeWarning, BoxesAtTwoOneAndZeroMinutesAndNothingAtThree) {
     EXPECT_EQ(bells_sent(*td), c.bells);
     EXPECT_EQ((*td)->screen.attribute, 0x0F);  // white on black afterwards
   }
+}
+
+// The farewell box is the last thing shown before the program ends: it stays
+// three seconds, or until a key, so that the sysop's screen shows it too.
+TEST(TimeWarning, TheFarewellBoxStaysThreeSecondsOrUntilAKey) {
+  for (bool key : {false, true}) {
+    SCOPED_TRACE(key);
+    auto td = support::make_started_door();
+    if (key) td->keyboard->type("x");
+    const uint64_t start = td->clock->monotonic_ms();
+    door::time_warning(**td, 0);
+    const uint64_t spent = td->clock->monotonic_ms() - start;
+    if (key)
+      EXPECT_LT(spent, 100u);
+    else
+      EXPECT_GE(spent, 3000u);
+    EXPECT_FALSE(term::input_pending(**td));
+    EXPECT_NE(td->link->sent.find("TimeLimit exceeded. Byebye"), std::string::npos);
+  }
+  auto td = support::make_started_door();
+  const uint64_t start = td->clock->monotonic_ms();
+  door::time_warning(**td, 1);
+  EXPECT_LT(td->clock->monotonic_ms() - start, 100u);  // a warning does not hold the call up
 }
 
 class TimeWarningCall : public call_test::CallTest {};

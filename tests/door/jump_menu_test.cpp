@@ -6,8 +6,10 @@
 #include <csignal>
 
 #include "bbs/caller_record_io.h"
+#include "bbs/hot_keys.h"
 #include "door.h"
 #include "door/menu_door_state.h"
+#include "platform/pc_keys.h"
 #include "records/jump_menu_record.h"
 #include "support/bbs_fixture.h"
 #include "support/screen_text.h"
@@ -151,6 +153,40 @@ TEST_F(JumpMenuTest, ThirtyEntriesScrollWithoutWrapping) {
 
   keys("\x1b");
   EXPECT_EQ(door::choose_from_list(door(), texts), 0);
+}
+
+// In a local call the caller is at the sysop's keyboard: Up and Down move
+// the highlight (not the caller's time), Home and End go to the first and
+// the last text, scrolling the window there; the time keys come back after.
+TEST_F(JumpMenuTest, ALocalCallersKeysMoveTheHighlight) {
+  start({});
+  door().call.local_mode = true;
+  bbs::install_door_hot_keys(door());
+  door().record.set_time_limit(60);
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 30; ++i) texts.push_back("Menu " + std::to_string(i));
+  const std::string kHome("\0G", 2), kEnd("\0O", 2);
+  struct Case {
+    std::string keys;
+    int chosen;
+    const char* top;     // row 7
+    const char* bottom;  // row 18
+    int bar_row;
+  } cases[] = {
+      {kDown + kDown, 3, "Menu 1", "Menu 12", 9},         {kEnd, 30, "Menu 19", "Menu 30", 18},
+      {kEnd + kUp, 29, "Menu 19", "Menu 30", 17},         {kEnd + kHome, 1, "Menu 1", "Menu 12", 7},
+      {kDown + kHome + kDown, 2, "Menu 1", "Menu 12", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    keys(c.keys + "\r");
+    EXPECT_EQ(door::choose_from_list(door(), texts), c.chosen);
+    EXPECT_EQ(list_row(7), c.top);
+    EXPECT_EQ(list_row(18), c.bottom);
+    EXPECT_EQ(row_colour(c.bar_row), 0x1C);
+    EXPECT_EQ(door().record.time_limit(), 60);
+  }
+  EXPECT_NE(door().hot.hot_key_table[pc_key::kDown], nullptr);
 }
 
 TEST_F(JumpMenuTest, AnEmptyListChoosesNothing) {

@@ -7,11 +7,13 @@
 
 #include "door.h"
 #include "door/menu_door_state.h"
+#include "platform/pc_keys.h"
 #include "support/bbs_fixture.h"
 #include "support/door_files.h"
 #include "support/screen_text.h"
 #include "support/setup_fixtures.h"
 #include "support/started_door.h"
+#include "term/utils.h"
 
 namespace {
 
@@ -132,7 +134,7 @@ TEST_F(PopQuizTest, TheCountdownFallsOnceASecond) {
     fresh_door();
     td_->keyboard->type("k", now() + c.key_at);
     door::QuizCountdown countdown;
-    countdown.started = now();
+    door::start_countdown(door(), countdown);
     auto key = door::countdown_key_wait(door(), countdown);
     ASSERT_TRUE(key);
     EXPECT_EQ(*key, 'k');
@@ -141,7 +143,7 @@ TEST_F(PopQuizTest, TheCountdownFallsOnceASecond) {
   }
   fresh_door();
   door::QuizCountdown countdown;
-  countdown.started = now();
+  door::start_countdown(door(), countdown);
   EXPECT_FALSE(door::countdown_key_wait(door(), countdown));
   EXPECT_EQ(now() - countdown.started, 19999u);  // 20 s from the first step
   EXPECT_EQ(row_text(18, 66, 67), "0 ");
@@ -169,6 +171,29 @@ TEST_F(PopQuizTest, AMissingOrEmptyFileIsNotFoundAndAShortOneIsDrawnFrom) {
     std::ofstream(dir_.path() + "POPQUIZ.DAT", std::ios::app | std::ios::binary) << torn;
     td_->keyboard->type("2", now() + 100);
     EXPECT_EQ(quiz(), -1);
+  }
+}
+
+// A sysop's hot key run during the quiz (a chat, the jump menu) stops the
+// count: the caller has the seconds left when it began.
+TEST_F(PopQuizTest, TheCountStandsStillWhileASysopsHotKeyRuns) {
+  struct Case {
+    uint64_t answer_at;  // after the hot key's end
+    int end;
+  };
+  // Two seconds went by before the hot key: 18 are left after it, not none.
+  for (const Case& c : {Case{17500, -1}, Case{18500, 0}}) {
+    SCOPED_TRACE(c.answer_at);
+    fresh_door();
+    door().hot.hot_key_table[pc_key::kAltX] = [](Door& d) { term::delay_ms(d, 25000); };
+    write_quiz({kQuestion});
+    const uint64_t began = now();
+    td_->keyboard->type(std::string("\0\x2d", 2), began + 2000);  // Alt-X
+    td_->keyboard->type("2", began + 27000 + c.answer_at);
+    EXPECT_EQ(quiz(), c.end);
+    if (c.end == -1) {
+      EXPECT_EQ(bells(), 19);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -432,6 +433,36 @@ TEST_F(ConsoleSocketCall, AStartUpRefusalStillRemovesTheSocketAndStaysReadable) 
   auto r = support::run_process(o);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.err.find("No BBS system detected"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(sock));
+}
+
+// One setting for every node: %N is the node, here known only once the
+// caller's line is found in USERON.BBS; STATUS asks it for the call's line.
+TEST_F(ConsoleSocketCall, APercentNPathIsTheNodesOwnAndAnswersAStatusRequest) {
+  env["TAVISEL_CONSOLE_SOCKET"] = tree.root() + "node%N.sock";
+  tree.exitinfo().location("Z\x81rich \"Old Town\"").wants_chat(true).time_limit(33);
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  sock = tree.root() + "node2.sock";
+  Watcher watching(sock);
+  ASSERT_TRUE(watching.connected);
+  ASSERT_TRUE(watching.read_until([&] { return watching.row_has(24, "Joe Caller"); }));
+  Watcher asking(sock);
+  ASSERT_TRUE(asking.connected);
+  asking.type("STATUS\n");
+  std::string line;
+  int got = 0;
+  while ((got = support::read_some(asking.fd, line, 5000)) > 0) {
+  }
+  EXPECT_EQ(got, -1) << "closed after the line";
+  EXPECT_EQ(line.substr(0, line.find("\"idle_seconds\":")),
+            "{\"node\":2,\"name\":\"Joe Caller\",\"city\":\"Z\xC3\xBCrich \\\"Old Town\\\"\","
+            "\"speed\":38400,\"menu\":\"MAIN\",\"time_left\":33,\"wants_chat\":true,"
+            "\"watchers\":1,");
+  EXPECT_NE(line.find(",\"version\":\"Tavisel 3.60\"}\n"), std::string::npos) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  send("a");
+  EXPECT_EQ(door->wait(), 0);
   EXPECT_FALSE(fs::exists(sock));
 }
 

@@ -1,10 +1,12 @@
-// Every setting the door reads, every sysop key it installs, and every
-// tavisel-setup subcommand and option are written up where the sysop looks:
-// README.md, the program's --help and its man page. The names come from the
+// Every setting the door reads, every sysop key it installs, every
+// tavisel-setup subcommand and option, and every table and key of the door's
+// description are written up where the sysop looks: README.md, the program's
+// --help and its man pages. The names come from the
 // code and the programs themselves, so a new one without its documentation
 // fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,10 @@
 #include "platform/pc_keys.h"
 #include "support/process.h"
 #include "tools/chat.h"
+#include "tools/user_editor.h"
+#ifdef TAVISEL_SETUP_BINARY
+#include "description.h"
+#endif
 
 namespace {
 
@@ -143,6 +149,7 @@ TEST(Documentation, EverySysopKey) {
   Door door;
   bbs::install_door_hot_keys(door);
   tools::install_chat_hot_key(door);
+  tools::install_user_editor_hot_key(door);
   // The menu door's own: the jump menu (with menus.dat) and the pop quiz.
   std::set<std::string> names = {"Alt-M", "Alt-P", "F1-F10"};
   for (size_t code = 0; code < door.hot.hot_key_table.size(); ++code) {
@@ -159,6 +166,44 @@ TEST(Documentation, EverySysopKey) {
 }
 
 #ifdef TAVISEL_SETUP_BINARY
+
+// The text of the man page's subsection whose heading names heading, up to
+// the next heading; empty when there is none.
+std::string man_subsection(const std::string& man, const std::string& heading) {
+  for (size_t at = man.find("\n.SS "); at != std::string::npos; at = man.find("\n.SS ", at + 1)) {
+    const size_t line_end = man.find('\n', at + 1);
+    if (man.substr(at, line_end - at).find(heading) == std::string::npos) continue;
+    const size_t next = std::min(man.find("\n.SS ", line_end), man.find("\n.SH ", line_end));
+    return man.substr(at, next == std::string::npos ? std::string::npos : next - at);
+  }
+  return {};
+}
+
+// Every table and key that compile reads (and decompile writes) is described
+// in tavisel.toml(5), in the table's own subsection, as a .TP item of its
+// own; and no item there names a key that compile does not know.
+TEST(Documentation, EveryTableAndKeyOfTheDescription) {
+  const std::string man = man_text("man/tavisel.toml.5");
+  ASSERT_FALSE(setup::description_tables().empty());
+  for (const setup::DescriptionTable& table : setup::description_tables()) {
+    const std::string heading(table.heading);
+    SCOPED_TRACE(heading);
+    const std::string section = man_subsection(man, heading);
+    ASSERT_FALSE(section.empty()) << "tavisel.toml(5) has no .SS heading naming it";
+    const std::set<std::string> items = matches(section, R"re(\.T[PQ]\n\.B ([a-z_]+)(?=\n))re");
+    for (std::string_view key : table.keys)
+      EXPECT_TRUE(items.count(std::string(key))) << key << " is not described";
+    // The subsection may describe the tables its heading names together.
+    for (const std::string& item : items) {
+      bool known = false;
+      for (const setup::DescriptionTable& t : setup::description_tables()) {
+        if (section.substr(0, section.find('\n', 1)).find(t.heading) == std::string::npos) continue;
+        for (std::string_view key : t.keys) known = known || key == item;
+      }
+      EXPECT_TRUE(known) << item << " is described, but compile knows no such key here";
+    }
+  }
+}
 
 // The lines of a CLI11 help's section (Subcommands:, Options:): the first word of each.
 std::vector<std::string> section_words(const std::string& help, const std::string& section) {

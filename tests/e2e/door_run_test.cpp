@@ -49,14 +49,28 @@ TEST_F(DoorRun, HelpEndsWith254AndTouchesNothing) {
   }
 }
 
+// Standard error is read by the sysop's terminal: code page 437 as UTF-8
+// when the locale says so ("■" is character 254).
 TEST_F(DoorRun, NoBbsFoundEndsWithTheMessageAndCode0) {
   tree.config_at(RaTree::Place::none).ra_env(std::nullopt);
   tree.write();
-  auto o = options();
-  o.env.erase("RA");
-  auto r = support::run_process(o);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.err.find(" \xFE No BBS system detected, halting !"), std::string::npos) << r.err;
+  struct Case {
+    std::map<std::string, std::string> locale;
+    const char* square;
+  } cases[] = {{{}, "\xFE"},
+               {{{"LANG", "C.UTF-8"}}, "\xE2\x96\xA0"},
+               {{{"LC_ALL", "en_US.utf8"}, {"LANG", "C"}}, "\xE2\x96\xA0"},
+               {{{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, "\xFE"}};
+  for (const Case& c : cases) {
+    auto o = options();
+    o.env.erase("RA");
+    for (const auto& [name, value] : c.locale) o.env[name] = value;
+    auto r = support::run_process(o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.err.find(std::string(" ") + c.square + " No BBS system detected, halting !"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 TEST_F(DoorRun, AValidTreeLeavesTheFallbackAndTheCallerRecordWrittenBack) {
@@ -82,6 +96,21 @@ TEST_F(DoorRun, AValidTreeLeavesTheFallbackAndTheCallerRecordWrittenBack) {
   ASSERT_EQ(exitinfo.size(), 2363u);
   EXPECT_EQ(static_cast<uint8_t>(exitinfo[2000]), 0xAB);
   EXPECT_EQ(exitinfo[1307], 5);  // time of the write, HH:MM
+}
+
+// The DOS text names the DOS tool; the Linux one is named beside it.
+TEST_F(DoorRun, AMissingMenuFileNamesTheToolThatWritesIt) {
+  tree.exitinfo().user_name("Joe Caller").menu_stack(1, "MAIN").menu_pointer(1);
+  tree.menu("MAIN", {{"A", 7, "x"}});
+  tree.write();
+  ASSERT_FALSE(fs::exists(tree.root() + "DOOR/TAVISEL.DAT"));
+  auto r = support::run_process(options());
+  EXPECT_NE(r.err.find("Tavisel.DAT wasnt found! please run tavicfg.exe first"), std::string::npos)
+      << r.err;
+  EXPECT_NE(
+      r.err.find("(here: tavisel-setup compile door.toml -o " + tree.root() + "DOOR/ writes it)"),
+      std::string::npos)
+      << r.err;
 }
 
 TEST_F(DoorRun, ASpeakerThatCannotBeOpenedIsNamedAndTheDoorGoesOnSilent) {

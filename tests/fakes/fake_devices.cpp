@@ -39,8 +39,29 @@ uint8_t FakeLink::receive() {
   return b;
 }
 
-void FakeLink::send(uint8_t byte) { sent.push_back(static_cast<char>(byte)); }
-void FakeLink::send(std::string_view bytes) { sent.append(bytes); }
+void FakeLink::send(uint8_t byte) {
+  sent.push_back(static_cast<char>(byte));
+  on_sent(1);
+}
+void FakeLink::send(std::string_view bytes) {
+  sent.append(bytes);
+  on_sent(bytes.size());
+}
+
+void FakeLink::on_sent(size_t bytes) {
+  if (bytes_per_second_ == 0) return;
+  const auto now = static_cast<double>(clock_.monotonic_ms());
+  wire_free_ms_ = std::max(wire_free_ms_, now) +
+                  static_cast<double>(bytes) * 1000.0 / static_cast<double>(bytes_per_second_);
+}
+
+size_t FakeLink::output_queued() {
+  size_t queued = 0;
+  const auto now = static_cast<double>(clock_.monotonic_ms());
+  if (bytes_per_second_ != 0 && wire_free_ms_ > now)
+    queued = static_cast<size_t>((wire_free_ms_ - now) * bytes_per_second_ / 1000.0 + 0.999);
+  return std::max(queued, queue_floor);
+}
 
 void FakeLink::set_dtr(bool on) {
   dtr.push_back(on);

@@ -41,6 +41,13 @@ class FakeLink : public platform::SerialLink {
     return carrier();
   }
   bool output_empty() override { return true; }
+  // What the line still holds: on a paced line, the bytes whose time on the
+  // wire has not passed; never less than queue_floor (a queue reported full).
+  size_t output_queued() override;
+  // The line carries bytes_per_second from now on (0: everything at once).
+  void pace(uint32_t bytes_per_second) { bytes_per_second_ = bytes_per_second; }
+  // Virtual time (ms, fractional) at which the last byte sent is on the wire.
+  double wire_free_ms() const { return wire_free_ms_; }
   void purge_output() override { ++purges; }
   void set_break(bool on) override { breaks.push_back(on); }
   void set_dtr(bool on) override;
@@ -48,11 +55,15 @@ class FakeLink : public platform::SerialLink {
   bool hung_up() override { return !carrier(); }
 
   std::string sent;  // every byte the door sent
+  size_t queue_floor = 0;
   bool open_succeeds = true, opened = false, closed = false;
   int flushes = 0, drains = 0, purges = 0;
   std::vector<bool> breaks, dtr;
 
  private:
+  void on_sent(size_t bytes);
+  uint32_t bytes_per_second_ = 0;
+  double wire_free_ms_ = 0;
   struct Chunk {
     uint64_t at_ms;
     std::string bytes;

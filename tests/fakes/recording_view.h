@@ -24,6 +24,9 @@ class RecordingView : public platform::ConsoleView {
   void suspend() override {}
   void resume() override {}
 
+  int rows() const override { return terminal_rows; }
+  int terminal_rows = 0;  // the size the view reports; 0 unknown
+
   // Only renders that changed the screen are kept.
   std::vector<Shot> shots;
   // Called at every render, for tests that look at something beside the screen.

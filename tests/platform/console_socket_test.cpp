@@ -128,6 +128,12 @@ TEST(ConsoleSocket, ASmallWatcherHasTheStatusLineAtItsBottomAndAllGetTheRunsMess
     for (size_t i = 0; i < label.size(); ++i)
       f.screen.put(static_cast<int>(i) + 1, row, {static_cast<uint8_t>(label[i]), 7});
   }
+  f.screen.status_line_shown = true;
+  for (int line = 1; line <= 2; ++line) {
+    std::string label = "status " + std::to_string(line);
+    for (size_t i = 0; i < label.size(); ++i)
+      f.screen.put_status(static_cast<int>(i) + 1, line, {static_cast<uint8_t>(label[i]), 7});
+  }
   Watcher small(f.path, 20, 60), full(f.path);
   f.socket->render(f.screen);
   small.take();
@@ -140,8 +146,8 @@ TEST(ConsoleSocket, ASmallWatcherHasTheStatusLineAtItsBottomAndAllGetTheRunsMess
     return small.term.row_text(row).rfind("row " + std::to_string(screen_row) + " ", 0) == 0;
   };
   for (int row = 1; row <= 18; ++row) EXPECT_TRUE(shows(row, row)) << row;
-  EXPECT_TRUE(shows(19, 24));
-  EXPECT_TRUE(shows(20, 25));
+  EXPECT_EQ(small.term.row_text(19).substr(0, 9), "status 1 ");
+  EXPECT_EQ(small.term.row_text(20).substr(0, 9), "status 2 ");
   const std::string note = platform::small_terminal_note(60, 20);
   EXPECT_NE(small.raw.find("\x1b]2;" + note + "\x07"), std::string::npos) << small.raw;
 
@@ -151,7 +157,8 @@ TEST(ConsoleSocket, ASmallWatcherHasTheStatusLineAtItsBottomAndAllGetTheRunsMess
   EXPECT_EQ(small.raw.find(note, small.raw.find(note) + 1), std::string::npos);
   full.take();
   EXPECT_EQ(full.raw.find("smaller"), std::string::npos);
-  EXPECT_EQ(support::screen_differences(full.term, f.screen, 1, 25), "");
+  EXPECT_EQ(support::screen_differences(full.term, f.screen, 1, 23), "");
+  EXPECT_EQ(full.term.row_text(24).substr(0, 9), "status 1 ");
 
   // The door's own standard error still gets the message; the watchers get it at the end.
   EXPECT_FALSE(f.socket->keep_message(" \xFE No BBS system detected, halting !\r\n"));
@@ -570,3 +577,61 @@ TEST(MultiKeyboard, BothBytesOfAnExtendedKeyComeFromTheKeyboardThatSentIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything until the socket closes (bounded, so a fault cannot hang the test).
+std::string read_to_close(int fd, ConsoleSocket& socket, const platform::TextScreen& screen) {
+  std::string out;
+  for (int i = 0; i < 200; ++i) {
+    socket.render(screen);
+    char buf[4096];
+    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 0) return out;
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
+    if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return out + "(not closed)";
+}
+
+}  // namespace
+
+// A connection whose first bytes ask for the status gets that line and the
+// close, not the picture; one that began as a watcher still gets the line
+// last, on a line of its own; an S typed first is only a key.
+TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
+  SocketFixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  size_t asked_for = 99;
+  f.socket->set_status_source([&](size_t watchers) {
+    asked_for = watchers;
+    return std::string("{\"node\":3}");
+  });
+  f.screen.write("the menu");
+  f.socket->render(f.screen);
+  Watcher watching(f.path);
+  f.socket->render(f.screen);
+  watching.take();
+
+  int early = connect_to(f.path);
+  ASSERT_EQ(::write(early, "STATUS\n", 7), 7);
+  EXPECT_EQ(read_to_close(early, *f.socket, f.screen), "{\"node\":3}\n");
+  EXPECT_EQ(asked_for, 1u);  // the one watching; the asker is none
+  ::close(early);
+
+  Watcher late(f.path);
+  f.socket->render(f.screen);  // its picture goes out before it asks
+  late.type("STATUS\n");
+  const std::string said = read_to_close(late.fd, *f.socket, f.screen);
+  EXPECT_NE(said.find("the menu"), std::string::npos);
+  EXPECT_EQ(said.substr(said.size() - 13), "\r\n{\"node\":3}\n");
+  EXPECT_EQ(f.keys(), "");
+
+  watching.type("S");
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.keys(), "S");
+  watching.type("STATUS\n");  // not its first bytes: keys like any others
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.keys(), "STATUS\n");
+  EXPECT_EQ(f.socket->watchers(), 1u);
+}

@@ -157,7 +157,27 @@ TEST(DosFs, DriveMapSetting) {
   EXPECT_EQ(map->at('C'), "/srv/bbs/c");
   EXPECT_EQ(map->at('D'), "/srv/d");
   EXPECT_FALSE(DosFs::parse_drive_map("C:/srv", error));
-  EXPECT_NE(error.find("TAVISEL_DRIVES"), std::string::npos);
+  EXPECT_NE(error.find("\"C:/srv\" is not of the form X=DIR"), std::string::npos) << error;
+  // The caller names the setting: a message that named it too said it twice.
+  EXPECT_EQ(error.find("TAVISEL_DRIVES"), std::string::npos) << error;
+}
+
+// A relative directory is the current directory's, fixed when the map is read.
+TEST(DosFs, DriveMapTakesARelativeDirectoryFromTheCurrentOne) {
+  support::TempDir tmp;
+  std::filesystem::create_directories(tmp.path() / "bbs" / "RA");
+  touch(tmp.path() / "bbs" / "RA" / "CONFIG.RA", "x");
+  const std::string root = std::filesystem::canonical(tmp.path()).string();
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(tmp.path());
+  std::string error;
+  auto map = DosFs::parse_drive_map("C=bbs/,D=.,E=./bbs/RA", error);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(map) << error;
+  EXPECT_EQ(map->at('C'), root + "/bbs");
+  EXPECT_EQ(map->at('D'), root);
+  EXPECT_EQ(map->at('E'), root + "/bbs/RA");
+  EXPECT_TRUE(DosFs(*map).resolve("C:\\RA\\CONFIG.RA").exists);
 }
 
 TEST(DosFile, ReadsDosTextLines) {

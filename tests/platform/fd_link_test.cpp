@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "platform/linux/signals.h"
 #include "support/pty.h"
 
@@ -105,6 +106,46 @@ TEST_F(FdLinkTest, TelnetDoublesDataByte255) {
   EXPECT_EQ(read_exactly(s.peer(), 5),
             "\xFF\xFF"
             "a\xFF\xFF");
+}
+
+// The caller's bytes for text, worked out byte by byte apart from the link.
+std::string encoded(std::string_view text, bool telnet, bool utf8) {
+  if (utf8) return platform::cp437_to_utf8(text, platform::Cp437Controls::keep);
+  std::string out;
+  for (char c : text) {
+    out.push_back(c);
+    if (telnet && c == '\xFF') out.push_back(c);
+  }
+  return out;
+}
+
+// Every byte that grows (a 255 doubled, a PC character in two or three UTF-8
+// bytes) lands on every place of a small transmit buffer, sent whole and
+// split in two.
+TEST_F(FdLinkTest, FramingAndCharacterSetHoldAcrossEveryBufferBoundary) {
+  struct Case {
+    bool telnet, utf8;
+  };
+  const std::string tail = "\xFF\xC4\xFFz\xDB\xDB\x1b[1;31m\xFF\xFF\xB0\x84\x7F\x01\xE0";
+  for (Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+    for (size_t lead = 0; lead <= 40; ++lead) {
+      const std::string text = std::string(lead, 'a') + tail + std::string(lead % 7, '\xFF');
+      const std::string want = encoded(text, c.telnet, c.utf8) + encoded(text, c.telnet, c.utf8);
+      SocketLink s({.telnet = c.telnet, .utf8 = c.utf8, .transmit_capacity = 16});
+      if (c.telnet) {
+        ASSERT_EQ(read_exactly(s.peer(), kOpening.size()), kOpening);
+      }
+      const size_t cut = lead % (text.size() + 1);
+      s.link->send(text);
+      s.link->send(std::string_view(text).substr(0, cut));
+      s.link->send(std::string_view(text).substr(cut));
+      s.link->flush();
+      ASSERT_TRUE(s.link->output_empty());
+      ASSERT_EQ(read_exactly(s.peer(), want.size()), want)
+          << "telnet " << c.telnet << " utf8 " << c.utf8 << " lead " << lead;
+      ASSERT_EQ(read_now(s.peer()), "");
+    }
+  }
 }
 
 TEST_F(FdLinkTest, OutputLeavesInLargeBlocks) {

@@ -219,4 +219,18 @@ TEST(KeyTranslator, OverlongSequenceIsSkippedToItsEnd) {
   EXPECT_EQ(translate(junk), "z");
 }
 
+// The console has always taken the numbers before a byte that has no place
+// in a sequence (a leader or ":" after them, a number after an intermediate)
+// as the key's, up to the final byte; a leader first is a report.
+TEST(KeyTranslator, NumbersBeforeAStrayByteStillNameTheKey) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"\x1b[1;5?A", ext(141)},   // Ctrl-Up
+      {"\x1b[2:C", ext(77)},      // Right
+      {"\x1b[3 ;5~", ext(83)},    // Delete, the number after the blank lost
+      {"\x1b[1;3:9P", ext(104)},  // Alt-F1
+      {"\x1b[?1;5A", ""},        {"\x1b[:1A", ""},
+  };
+  for (const auto& [from, want] : cases) EXPECT_EQ(translate(from), want) << from;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/linux/screen_render.h"
@@ -25,41 +26,84 @@ TextScreen numbered_screen() {
   return s;
 }
 
-TEST(SmallTerminal, ShowsTheStatusRowsAtItsBottomAndAsMuchAboveAsFits) {
-  struct Size {
+// Where each of the view's rows comes from, worked out apart from the
+// renderer: the status line below the 25 rows where there is room, else on the
+// last rows with the rows around the cursor above it; columns likewise.
+struct Expected {
+  int picture_rows, first_row, first_column, status_row;
+};
+Expected expected_layout(int columns, int rows, bool status, int cursor_column, int cursor_row) {
+  Expected e{};
+  if (!status)
+    e.picture_rows = std::min(rows, 25);
+  else
+    e.picture_rows = rows >= 27 ? 25 : std::min(rows, 25) - 2;
+  e.status_row = status ? e.picture_rows + 1 : 0;
+  e.first_row = std::max(1, std::min(cursor_row - e.picture_rows + 1, 26 - e.picture_rows));
+  const int shown_columns = std::min(columns, 80);
+  e.first_column = std::max(1, std::min(cursor_column - shown_columns + 1, 81 - shown_columns));
+  return e;
+}
+
+TEST(SmallTerminal, EveryTerminalSizeShowsTheRowsAroundTheCursorAndTheStatusLine) {
+  const struct Case {
     int columns, rows;
-  } sizes[] = {{80, 20}, {60, 25}, {40, 10}, {80, 2}};
-  for (const Size& size : sizes) {
-    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    bool status;
+    int cursor_column, cursor_row;
+  } cases[] = {
+      {80, 27, true, 1, 25}, {80, 30, true, 5, 5},   {80, 26, true, 1, 10},  {80, 25, true, 1, 10},
+      {80, 25, true, 1, 23}, {80, 25, true, 1, 25},  {80, 24, true, 1, 23},  {80, 24, true, 80, 1},
+      {80, 20, true, 3, 22}, {80, 24, false, 1, 25}, {80, 24, false, 1, 3},  {80, 25, false, 1, 25},
+      {60, 25, true, 70, 5}, {60, 24, false, 10, 9}, {40, 10, true, 41, 17}, {80, 3, true, 1, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) +
+                 (c.status ? " with the status line, cursor " : ", cursor ") +
+                 std::to_string(c.cursor_column) + "," + std::to_string(c.cursor_row));
     TextScreen screen = numbered_screen();
+    screen.status_line_shown = c.status;
+    for (int col = 1; col <= 80; ++col) {
+      screen.put_status(col, 1, {static_cast<uint8_t>(col == 1 ? 'U' : 'u'), 0x1F});
+      screen.put_status(col, 2, {static_cast<uint8_t>(col == 1 ? 'L' : 'l'), 0x1F});
+    }
+    // First drawn with the cursor at the top, then moved: the update alone
+    // must bring the terminal to the new picture.
+    screen.set_cursor_absolute(1, 1);
     platform::ShownScreen shown;
-    shown.term_rows = size.rows;
-    shown.term_columns = size.columns;
-    support::CallerTerminal term(size.rows, size.columns);
+    shown.term_rows = c.rows;
+    shown.term_columns = c.columns;
+    support::CallerTerminal term(c.rows, c.columns);
     std::string out;
     platform::render_update(shown, screen, out);
     term.feed_utf8(out);
-    const int above = size.rows >= 25 ? 23 : size.rows - 2;
-    for (int r = 1; r <= above; ++r)
-      EXPECT_EQ(term.row_text(r), support::row_text(screen, r, 1, size.columns));
-    EXPECT_EQ(term.row_text(size.rows - 1), support::row_text(screen, 24, 1, size.columns));
-    EXPECT_EQ(term.row_text(size.rows), support::row_text(screen, 25, 1, size.columns));
-
-    // A change in the status line lands at the bottom; one in a hidden row
-    // or column sends nothing at all.
-    screen.put(2, 24, {'S', 7});
+    screen.set_cursor_absolute(c.cursor_column, c.cursor_row);
     out.clear();
     platform::render_update(shown, screen, out);
     term.feed_utf8(out);
-    EXPECT_EQ(term.cell(2, size.rows - 1).ch, 'S');
-    if (above < 23) {
-      screen.put(2, 23, {'H', 7});
-      out.clear();
-      platform::render_update(shown, screen, out);
-      EXPECT_EQ(out, "");
+
+    const Expected e = expected_layout(c.columns, c.rows, c.status, c.cursor_column, c.cursor_row);
+    const int shown_columns = std::min(c.columns, 80);
+    for (int r = 1; r <= std::min(c.rows, 27); ++r) {
+      std::string want;
+      if (e.status_row && (r == e.status_row || r == e.status_row + 1))
+        want = support::status_text(screen, r == e.status_row ? 24 : 25, e.first_column,
+                                    e.first_column + shown_columns - 1);
+      else if (r <= e.picture_rows)
+        want = support::row_text(screen, e.first_row + r - 1, e.first_column,
+                                 e.first_column + shown_columns - 1);
+      else
+        want = std::string(static_cast<size_t>(shown_columns), ' ');
+      EXPECT_EQ(term.row_text(r).substr(0, static_cast<size_t>(shown_columns)), want)
+          << "terminal row " << r;
     }
-    if (size.columns < 80) {
-      screen.put(80, 1, {'H', 7});
+    if (e.picture_rows > 0) {
+      EXPECT_EQ(term.cursor_row(), c.cursor_row - e.first_row + 1);
+      EXPECT_EQ(term.cursor_column(), c.cursor_column - e.first_column + 1);
+    }
+
+    // A change in a row out of view sends nothing.
+    if (e.first_row > 1) {
+      screen.put(2, 1, {'H', 7});
       out.clear();
       platform::render_update(shown, screen, out);
       EXPECT_EQ(out, "");
@@ -67,42 +111,15 @@ TEST(SmallTerminal, ShowsTheStatusRowsAtItsBottomAndAsMuchAboveAsFits) {
   }
 }
 
-// With the status line off (F10, the user editor) there is nothing to keep at
-// the bottom: the rows from the top fill the terminal, and back again.
-TEST(SmallTerminal, WithTheStatusLineOffTheRowsFromTheTopFillIt) {
-  TextScreen screen = numbered_screen();
-  platform::ShownScreen shown;
-  shown.term_rows = 24;
-  support::CallerTerminal term(24, 80);
-  std::string out;
-  platform::render_update(shown, screen, out);
-  term.feed_utf8(out);
-  EXPECT_EQ(term.row_text(23), support::row_text(screen, 24, 1, 80));
-
-  screen.status_line_shown = false;
-  out.clear();
-  platform::render_update(shown, screen, out);
-  term.feed_utf8(out);
-  for (int r = 1; r <= 24; ++r) EXPECT_EQ(term.row_text(r), support::row_text(screen, r, 1, 80));
-
-  screen.status_line_shown = true;
-  out.clear();
-  platform::render_update(shown, screen, out);
-  term.feed_utf8(out);
-  EXPECT_EQ(term.row_text(22), support::row_text(screen, 22, 1, 80));
-  EXPECT_EQ(term.row_text(23), support::row_text(screen, 24, 1, 80));
-  EXPECT_EQ(term.row_text(24), support::row_text(screen, 25, 1, 80));
-}
-
 TEST(SmallTerminal, TheNoteNamesWhatIsLeftOut) {
   struct Case {
     int columns, rows;
     const char* says;
   } cases[] = {
-      {80, 24, "screen row 23 is not shown (row 25 while the status line is off)"},
-      {80, 20, "screen rows 19-23 are not shown (rows 21-25 while the status line is off)"},
-      {79, 25, "column 80 is not shown"},
-      {60, 24, "(row 25 while the status line is off), columns 61-80 are not shown"},
+      {80, 24, "of the caller's 25 rows the 22 around the cursor are shown above it (24 while"},
+      {80, 20, "the 18 around the cursor"},
+      {79, 25, "of the 80 columns the 79 around the cursor are shown"},
+      {60, 24, "(24 while the status line is off), of the 80 columns the 60 around"},
   };
   for (const Case& c : cases) {
     const std::string note = platform::small_terminal_note(c.columns, c.rows);
@@ -135,7 +152,7 @@ TEST(TerminalView, ASmallTerminalIsToldOnceAndTheRunsMessagesFollowTheMainScreen
   close(messages[0]);
   const std::string note = platform::small_terminal_note(80, 20);
   EXPECT_NE(note.find("80x20"), std::string::npos) << note;
-  EXPECT_NE(note.find("rows 19-23"), std::string::npos) << note;
+  EXPECT_NE(note.find("the 18 around the cursor"), std::string::npos) << note;
   EXPECT_EQ(text, note + "\r\n \u25A0 No BBS system detected, halting !\r\n");
 
   // Told once, in the title, however often it is drawn.

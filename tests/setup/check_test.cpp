@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         BrokenCase{"AnimatedByteTwo",
                    menu("animated = 2\n"),
-                   {"animated is 2: only 0 (a plain bar) and 1 (an animated bar) are valid"}},
+                   {"animated is 2: only 0 (a plain bar) and 1 (an animated bar) are valid; any "
+                    "other value draws a still bar, as 0 does"}},
         BrokenCase{"AnimatedWithoutAnimateDat",
                    menu("animated = true\n"),
                    {"is animated, but there is no ANIMATE.DAT: the bar becomes the wave, drawn "
@@ -171,6 +172,32 @@ INSTANTIATE_TEST_SUITE_P(
             {"end_column 90 is off the screen", "row 0 is off the screen",
              "scrolling text without text lines",
              "line 2 follows an empty line and is never shown"}},
+        BrokenCase{"ScrollingTextToColumn80OnTheWindowsLastRow",
+                   menu("animated = true\n") +
+                       "[menu.animation]\nstyle = \"scrolling text\"\nforeground = 14\n"
+                       "start_column = 60\nend_column = 80\nrow = 25\nlines = [\"news\"]\n"
+                       "[[menu]]\nname = \"SECOND\"\nscreen_file = \"S\"\nbar_foreground = 15\n"
+                       "entry_foreground = 7\n"
+                       "animated = true\nentries = [" +
+                       kEntry +
+                       "]\n[menu.animation]\nstyle = \"scrolling text\"\nforeground = 14\n"
+                       "start_column = 60\nend_column = 80\nrow = 23\nlines = [\"news\"]\n",
+                   {"record 1 (menu \"MAIN\"): the scrolling text reaches column 80 on row 25, the "
+                    "screen's last row: every frame scrolls the screen;",
+                    "record 2 (menu \"SECOND\"): the scrolling text reaches column 80 on row 23, "
+                    "the last row above the sysop's status line: every frame scrolls the screen "
+                    "while the status line is shown"}},
+        BrokenCase{"ScrollingTextToColumn80ElsewhereOrTo79",
+                   menu("animated = true\n") +
+                       "[menu.animation]\nstyle = \"scrolling text\"\nforeground = 14\n"
+                       "start_column = 60\nend_column = 80\nrow = 24\nlines = [\"news\"]\n"
+                       "[[menu]]\nname = \"SECOND\"\nscreen_file = \"S\"\nbar_foreground = 15\n"
+                       "entry_foreground = 7\n"
+                       "animated = true\nentries = [" +
+                       kEntry +
+                       "]\n[menu.animation]\nstyle = \"scrolling text\"\nforeground = 14\n"
+                       "start_column = 60\nend_column = 79\nrow = 25\nlines = [\"news\"]\n",
+                   {}},
         BrokenCase{
             "WaveInvisible",
             menu("animated = true\n") + "[menu.animation]\nstyle = \"wave\"\n",
@@ -214,7 +241,24 @@ INSTANTIATE_TEST_SUITE_P(
                          return q;
                        }(),
                    {"question is 100 characters: what follows the 99th runs past the quiz box",
-                    "answer 1 is 56 characters: what follows the 55th runs past the quiz box"}}));
+                    "the question's first line (49 characters) ends inside a word",
+                    "answer 1 is 56 characters: what follows the 55th runs past the quiz box"}},
+        BrokenCase{"QuestionLinesCutAWord",
+                   menu() +
+                       [] {
+                         std::string q = thirty_three_questions();
+                         // Cut: "calle" / "r?"; a blank at 49 or at 50 breaks cleanly.
+                         for (const char* text :
+                              {"Which file does RA hand to a door about the caller?",
+                               "Which file does RA hand to a door about the call ?",
+                               "Which file does RA hand to a door about the calle ?"}) {
+                           const size_t at = q.find("\"Q\"");
+                           q.replace(at, 3, "\"" + std::string(text) + "\"");
+                         }
+                         return q;
+                       }(),
+                   {"question 1: the question's first line (49 characters) ends inside a word: "
+                    "\"calle\" / \"r?\" are shown on two lines"}}));
 
 setup::CheckReport check_dir(const support::door_files::Dir& dir,
                              std::optional<std::string> ra = std::nullopt,

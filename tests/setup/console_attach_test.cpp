@@ -8,8 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -176,6 +179,36 @@ TEST(ConsoleAttach, FollowingStaysForTheDoorsNextRun) {
   EXPECT_EQ(relay.get(), setup::kExitOk);
   EXPECT_NE(err.str().find("waiting for its next run"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("Detached"), std::string::npos) << err.str();
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
+// The node's directory goes when its call does (after Alt-H, a failed quiz,
+// the server's end): a follower ends then, and says why once.
+TEST(ConsoleAttach, FollowingEndsWhenTheNodesDirectoryIsGone) {
+  support::TempDir tmp;
+  auto door = std::make_unique<FakeDoor>();
+  const std::string node = (tmp.path() / "NODE2").string();
+  std::filesystem::create_directories(node);
+  const std::string path = node + "/console.sock";
+  std::filesystem::rename(door->path, path);
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  std::ostringstream err;
+  auto relay = std::async(std::launch::async,
+                          [&] { return setup::attach_console(path, in[0], out[1], err, true); });
+  door->accept_one();
+  door.reset();  // the run ends, and then the call
+  std::filesystem::remove_all(node);
+  if (relay.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "still waiting for a run in a deleted directory";
+    ASSERT_EQ(write(in[1], "\x1d", 1), 1);  // Ctrl-] ends it
+  }
+  EXPECT_EQ(relay.get(), setup::kExitOk);
+  const std::string said = err.str();
+  const std::string gone = "The directory " + node + " of " + path + " is gone";
+  EXPECT_NE(said.find(gone), std::string::npos) << said;
+  EXPECT_EQ(said.find(gone), said.rfind(gone)) << said;
   for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
 }
 

@@ -203,21 +203,46 @@ uint64_t now_ms() {
                                    .count());
 }
 
-TEST(Play, ALocalCallWithoutATerminalIsRefusedOnTheGivenStream) {
-  if (isatty(0) || isatty(1)) GTEST_SKIP() << "run with a terminal: the call would start";
-  support::TempDir tmp;
-  const std::string root = tmp.path().string() + "/";
-  ASSERT_TRUE(setup::write_demo_tree(root).ok());
-  std::ostringstream out, err;
-  setup::PlayArgs args;
-  args.dir = root;
-  args.door = TAVISEL_BINARY;
-  EXPECT_EQ(setup::run_play(args, out, err), setup::kExitFailed);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_NE(err.str().find("a local call needs this terminal"), std::string::npos) << err.str();
-}
-
 using support::read_until;
+
+// A local call needs a terminal for the door's console: a process without
+// one is told so; one whose words go to a pipe (scripts/demo | tee log) plays
+// on its controlling terminal. The tree is named relative to the current
+// directory, as "tavisel-setup demo bbs" prints it.
+TEST(Play, ALocalCallPlaysOnTheControllingTerminalWithARelativeTree) {
+  support::TempDir tmp;
+  ASSERT_TRUE(setup::write_demo_tree(tmp.path().string() + "/bbs").ok());
+  support::ProcessOptions o;
+  o.argv = {"/usr/bin/setsid", "-w",          TAVISEL_SETUP_BINARY, "play", "bbs/",
+            "--door",          TAVISEL_BINARY};
+  o.env = {{"PATH", "/usr/bin:/bin"}};
+  o.cwd = tmp.path().string();
+  support::RunResult alone = support::run_process(o);
+  EXPECT_EQ(alone.exit_code, setup::kExitFailed);
+  EXPECT_NE(alone.err.find("a local call needs a terminal"), std::string::npos) << alone.err;
+
+  support::Pty pty;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  o.argv.insert(o.argv.begin() + 1, "-c");  // the terminal on 0 becomes the controlling one
+  o.env["TERM"] = "xterm";
+  o.fds = {{0, pty.slave}, {1, out[1]}, {2, out[1]}};
+  support::Process play(o);
+  close(out[1]);
+  std::string said, screen;
+  ASSERT_TRUE(read_until(out[0], said, "Press Enter to call the BBS", 10000)) << said;
+  pty.type("\r");
+  EXPECT_TRUE(read_until(pty.master, screen, "Goodbye", 15000)) << screen.size();
+  pty.type("\x1bq");  // Alt-Q: back to RA, whose fallback logs the caller off
+  EXPECT_TRUE(read_until(out[0], said, "the call is over.", 15000)) << said;
+  EXPECT_NE(said.find("The door has ended (exit code 0)"), std::string::npos) << said;
+  EXPECT_EQ(play.wait(10000), 0) << said;
+  close(out[0]);
+}
 
 // A served demo on a free loopback port; its output (the server's log) on a pipe.
 struct ServedDemo {
@@ -228,11 +253,14 @@ struct ServedDemo {
   std::string log;
   int port = 0;
 
-  explicit ServedDemo(const std::vector<std::string>& extra = {}) {
+  // from_tree: served as "play ." from the tree's own directory.
+  explicit ServedDemo(const std::vector<std::string>& extra = {}, bool from_tree = false) {
     EXPECT_TRUE(setup::write_demo_tree(root).ok());
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     support::ProcessOptions o;
-    o.argv = {TAVISEL_SETUP_BINARY, "play", root, "--serve", "0", "--door", TAVISEL_BINARY};
+    o.argv = {TAVISEL_SETUP_BINARY, "play", from_tree ? "." : root, "--serve", "0", "--door",
+              TAVISEL_BINARY};
+    if (from_tree) o.cwd = root;
     for (const auto& e : extra) o.argv.push_back(e);
     o.env = {{"PATH", "/usr/bin:/bin"}};
     o.fds = {{1, out[1]}};
@@ -273,11 +301,24 @@ TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
   std::string useron = support::RaTree::read(demo.root + "RA/USERON.BBS");
   ASSERT_GE(useron.size(), 2 * 214u);
   EXPECT_EQ(useron[214], 0);  // line 2 is free again
-  EXPECT_EQ(useron.substr(1, 11), "Demo Caller");
+  EXPECT_EQ(useron[0], 0);    // and nobody is on the local line while the demo is served
 
   demo.server->signal(SIGINT);
   EXPECT_EQ(demo.server->wait(10000), 0);
   EXPECT_TRUE(read_until(demo.out[0], demo.log, "Stopped.", 1000)) << demo.log;
+  useron = support::RaTree::read(demo.root + "RA/USERON.BBS");
+  EXPECT_EQ(useron.substr(1, 11), "Demo Caller");  // back for a local call
+}
+
+TEST(PlayServe, ATreeNamedRelativelyServesItsCalls) {
+  ServedDemo demo({}, true);
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen;
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, demo.root + "NODE2/console.sock", 1000))
+      << demo.log;
+  close(caller);
 }
 
 // With the character set left to the terminal type, the door asks the
@@ -299,6 +340,11 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
         "\xff\xfb\x18\xff\xfa\x18" + std::string(1, '\0') + c.type + "\xff\xf0";
     ASSERT_EQ(write(caller, answer.data(), answer.size()), ssize_t(answer.size()));
     ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+    // Said while the door's first run goes on, not only once it ends.
+    EXPECT_TRUE(read_until(
+        demo.out[0], demo.log,
+        std::string("terminal type ") + (c.utf8 ? "XTERM-256COLOR: UTF-8" : "ANSI: CP437"), 5000))
+        << demo.log;
     EXPECT_EQ(screen.find("\xE2\x95\x90") != std::string::npos, c.utf8);  // a double line
     EXPECT_EQ(screen.find('\xCD') != std::string::npos, !c.utf8);
     // The call's next run of the door keeps the character set the first chose.
@@ -312,10 +358,7 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     const std::string doors = screen.substr(second_run);
     EXPECT_EQ(doors.find("\xE2\x95\x90") != std::string::npos, c.utf8);
     EXPECT_EQ(doors.find('\xCD') != std::string::npos, !c.utf8);
-    EXPECT_TRUE(read_until(
-        demo.out[0], demo.log,
-        std::string("terminal type ") + (c.utf8 ? "XTERM-256COLOR: UTF-8" : "ANSI: CP437"), 10000))
-        << demo.log;
+    EXPECT_EQ(demo.log.find("terminal type "), demo.log.rfind("terminal type ")) << demo.log;
     close(caller);
     EXPECT_TRUE(read_until(demo.out[0], demo.log, "the call has ended", 15000)) << demo.log;
     demo.log.clear();
@@ -334,7 +377,8 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   const std::string path = demo.root + "NODE2/console.sock";
   EXPECT_TRUE(read_until(
       demo.out[0], demo.log,
-      "watch and take over the call with: tavisel-setup console --follow " + path + "\n", 5000))
+      "watch and take over the call with: " TAVISEL_SETUP_BINARY " console --follow " + path + "\n",
+      5000))
       << demo.log;
 
   support::Pty pty;
@@ -343,7 +387,7 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   ws.ws_col = 80;
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
   support::ProcessOptions o;
-  o.argv = {TAVISEL_SETUP_BINARY, "console", path};
+  o.argv = {TAVISEL_SETUP_BINARY, "console", "--follow", path};  // as the server says
   o.env = {{"PATH", "/usr/bin:/bin"}};
   o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
   support::Process sysop(o);
@@ -371,6 +415,8 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   EXPECT_TRUE(shows(24, "Voice#")) << term.row_text(24);
   pty.type("\x1bh");  // Alt-H
   EXPECT_TRUE(read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000)) << demo.log;
+  // The follower does not wait for a next run on a node that is gone.
+  EXPECT_TRUE(read_until(pty.master, said, "is gone: the call is over", 10000)) << said;
   EXPECT_EQ(sysop.wait(10000), 0);
   EXPECT_NE(support::RaTree::read(demo.root + "RA/RA.LOG").find("Carrier lost."),
             std::string::npos);

@@ -49,7 +49,7 @@ TEST_F(Preview, TheScreenTheEntriesAndTheBarOnTheFirstEntry) {
   EXPECT_EQ(s.at(12, 9).attr, 0x0B);
   EXPECT_EQ(text_at(s, 44, 13, 20), " G  Goodbye, log off");
   // Text codes of the screen are carried out.
-  EXPECT_NE(setup::screen_as_text(s, false).find("Welcome, Sample Caller."), std::string::npos);
+  EXPECT_NE(setup::screen_as_text(s, false).find("Welcome, Demo Caller."), std::string::npos);
 }
 
 TEST_F(Preview, AsTerminalText) {

@@ -147,6 +147,93 @@ TEST(SetupCli, CheckExitCodeTellsWhetherAnythingIsWrong) {
   EXPECT_EQ(setup_tool({"check", door.path()}, "", {{"TAVISEL_DRIVES", "nonsense"}}).exit_code, 2);
 }
 
+// --as shows any file as the kind it names, with a warning when the file is
+// unlikely to be one.
+TEST(SetupCli, InspectAsAnotherKindWarns) {
+  support::door_files::Dir dir;
+  dir.write("EXITINFO.BBS", std::string(2363, '\0'));
+  dir.write("MAIN.MNU", fx::ra_menu_record_bytes({}) + fx::ra_menu_record_bytes({1, "", "F", "X"}));
+  dir.write("MENU.BIN", fx::ra_menu_record_bytes({}));
+  dir.write("TAVISEL.DAT", std::string(2851, '\0'));
+  struct Case {
+    const char* file;
+    const char* as;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"EXITINFO.BBS", "mnu", "warning: EXITINFO.BBS is by its name EXITINFO.BBS; shown as a menu"},
+      {"TAVISEL.DAT", "mnu",
+       "warning: TAVISEL.DAT is 2851 bytes, not a whole number of 464-byte records: it may not "
+       "be a menu file; shown as one, as --as asks"},
+      {"TAVISEL.DAT", "exitinfo", "not the 2363 of EXITINFO.BBS"},
+      {"MAIN.MNU", "useron", "MAIN.MNU is by its name a menu file; shown as USERON.BBS"},
+      {"MAIN.MNU", "mnu", ""},
+      {"MENU.BIN", "mnu", ""},
+      {"EXITINFO.BBS", "exitinfo", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " --as " + c.as);
+    support::RunResult r = setup_tool({"inspect", c.file, "--as", c.as}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(r.out.empty());
+    if (*c.warning)
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err, "");
+  }
+}
+
+// check --ra RA/ as the README shows it, with TAVISEL_DRIVES unset: the drive
+// of RA's paths comes from where RA/ is (CONFIG.RA names it C:\\RA\\), and a
+// check that cannot be made is never "No problems found".
+TEST(SetupCli, CheckAndPreviewWorkOutTheDriveOfRasPaths) {
+  support::door_files::Dir tmp;
+  const std::string cwd = tmp.path();
+  ASSERT_EQ(setup_tool({"demo", "bbs"}, cwd).exit_code, 0);
+  const std::string bbs = cwd + "bbs/";
+  std::filesystem::remove(bbs + "RA/MENUS/SYSOP.MNU");
+  std::filesystem::remove(bbs + "DOOR/FILES.ANS");
+  std::filesystem::remove(bbs + "DOOR/FILES.ASC");
+
+  support::RunResult r = setup_tool({"check", "bbs/DOOR/", "--ra", "bbs/RA/"}, cwd);
+  EXPECT_EQ(r.exit_code, 1);
+  for (const char* problem :
+       {"menu \"FILES\" (record 2): screen file \"FILES\" cannot be found",
+        "TAVISEL.DAT: menu \"SYSOP\" (record 5): RA has no menu file C:\\RA\\MENUS\\SYSOP.MNU",
+        "menus.dat: record 5 (menu \"SYSOP\"): RA has no menu file", "3 problems found."})
+    EXPECT_NE(r.out.find(problem), std::string::npos) << problem << "\n" << r.out;
+  EXPECT_NE(r.out.find("drive C: is taken to be " + cwd + "bbs"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("not mapped"), std::string::npos) << r.out;
+
+  // A screen in RA's text directory only.
+  std::filesystem::rename(bbs + "DOOR/MAIN.ANS", bbs + "RA/TXT/MAIN.ANS");
+  std::filesystem::rename(bbs + "DOOR/MAIN.ASC", bbs + "RA/TXT/MAIN.ASC");
+  support::RunResult shown = setup_tool({"preview", "MAIN", "bbs/DOOR", "--ra", "bbs/RA"}, cwd);
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(shown.err.find("not found"), std::string::npos) << shown.err;
+
+  // RA's directory under another name: its drive cannot be worked out.
+  std::filesystem::rename(bbs + "RA", bbs + "RAFILES");
+  ASSERT_EQ(setup_tool({"demo", "fresh"}, cwd).exit_code, 0);
+  std::filesystem::rename(cwd + "fresh/RA", cwd + "fresh/BBSRA");
+  r = setup_tool({"check", "fresh/DOOR", "--ra", "fresh/BBSRA"}, cwd);
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_EQ(r.out.find("No problems found."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("drive C: of RA's paths is not known"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("No problems found in what could be checked; "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("checks could not be made"), std::string::npos) << r.out;
+  // Said explicitly, relative to the current directory.
+  std::filesystem::rename(cwd + "fresh/BBSRA", cwd + "fresh/RA");
+  r = setup_tool({"check", "fresh/DOOR", "--ra", "fresh/RA", "--drives", "C=fresh"}, cwd);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("No problems found."), std::string::npos) << r.out;
+  // A malformed map names its source once.
+  r = setup_tool({"check", "fresh/DOOR", "--ra", "fresh/RA"}, cwd, {{"TAVISEL_DRIVES", "C:x"}});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err,
+            "tavisel-setup: TAVISEL_DRIVES: \"C:x\" is not of the form X=DIR (a drive "
+            "letter and a host directory, for example C=/srv/bbs/c)\n");
+}
+
 // What the tool says when it cannot do what it was asked: one message that
 // names the file and the reason, in the tool's own words.
 TEST(SetupCli, AnUnknownSubcommandIsNamed) {

@@ -11,6 +11,8 @@
 #include "fakes/fake_runner.h"
 #include "support/bbs_fixture.h"
 #include "support/screen_text.h"
+#include "tools/chat.h"
+#include "tools/user_editor.h"
 
 namespace call_test {
 
@@ -27,6 +29,8 @@ class CallTest : public bbs_test::BbsTest {
     runner_ = runner.get();
     door().dev.runner = std::move(runner);
     bbs::door_layer_init(door());
+    tools::install_chat_hot_key(door());
+    tools::install_user_editor_hot_key(door());
     tree.attach(door());
     env["RA"] = tree.ra_dir();
     door().settings.env = [this](const char* name) -> std::optional<std::string> {
@@ -53,6 +57,13 @@ class CallTest : public bbs_test::BbsTest {
     return support::row_text(td_->door->screen, row, first, last);
   }
   uint8_t cell_attr(int column, int row) const { return td_->door->screen.at(column, row).attr; }
+  // The status line's rows, 24 (upper) and 25 (lower).
+  std::string status_text(int row, int first = 1, int last = 80) const {
+    return support::status_text(td_->door->screen, row, first, last);
+  }
+  uint8_t status_attr(int column, int row) const {
+    return td_->door->screen.status_at(column, row - 23).attr;
+  }
 
   // The environment the door sees; RA is set at start.
   std::map<std::string, std::string> env;

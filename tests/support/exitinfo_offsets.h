@@ -32,6 +32,7 @@ constexpr size_t kMenuPointer = 1770;       // u8
 constexpr size_t kErrorFreeConnect = 1971;  // u8
 constexpr size_t kSysopNext = 1972;         // u8
 constexpr size_t kEmsiLogin = 1973;         // u8
+constexpr size_t kEmsiCapabilities = 2056;  // string[40]
 constexpr size_t kStatusLine = 2263;        // u8
 constexpr size_t kRipMode = 2276;           // u8
 

@@ -11,6 +11,20 @@ std::string row_text(const platform::TextScreen& screen, int row, int first, int
   return text;
 }
 
+std::string status_text(const platform::TextScreen& screen, int row, int first, int last) {
+  std::string text;
+  for (int column = first; column <= std::min(last, platform::TextScreen::kColumns); ++column)
+    text.push_back(static_cast<char>(screen.status_at(column, row - 23).ch));
+  return text;
+}
+
+int status_attribute(const platform::TextScreen& screen, int row, int first, int last) {
+  const int attr = screen.status_at(first, row - 23).attr;
+  for (int column = first; column <= last; ++column)
+    if (screen.status_at(column, row - 23).attr != attr) return -1;
+  return attr;
+}
+
 std::string shown_row(const platform::TextScreen& screen, int row, int first, int last) {
   std::string text = row_text(screen, row, first, last);
   return text.substr(0, text.find_last_not_of(' ') + 1);

@@ -18,6 +18,14 @@ std::string row_text(const platform::TextScreen& screen, int row, int first = 1,
 std::string shown_row(const platform::TextScreen& screen, int row, int first = 1,
                       int last = platform::TextScreen::kColumns);
 
+// The sysop's status line, its rows numbered 24 (upper) and 25 (lower): the
+// characters of columns first..last, and their one attribute (-1 when they
+// differ).
+std::string status_text(const platform::TextScreen& screen, int row, int first = 1,
+                        int last = platform::TextScreen::kColumns);
+int status_attribute(const platform::TextScreen& screen, int row, int first = 1,
+                     int last = platform::TextScreen::kColumns);
+
 // A row's text without its trailing blanks.
 inline std::string trimmed(const std::string& row) {
   return row.substr(0, row.find_last_not_of(' ') + 1);

@@ -315,9 +315,9 @@ TEST(ScreenSave, RestoresTheWholeScreenCursorAndColour) {
   door.screen.clear();
   door.term.sent_attribute = 7;
   restore_screen(door, save);
-  EXPECT_TRUE(support::same_cells(door.screen, before, 1, 23));
-  // Rows 24 and 25 are the status line, drawn afresh with the saved page.
-  EXPECT_EQ(door.screen.at(1, 24).ch, 'L');  // "Last Caller: ..." of page 4
+  EXPECT_TRUE(support::same_cells(door.screen, before, 1, 25));
+  // The status line is drawn afresh with the saved page.
+  EXPECT_EQ(door.screen.status_at(1, 1).ch, 'L');  // "Last Caller: ..." of page 4
   EXPECT_EQ(door.screen.cursor_column(), 17);
   EXPECT_EQ(door.screen.cursor_row(), 9);
   EXPECT_EQ(door.screen.attribute, 0x1E);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bbs/program_end.h"
+#include "platform/end_exceptions.h"
 #include "support/started_door.h"
 
 using namespace term;

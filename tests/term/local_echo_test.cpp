@@ -55,8 +55,11 @@ class LocalEcho : public ::testing::Test {
   }
 
   // Confines output to rows 1-23 as a shown status page does.
+  // A status page over rows 24-25, as on a local call at a small console.
   void show_status_page() {
     door().record.set_status_line(1);
+    screen().status_line_shown = true;
+    screen().status_over_picture = true;
     screen().set_window(1, 1, 80, 23);
   }
 
@@ -221,6 +224,15 @@ TEST_F(LocalEcho, FillAreaIsClippedToTheScreenAndTheStatusRows) {
   EXPECT_EQ(screen().at(79, 24).ch, 'X');  // the status rows stay
   write(bytes({22, 13, 0x4F, '!', 0, 5}) + bytes({22, 13, 0x4F, '!', 5, 0}));
   EXPECT_EQ(screen().at(79, 22).ch, '*');
+
+  // A remote caller's picture has all 25 rows, whatever page the status line shows.
+  fresh_door();
+  fill_letters();
+  door().record.set_status_line(1);
+  screen().status_line_shown = true;
+  screen().goto_xy(79, 22);
+  write(bytes({22, 13, 0x4F, '*', 255, 255}));
+  EXPECT_EQ(screen().at(80, 25).ch, '*');
 }
 
 TEST_F(LocalEcho, ScrollAreaMovesOnlyTheRectangle) {

@@ -197,14 +197,20 @@ TEST(GotoXy, LandsOnATerminalThatWrapsLate) {
   EXPECT_EQ(caller.cursor_row(), door.screen.cursor_row());
 }
 
-TEST(GotoXy, StaysOnRow23WhileAStatusPageIsShown) {
-  auto t = support::make_started_door(Terminal::ansi);
-  Door& door = **t;
-  door.record.set_status_line(2);
-  door.screen.set_window(1, 1, 80, 23);
-  goto_xy(door, 1, 25);
-  EXPECT_EQ(t->link->sent, kEsc + "[23H");
-  EXPECT_EQ(door.screen.cursor_row(), 23);
+// The status line over rows 24-25 (a local call at a small console) holds
+// the cursor to row 23; a remote caller's picture keeps all 25 rows.
+TEST(GotoXy, StaysOnRow23OnlyWhereTheStatusLineIsOverRows24And25) {
+  for (const bool over : {true, false}) {
+    auto t = support::make_started_door(Terminal::ansi);
+    Door& door = **t;
+    door.record.set_status_line(2);
+    door.screen.status_line_shown = true;
+    door.screen.status_over_picture = over;
+    door.screen.set_window(1, 1, 80, door.screen.output_bottom());
+    goto_xy(door, 1, 25);
+    EXPECT_EQ(t->link->sent, kEsc + (over ? "[23H" : "[25H"));
+    EXPECT_EQ(door.screen.cursor_row(), over ? 23 : 25);
+  }
 }
 
 TEST(GotoXy, MovesOnlyLocallyBeforeStartUpOrWhileShutOut) {

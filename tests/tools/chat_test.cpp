@@ -254,7 +254,10 @@ TEST_F(SysopChat, ARefusedEmsiChatFallsBack) {
     door().record.set_emsi_login(true);
     door().record.set_emsi_capabilities("ZAP,CHT");
     ChatScript script(*td_);
-    script.sysop(kAltC).pause(40 * 1000).sysop(kEsc);
+    script.sysop(kAltC).pause(40 * 1000);
+    // A plain caller's line chat has nothing to switch to once EMSI is refused.
+    if (attribute == 0) script.sysop(kCtrlS);
+    script.sysop(kEsc);
     run_to_key_after_chat(script);
     const std::string s = sent();
     size_t requests = 0;
@@ -264,6 +267,8 @@ TEST_F(SysopChat, ARefusedEmsiChatFallsBack) {
     EXPECT_EQ(requests, 3u);
     EXPECT_EQ(s.find("The Sysop") != std::string::npos, attribute != 0);
     EXPECT_EQ(s.find("Chat begins") != std::string::npos, attribute == 0);
+    EXPECT_EQ(s.find("Chat begins", s.find("Chat begins") + 1), std::string::npos)
+        << "the line chat began once";
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "door.h"
 #include "platform/pc_keys.h"
+#include "support/bbs_fixture.h"
 #include "support/chat_script.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
@@ -91,6 +92,16 @@ TEST(EmsiChatHandshake, CloseFormAndNoLine) {
   (*shut)->link.sysop_only = true;
   shut->link->arrive(kAck, 100);
   EXPECT_FALSE(tools::emsi_chat_handshake(**shut, true));
+}
+
+// A caller who drops the line while the door waits for the reply: the call
+// ends then, and the wait does not turn into a busy loop.
+TEST(EmsiChatHandshake, AHangUpEndsTheCallAtOnce) {
+  auto t = support::make_started_door(Terminal::ansi);
+  t->link->drop_carrier_at(1500);
+  EXPECT_EQ(bbs_test::end_code([&] { tools::emsi_chat_handshake(**t, true); }), 0);
+  EXPECT_LE(t->clock->monotonic_ms(), 1600u);
+  EXPECT_LT(t->waiter->waits, 20);
 }
 
 // The local screen as a hot key pressed during the chat finds it.

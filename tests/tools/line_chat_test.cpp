@@ -8,11 +8,13 @@
 #include <sstream>
 
 #include "door.h"
+#include "support/bbs_fixture.h"
 #include "support/chat_script.h"
 #include "support/key_bytes.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
+#include "term/idle_wait.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ TEST(LineChat, WrapsAtTheSeventyNinthCharacter) {
     const auto log = dir.path() / "chat.log";
     auto t = chat_door();
     ChatScript(*t).sysop(kCtrlA).sysop(log.string() + "\r").sysop(c.typed).sysop(kEsc);
-    EXPECT_EQ(tools::line_chat(**t), ChatResult::ended);
+    EXPECT_EQ(tools::line_chat(**t, tools::chat_kind(**t)), ChatResult::ended);
     EXPECT_EQ(logged_text(log), c.logged);
     EXPECT_NE(t->link->sent.find(c.sent_after), std::string::npos) << t->link->sent;
   }
@@ -118,7 +120,7 @@ TEST(LineChat, EnterEndsALineForBothPartiesAndBackspaceTakesBack) {
       .sysop("\r")
       .sysop("bye")
       .sysop(kEsc);
-  EXPECT_EQ(tools::line_chat(**t), ChatResult::ended);
+  EXPECT_EQ(tools::line_chat(**t, tools::chat_kind(**t)), ChatResult::ended);
   EXPECT_EQ(logged_text(log), (std::vector<std::string>{"Hello there", "xx", "", "bye"}));
   EXPECT_NE(screen_text(**t).find("Hello there\n"), std::string::npos);
   const std::string sent = t->link->sent;
@@ -129,7 +131,7 @@ TEST(LineChat, EnterEndsALineForBothPartiesAndBackspaceTakesBack) {
 TEST(LineChat, ColoursFollowWhoeverTyped) {
   auto t = chat_door(Terminal::avatar);
   ChatScript(*t).sysop("a").caller("b").caller("c").sysop("d").sysop(kEsc);
-  tools::line_chat(**t);
+  tools::line_chat(**t, tools::chat_kind(**t));
   // AVATAR colour codes: 22 1 attribute.
   const std::string light_red = support::bytes({22, 1, 12}), cyan = support::bytes({22, 1, 3});
   const std::string sent = t->link->sent;
@@ -157,7 +159,7 @@ TEST(LineChat, CtrlSStandsOnlyWhereAFullScreenChatCanBeHeld) {
     }
     // The caller's Ctrl-S and Esc do nothing in any case.
     ChatScript(*t).caller(kCtrlS).caller(kEsc).pause(200).sysop(kCtrlS).sysop(kEsc);
-    EXPECT_EQ(tools::line_chat(**t), c.result);
+    EXPECT_EQ(tools::line_chat(**t, tools::chat_kind(**t)), c.result);
   }
 }
 
@@ -179,7 +181,7 @@ TEST(LineChat, CodesTypedInTheChatDoNotAct) {
       .pause(200)
       .sysop(codes)
       .sysop(kEsc);
-  tools::line_chat(**t);
+  tools::line_chat(**t, tools::chat_kind(**t));
   const std::string sent = t->link->sent;
   EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
   for (char c : {'\x0b', '\x06', '\x18', '\x16', '\x0c', '\x19', '`'})
@@ -218,7 +220,7 @@ TEST(LineChat, CaptureLogOpensAppendsAndReports) {
     SCOPED_TRACE(c.what);
     auto t = chat_door();
     ChatScript(*t).sysop(kCtrlA).sysop(c.typed_name + "\r").sysop("hi").sysop(kEsc);
-    tools::line_chat(**t);
+    tools::line_chat(**t, tools::chat_kind(**t));
     const std::string screen = screen_text(**t);
     EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
     // The name is typed on the local screen alone, and the notes stay there.
@@ -240,6 +242,16 @@ TEST(LineChat, CaptureLogOpensAppendsAndReports) {
   }
 }
 
+// The sysop's log name is read with the caller's keys left waiting, but the
+// line is watched all the same.
+TEST(LineChat, AHangUpAtTheLogNamePromptEndsTheCall) {
+  auto t = chat_door();
+  ChatScript(*t).sysop(kCtrlA).sysop("half");
+  t->link->drop_carrier_at(t->clock->monotonic_ms() + 2000);
+  EXPECT_EQ(bbs_test::end_code([&] { tools::line_chat(**t, tools::chat_kind(**t)); }), 0);
+  EXPECT_LE(t->clock->monotonic_ms(), 2000u + term::kUnwatchedLineLookMs);
+}
+
 TEST(LineChat, CtrlAClosesTheLogAndAFailedWriteClosesItToo) {
   support::TempDir dir;
   const auto log = dir.path() / "chat.log";
@@ -255,7 +267,7 @@ TEST(LineChat, CtrlAClosesTheLogAndAFailedWriteClosesItToo) {
       .sysop(log.string() + "\r")
       .sysop("two\r")
       .sysop(kEsc);
-  tools::line_chat(**t);
+  tools::line_chat(**t, tools::chat_kind(**t));
   const std::vector<std::string> lines = lines_of(read_file(log));
   // The Enter after "one" came while the log was closed.
   ASSERT_EQ(lines.size(), 11u);
@@ -265,11 +277,32 @@ TEST(LineChat, CtrlAClosesTheLogAndAFailedWriteClosesItToo) {
   EXPECT_EQ(lines[9], "two");
   EXPECT_EQ(lines[10], "");
 
+  // Closed in mid-line and opened again: the log gets the rest of the line only.
+  support::TempDir again_dir;
+  const auto again = again_dir.path() / "chat.log";
+  auto t2 = chat_door();
+  ChatScript(*t2)
+      .sysop(kCtrlA)
+      .sysop(again.string() + "\r")
+      .sysop("one")
+      .sysop(kCtrlA)
+      .sysop(" two")
+      .sysop(kCtrlA)
+      .sysop(again.string() + "\r")
+      .sysop(" three\r")
+      .sysop(kEsc);
+  tools::line_chat(**t2, tools::chat_kind(**t2));
+  const std::vector<std::string> again_lines = lines_of(read_file(again));
+  ASSERT_EQ(again_lines.size(), 11u);
+  EXPECT_EQ(again_lines[4], "one");
+  EXPECT_EQ(again_lines[9], " two three");
+  EXPECT_EQ(again_lines[10], "");
+
   // A device that is always full: the log is closed at the first line and the
   // sysop learns why; the chat goes on.
   auto full = chat_door();
   ChatScript(*full).sysop(kCtrlA).sysop("/dev/full\r").sysop("hello\r").sysop(kEsc);
-  EXPECT_EQ(tools::line_chat(**full), ChatResult::ended);
+  EXPECT_EQ(tools::line_chat(**full, tools::chat_kind(**full)), ChatResult::ended);
   const std::string screen = screen_text(**full);
   EXPECT_NE(screen.find("\xFE Writing to the logfile failed; logfile closed."), std::string::npos)
       << screen;

@@ -382,11 +382,11 @@ TEST_F(UserEditorTest, StoredControlCodesAreShownNotCarriedOut) {
 TEST_F(UserEditorTest, TheStatusPageShowsTheValuesKept) {
   start_caller(0, [](auto& e) { e.status_line(1); });
   EXPECT_EQ(edit(to_field(35) + "42" + kEsc + "Y"), -1);
-  EXPECT_NE(row_text(25).find("Time: 42 mins"), std::string::npos) << row_text(25);
+  EXPECT_NE(status_text(25).find("Time: 42 mins"), std::string::npos) << status_text(25);
   // Another page, and the change undone.
   rec().set_status_line(2);
   EXPECT_EQ(edit(to_field(48) + "777" + kEsc + "N"), -1);
-  EXPECT_NE(row_text(25).find("Times Called : 0 "), std::string::npos) << row_text(25);
+  EXPECT_NE(status_text(25).find("Times Called : 0 "), std::string::npos) << status_text(25);
 }
 
 class UserEditorCallerTest : public UserEditorTest {};

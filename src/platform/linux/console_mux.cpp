@@ -22,6 +22,12 @@ bool MultiView::keep_message(std::string_view text) {
   return kept;
 }
 
+int MultiView::rows() const {
+  for (const auto& v : views_)
+    if (const int r = v->rows(); r > 0) return r;
+  return 0;
+}
+
 bool MultiKeyboard::key_pressed() {
   if (second_byte_) return true;
   bool any = false;

@@ -17,6 +17,8 @@ class MultiView : public ConsoleView {
   void resume() override;
   // Kept when any of the views keeps it.
   bool keep_message(std::string_view text) override;
+  // The first view's that knows: a local caller sits at the first.
+  int rows() const override;
 
  private:
   std::vector<std::shared_ptr<ConsoleView>> views_;

@@ -22,6 +22,8 @@ namespace {
 constexpr int kAcceptsPerLook = 8;
 // With no descriptor to take a newcomer with, the listener rests this long.
 constexpr uint64_t kAcceptRestMs = 1000;
+// How long a newcomer's first bytes are waited for.
+constexpr int kRequestWaitMs = 20;
 // Asks a newcomer's terminal for its size: where the cursor lands when sent
 // to the far corner (every terminal reports its position; some answer CSI
 // 18 t with rows and columns swapped). tavisel-setup console also sends the
@@ -42,6 +44,15 @@ bool peer_allowed(int fd) {
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
   return cred.uid == geteuid() || cred.uid == 0;
+}
+
+// The newcomer's first bytes, left where they are, ask for the status line.
+bool asks_status(int fd) {
+  char buffer[16];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+  const std::string_view request = ConsoleSocket::kStatusRequest;
+  return n > 0 &&
+         std::string_view(buffer, static_cast<size_t>(n)).substr(0, request.size()) == request;
 }
 
 bool fill_address(const std::string& path, sockaddr_un& addr, std::string& error) {
@@ -85,6 +96,10 @@ ConsoleSocket::~ConsoleSocket() { close(); }
 
 void ConsoleSocket::close() {
   for (Connection& c : connections_) {
+    if (c.answering) {
+      ::close(c.fd);
+      continue;
+    }
     // Best effort: a plain terminal client gets its main screen back, and
     // below it what the door said on its console during the run.
     std::string last = kViewHandBack + cp437_to_utf8(messages_ + c.note, Cp437Controls::keep);
@@ -122,7 +137,17 @@ void ConsoleSocket::accept_new() {
     // Descriptors are handed out lowest first: one this high says that the
     // spare ones RA's files need are nearly gone.
     const bool no_spare = descriptor_limit_ > 0 && fd >= descriptor_limit_ - kSpareDescriptors;
-    if (connections_.size() >= kMaxWatchers || no_spare) {
+    // A status request comes right after the connect: given a moment to
+    // arrive, it gets no picture first (a watcher's terminal has to wait
+    // that moment once). It is answered even when no watcher has room (then
+    // as far as it has come, without a wait: a crowd at the door must not
+    // hold the caller up).
+    const bool room = watchers() < kMaxWatchers;
+    if (!no_spare && room) {
+      pollfd first{fd, POLLIN, 0};
+      (void)::poll(&first, 1, kRequestWaitMs);
+    }
+    if (no_spare || (!room && !asks_status(fd))) {
       ssize_t ignored =
           ::send(fd, kNoMoreWatchers, std::strlen(kNoMoreWatchers), MSG_DONTWAIT | MSG_NOSIGNAL);
       (void)ignored;
@@ -131,8 +156,10 @@ void ConsoleSocket::accept_new() {
     }
     Connection& c = connections_.emplace_back();
     c.fd = fd;
-    c.pending = std::string(kViewTakeOver) + kAskSize;
     c.stuck_since = now_ms_();
+    read_from(c);
+    if (c.answering || c.dead) continue;
+    c.pending = std::string(kViewTakeOver) + kAskSize;
     if (screen_)
       update(c);
     else
@@ -165,6 +192,13 @@ void ConsoleSocket::read_from(Connection& c) {
     c.translator = KeyTranslator{};
     return;
   }
+  const std::string_view got(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+  const bool first = !c.heard;
+  c.heard = true;
+  if (first && status_ && got.substr(0, kStatusRequest.size()) == kStatusRequest) {
+    answer_status(c);
+    return;
+  }
   scratch_.clear();
   for (ssize_t i = 0; i < n; ++i) c.translator.feed(buffer[i], scratch_);
   queue(scratch_);
@@ -172,11 +206,27 @@ void ConsoleSocket::read_from(Connection& c) {
   if (c.translator.reported_size() != c.size) resize(c, c.translator.reported_size());
 }
 
-// The watcher's terminal has this size: smaller than 80x25, the status line
-// goes to its last rows and what fits above, and it is told so once.
+// The status line replaces whatever the connection is still owed, on a line
+// of its own when part of a picture went out before the request was read.
+void ConsoleSocket::answer_status(Connection& c) {
+  c.answering = true;
+  c.read_closed = true;
+  c.pending = (c.began ? "\r\n" : "") + status_(watchers()) + "\n";
+  c.stuck_since = now_ms_();
+  send_pending(c);
+}
+
+size_t ConsoleSocket::watchers() const {
+  return static_cast<size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                           [](const Connection& c) { return !c.answering; }));
+}
+
+// The watcher's terminal has this size: with fewer than 27 rows the status
+// line goes to its last rows and the rows around the cursor above, and a
+// terminal smaller than 80x25 is told so once.
 void ConsoleSocket::resize(Connection& c, KeyTranslator::Size size) {
   c.size = size;
-  const int rows = std::min<int>(size.rows, TextScreen::kRows);
+  const int rows = std::min<int>(size.rows, kViewRowsWithStatus);
   const int columns = std::min<int>(size.columns, TextScreen::kColumns);
   if (rows == c.shown.term_rows && columns == c.shown.term_columns) return;
   c.shown.term_rows = rows;
@@ -200,10 +250,12 @@ void ConsoleSocket::send_pending(Connection& c) {
     return;
   }
   if (sent > 0) {
+    c.began = true;
     c.pending.erase(0, sent);
     c.stuck_since = now_ms_();
   }
   if (c.pending.empty()) c.stuck_since = 0;
+  if (c.pending.empty() && c.answering) c.dead = true;
 }
 
 // A watcher that has taken its last update gets the next one, from what it
@@ -211,6 +263,7 @@ void ConsoleSocket::send_pending(Connection& c) {
 // nothing more, so what it owes never grows past one picture.
 void ConsoleSocket::update(Connection& c) {
   if (c.dead) return;
+  if (c.answering) return send_pending(c);
   if (!c.pending.empty()) send_pending(c);
   if (!c.pending.empty() || c.dead || !screen_) return;
   if (c.resized) {

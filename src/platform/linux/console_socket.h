@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console_view.h"
@@ -26,6 +27,12 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   static constexpr int kStuckMs = 30000;
   // How long a lone ESC waits for the rest of a sequence.
   static constexpr int kEscapeWaitMs = 50;
+  // Sent first on a connection, it asks for one line of the call's status
+  // instead of the picture; the answer is the last line before the close.
+  static constexpr std::string_view kStatusRequest = "STATUS\n";
+  // Makes that line (JSON, without its line end) for this many watchers.
+  using StatusSource = std::function<std::string(size_t watchers)>;
+  void set_status_source(StatusSource source) { status_ = std::move(source); }
   // Bytes read from one connection per look: a flood never holds the door up.
   static constexpr size_t kReadChunk = 512;
   // Key bytes waiting to be read past which the sockets are not read: the
@@ -69,6 +76,8 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   int wait_fds(std::vector<WaitFd>& out) override;
 
   size_t connections() const { return connections_.size(); }
+  // The connections that watch (not those being answered a status request).
+  size_t watchers() const;
   size_t keys_waiting() const { return keys_.size(); }
   const std::string& path() const { return path_; }
   // Stops listening and removes the socket file (once; the destructor does it too).
@@ -86,6 +95,9 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
     std::string note;          // what it was told of its small terminal
     uint64_t last_byte_ms = 0;
     bool read_closed = false;  // the watcher sends nothing more
+    bool heard = false;        // it has sent something: a status request comes first or not at all
+    bool began = false;        // it has been sent something
+    bool answering = false;    // it asked for the status: closed once the answer is sent
     bool dead = false;
   };
   struct Byte {
@@ -102,6 +114,7 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   void expire_sequences();
   void drop_dead();
   void queue(const std::vector<PcKey>& keys);
+  void answer_status(Connection& c);
 
   int listen_fd_;
   std::string path_;
@@ -119,6 +132,7 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   bool mid_key_ = false;       // the first byte of an extended key was handed out
   uint64_t accept_after_ = 0;  // no descriptor for a newcomer: look again then
   int descriptor_limit_ = 0;   // the process's soft limit, 0 for none known
+  StatusSource status_;
 };
 
 // Listens at path for the whole run: a socket file of mode 0600, owned by this

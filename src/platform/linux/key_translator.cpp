@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/control_chars.h"
+#include "platform/key_sequences.h"
 #include "platform/local_keyboard.h"
 #include "platform/pc_keys.h"
 
@@ -79,33 +80,6 @@ PcKey function_key(int n, uint8_t shift) {
   return {scan, true, shift};
 }
 
-// The first two numbers of a sequence's parameters; missing ones are 0.
-void parse_params(const std::string& params, int& first, int& second) {
-  first = second = 0;
-  int* target = &first;
-  for (char c : params) {
-    if (c >= '0' && c <= '9') {
-      if (*target < 10000) *target = *target * 10 + (c - '0');
-    } else if (c == ';') {
-      if (target == &second) return;
-      target = &second;
-    } else {
-      return;
-    }
-  }
-}
-
-// The third number of a sequence's parameters, 0 when missing.
-int third_param(const std::string& params) {
-  size_t at = params.find(';');
-  if (at != std::string::npos) at = params.find(';', at + 1);
-  if (at == std::string::npos) return 0;
-  int n = 0;
-  for (size_t i = at + 1; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i)
-    if (n < 10000) n = n * 10 + (params[i] - '0');
-  return n;
-}
-
 // A key that the terminal reports with its modifiers (xterm's modifyOtherKeys
 // form CSI 27;m;k~ and the CSI k;m u form): so Alt-Shift-C keeps its Shift.
 void other_key(int code, int modifier, std::vector<PcKey>& out) {
@@ -126,18 +100,33 @@ void other_key(int code, int modifier, std::vector<PcKey>& out) {
   }
 }
 
-bool is_letter_final(char c, const char* set) {
-  for (; *set; ++set)
-    if (*set == c) return true;
-  return false;
+// The key with the modifiers the terminal reported: the cursor and editing
+// keys and the function keys have a scan code of their own for each.
+PcKey modified_key(uint8_t plain, uint8_t shift) {
+  for (size_t i = 0; i < kNavPlain.size(); ++i)
+    if (kNavPlain[i] == plain) return nav_key(static_cast<Nav>(i), shift);
+  for (size_t i = 0; i < kFnPlain.size(); ++i)
+    if (kFnPlain[i] == plain) return function_key(static_cast<int>(i) + 1, shift);
+  return {plain, true, shift};
+}
+
+// What may stand between ESC O and its final byte.
+bool ss3_body_byte(uint8_t b) {
+  return (b >= '0' && b <= '9') || b == ';' || (b >= 0x40 && b <= 0x7E);
 }
 
 }  // namespace
 
-void KeyTranslator::start_sequence(State state) {
-  state_ = state;
-  params_.clear();
+void KeyTranslator::start_sequence(bool ss3) {
+  state_ = State::sequence;
+  ss3_ = ss3;
+  taken_ = 0;
   overflow_ = false;
+  salvaged_ = false;
+  // An SS3 body has a CSI's form: the grammar reads both as one.
+  ansi_parser_reset(parser_);
+  ansi_parse_byte(parser_, kEsc);
+  ansi_parse_byte(parser_, '[');
 }
 
 void KeyTranslator::feed(uint8_t byte, std::vector<PcKey>& out) {
@@ -148,11 +137,8 @@ void KeyTranslator::feed(uint8_t byte, std::vector<PcKey>& out) {
     case State::escape:
       on_escape(byte, out);
       break;
-    case State::csi:
-      on_csi(byte, out);
-      break;
-    case State::ss3:
-      on_ss3(byte, out);
+    case State::sequence:
+      on_sequence(byte, out);
       break;
     case State::linux_fkey:
       state_ = State::ground;
@@ -172,27 +158,19 @@ void KeyTranslator::on_ground(uint8_t byte, std::vector<PcKey>& out) {
     for (char c : utf8_out_) out.push_back({static_cast<uint8_t>(c), false, 0});
     return;
   }
-  switch (byte) {
-    case kEsc:
-      start_sequence(State::escape);
-      return;
-    case ctl::kNul:
-      out.push_back({pc_key::kCtrlAt, true, kShiftCtrl});
-      return;
-    case ctl::kDelete:
-    case kBackspace:
-      out.push_back({kBackspace, false, 0});
-      return;  // Backspace either way
-    default:
-      out.push_back({byte, false, 0});
-      return;
+  if (byte == kEsc) {
+    state_ = State::escape;
+  } else if (const ControlKey* key = find_control_key(byte, kConsoleSide)) {
+    out.push_back({key->key, key->extended, key->shift});
+  } else {
+    out.push_back({byte, false, 0});
   }
 }
 
 void KeyTranslator::on_escape(uint8_t byte, std::vector<PcKey>& out) {
   state_ = State::ground;
-  if (byte == '[') return start_sequence(State::csi);
-  if (byte == 'O') return start_sequence(State::ss3);
+  if (byte == '[') return start_sequence(false);
+  if (byte == 'O') return start_sequence(true);
   if (byte >= 'a' && byte <= 'z') {
     out.push_back({pc_key::alt_letter(static_cast<char>(byte)), true, kShiftAlt});
   } else if (byte >= 'A' && byte <= 'Z') {
@@ -216,162 +194,82 @@ void KeyTranslator::on_escape(uint8_t byte, std::vector<PcKey>& out) {
   }
 }
 
-void KeyTranslator::on_csi(uint8_t byte, std::vector<PcKey>& out) {
-  if (byte == '[' && params_.empty()) {
-    state_ = State::linux_fkey;
-  } else if (byte >= 0x20 && byte <= 0x3F) {
-    if (params_.size() < kMaxSequence)
-      params_.push_back(static_cast<char>(byte));
-    else
-      overflow_ = true;
-  } else if (byte >= 0x40 && byte <= 0x7E) {
+void KeyTranslator::on_sequence(uint8_t byte, std::vector<PcKey>& out) {
+  // A key that cannot stand inside the sequence cuts it off and counts for
+  // itself: ESC opens the next, DEL is Backspace, a control byte or a
+  // character is typed; ESC O takes only numbers before its final byte.
+  if (byte == kEsc || byte == ctl::kDelete || (ss3_ && !ss3_body_byte(byte))) {
     state_ = State::ground;
-    if (!overflow_) dispatch(static_cast<char>(byte), false, out);
-  } else {
-    // Not a sequence after all: give up on it and take the byte as it is.
-    state_ = State::ground;
-    on_ground(byte, out);
+    return on_ground(byte, out);
+  }
+  const AnsiState before = parser_.state;
+  switch (ansi_parse_byte(parser_, byte)) {
+    case AnsiAction::none:
+      if (++taken_ > kMaxSequence) overflow_ = true;
+      // Numbers followed by bytes the grammar has no place for still say
+      // which key it is: what came before them counts, up to the final byte.
+      if (before != AnsiState::csi_ignore && parser_.state == AnsiState::csi_ignore) {
+        salvaged_ = parser_.sequence.parameter_count > 0 && parser_.sequence.private_leader == 0;
+        if (salvaged_) salvage_ = parser_.sequence;
+      }
+      if (before == AnsiState::csi_ignore && parser_.state == AnsiState::ground) {
+        state_ = State::ground;
+        salvage_.final = byte;
+        if (salvaged_ && !overflow_) dispatch(salvage_, out);
+      }
+      return;
+    case AnsiAction::csi_dispatch: {
+      state_ = State::ground;
+      const AnsiSequence& s = parser_.sequence;
+      // The Linux console's F1-F5: ESC [ [ and a letter.
+      if (!ss3_ && taken_ == 0 && s.final == '[') {
+        state_ = State::linux_fkey;
+        return;
+      }
+      if (!overflow_) dispatch(s, out);
+      return;
+    }
+    default:  // not a sequence after all: the byte is taken as it is
+      state_ = State::ground;
+      return on_ground(byte, out);
   }
 }
 
-void KeyTranslator::on_ss3(uint8_t byte, std::vector<PcKey>& out) {
-  if ((byte >= '0' && byte <= '9') || byte == ';') {
-    if (params_.size() < kMaxSequence)
-      params_.push_back(static_cast<char>(byte));
-    else
-      overflow_ = true;
-  } else if (byte >= 0x40 && byte <= 0x7E) {
-    state_ = State::ground;
-    if (!overflow_) dispatch(static_cast<char>(byte), true, out);
-  } else {
-    state_ = State::ground;
-    on_ground(byte, out);
-  }
-}
-
-void KeyTranslator::dispatch(char final_byte, bool ss3, std::vector<PcKey>& out) {
-  if (!params_.empty() && !(params_[0] >= '0' && params_[0] <= '9') && params_[0] != ';')
-    return;  // private sequences (?, >, <) are reports, not keys
-  int p1, p2;
-  parse_params(params_, p1, p2);
+void KeyTranslator::dispatch(const AnsiSequence& s, std::vector<PcKey>& out) {
+  // Private sequences (?, >, <) are reports, not keys.
+  if (s.private_leader != 0 || (s.parameter_count == 0 && s.intermediate_count != 0)) return;
+  const int p1 = static_cast<int>(s.five_digit_parameter(0));
+  const int p2 = static_cast<int>(s.five_digit_parameter(1));
+  const int p3 = static_cast<int>(s.five_digit_parameter(2));
   // ESC O 5 A and ESC [ 1 ; 5 A both carry the modifier last.
-  uint8_t shift = shift_bits(ss3 && p2 == 0 ? p1 : p2);
-  if (!ss3 && final_byte == 'u') return other_key(p1, p2, out);
-  if (!ss3 && final_byte == '~' && p1 == 27) return other_key(third_param(params_), p2, out);
-  if (!ss3 && final_byte == 't' && p1 == 8) {
-    int columns = third_param(params_);
-    if (p2 > 0 && columns > 0) size_ = {p2, columns};
-    return;
+  uint8_t shift = shift_bits(ss3_ && p2 == 0 ? p1 : p2);
+  uint8_t final = s.final;
+  if (!ss3_) {
+    if (final == 'u') return other_key(p1, p2, out);
+    if (final == '~' && p1 == 27) return other_key(p3, p2, out);
+    if (final == 't' && p1 == 8) {
+      if (p2 > 0 && p3 > 0) size_ = {p2, p3};
+      return;
+    }
+    // A cursor position report: Shift-F3 and its kin are CSI 1 ; m R, always row 1.
+    if (final == 'R' && p1 >= 2 && p2 >= 1) {
+      size_ = {p1, p2};
+      return;
+    }
+    // rxvt marks modifiers in the final byte, xterm in the second parameter.
+    if (final == '^' || final == '$' || final == '@') {
+      shift = final == '^' ? kShiftCtrl : final == '$' ? kShiftLeft : kShiftCtrl | kShiftLeft;
+      final = '~';
+    }
   }
-  // A cursor position report: Shift-F3 and its kin are CSI 1 ; m R, always row 1.
-  if (!ss3 && final_byte == 'R' && p1 >= 2 && p2 >= 1) {
-    size_ = {p1, p2};
-    return;
-  }
-  switch (final_byte) {
-    case 'A':
-      out.push_back(nav_key(nav_up, shift));
-      return;
-    case 'B':
-      out.push_back(nav_key(nav_down, shift));
-      return;
-    case 'C':
-      out.push_back(nav_key(nav_right, shift));
-      return;
-    case 'D':
-      out.push_back(nav_key(nav_left, shift));
-      return;
-    case 'H':
-      out.push_back(nav_key(nav_home, shift));
-      return;
-    case 'F':
-      out.push_back(nav_key(nav_end, shift));
-      return;
-    case 'P':
-      out.push_back(function_key(1, shift));
-      return;
-    case 'Q':
-      out.push_back(function_key(2, shift));
-      return;
-    case 'R':
-      out.push_back(function_key(3, shift));
-      return;
-    case 'S':
-      out.push_back(function_key(4, shift));
-      return;
-    case 'Z':
-      if (!ss3) out.push_back({pc_key::kShiftTab, true, kShiftLeft});
-      return;
-    case 'M':
-      if (ss3) out.push_back({kEnter, false, 0});  // keypad Enter
-      return;
-  }
-  // rxvt: ESC [ a-d are Shift-arrows, ESC O a-d Ctrl-arrows.
-  if (is_letter_final(final_byte, "abcd")) {
-    static constexpr Nav kArrows[] = {nav_up, nav_down, nav_right, nav_left};
-    out.push_back(nav_key(kArrows[final_byte - 'a'], ss3 ? kShiftCtrl : kShiftLeft));
-    return;
-  }
-  if (ss3 || !is_letter_final(final_byte, "~^$@")) return;
-  // rxvt marks modifiers in the final byte, xterm in the second parameter.
-  if (final_byte == '^') shift = kShiftCtrl;
-  if (final_byte == '$') shift = kShiftLeft;
-  if (final_byte == '@') shift = kShiftCtrl | kShiftLeft;
-  switch (p1) {
-    case 1:
-    case 7:
-      out.push_back(nav_key(nav_home, shift));
-      return;
-    case 2:
-      out.push_back(nav_key(nav_insert, shift));
-      return;
-    case 3:
-      out.push_back(nav_key(nav_delete, shift));
-      return;
-    case 4:
-    case 8:
-      out.push_back(nav_key(nav_end, shift));
-      return;
-    case 5:
-      out.push_back(nav_key(nav_page_up, shift));
-      return;
-    case 6:
-      out.push_back(nav_key(nav_page_down, shift));
-      return;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      out.push_back(function_key(p1 - 10, shift));
-      return;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      out.push_back(function_key(p1 - 11, shift));
-      return;
-    case 23:
-    case 24:
-      out.push_back(function_key(p1 - 12, shift));
-      return;
-    // rxvt sends Shift-F3 to Shift-F10 as F13 to F20.
-    case 25:
-    case 26:
-      out.push_back(function_key(p1 - 22, shift | kShiftLeft));
-      return;
-    case 28:
-    case 29:
-      out.push_back(function_key(p1 - 23, shift | kShiftLeft));
-      return;
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      out.push_back(function_key(p1 - 24, shift | kShiftLeft));
-      return;
-  }
+  const KeyIntroducer introducer = ss3_ ? KeyIntroducer::ss3 : KeyIntroducer::csi;
+  const VtKey* key = find_vt_key(introducer, final, final == '~' ? p1 : 0, kConsoleSide);
+  if (!key) return;
+  if (!key->extended) return out.push_back({key->key, false, 0});
+  // A letter's own modifier (rxvt's) stands instead of any reported; a
+  // number's adds to it.
+  if (key->shift != 0) shift = final == '~' ? shift | key->shift : key->shift;
+  out.push_back(modified_key(key->key, shift));
 }
 
 void KeyTranslator::expire(std::vector<PcKey>& out) {
@@ -379,11 +277,10 @@ void KeyTranslator::expire(std::vector<PcKey>& out) {
     case State::escape:
       out.push_back({kEsc, false, 0});
       break;
-    case State::ss3:
-      if (params_.empty()) out.push_back({pc_key::kAltO, true, kShiftAlt | kShiftLeft});
-      break;
-    case State::csi:
-      if (params_.empty()) out.push_back({pc_key::kAltLeftBracket, true, kShiftAlt});
+    case State::sequence:
+      if (taken_ == 0)
+        out.push_back(ss3_ ? PcKey{pc_key::kAltO, true, kShiftAlt | kShiftLeft}
+                           : PcKey{pc_key::kAltLeftBracket, true, kShiftAlt});
       break;
     default:
       break;

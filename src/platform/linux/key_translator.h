@@ -2,11 +2,13 @@
 // Turns what a host terminal sends for keys (xterm, VT220, rxvt and Linux
 // console sequences, UTF-8 text) into PC key codes. Pure and resumable: bytes
 // can come in any split; the device decides when a lone ESC has waited long
-// enough and calls expire().
+// enough and calls expire(). ESC [ and ESC O are read with the shared ANSI
+// grammar, and the key table says which sequences are the console's keys.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/ansi_parser.h"
 #include "platform/cp437.h"
 
 namespace platform {
@@ -41,18 +43,21 @@ class KeyTranslator {
   Size reported_size() const { return size_; }
 
  private:
-  enum class State { ground, escape, csi, ss3, linux_fkey };
+  enum class State { ground, escape, sequence, linux_fkey };
 
   void on_ground(uint8_t byte, std::vector<PcKey>& out);
   void on_escape(uint8_t byte, std::vector<PcKey>& out);
-  void on_csi(uint8_t byte, std::vector<PcKey>& out);
-  void on_ss3(uint8_t byte, std::vector<PcKey>& out);
-  void dispatch(char final_byte, bool ss3, std::vector<PcKey>& out);
-  void start_sequence(State state);
+  void on_sequence(uint8_t byte, std::vector<PcKey>& out);
+  void dispatch(const AnsiSequence& s, std::vector<PcKey>& out);
+  void start_sequence(bool ss3);
 
   State state_ = State::ground;
-  std::string params_;  // parameter and intermediate bytes of the sequence
+  AnsiParser parser_;  // the sequence after ESC [ or ESC O (read as a CSI's body)
+  bool ss3_ = false;
+  int taken_ = 0;  // bytes of the sequence after its introducer
   bool overflow_ = false;
+  AnsiSequence salvage_;  // a malformed sequence's numbers, while salvaged_
+  bool salvaged_ = false;
   Utf8Decoder utf8_;
   std::string utf8_out_;
   Size size_;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -10,11 +11,69 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "platform/linux/fd_util.h"
 #include "platform/linux/signals.h"
 
 namespace platform {
+namespace {
+
+// The UTF-8 form of each byte of the PC set's upper half, at most three bytes.
+struct Utf8Form {
+  uint8_t length;
+  char bytes[3];
+};
+
+const std::array<Utf8Form, 128>& upper_half_utf8() {
+  static const std::array<Utf8Form, 128> table = [] {
+    std::array<Utf8Form, 128> t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+      std::string s;
+      append_utf8(s, cp437_to_unicode(static_cast<uint8_t>(0x80 + i)));
+      t[i].length = static_cast<uint8_t>(s.size());
+      std::copy(s.begin(), s.end(), t[i].bytes);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Writes bytes at out in the caller's character set and framing; returns the
+// end. Room for three bytes per byte (UTF-8) or two (telnet) must be there.
+char* encode_block(std::string_view bytes, bool utf8, bool telnet, char* out) {
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+  if (utf8) {
+    // UTF-8 never holds a 255 to double.
+    const auto& forms = upper_half_utf8();
+    while (in < end) {
+      const auto b = static_cast<uint8_t>(*in++);
+      if (b < 0x80) {
+        *out++ = static_cast<char>(b);
+        continue;
+      }
+      const Utf8Form& f = forms[b - 0x80];
+      out[0] = f.bytes[0];
+      out[1] = f.bytes[1];
+      out[2] = f.bytes[2];
+      out += f.length;
+    }
+    return out;
+  }
+  if (!telnet) return std::copy(in, end, out);
+  while (in < end) {
+    const void* found = std::memchr(in, telnet::kIac, static_cast<size_t>(end - in));
+    const char* stop = found ? static_cast<const char*>(found) + 1 : end;
+    out = std::copy(in, stop, out);
+    if (found) *out++ = static_cast<char>(telnet::kIac);
+    in = stop;
+  }
+  return out;
+}
+
+}  // namespace
 
 LinkStream::LinkStream(LinkOptions options) : options_(options) {
   if (options_.transmit_capacity < 16) options_.transmit_capacity = 16;
@@ -203,36 +262,42 @@ bool LinkStream::make_room(size_t bytes) {
 }
 
 void LinkStream::send(uint8_t byte) {
-  if (lost_ || !attached()) return;
-  if (!make_room(4)) return;
-  if (options_.utf8 && byte >= 0x80) {
-    append_utf8(tx_, cp437_to_unicode(byte));  // UTF-8 never holds a 255 to double
-  } else if (options_.telnet) {
-    TelnetFraming::encode(byte, tx_);
-  } else {
-    tx_.push_back(static_cast<char>(byte));
-  }
-  if (tx_.size() >= options_.transmit_capacity) flush();
+  const char c = static_cast<char>(byte);
+  send(std::string_view(&c, 1));
 }
 
 void LinkStream::send(std::string_view bytes) {
+  if (lost_ || !attached()) return;
+  const size_t capacity = options_.transmit_capacity;
   if (!options_.utf8 && !options_.telnet) {
     // The common case: it fits.
-    if (!lost_ && attached() && tx_.size() + bytes.size() < options_.transmit_capacity) {
+    if (tx_.size() + bytes.size() < capacity) {
       tx_.append(bytes);
       return;
     }
     // Plain line: copy in blocks.
     while (!bytes.empty() && !lost_ && attached()) {
       if (!make_room(1)) return;
-      size_t take = std::min(bytes.size(), options_.transmit_capacity - tx_.size());
+      size_t take = std::min(bytes.size(), capacity - tx_.size());
       tx_.append(bytes.substr(0, take));
       bytes.remove_prefix(take);
-      if (tx_.size() >= options_.transmit_capacity) flush();
+      if (tx_.size() >= capacity) flush();
     }
     return;
   }
-  for (char c : bytes) send(static_cast<uint8_t>(c));
+  // Encoded in blocks that cannot outgrow the room left, however many bytes
+  // grow: a UTF-8 character takes at most three, a doubled 255 two.
+  const size_t growth = options_.utf8 ? 3 : 2;
+  while (!bytes.empty()) {
+    if (capacity - tx_.size() < growth && !make_room(growth)) return;
+    const size_t take = std::min(bytes.size(), (capacity - tx_.size()) / growth);
+    const size_t at = tx_.size();
+    tx_.resize(at + take * growth);
+    char* end = encode_block(bytes.substr(0, take), options_.utf8, options_.telnet, &tx_[at]);
+    tx_.resize(static_cast<size_t>(end - tx_.data()));
+    bytes.remove_prefix(take);
+    if (tx_.size() >= capacity) flush();
+  }
 }
 
 void LinkStream::send_raw(std::string_view bytes) {
@@ -282,6 +347,21 @@ bool LinkStream::terminal_queue_empty() const {
   int queued = 0;
   if (ioctl(out_fd_, TIOCOUTQ, &queued) != 0) return true;
   return queued <= 0;
+}
+
+size_t LinkStream::queued_output() const {
+  int queued = 0;
+  if (out_tty_) {
+    if (ioctl(out_fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+  } else if (socket_out_) {
+    // TCP's unsent bytes leave out what only waits for an acknowledgement; a
+    // local socket knows only what its peer has not read.
+    if (ioctl(out_fd_, SIOCOUTQNSD, &queued) != 0 && ioctl(out_fd_, SIOCOUTQ, &queued) != 0)
+      queued = 0;
+  } else if (ioctl(out_fd_, FIONREAD, &queued) != 0) {
+    queued = 0;
+  }
+  return pending_output() + static_cast<size_t>(std::max(queued, 0));
 }
 
 bool LinkStream::drain(int timeout_ms) {

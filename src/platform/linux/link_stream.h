@@ -75,6 +75,9 @@ class LinkStream {
   bool out_is_socket() const { return socket_out_; }
   bool out_is_tty() const { return out_tty_; }
   size_t pending_output() const { return tx_.size() - tx_pos_; }
+  // Our pending output and what the kernel still holds of what we wrote: a
+  // terminal's output queue, a socket's unsent (or unread) bytes, a pipe's.
+  size_t queued_output() const;
   // write()/send() calls made so far, to keep the block-writing honest.
   size_t write_calls() const { return write_calls_; }
   const TelnetFraming& telnet() const { return telnet_; }

@@ -28,14 +28,10 @@ void move_cursor(std::string& out, int column, int row) {
 // Symbols some terminals draw double width; after one the cursor is not trusted.
 bool width_uncertain(char32_t u) { return u >= 0x2600 && u <= 0x27BF; }
 
-void move_cursor(std::string& out, const ShownScreen& shown, int column, int row) {
-  move_cursor(out, column, terminal_row(shown, row));
-}
-
 void put_cell(ShownScreen& shown, const Cell& cell, int column, int row, std::string& out) {
   if (shown.attr != cell.attr) {
-    out += shown.rgb == kDefaultRgbPalette ? sgr_for_attribute(cell.attr)
-                                           : sgr_for_attribute(cell.attr, shown.rgb);
+    out += shown.rgb == kDefaultRgbPalette ? sgr_for_attribute(cell.attr, shown.ice)
+                                           : sgr_for_attribute(cell.attr, shown.rgb, shown.ice);
     shown.attr = cell.attr;
   }
   char32_t u = cp437_to_unicode(cell.ch);
@@ -96,48 +92,71 @@ Cell displayed_cell(const TextScreen& screen, int column, int row) {
   return Cell{cell.ch, graphics_attribute(screen, cell.attr)};
 }
 
-std::string sgr_for_attribute(uint8_t attr) {
+std::string sgr_for_attribute(uint8_t attr, bool ice) {
   std::string s = "\x1b[0;";
   if (attr & 0x08) s += "1;";
-  if (attr & 0x80) s += "5;";
+  if ((attr & 0x80) && !ice) s += "5;";
   s += '3';
   s += kAnsiColour[attr & 7];
-  s += ";4";
+  s += (attr & 0x80) && ice ? ";10" : ";4";
   s += kAnsiColour[(attr >> 4) & 7];
   s += 'm';
   return s;
 }
 
-std::string sgr_for_attribute(uint8_t attr, const RgbPalette& palette) {
+std::string sgr_for_attribute(uint8_t attr, const RgbPalette& palette, bool ice) {
   auto level = [](uint8_t v) { return std::to_string(std::min<int>(v, 63) * 255 / 63); };
   auto colour = [&](const char* lead, const Rgb& c) {
     return std::string(lead) + level(c.r) + ';' + level(c.g) + ';' + level(c.b);
   };
+  const int background = ice ? (attr >> 4) & 15 : (attr >> 4) & 7;
   std::string s = "\x1b[0;";
-  if (attr & 0x80) s += "5;";
-  s += colour("38;2;", palette[attr & 15]) + ';' + colour("48;2;", palette[(attr >> 4) & 7]);
+  if ((attr & 0x80) && !ice) s += "5;";
+  s += colour("38;2;", palette[attr & 15]) + ';' + colour("48;2;", palette[background]);
   s += 'm';
   return s;
 }
 
-int terminal_row(const ShownScreen& shown, int row) {
-  if (shown.term_rows >= kRows) return row;
-  if (!shown.status_at_bottom) return row <= shown.term_rows ? row : 0;
-  if (row >= kRows - 1) return std::max(0, shown.term_rows - (kRows - row));
-  return row <= shown.term_rows - 2 ? row : 0;
+ViewLayout view_layout(const TextScreen& screen, int term_rows, int term_columns) {
+  ViewLayout v;
+  term_rows = std::clamp(term_rows, 1, kViewRows);
+  v.columns = std::clamp(term_columns, 1, kColumns);
+  if (!screen.status_line_shown) {
+    v.rows = std::min(term_rows, kRows);
+  } else if (term_rows >= kViewRows) {
+    v.status_row = kRows + 1;
+  } else {
+    v.rows = std::max(0, std::min(term_rows, kRows) - TextScreen::kStatusRows);
+    v.status_row = v.rows + 1;
+  }
+  // Whatever is being typed stays in view: the rows and columns around the cursor.
+  if (v.rows > 0) v.first_row = std::clamp(screen.cursor_row() - v.rows + 1, 1, kRows - v.rows + 1);
+  v.first_column = std::clamp(screen.cursor_column() - v.columns + 1, 1, kColumns - v.columns + 1);
+  return v;
 }
+
+namespace {
+
+// The cell a view shows at a terminal row and column.
+Cell view_cell(const TextScreen& screen, const ViewLayout& v, int column, int row) {
+  if (v.status_row > 0 && row >= v.status_row && row < v.status_row + TextScreen::kStatusRows)
+    return screen.status_at(v.first_column + column - 1, row - v.status_row + 1);
+  if (row > v.rows) return Cell{};
+  return displayed_cell(screen, v.first_column + column - 1, v.first_row + row - 1);
+}
+
+}  // namespace
 
 void render_update(ShownScreen& shown, const TextScreen& screen, std::string& out) {
   size_t start = out.size();
   bool full = !shown.valid;
-  // Every terminal row is drawn in either layout: a change of layout is a full redraw.
-  if (screen.status_line_shown != shown.status_at_bottom) {
-    shown.status_at_bottom = screen.status_line_shown;
-    if (shown.term_rows < kRows) full = true;
-  }
   // A new palette recolours every cell; a terminal without 24-bit colour keeps its own.
   if (shown.true_colour && screen.rgb_palette != shown.rgb) {
     shown.rgb = screen.rgb_palette;
+    full = true;
+  }
+  if (screen.ice_colours != shown.ice) {
+    shown.ice = screen.ice_colours;
     full = true;
   }
   if (full) {
@@ -145,11 +164,11 @@ void render_update(ShownScreen& shown, const TextScreen& screen, std::string& ou
     shown.column = shown.row = 0;
     shown.bells = screen.bells;
   }
-  const int columns = std::min(kColumns, shown.term_columns);
-  for (int row = 1; row <= kRows; ++row) {
-    if (terminal_row(shown, row) == 0) continue;
-    for (int column = 1; column <= columns; ++column) {
-      const Cell cell = displayed_cell(screen, column, row);
+  const ViewLayout v = view_layout(screen, shown.term_rows, shown.term_columns);
+  const int rows = std::clamp(shown.term_rows, 1, kViewRows);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= v.columns; ++column) {
+      const Cell cell = view_cell(screen, v, column, row);
       if (!full && shown.cells[index(column, row)] == cell) continue;
       if (out.size() == start) out += "\x1b[?25l";  // no cursor flicker while drawing
       if (shown.row != row || shown.column != column) {
@@ -157,7 +176,7 @@ void render_update(ShownScreen& shown, const TextScreen& screen, std::string& ou
           for (int c = shown.column; c < column; ++c)
             put_cell(shown, shown.cells[index(c, row)], c, row, out);
         } else {
-          move_cursor(out, shown, column, row);
+          move_cursor(out, column, row);
         }
         shown.column = column;
         shown.row = row;
@@ -167,10 +186,11 @@ void render_update(ShownScreen& shown, const TextScreen& screen, std::string& ou
   }
   shown.valid = true;
   bool drew = out.size() != start;
-  int column = screen.cursor_column(), row = screen.cursor_row();
-  const bool cursor_shown = terminal_row(shown, row) != 0 && column <= columns;
+  const int column = screen.cursor_column() - v.first_column + 1;
+  const int row = screen.cursor_row() - v.first_row + 1;
+  const bool cursor_shown = row >= 1 && row <= v.rows && column >= 1 && column <= v.columns;
   if (cursor_shown && (shown.column != column || shown.row != row)) {
-    move_cursor(out, shown, column, row);
+    move_cursor(out, column, row);
     shown.column = column;
     shown.row = row;
   }

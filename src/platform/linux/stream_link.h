@@ -22,6 +22,7 @@ class StreamLink : public SerialLink {
   }
   bool drain(int timeout_ms) override { return stream_.attached() && stream_.drain(timeout_ms); }
   bool output_empty() override { return stream_.output_empty(); }
+  size_t output_queued() override { return stream_.attached() ? stream_.queued_output() : 0; }
   void purge_output() override { stream_.purge_output(); }
 
   const LinkStream& stream() const { return stream_; }

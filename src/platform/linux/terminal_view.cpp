@@ -27,23 +27,29 @@ void TerminalView::take_over() {
   active_ = fdutil::write_all(fd_, kViewTakeOver);
 }
 
-// A terminal smaller than the screen shows the status line at its bottom and
-// what fits above; the sysop is told once which rows and columns are missing.
+// A terminal too small for the picture shows the status line at its bottom and
+// the rows around the cursor above; the sysop is told once what is missing.
 void TerminalView::look_at_size() {
   winsize ws{};
   if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
-  const int rows = std::min<int>(ws.ws_row, TextScreen::kRows);
+  const int rows = std::min<int>(ws.ws_row, kViewRowsWithStatus);
   const int columns = std::min<int>(ws.ws_col, TextScreen::kColumns);
   if (rows == shown_.term_rows && columns == shown_.term_columns) return;
   shown_.term_rows = rows;
   shown_.term_columns = columns;
   shown_.valid = false;
   out_ += "\x1b[0m\x1b[2J";  // what the old size left behind goes
-  if (size_noted_ || (rows == TextScreen::kRows && columns == TextScreen::kColumns)) return;
+  if (size_noted_ || (rows >= TextScreen::kRows && columns >= TextScreen::kColumns)) return;
   size_noted_ = true;
   std::string note = small_terminal_note(columns, rows);
   out_ += "\x1b]2;" + note + "\x07";  // in the title, where it hides nothing
   keep_message(note + "\r\n");
+}
+
+int TerminalView::rows() const {
+  winsize ws{};
+  if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_row;
 }
 
 void TerminalView::render(const TextScreen& screen) {
@@ -76,23 +82,14 @@ void TerminalView::resume() {
 std::string small_terminal_note(int columns, int rows) {
   std::string note = "tavisel: this terminal is " + std::to_string(columns) + "x" +
                      std::to_string(rows) + ", smaller than the door's 80x25:";
-  // "rows 23-23" reads oddly on the commonest terminal, 80x24.
-  auto left_out = [](const char* one, const char* many, int first, int last) {
-    return first == last ? std::string(one) + " " + std::to_string(last) + " is not shown"
-                         : std::string(many) + " " + std::to_string(first) + "-" +
-                               std::to_string(last) + " are not shown";
-  };
-  if (rows < TextScreen::kRows) {
-    const int first = std::max(1, rows - 1);
-    note +=
-        " the status line is on its last rows, " +
-        left_out("screen row", "screen rows", first, TextScreen::kRows - 2) + " (" +
-        (rows + 1 == TextScreen::kRows ? "row 25" : "rows " + std::to_string(rows + 1) + "-25") +
-        " while the status line is off)";
-  }
+  if (rows < TextScreen::kRows)
+    note += " the status line is on its last rows, and of the caller's 25 rows the " +
+            std::to_string(std::max(0, rows - TextScreen::kStatusRows)) +
+            " around the cursor are shown above it (" + std::to_string(rows) +
+            " while the status line is off)";
   if (columns < TextScreen::kColumns) {
     if (rows < TextScreen::kRows) note += ",";
-    note += " " + left_out("column", "columns", columns + 1, TextScreen::kColumns);
+    note += " of the 80 columns the " + std::to_string(columns) + " around the cursor are shown";
   }
   return note;
 }

@@ -27,6 +27,7 @@ class TerminalView : public ConsoleView {
   // back, so that what the door said stays readable after the run.
   bool keep_message(std::string_view text) override;
   void set_messages_fd(int fd) { messages_fd_ = fd; }
+  int rows() const override;
   // Most kept at once; older ones give way.
   static constexpr size_t kMessagesLimit = 16 * 1024;
 

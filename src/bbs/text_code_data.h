@@ -7,7 +7,7 @@
 
 struct Door;
 
-namespace term {
+namespace bbs {
 
 // The caller's data for Ctrl-F and letter; empty for a letter not in the table.
 std::string ctrl_f_text(Door& door, uint8_t letter);
@@ -16,4 +16,4 @@ std::string ctrl_f_text(Door& door, uint8_t letter);
 // data letter (it acts instead, or is unknown).
 std::optional<std::string> ctrl_k_text(Door& door, uint8_t letter);
 
-}  // namespace term
+}  // namespace bbs

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace term {
+namespace platform {
 
 enum class AnsiState : uint8_t {
   ground,               // text
@@ -142,4 +142,4 @@ size_t ansi_parse_some(AnsiParser& parser, std::string_view bytes, Reader& reade
   return taken;
 }
 
-}  // namespace term
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "term/text_code_data.h"
+#include "bbs/text_code_data.h"
 
 #include <array>
 
@@ -9,7 +9,7 @@
 #include "term/text_codes.h"
 #include "term/utils.h"
 
-namespace term {
+namespace bbs {
 namespace {
 
 using platform::Access;
@@ -21,13 +21,15 @@ constexpr size_t kUserRecordSize = 1016;
 // A caller-record text as it may be inserted: whoever typed it must not be
 // able to send a control code with it. The result goes straight to the caller
 // and the echo, so a backtick in it shows as it is.
-std::string caller_text(std::string_view text) { return without_control_chars(text); }
+std::string caller_text(std::string_view text) { return term::without_control_chars(text); }
 
 std::string number(int64_t n) { return std::to_string(n); }
 
 // A language prompt used as a value: the colour the language file gives it
 // belongs to showing the prompt, not to a word inside other text.
-std::string prompt_word(Door& door, int n) { return without_text_codes(bbs::prompt_text(door, n)); }
+std::string prompt_word(Door& door, int n) {
+  return term::without_text_codes(bbs::prompt_text(door, n));
+}
 
 std::string yes_no(Door& door, bool yes) {
   return prompt_word(door, yes ? bbs::prompt::kOn : bbs::prompt::kOff);
@@ -44,7 +46,7 @@ std::string ratio(int32_t a, int32_t b) {
 }
 
 std::string msg_base_file(Door& door, const char* name) {
-  return with_backslash(door.config.msg_base_path()) + name;
+  return term::with_backslash(door.config.msg_base_path()) + name;
 }
 
 // Word `index` (0-2) of MsgInfo.Bbs: lowest, highest and number of messages.
@@ -78,15 +80,11 @@ std::string group_name(Door& door, char kind, uint16_t group) {
   return caller_text(rec::str(record, 2, kGroupRecordSize - 3));
 }
 
-std::string first_name(std::string_view name) {
-  return std::string(name.substr(0, name.find(' ')));
-}
-
 }  // namespace
 
 std::string ctrl_f_text(Door& door, uint8_t letter) {
   const CallerRecord& r = door.record;
-  switch (upcase_char(letter)) {
+  switch (term::upcase_char(letter)) {
     case 'A':
       return caller_text(r.user_name());
     case 'B':
@@ -132,7 +130,7 @@ std::string ctrl_f_text(Door& door, uint8_t letter) {
     case 'V':
       return number(r.screen_length());
     case 'W':
-      return caller_text(first_name(r.user_name()));
+      return caller_text(term::first_name(r.user_name()));
     case 'X':
       return yes_no(door, r.uses_ansi());
     case 'Y':
@@ -202,7 +200,7 @@ std::string ctrl_f_text(Door& door, uint8_t letter) {
 
 std::optional<std::string> ctrl_k_text(Door& door, uint8_t letter) {
   const CallerRecord& r = door.record;
-  switch (upcase_char(letter)) {
+  switch (term::upcase_char(letter)) {
     case '1':
       return number(r.msg_area());
     case '2':
@@ -226,9 +224,9 @@ std::optional<std::string> ctrl_k_text(Door& door, uint8_t letter) {
     case 'H':
       return user_count(door);
     case 'I':
-      return time_string(door, false, false);
+      return term::time_string(door, false, false);
     case 'J':
-      return bbs::format_date(door, date_string(door));
+      return bbs::format_date(door, term::date_string(door));
     case 'M':
       return number(r.elapsed());
     case 'N':
@@ -241,10 +239,10 @@ std::optional<std::string> ctrl_k_text(Door& door, uint8_t letter) {
     case 'V':
       return caller_text(r.event_start());
     case 'W':
-      return pad_left(int_to_str(door.call.node_number), 2, '0');
+      return term::pad_left(term::int_to_str(door.call.node_number), 2, '0');
     default:
       return std::nullopt;
   }
 }
 
-}  // namespace term
+}  // namespace bbs

@@ -1,4 +1,4 @@
-#include "term/ansi_parser.h"
+#include "platform/ansi_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct Trace {
     out += hex;
     last_was_print = false;
   }
-  void csi_dispatch(const term::AnsiSequence& s) {
+  void csi_dispatch(const platform::AnsiSequence& s) {
     separate();
     out += "csi:";
     if (s.private_leader) out.push_back(static_cast<char>(s.private_leader));
@@ -46,7 +46,7 @@ struct Trace {
     if (s.overflow) out += '!';
     last_was_print = false;
   }
-  void esc_dispatch(const term::AnsiSequence& s) {
+  void esc_dispatch(const platform::AnsiSequence& s) {
     separate();
     out += "esc:";
     out += s.intermediate_bytes();
@@ -58,18 +58,18 @@ struct Trace {
 };
 
 std::string parse(std::string_view input) {
-  term::AnsiParser parser;
+  platform::AnsiParser parser;
   Trace trace;
-  for (char c : input) term::ansi_parse(parser, static_cast<uint8_t>(c), trace);
+  for (char c : input) platform::ansi_parse(parser, static_cast<uint8_t>(c), trace);
   return trace.out;
 }
 
 // The same through ansi_parse_some, the input cut in two at split.
 std::string parse_in_runs(std::string_view input, size_t split) {
-  term::AnsiParser parser;
+  platform::AnsiParser parser;
   Trace trace;
   for (std::string_view piece : {input.substr(0, split), input.substr(split)})
-    while (!piece.empty()) piece.remove_prefix(term::ansi_parse_some(parser, piece, trace));
+    while (!piece.empty()) piece.remove_prefix(platform::ansi_parse_some(parser, piece, trace));
   return trace.out;
 }
 
@@ -132,25 +132,25 @@ TEST(AnsiParser, CutsBytesIntoTextControlsAndSequences) {
 
 TEST(AnsiParser, ParameterListStopsAtItsCapacityAndSaysSo) {
   std::string input = "\x1b[";
-  for (int i = 1; i <= term::AnsiSequence::kMaxParameters + 3; ++i) input += "7;";
+  for (int i = 1; i <= platform::AnsiSequence::kMaxParameters + 3; ++i) input += "7;";
   input += "9m";
-  term::AnsiParser parser;
-  term::AnsiAction last = term::AnsiAction::none;
-  for (char c : input) last = term::ansi_parse_byte(parser, static_cast<uint8_t>(c));
-  ASSERT_EQ(last, term::AnsiAction::csi_dispatch);
-  const term::AnsiSequence& s = parser.sequence;
-  EXPECT_EQ(s.parameter_count, term::AnsiSequence::kMaxParameters);
+  platform::AnsiParser parser;
+  platform::AnsiAction last = platform::AnsiAction::none;
+  for (char c : input) last = platform::ansi_parse_byte(parser, static_cast<uint8_t>(c));
+  ASSERT_EQ(last, platform::AnsiAction::csi_dispatch);
+  const platform::AnsiSequence& s = parser.sequence;
+  EXPECT_EQ(s.parameter_count, platform::AnsiSequence::kMaxParameters);
   EXPECT_TRUE(s.overflow);
-  EXPECT_EQ(s.parameter(term::AnsiSequence::kMaxParameters - 1), 7);
-  EXPECT_EQ(s.parameter(term::AnsiSequence::kMaxParameters), 0);
+  EXPECT_EQ(s.parameter(platform::AnsiSequence::kMaxParameters - 1), 7);
+  EXPECT_EQ(s.parameter(platform::AnsiSequence::kMaxParameters), 0);
   EXPECT_EQ(s.final, 'm');
 }
 
 TEST(AnsiParser, NumbersByTheirFirstFiveDigitsBesideTheCappedValue) {
-  term::AnsiParser parser;
-  for (char c : std::string_view("\x1b[300;1234567;;007")) term::ansi_parse_byte(parser, c);
-  ASSERT_EQ(term::ansi_parse_byte(parser, 'D'), term::AnsiAction::csi_dispatch);
-  const term::AnsiSequence& s = parser.sequence;
+  platform::AnsiParser parser;
+  for (char c : std::string_view("\x1b[300;1234567;;007")) platform::ansi_parse_byte(parser, c);
+  ASSERT_EQ(platform::ansi_parse_byte(parser, 'D'), platform::AnsiAction::csi_dispatch);
+  const platform::AnsiSequence& s = parser.sequence;
   EXPECT_EQ(s.parameter(0), 255);
   EXPECT_EQ(s.five_digit_parameter(0), 300u);
   EXPECT_EQ(s.five_digit_parameter(1), 12345u);
@@ -160,17 +160,17 @@ TEST(AnsiParser, NumbersByTheirFirstFiveDigitsBesideTheCappedValue) {
 }
 
 TEST(AnsiParser, DefaultsAndStatesBetweenBytes) {
-  term::AnsiParser parser;
-  for (char c : std::string_view("\x1b[0;7")) term::ansi_parse_byte(parser, c);
-  EXPECT_EQ(parser.state, term::AnsiState::csi_param);
-  EXPECT_EQ(term::ansi_parse_byte(parser, 'H'), term::AnsiAction::csi_dispatch);
-  EXPECT_EQ(parser.state, term::AnsiState::ground);
+  platform::AnsiParser parser;
+  for (char c : std::string_view("\x1b[0;7")) platform::ansi_parse_byte(parser, c);
+  EXPECT_EQ(parser.state, platform::AnsiState::csi_param);
+  EXPECT_EQ(platform::ansi_parse_byte(parser, 'H'), platform::AnsiAction::csi_dispatch);
+  EXPECT_EQ(parser.state, platform::AnsiState::ground);
   EXPECT_EQ(parser.sequence.parameter_or(0, 1), 1);
   EXPECT_EQ(parser.sequence.parameter_or(1, 1), 7);
   EXPECT_EQ(parser.sequence.parameter_or(2, 1), 1);
-  term::ansi_parse_byte(parser, 27);
-  term::ansi_parser_reset(parser);
-  EXPECT_EQ(term::ansi_parse_byte(parser, '['), term::AnsiAction::print);
+  platform::ansi_parse_byte(parser, 27);
+  platform::ansi_parser_reset(parser);
+  EXPECT_EQ(platform::ansi_parse_byte(parser, '['), platform::AnsiAction::print);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "term/ansi_parser.h"
+#include "platform/ansi_parser.h"
 
 #include <algorithm>
 
 #include "platform/control_chars.h"
 
-namespace term {
+namespace platform {
 namespace {
 
 constexpr uint8_t kCan = ctl::kCtrlX;  // cancel
@@ -266,4 +266,4 @@ size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& a
   return n;
 }
 
-}  // namespace term
+}  // namespace platform
