@@ -537,6 +537,27 @@ TEST(ConsoleSocket, PastedKeysAllComeInOrderInBatchesBetweenWaits) {
   EXPECT_EQ(largest_batch, ConsoleSocket::kKeyBatch);
 }
 
+// Keys the door was told of and leaves waiting (its own buffer is full, or
+// it is not reading now) do not keep every wait awake; new ones do.
+TEST(ConsoleSocket, KeysLeftWaitingDoNotKeepTheWaitsAwake) {
+  SocketFixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  Watcher a(f.path);
+  f.socket->render(f.screen);
+  a.type("abc");
+  std::vector<platform::WaitFd> fds;
+  while (f.socket->keys_waiting() == 0) f.socket->render(f.screen);
+  EXPECT_EQ(f.socket->wait_fds(fds), 0);  // not told yet
+  EXPECT_TRUE(f.socket->key_pressed());
+  fds.clear();
+  EXPECT_EQ(f.socket->wait_fds(fds), -1);
+  a.type("d");
+  while (f.socket->keys_waiting() < 4) f.socket->render(f.screen);
+  fds.clear();
+  EXPECT_EQ(f.socket->wait_fds(fds), 0);
+  EXPECT_EQ(f.keys(), "abcd");
+}
+
 // At most kMaxWatchers watch at once: the next is told so and closed, and
 // one that leaves makes room again.
 TEST(ConsoleSocket, ANinthWatcherIsToldThereIsNoRoomAndClosed) {

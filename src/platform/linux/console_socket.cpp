@@ -168,6 +168,7 @@ void ConsoleSocket::accept_new() {
 }
 
 void ConsoleSocket::queue(const std::vector<PcKey>& keys) {
+  if (!keys.empty()) fresh_ = true;
   for (const PcKey& k : keys) {
     if (k.extended) keys_.push_back({0, k.shift});
     keys_.push_back({k.code, k.shift});
@@ -350,6 +351,7 @@ bool ConsoleSocket::key_pressed() {
   if (mid_key_) return true;
   if (handed_ >= kKeyBatch) return false;  // the rest after the next wait
   if (keys_.empty()) service();
+  fresh_ = false;  // the door has been told
   return !keys_.empty();
 }
 
@@ -366,13 +368,15 @@ uint8_t ConsoleSocket::read_key() {
 }
 
 int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
+  // Keys a render took off the sockets are no longer on any descriptor: the
+  // wait must not sleep past them, nor past the next batch the door was
+  // refused. Keys the door was told of and left waiting (its own buffer is
+  // full) are no reason to wake.
+  int due = !keys_.empty() && (fresh_ || handed_ >= kKeyBatch) ? 0 : -1;
   handed_ = 0;  // a wait comes between two batches
   if (listen_fd_ < 0) return -1;
   const uint64_t now = now_ms_();
   if (now >= accept_after_) out.push_back({listen_fd_, true, false});
-  // Keys a render took off the sockets are no longer on any descriptor: the
-  // wait must not sleep past them.
-  int due = keys_.empty() ? -1 : 0;
   auto sooner = [&due](int ms) { due = due < 0 ? ms : std::min(due, ms); };
   if (now < accept_after_) sooner(static_cast<int>(accept_after_ - now));
   const bool take_keys = keys_.size() < kKeyHold;

@@ -130,6 +130,7 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   uint8_t shift_ = 0;
   size_t handed_ = 0;          // keys handed out since the last wait
   bool mid_key_ = false;       // the first byte of an extended key was handed out
+  bool fresh_ = false;         // keys came that the door has not been told of
   uint64_t accept_after_ = 0;  // no descriptor for a newcomer: look again then
   int descriptor_limit_ = 0;   // the process's soft limit, 0 for none known
   StatusSource status_;
