@@ -150,6 +150,14 @@ int main(int argc, char** argv) {
         std::string(8, '\0') + "ab\x1b[A\x1b[1;5C\x1bOP\x1b[15~\x1b[[A\x1bx\x1b\x1b\xc3\xa9\x7f");
   write(c, "key_translator", "expired",
         b({3, 0, 0, 0, 0, 0, 0, 0}) + "\x1b\x1bO\x1b[\xe2\x82" + "A");
+  write(c, "ansi_parser", "menu",
+        "\x05\x1b[0;1;33;44m\x1b[2J\x1b[12;30HMain menu\x1b[K\r\n\x1b[?25l\x1b[s\xc4\xc4\x1b[u"
+        "\x1b[65535;123456789;7m\x1b(B\x1b#8\x1b[ q\x1b[1;5A\x1b[=3h");
+  write(c, "ansi_parser", "malformed",
+        "\x2a\x1b[1;2?3m\x1b[1 2A\x1b[:5B\x1b[12\r34C\x1b[5\x18x\x1b[9\x7f"
+        "9D\x1b[7\x82"
+        "\x1b\x1b[" +
+            std::string(300, '1') + ";" + std::string(120, ';') + "m\x1b[1");
   write(c, "utf8", "mixed",
         "h\xc3\xa9llo \xe2\x98\xba \xe2\x82 \xf0\x9f\x98\x80 \xc0\xaf \xed\xa0\x80");
   write(c, "dos_path", "menus", joined({"C=/srv/bbs/c,d=/srv/d/", "RA\\MENUS\\*.MNU", "main.mnu"}));

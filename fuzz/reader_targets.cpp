@@ -13,6 +13,7 @@
 #include "bbs/node_messages.h"
 #include "bbs/start_up.h"
 #include "bbs/status_line.h"
+#include "bbs/status_state.h"
 #include "bbs/who_is_online.h"
 #include "door.h"
 #include "door/hand_off.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/ansi_parser.h"
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
 #include "platform/linux/key_translator.h"
@@ -47,7 +48,60 @@ void check_replies(std::string_view reply) {
   }
 }
 
+// Every action of the grammar as one line: the byte, or the sequence whole.
+struct ActionLog {
+  std::string lines;
+  void print(uint8_t b) { lines += "p" + std::to_string(b) + "\n"; }
+  void execute(uint8_t b) { lines += "x" + std::to_string(b) + "\n"; }
+  void csi_dispatch(const platform::AnsiSequence& s) { add("csi", s); }
+  void esc_dispatch(const platform::AnsiSequence& s) { add("esc", s); }
+  void add(const char* kind, const platform::AnsiSequence& s) {
+    lines += kind;
+    lines += " f" + std::to_string(s.final) + " l" + std::to_string(s.private_leader) + " o" +
+             std::to_string(s.overflow) + " i" + std::string(s.intermediate_bytes()) + " n" +
+             std::to_string(s.parameter_count);
+    for (int i = 0; i < s.parameter_count; ++i) {
+      lines += " " + std::to_string(s.parameter(i));
+      if (i < platform::AnsiSequence::kFiveDigitParameters)
+        lines += "/" + std::to_string(s.five_digit_parameter(i)) + "/" +
+                 std::to_string(s.digit_counts[static_cast<size_t>(i)]);
+    }
+    lines += "\n";
+  }
+};
+
 }  // namespace
+
+void fuzz_ansi_parser(const uint8_t* data, size_t size) {
+  // The first byte seeds the cuts; the rest is the stream.
+  if (size == 0) return;
+  const std::string_view in = as_text(data + 1, size - 1);
+
+  platform::AnsiParser bytewise;
+  ActionLog one;
+  for (char c : in) platform::ansi_parse(bytewise, static_cast<uint8_t>(c), one);
+
+  // The run scanner over pieces cut anywhere, each piece taken up to its end.
+  platform::AnsiParser runs;
+  ActionLog scanned;
+  Splitter cut{data[0]};
+  for (size_t at = 0; at < in.size();) {
+    const std::string_view piece = in.substr(at, std::min(cut.next(), in.size() - at));
+    for (size_t used = 0; used < piece.size();) {
+      const size_t taken = platform::ansi_parse_some(runs, piece.substr(used), scanned);
+      check(taken > 0 && taken <= piece.size() - used, "the run scanner takes at least one byte");
+      used += taken;
+    }
+    at += piece.size();
+  }
+
+  check(one.lines == scanned.lines, "the same actions byte by byte and through the run scanner");
+  check(bytewise.state == runs.state, "the same state after the stream either way");
+  // An open sequence carries on the same either way.
+  platform::ansi_parse(bytewise, 'm', one);
+  platform::ansi_parse(runs, 'm', scanned);
+  check(one.lines == scanned.lines, "an open sequence ends the same either way");
+}
 
 void fuzz_telnet(const uint8_t* data, size_t size) {
   if (size == 0) return;
@@ -238,6 +292,7 @@ std::span<const Target> all_targets() {
   static const Target kTargets[] = {
       {"telnet", fuzz_telnet},
       {"key_translator", fuzz_key_translator},
+      {"ansi_parser", fuzz_ansi_parser},
       {"utf8", fuzz_utf8},
       {"dos_path", fuzz_dos_path},
       {"output", fuzz_output},

@@ -11,6 +11,7 @@ namespace fuzz {
 // Byte-wise parsers.
 void fuzz_telnet(const uint8_t* data, size_t size);
 void fuzz_key_translator(const uint8_t* data, size_t size);
+void fuzz_ansi_parser(const uint8_t* data, size_t size);
 void fuzz_utf8(const uint8_t* data, size_t size);
 void fuzz_dos_path(const uint8_t* data, size_t size);
 void fuzz_output(const uint8_t* data, size_t size);

@@ -16,6 +16,7 @@ struct Finding {
   std::string message;
   size_t record = 0;   // the record concerned, from 1; 0 for the whole file
   bool fatal = false;  // compile writes nothing with it
+  int entry = 0;       // the menu entry concerned, from 1; 0 for none
   std::string text() const;
 };
 

@@ -78,7 +78,7 @@ class Checker {
 
  private:
   void add(const char* file, std::string where, std::string message) {
-    out_.add({file, std::move(where), std::move(message), record_});
+    out_.add({file, std::move(where), std::move(message), record_, false, entry_});
   }
 
   void fatal_last() {
@@ -174,11 +174,13 @@ class Checker {
     for (int i = 1; i <= n; ++i) {
       std::string at =
           where + ", entry " + std::to_string(i) + " (key " + key_text(m.slot_key(i)) + ")";
+      entry_ = i;
       hot_key(m, i, at);
       if (m.slot_column(i) == 0 || m.slot_row(i) == 0) continue;  // hidden: reached by its key only
       any_visible = true;
       place(m, i, at);
     }
+    entry_ = 0;
     if (!any_visible)
       add(kMenuFile, where,
           "no entry is visible (every one has column or row 0): the bar has nowhere to stand");
@@ -456,6 +458,7 @@ class Checker {
   const FilesPresent& present_;
   Findings& out_;
   size_t record_ = 0;
+  int entry_ = 0;
   std::unordered_map<std::string, size_t> first_menu_, first_animation_;
 };
 

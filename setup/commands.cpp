@@ -15,6 +15,7 @@
 #include "check.h"
 #include "demo.h"
 #include "description.h"
+#include "node_board.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
 #include "preview.h"
@@ -205,6 +206,15 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
   std::vector<Finding> findings = check_records(parsed.data, files_written_for(parsed.data));
   bool fatal = false;
   for (const Finding& f : findings) {
+    // A menu's finding names its place in the description, as a parse error does.
+    auto line = parsed.menu_lines.end();
+    if (f.file == kMenuFile && f.record > 0) {
+      line = parsed.menu_lines.find({f.record, f.entry});
+      if (line == parsed.menu_lines.end() || line->second <= 0)
+        line = parsed.menu_lines.find({f.record, 0});
+    }
+    if (line != parsed.menu_lines.end() && line->second > 0)
+      err << args.file << ":" << line->second << ": ";
     err << (f.fatal ? "error: " : "warning: ") << f.text() << "\n";
     fatal = fatal || f.fatal;
   }
@@ -406,6 +416,34 @@ int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err) {
   }
   out << screen_as_text(result.screen, !args.plain);
   return kExitOk;
+}
+
+int run_nodes(const NodesCommandArgs& args, std::ostream& err) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    err << "tavisel-setup: the node board needs a terminal\n";
+    return kExitFailed;
+  }
+  std::vector<std::string> notes;  // a drive made up for RA's directory says nothing here
+  const auto given = args.ra_dir.empty() ? std::nullopt : std::optional<std::string>(args.ra_dir);
+  auto drives = ra_drive_map(given, {}, notes, err);
+  if (!drives) return kExitFailed;
+  NodesArgs board;
+  board.drives = *drives;
+  // RA's directory as the door finds it: --ra, else the RA variable (a DOS
+  // path, through the drive map), else here.
+  std::string ra = args.ra_dir.empty() ? platform::environment("RA").value_or("") : args.ra_dir;
+  while (ra.size() > 1 && (ra.back() == '/' || ra.back() == '\\')) ra.pop_back();
+  if (ra.empty()) ra = ".";
+  const auto resolved = platform::DosFs(*drives).resolve(ra);
+  if (resolved.error != 0) {
+    err << "tavisel-setup: RA's directory " << ra << ": " << resolved.message << "\n";
+    return kExitFailed;
+  }
+  board.ra_dir = resolved.host_path;
+  board.sockets = args.sockets.empty()
+                      ? platform::environment("TAVISEL_CONSOLE_SOCKET").value_or("")
+                      : args.sockets;
+  return node_board(board, STDIN_FILENO, STDOUT_FILENO, err);
 }
 
 }  // namespace setup

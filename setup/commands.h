@@ -80,4 +80,11 @@ struct PlayArgs {
 };
 int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err);
 
+struct NodesCommandArgs {
+  std::string ra_dir;   // empty: the RA variable, else the current directory
+  std::string sockets;  // empty: TAVISEL_CONSOLE_SOCKET, else none
+};
+// The node board on standard input and output.
+int run_nodes(const NodesCommandArgs& args, std::ostream& err);
+
 }  // namespace setup

@@ -181,10 +181,12 @@ End await_next_run(const std::string& path, int in_fd, int& sock) {
   }
 }
 
-End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen) {
+End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen, std::string_view first_keys) {
   char buf[8192];
   window_changed = 0;
   send_size(sock, in_fd, out_fd);
+  if (!first_keys.empty() && !platform::fdutil::write_all(sock, first_keys))
+    return End::door_closed;
   for (;;) {
     if (stop_signal) return End::signalled;
     if (window_changed) {
@@ -219,7 +221,8 @@ End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen) {
 
 }  // namespace
 
-int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err, bool follow) {
+int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err, bool follow,
+                   std::string_view first_keys) {
   int sock = connect_socket(path, err, follow);
   if (sock < 0 && !follow) return kExitFailed;
   err << (sock < 0 ? "Waiting for a door at " : "Attached to ") << path
@@ -235,7 +238,8 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
       if (sock < 0) end = await_next_run(path, in_fd, sock);
       if (sock < 0) break;
       AlternateScreen screen;
-      end = relay(sock, in_fd, out_fd, screen);
+      end = relay(sock, in_fd, out_fd, screen, first_keys);
+      first_keys = {};
       ::close(sock);
       sock = -1;
       // The sysop's own screen comes back, unless the door gave it back

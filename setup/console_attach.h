@@ -4,6 +4,7 @@
 // or the door's end; the terminal is put back at every end.
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace setup {
 
@@ -18,8 +19,9 @@ struct ConsoleArgs {
 // Relays between the socket at path and in_fd / out_fd (a terminal is put in
 // raw mode for the while); messages for the sysop go to err. With follow, a
 // door's end is not the end: its next run at path is waited for and attached.
+// first_keys go to the door as typed right after the first connect.
 int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err,
-                   bool follow = false);
+                   bool follow = false, std::string_view first_keys = {});
 // The same on standard input and output.
 int run_console(const ConsoleArgs& args, std::ostream& err);
 

@@ -1,8 +1,10 @@
 #pragma once
 // The sysop's readable description of the door's configuration (TOML) and the
 // records it stands for.
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door_data.h"
@@ -12,6 +14,9 @@ namespace setup {
 struct ParseResult {
   DoorData data;
   std::vector<std::string> errors;  // "source:line: where: message"; empty when it parsed
+  // The line of each menu's table (entry 0) and of its entries, by record and
+  // entry from 1: where a finding about the records is in the description.
+  std::map<std::pair<size_t, int>, int> menu_lines;
   bool ok() const { return errors.empty(); }
 };
 

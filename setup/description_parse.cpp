@@ -47,6 +47,9 @@ class Parser {
   Parser(std::string_view source, std::vector<std::string>& errors)
       : source_(source), errors_(errors) {}
 
+  // The lines of the last menu's entries, by entry from 1.
+  std::vector<int> entry_lines;
+
   void error(const toml::node* at, const std::string& where, std::string_view key,
              const std::string& message) {
     std::string line;
@@ -209,8 +212,10 @@ class Parser {
       return;
     }
     int i = 0;
+    entry_lines.assign(list->size() + 1, 0);
     for (const toml::node& item : *list) {
       ++i;
+      entry_lines[static_cast<size_t>(i)] = static_cast<int>(item.source().begin.line);
       std::string at = where + ", entry " + std::to_string(i);
       const auto* e = item.as_table();
       if (!e) {
@@ -441,8 +446,14 @@ ParseResult parse_description(std::string_view text, std::string_view source_nam
   size_t i = 0;
   for (const toml::table* t : p.tables(root, "menu")) {
     std::optional<AnimationRecord> animation;
-    if (auto m = p.menu(*t, menu_where("menu", ++i, *t, "name"), animation))
+    p.entry_lines.clear();
+    if (auto m = p.menu(*t, menu_where("menu", ++i, *t, "name"), animation)) {
       result.data.menus.push_back(*m);
+      const size_t record = result.data.menus.size();
+      result.menu_lines[{record, 0}] = static_cast<int>(t->source().begin.line);
+      for (size_t e = 1; e < p.entry_lines.size(); ++e)
+        result.menu_lines[{record, static_cast<int>(e)}] = p.entry_lines[e];
+    }
     if (animation) result.data.animations.push_back(*animation);
   }
   i = 0;

@@ -127,6 +127,23 @@ int run(int argc, char** argv) {
       "afresh after every menu choice), until Ctrl-], a signal, or the directory of PATH (the "
       "node's) is gone with its call");
 
+  setup::NodesCommandArgs nodes;
+  auto* nodes_cmd = app.add_subcommand(
+      "nodes",
+      "A full-screen board of every node of the BBS in this terminal, live: who is on each line "
+      "(USERON.BBS), what they do (the activity files), and the door's menu, time left, idle time "
+      "and watchers where a door listens on a console socket. Up and Down choose a node; Enter "
+      "watches and takes it over (as console --follow; Ctrl-] comes back), C chats with the "
+      "caller, M leaves a node message, H hangs up after a confirmation, Q leaves");
+  nodes_cmd->add_option("--ra", nodes.ra_dir,
+                        "RA's system directory (USERON.BBS, CONFIG.RA); default: the RA variable "
+                        "(mapped through TAVISEL_DRIVES), else the current directory");
+  nodes_cmd->add_option(
+      "--sockets", nodes.sockets,
+      "Where the doors' console sockets are: a path with %N for the node number in its file name "
+      "(as TAVISEL_CONSOLE_SOCKET), a directory of sockets, or one socket; default: "
+      "TAVISEL_CONSOLE_SOCKET");
+
   // CLI11 would only say that a subcommand is required.
   std::string names;
   bool known = false;
@@ -156,6 +173,7 @@ int run(int argc, char** argv) {
       return setup::run_check(check, std::cout, std::cerr);
     }
     if (console_cmd->parsed()) return setup::run_console(console, std::cerr);
+    if (nodes_cmd->parsed()) return setup::run_nodes(nodes, std::cerr);
     if (inspect_cmd->parsed()) return setup::run_inspect(inspect, std::cout, std::cerr);
     // The commands the tool prints are run as it was.
     const std::string tool = argc > 0 && argv[0][0] != '\0' ? argv[0] : setup::kToolName;

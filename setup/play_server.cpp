@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -26,6 +27,8 @@
 namespace setup {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kFirstRemoteNode = 2;
 constexpr int kLastRemoteNode = 99;
@@ -104,7 +107,7 @@ int run_session(const DemoLayout& layout, int node, int fd, const std::string& p
   talk.log = [line, &out](const std::string& text) { out << line << text << "\n" << std::flush; };
   std::vector<std::string> env = door_environment(layout, true, charset);
   env.push_back("TAVISEL_NODE=" + std::to_string(node));  // the line RA put this call on
-  env.push_back("TAVISEL_CONSOLE_SOCKET=" + console_socket_path(layout, node));
+  env.push_back("TAVISEL_CONSOLE_SOCKET=" + console_socket_pattern(layout));
   int code = call_loop(layout, node, program, env, fd, talk);
   shutdown(fd, SHUT_RDWR);
   close(fd);
@@ -148,6 +151,13 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
   }
   catch_stop_signals();
   free_local_line(layout, true);
+  // Every node's door listens in one directory, only this user's.
+  const std::string sockets = console_socket_pattern(layout);
+  std::error_code ec;
+  fs::create_directories(sockets.substr(0, sockets.rfind('/')), ec);
+  fs::permissions(sockets.substr(0, sockets.rfind('/')), fs::perms::owner_all, ec);
+  out << "All nodes on one board, live: " << tool << " nodes --ra " << layout.ra_dir()
+      << " --sockets " << sockets << "\n";
   out << "Serving the demo BBS on 127.0.0.1:" << bound << " (loopback only): call it with "
       << "\"telnet 127.0.0.1 " << bound << "\" or a BBS terminal. Ctrl-C stops.\n"
       << std::flush;

@@ -145,8 +145,12 @@ std::string find_door_program() {
   return {};
 }
 
+std::string console_socket_pattern(const DemoLayout& layout) {
+  return layout.root + "sockets/node%N.sock";
+}
+
 std::string console_socket_path(const DemoLayout& layout, int node) {
-  return layout.node_dir(node) + "console.sock";
+  return layout.root + "sockets/node" + std::to_string(node) + ".sock";
 }
 
 bool start_local_call(const DemoLayout& layout, std::string& error) {

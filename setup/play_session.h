@@ -23,7 +23,10 @@ std::vector<std::string> door_environment(const DemoLayout& layout, bool remote,
 // tree); empty when there is none.
 std::string find_door_program();
 
-// Where the door of a served call on node n listens for the sysop's console.
+// Where the doors of served calls listen for the sysop's console: one
+// directory for all nodes, %N standing for the node (TAVISEL_CONSOLE_SOCKET).
+std::string console_socket_pattern(const DemoLayout& layout);
+// The socket of the door on node n.
 std::string console_socket_path(const DemoLayout& layout, int node);
 
 // Makes node n's start directory for a remote call from node 1's: the caller

@@ -146,7 +146,7 @@ std::string screen_as_text(const platform::TextScreen& screen, bool colour) {
     for (int column = 1; column <= platform::TextScreen::kColumns; ++column) {
       const platform::Cell& cell = screen.at(column, row);
       if (colour && cell.attr != attr) {
-        line += platform::sgr_for_attribute(cell.attr);
+        line += platform::sgr_for_attribute(cell.attr, screen.ice_colours);
         attr = cell.attr;
       }
       platform::append_utf8(line, platform::cp437_to_unicode(cell.ch));

@@ -69,7 +69,8 @@ bool write_screen_png(const platform::TextScreen& screen, const std::string& pat
   }
   options.columns = platform::TextScreen::kColumns;
   options.font = ANSILOVE_FONT_CP437;
-  options.bits = kPngCellWidth;  // the ninth column of the VGA text mode
+  options.bits = kPngCellWidth;            // the ninth column of the VGA text mode
+  options.icecolors = screen.ice_colours;  // the blink bit as a bright background
   bool ok = ansilove_loadfile(&ctx, input.path().c_str()) == 0 &&
             ansilove_binary(&ctx, &options) == 0 && ansilove_savefile(&ctx, path.c_str()) == 0;
   if (!ok) {

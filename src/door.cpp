@@ -1,11 +1,25 @@
 #include "door.h"
 
+#include "ansi/ansi_display_state.h"
 #include "bbs/call_hooks.h"
+#include "bbs/call_watch_state.h"
+#include "bbs/status_state.h"
 #include "door/menu_door_state.h"
+#include "tools/chat_state.h"
 
 // The layers register upward here, where a door is made, so that every door
 // (a test's too) has the call behind its terminal.
-Door::Door() : menu_storage(std::make_unique<MenuDoorState>()), menu(*menu_storage) {
+Door::Door()
+    : watch_storage(std::make_unique<WatchState>()),
+      watch(*watch_storage),
+      status_storage(std::make_unique<StatusState>()),
+      status(*status_storage),
+      chat_storage(std::make_unique<ChatState>()),
+      chat(*chat_storage),
+      ansi_storage(std::make_unique<AnsiDisplayState>()),
+      ansi(*ansi_storage),
+      menu_storage(std::make_unique<MenuDoorState>()),
+      menu(*menu_storage) {
   bbs::install_call_hooks(*this);
 }
 

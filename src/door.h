@@ -5,13 +5,10 @@
 #include <iosfwd>
 #include <memory>
 
-#include "ansi/ansi_display_state.h"
 #include "bbs/call_state.h"
-#include "bbs/call_watch_state.h"
 #include "bbs/hot_key_state.h"
 #include "bbs/language_state.h"
 #include "bbs/settings.h"
-#include "bbs/status_state.h"
 #include "platform/clock.h"
 #include "platform/console_view.h"
 #include "platform/dos_fs.h"
@@ -31,7 +28,6 @@
 #include "term/local_echo_state.h"
 #include "term/terminal_state.h"
 #include "term/text_code_state.h"
-#include "tools/chat_state.h"
 
 struct Devices {
   std::unique_ptr<platform::Clock> clock;
@@ -59,7 +55,14 @@ struct Devices {
   std::function<void()> node_known;
 };
 
-struct MenuDoorState;  // door/menu_door_state.h: the kit builds without the menu model
+// Parts of the run state that only their own layer and those above it use,
+// held apart from the rest so that a change to one rebuilds only what uses it;
+// each is reached through a reference bound to it when the door is made.
+struct WatchState;        // bbs/call_watch_state.h
+struct StatusState;       // bbs/status_state.h
+struct ChatState;         // tools/chat_state.h
+struct AnsiDisplayState;  // ansi/ansi_display_state.h
+struct MenuDoorState;     // door/menu_door_state.h: the kit builds without the menu model
 
 struct Door {
   Door();
@@ -77,10 +80,8 @@ struct Door {
   DoorLayer layer;
   RaConfig config;
   RaModemConfig modem;
-  WatchState watch;
   HotKeyState hot;
   LanguageState lang;
-  StatusState status;
 
   // Remote terminal
   platform::TextScreen screen;
@@ -93,14 +94,16 @@ struct Door {
   DisplayState display;
   CallHooks hooks;  // what the terminal needs of the call, filled by the BBS layer
 
-  // Sysop tools
-  ChatState chat;
-
-  // Local ANSI display
-  AnsiDisplayState ansi;
-
-  // Menu door. Owned here, reached through the reference bound to it at
-  // construction; a Door is never copied or moved, so the reference holds.
-  std::unique_ptr<MenuDoorState> menu_storage;
+  // The parts held apart. A Door is never copied or moved, so the
+  // references hold.
+  std::unique_ptr<WatchState> watch_storage;
+  WatchState& watch;
+  std::unique_ptr<StatusState> status_storage;
+  StatusState& status;
+  std::unique_ptr<ChatState> chat_storage;  // sysop tools
+  ChatState& chat;
+  std::unique_ptr<AnsiDisplayState> ansi_storage;  // local ANSI display
+  AnsiDisplayState& ansi;
+  std::unique_ptr<MenuDoorState> menu_storage;  // menu door
   MenuDoorState& menu;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "bbs/call_watch_state.h"
 #include "bbs/language.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"

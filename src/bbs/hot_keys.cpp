@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bbs/call_watch.h"
+#include "bbs/call_watch_state.h"
 #include "bbs/language.h"
 #include "bbs/limits.h"
 #include "bbs/node_files.h"

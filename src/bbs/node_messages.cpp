@@ -7,6 +7,7 @@
 #include "bbs/call_watch.h"
 #include "bbs/node_files.h"
 #include "bbs/shared_files.h"
+#include "bbs/status_state.h"
 #include "door.h"
 #include "platform/scope_exit.h"
 #include "term/fossil.h"

@@ -274,7 +274,15 @@ FrameKey ansi_animation_frame(Door& door, int column, int row) {
   }
   go(door, column, row);
   term::std_write(door, line);
+  // The echo has shown the line as the caller's terminal did; the replay's
+  // moves would take the local cursor a second time, and the move back below
+  // is worked out from it for the caller.
+  platform::TextScreen& s = door.screen;
+  const int echo_column = s.cursor_column(), echo_row = s.cursor_row();
+  const uint8_t echo_attribute = s.attribute;
   ansi::ansi_replay(door, line, b.frame_foreground, b.frame_background);
+  s.set_cursor_absolute(echo_column, echo_row);
+  s.attribute = echo_attribute;
   go(door, column, row);
   frame_drawn(door, before);
   wait_frame(door, kAnsiFrameMs);

@@ -1,5 +1,6 @@
 #include "door/entry.h"
 
+#include "bbs/call_watch_state.h"
 #include "bbs/caller_record_io.h"
 #include "bbs/node_files.h"
 #include "bbs/start_up.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbs/call_watch_state.h"
 #include "door.h"
 #include "door/entry.h"
 #include "door/menu_door_state.h"

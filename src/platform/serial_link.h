@@ -57,6 +57,10 @@ class SerialLink {
   // in the log (a terminal type asked for and the character set chosen by
   // it); empty when nothing was settled.
   virtual std::string opening_note() const { return {}; }
+  // The caller is spoken to in UTF-8, as a terminal of the xterm kind: one
+  // that keeps its cursor in the last column until the next character and
+  // does not home on ESC [ 2 J.
+  virtual bool speaks_utf8() const { return false; }
 };
 
 }  // namespace platform

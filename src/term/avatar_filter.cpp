@@ -252,18 +252,29 @@ void avatar_show_to_other_caller(Door& door, std::span<const uint8_t> cmd, uint8
   }
 }
 
-// A repeated character on the local screen; a glyph repeated goes in as one
-// run, a control keeps its meaning each time.
+// A repeated character on the local screen as the caller's terminal takes the
+// copies it acts on (a repeated ESC starts a sequence, TAB tabs, NUL is
+// nothing); the repeat writes over the line, also in insert mode.
 void avatar_echo_repeat(Door& door, uint8_t ch, int count) {
-  if (ch < 32 || count == 0) {
-    for (int i = 0; i < count; ++i) echo_put(door, ch, false);
-    return;
-  }
   std::array<char, 255> run;
   std::fill_n(run.begin(), count, static_cast<char>(ch));
-  int last_column = 0;
-  door.screen.put_glyph_run(std::string_view(run.data(), static_cast<size_t>(count)), last_column);
-  door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
+  const bool insert = door.echo.avatar_insert_mode;
+  door.echo.avatar_insert_mode = false;
+  local_echo_run(door, std::string_view(run.data(), static_cast<size_t>(count)));
+  door.echo.avatar_insert_mode = insert;
+}
+
+// The same for an xterm-like caller, the copies sent and shown in turn.
+void avatar_repeat_to_xterm(Door& door, uint8_t ch, int count) {
+  const bool send = door.echo.block_send < 0 ? remote_send_allowed(door) : door.echo.block_send > 0;
+  std::array<char, 255> run;
+  std::fill_n(run.begin(), count, static_cast<char>(ch));
+  const bool insert = door.echo.avatar_insert_mode;
+  if (insert && send) send_insert_mode(door, false);
+  door.echo.avatar_insert_mode = false;
+  echo_send_xterm(door, std::string_view(run.data(), static_cast<size_t>(count)), send);
+  door.echo.avatar_insert_mode = insert;
+  if (insert && send) send_insert_mode(door, true);
 }
 
 // Carries out a complete AVATAR command locally and passes it on to the caller.
@@ -286,6 +297,10 @@ void avatar_run_command(Door& door, std::span<const uint8_t> cmd) {
       s.clear();
       break;
     case avatar::kRepeat:
+      if (!avatar_caller && xterm_caller(door)) {
+        avatar_repeat_to_xterm(door, cmd[1], cmd[2]);
+        return;
+      }
       avatar_echo_repeat(door, cmd[1], cmd[2]);
       break;
     default:

@@ -96,6 +96,10 @@ uint8_t stop_mask(const Door& door) {
 void pipe_byte(Door& door, uint8_t byte, bool send) {
   std::string text;
   for (char c : avatar_filter(door, byte)) text += expand_text_code(door, static_cast<uint8_t>(c));
+  if (send && !text.empty() && xterm_caller(door)) {
+    echo_send_xterm(door, text, true);
+    return;
+  }
   if (send && !text.empty()) remote_send_unchecked(door, text);
   for (char c : text) local_echo(door, static_cast<uint8_t>(c));
 }
@@ -168,6 +172,12 @@ void write_block(Door& door, std::string_view block) {
     if (end == i) {
       out.flush();
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
+      continue;
+    }
+    if (send && xterm_caller(door)) {
+      out.flush();
+      echo_send_xterm(door, block.substr(i, end - i), true);
+      i = end;
       continue;
     }
     if (send) out.add(i, end - i);

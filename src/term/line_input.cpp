@@ -5,6 +5,7 @@
 #include "door.h"
 #include "platform/control_chars.h"
 #include "platform/pc_keys.h"
+#include "term/fossil.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 #include "term/terminal.h"
@@ -15,6 +16,15 @@ namespace {
 using ctl::kBackspace, ctl::kBacktick, ctl::kCtrlV, ctl::kCtrlY;
 using pc_key::kCtrlLeft, pc_key::kCtrlRight, pc_key::kDown, pc_key::kEnd, pc_key::kHome,
     pc_key::kLeft, pc_key::kRight, pc_key::kShiftTab, pc_key::kUp;
+
+// A control byte of a stored value as its glyph on the local screen; the
+// caller's terminal would act on it, so it gets a question mark instead.
+void show_control_glyph(Door& door, uint8_t byte) {
+  remote_send(door, '?');
+  platform::TextScreen& s = door.screen;
+  door.term.wrap_in_doubt = s.cursor_column() == s.window_right();
+  s.put_glyph(byte);
+}
 
 // The field being edited: its value, where it starts on the screen and where
 // the cursor stands in it.
@@ -30,20 +40,23 @@ struct Field {
   bool insert = true;
 
   // Shows part of the value as it stands: a backtick in it must not start a
-  // text code.
+  // text code, and a control byte in a stored value (ESC, Ctrl-L, an AVATAR
+  // or RA code) is shown as its glyph and never acts.
   void show(std::string_view part) {
     if (mask) {
       std_write(door, std::string(part.size(), static_cast<char>(mask)));
       return;
     }
-    if (!codes_on) {
-      std_write(door, part);
-      return;
-    }
     std::string out;
     for (char c : part) {
+      if (static_cast<uint8_t>(c) < 32) {
+        std_write(door, out);
+        out.clear();
+        show_control_glyph(door, static_cast<uint8_t>(c));
+        continue;
+      }
       out.push_back(c);
-      if (c == static_cast<char>(kBacktick)) out.push_back(c);
+      if (codes_on && c == static_cast<char>(kBacktick)) out.push_back(c);
     }
     std_write(door, out);
   }

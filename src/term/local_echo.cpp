@@ -6,6 +6,7 @@
 #include "door.h"
 #include "platform/ansi_parser.h"
 #include "platform/control_chars.h"
+#include "term/fossil.h"
 #include "term/terminal.h"
 
 namespace term {
@@ -50,8 +51,27 @@ void echo_put(Door& door, uint8_t byte, bool insert) {
   const bool moves_only = byte == ctl::kBell || byte == ctl::kBackspace || byte == ctl::kLineFeed ||
                           byte == ctl::kEnter;
   if (insert && !moves_only) echo_shift_right(s);
-  if (!moves_only) door.term.wrap_in_doubt = s.cursor_column() == TextScreen::kColumns;
+  if (!moves_only) {
+    door.term.wrap_in_doubt = s.cursor_column() == TextScreen::kColumns;
+    if (byte != 0 && s.cursor_column() == s.window_right()) door.echo.glyph_wrapped = true;
+  }
   s.write_char(byte);
+}
+
+bool xterm_caller(Door& door) {
+  return door.dev.link && !door.call.avatar_mode && door.dev.link->speaks_utf8();
+}
+
+void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
+  EchoState& e = door.echo;
+  e.glyph_wrapped = e.display_cleared = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (send) remote_send_unchecked(door, bytes.substr(i, 1));
+    local_echo(door, static_cast<uint8_t>(bytes[i]));
+    if (e.glyph_wrapped && send) remote_send_unchecked(door, "\r\n");
+    if (e.display_cleared && send) remote_send_unchecked(door, "\x1b[H");
+    e.glyph_wrapped = e.display_cleared = false;
+  }
 }
 
 namespace {
@@ -165,8 +185,14 @@ void ansi_set_graphics(Door& door, const AnsiSequence& q) {
 
 // Carries out a CSI sequence. Those with a private leader or intermediates
 // (ESC [ ? 25 l, ESC [ 1 SP q) are modes and queries of other terminals:
-// consumed whole, no effect.
+// consumed whole, no effect, but for the iCE colours mode.
 void ansi_csi(Door& door, const AnsiSequence& q) {
+  if (q.private_leader == '?' && q.intermediate_count == 0 && (q.final == 'h' || q.final == 'l')) {
+    // iCE colours: BBS terminals show the blink bit as a bright background.
+    for (int i = 0; i < q.parameter_count; ++i)
+      if (q.parameter(i) == 33) door.screen.ice_colours = q.final == 'h';
+    return;
+  }
   if (q.private_leader != 0 || q.intermediate_count != 0) return;
   TextScreen& s = door.screen;
   AnsiEchoState& a = door.echo.ansi;
@@ -196,6 +222,7 @@ void ansi_csi(Door& door, const AnsiSequence& q) {
       break;
     case 'J':
       ansi_erase_display(s, q.parameter(0));
+      if (q.parameter(0) == 2) door.echo.display_cleared = true;
       break;
     case 'K':
       ansi_erase_line(s, q.parameter(0));
@@ -230,10 +257,17 @@ struct EchoReader {
   Door& door;
   void print(uint8_t byte) { echo_put(door, byte, door.echo.avatar_insert_mode); }
   void execute(uint8_t byte) {
-    if (byte == ctl::kTab)
+    if (byte == ctl::kTab) {
       echo_tab(door.screen);
-    else
+    } else if (byte == 0 && !door.call.local_mode) {
+      // The caller's terminal ignores it; the console would show a blank.
+    } else if (byte == ctl::kFormFeed) {
+      // Only a repeat brings one here (the AVATAR filter takes the rest),
+      // and a BBS terminal clears on it.
+      door.screen.clear();
+    } else {
       echo_put(door, byte, door.echo.avatar_insert_mode);  // other controls show as glyphs
+    }
   }
   void csi_dispatch(const AnsiSequence& q) { ansi_csi(door, q); }
   void esc_dispatch(const AnsiSequence&) {}

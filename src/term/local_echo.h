@@ -19,6 +19,14 @@ void local_echo_run(Door& door, std::string_view bytes);
 // that the caller's terminal now has as well, and one byte written as the
 // console writes it (in insert mode the line makes room first).
 void echo_set_attribute(Door& door, uint8_t attribute);
+
+// The caller's terminal is of the xterm kind (spoken to in UTF-8), not an
+// AVATAR one.
+bool xterm_caller(Door& door);
+// For such a caller: each byte sent (when send) and shown in turn, with the
+// line that a glyph ends in the last column ended for it at once, and the
+// cursor homed after ESC [ 2 J, as a BBS terminal has them.
+void echo_send_xterm(Door& door, std::string_view bytes, bool send);
 void echo_put(Door& door, uint8_t byte, bool insert);
 
 }  // namespace term

@@ -42,4 +42,9 @@ struct EchoState {
   // goes to the caller (decided once for it, as for its plain runs); -1 when
   // each send is to be decided as it comes.
   int8_t block_send = -1;
+  // What an xterm-like caller's terminal must be told on top: a glyph went
+  // into the last column (such a terminal does not wrap yet), and ESC [ 2 J
+  // cleared (it does not home).
+  bool glyph_wrapped = false;
+  bool display_cleared = false;
 };

@@ -1,5 +1,7 @@
 #include "term/show_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "term/fossil.h"
 #include "term/idle_wait.h"
 #include "term/keys.h"
+#include "term/sauce.h"
 #include "term/std_output.h"
 #include "term/text_codes.h"
 #include "term/utils.h"
@@ -98,7 +101,8 @@ class DisplayScope {
 // abort keys are looked at between chunks.
 class ChunkReader {
  public:
-  explicit ChunkReader(platform::DosFile& file) : file_(file) {}
+  // Reads no further than the file's first `length` bytes.
+  ChunkReader(platform::DosFile& file, uint64_t length) : file_(file), left_(length) {}
 
   // Up to one chunk of the file, valid until the next call; at_end once the
   // file has nothing more.
@@ -122,21 +126,37 @@ class ChunkReader {
     std::memmove(block_.get(), block_.get() + pos_, filled_ - pos_);
     filled_ -= pos_;
     pos_ = 0;
-    long n = file_.read(block_.get() + filled_, kBlockSize - filled_);
+    const size_t room = static_cast<size_t>(std::min<uint64_t>(kBlockSize - filled_, left_));
+    long n = room == 0 ? 0 : file_.read(block_.get() + filled_, room);
     if (n < 0) {
       file_end_ = true;
       platform::run_time_error(platform::kRunTimeReadError);
       return;
     }
     filled_ += static_cast<size_t>(n);
+    left_ -= static_cast<uint64_t>(n);
     if (n == 0) file_end_ = true;
   }
 
   platform::DosFile& file_;
   std::unique_ptr<char[]> block_;
   size_t pos_ = 0, filled_ = 0;
+  uint64_t left_;
   bool file_end_ = false;
 };
+
+// The bytes of a screen file that are its text: a SAUCE record at its end,
+// with its comments and the Ctrl-Z before them, is neither sent nor shown.
+uint64_t screen_text_length(platform::DosFile& file) {
+  // Too short for a record (or a size the system does not know): read to the
+  // end, and the reads find out what is wrong.
+  const std::optional<uint64_t> size = file.size();
+  if (!size || *size < kSauceRecordSize) return UINT64_MAX;
+  std::string tail(static_cast<size_t>(std::min<uint64_t>(*size, kSauceTailMost)), '\0');
+  const long n = file.read_at(*size - tail.size(), tail.data(), tail.size());
+  if (n != static_cast<long>(tail.size())) return *size;
+  return sauce_text_length(tail, *size);
+}
 
 uint16_t usable_screen_length(const Door& door) {
   uint16_t length = door.record.screen_length();
@@ -272,7 +292,7 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
 
   const int screen_length = usable_screen_length(door);
   PageCount count;
-  ChunkReader reader(file);
+  ChunkReader reader(file, screen_text_length(file));
   std::string chunk;
   bool at_end = false;
   for (;;) {

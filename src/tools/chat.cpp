@@ -14,6 +14,7 @@
 #include "term/terminal.h"
 #include "term/text_codes.h"
 #include "term/utils.h"
+#include "tools/chat_state.h"
 #include "tools/emsi_chat.h"
 #include "tools/line_chat.h"
 #include "tools/split_chat.h"

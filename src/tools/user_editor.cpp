@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 #include "bbs/caller_record_io.h"
 #include "bbs/limits.h"
 #include "bbs/status_line.h"
+#include "bbs/system_log.h"
 #include "door.h"
 #include "platform/control_chars.h"
+#include "platform/end_exceptions.h"
 #include "platform/pc_keys.h"
 #include "term/door_device.h"
 #include "term/keys.h"
 #include "term/line_input.h"
+#include "term/std_output.h"
 #include "term/terminal.h"
 #include "term/utils.h"
 #include "tools/user_editor_boxes.h"
@@ -40,6 +44,17 @@ term::KeySet field_ending_keys() {
   return keys;
 }
 
+// A time or date while its parts are being edited: each part two digits or
+// not given. It is stored once the sysop leaves it, whole or empty; with only
+// some parts given it is refused and edited again.
+struct PartsDraft {
+  int first = 0;  // the field of its first part; 0: no draft
+  int count = 0;  // 2 for a time, 3 for a date
+  char separator = '-';
+  std::array<std::string, 3> parts;
+  bool edited = false;
+};
+
 // Everything the editor sets aside on opening and puts back on closing, and
 // the copy of the caller's data that "N" (or a lost call) brings back.
 struct Session {
@@ -50,6 +65,7 @@ struct Session {
   bool in_flags_box = false;
   term::ScreenSave under_flags_box;
   std::string new_password;
+  PartsDraft draft;
   bool decided = false;  // the changes are kept or undone for good
 
   std::array<uint8_t, CallerRecord::kUserBlockSize> user_block{};
@@ -100,6 +116,55 @@ void open_editor(Session& s) {
 
   s.screen = term::save_screen(door, 1, 1, 80, 25);
   bbs::show_status_page(door, bbs::kHiddenPage);
+}
+
+// The record as it was on entry.
+CallerRecord record_before(Session& s) {
+  CallerRecord r = s.door.record;
+  std::copy(s.user_block.begin(), s.user_block.end(), user_block_of(r));
+  std::copy(s.extension.begin(), s.extension.end(), extension_of(r));
+  r.set_time_limit(s.time_limit);
+  return r;
+}
+
+// A field's label without its colon, after a comma unless it is the first.
+void add_name(std::string& names, const EditorField& f) {
+  std::string_view label = f.label;
+  if (label.ends_with(" :")) label.remove_suffix(2);
+  if (!names.empty()) names += ", ";
+  names += label;
+}
+
+// The labels of the fields whose values differ from those on entry, joined
+// by commas; a time or date counts once.
+std::string changed_fields(Session& s) {
+  const CallerRecord before = record_before(s);
+  const CallerRecord& now = s.door.record;
+  std::string names;
+  auto look = [&](std::span<const EditorField> fields) {
+    for (const EditorField& f : fields) {
+      if (f.kind == FieldKind::box || f.label.empty()) continue;
+      const bool changed = f.kind == FieldKind::password
+                               ? before.password_crc() != now.password_crc()
+                               : shown_value(before, f) != shown_value(now, f);
+      if (changed) add_name(names, f);
+    }
+  };
+  look(form_fields());
+  look(flag_rows());
+  // A time or date typed but not yet left: the record does not have it yet.
+  if (s.draft.first != 0 && s.draft.edited) add_name(names, editor_field(s.draft.first));
+  return names;
+}
+
+// The call ended with edits the sysop never confirmed: they are undone, and
+// the sysop is told which (on the console and in RA's log).
+void report_lost_edits(Door& door, const std::string& fields, bool hung_up) {
+  const std::string text = std::string("the user editor's changes were not saved: ") +
+                           (hung_up ? "the caller hung up" : "the call ended") + " (" + fields +
+                           ")";
+  term::console_write(door, "tavisel: " + text + "\r\n");
+  bbs::log_line(door, text);
 }
 
 void undo_changes(Session& s) {
@@ -246,25 +311,95 @@ uint8_t edit_number(Door& door, const EditorField& f) {
   return end;
 }
 
-// Two digits of a time or date string; a part the sysop leaves as it was
-// stays as stored, even when the string is too short to hold it.
-uint8_t edit_part(Door& door, const EditorField& f) {
-  show_value(door, f, kFormColour, true);
-  std::string whole = text_value(door.record, f);
-  const size_t at = 3u * (f.size - 1u);
-  const std::string shown = at < whole.size() ? whole.substr(at, 2) : std::string();
-  std::string t = shown;
-  const uint8_t end = edit_at(door, f.column, f.row, t, 2, term::key_range('0', '9'));
-  if (t != shown) {
-    const int32_t v = std::clamp(term::text_to_int(t), 0, 99);
-    const std::string digits = (v < 10 ? "0" : "") + std::to_string(v);
-    const std::string_view blank = f.kind == FieldKind::time_part ? "00:00" : "00-00-00";
-    if (whole.size() < at + 2) whole += blank.substr(whole.size(), at + 2 - whole.size());
-    whole.replace(at, 2, digits);
-    set_text_value(door.record, f, whole);
+int first_part(const EditorField& f) { return f.number - (f.size - 1); }
+
+// The parts of a stored time or date: a piece of one or two digits between
+// the separators is a part given (one digit gets its leading 0); anything
+// else is not.
+PartsDraft parse_parts(const CallerRecord& r, const EditorField& f) {
+  PartsDraft d;
+  d.first = first_part(f);
+  d.count = f.kind == FieldKind::time_part ? 2 : 3;
+  d.separator = f.kind == FieldKind::time_part ? ':' : '-';
+  const std::string whole = text_value(r, f);
+  size_t at = 0;
+  for (int k = 0; k < d.count && at <= whole.size(); ++k) {
+    size_t end = whole.find(d.separator, at);
+    if (end == std::string::npos) end = whole.size();
+    const std::string piece = whole.substr(at, end - at);
+    const bool digits =
+        !piece.empty() && piece.size() <= 2 &&
+        std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) d.parts[k] = piece.size() == 1 ? "0" + piece : piece;
+    at = end + 1;
   }
-  show_value(door, f, kFormColour, true);
+  return d;
+}
+
+int parts_given(const PartsDraft& d) {
+  return static_cast<int>(std::count_if(d.parts.begin(), d.parts.begin() + d.count,
+                                        [](const std::string& p) { return !p.empty(); }));
+}
+
+// The draft as the form shows it: a part not given as the empty fill.
+std::string draft_text(const PartsDraft& d) {
+  if (parts_given(d) == 0) return {};
+  std::string out;
+  for (int k = 0; k < d.count; ++k) {
+    if (k > 0) out += d.separator;
+    out += d.parts[k].empty() ? std::string(2, static_cast<char>(kFieldFill)) : d.parts[k];
+  }
+  return out;
+}
+
+void show_draft(Door& door, const PartsDraft& d) {
+  const EditorField& whole = editor_field(d.first);
+  std::string v = draft_text(d);
+  v.resize(input_area_width(whole), static_cast<char>(kFieldFill));
+  put_text(door, whole.column, whole.row, v, kFormColour);
+}
+
+// Two digits of a time or date, into the draft; emptied, the part is not
+// given.
+uint8_t edit_part(Session& s, const EditorField& f) {
+  Door& door = s.door;
+  if (s.draft.first != first_part(f)) s.draft = parse_parts(door.record, f);
+  PartsDraft& d = s.draft;
+  show_draft(door, d);
+  std::string& part = d.parts[f.size - 1];
+  std::string t = part;
+  const uint8_t end = edit_at(door, f.column, f.row, t, 2, term::key_range('0', '9'));
+  if (t != part) {
+    part = t.size() == 1 ? "0" + t : t;
+    d.edited = true;
+  }
+  show_draft(door, d);
   return end;
+}
+
+// Leaving a time or date: stored whole or empty, else refused with the part
+// to give next (-1 when it may be left). Esc leaves an incomplete one as
+// stored.
+int leave_parts(Session& s, bool esc) {
+  PartsDraft& d = s.draft;
+  const EditorField& f = editor_field(d.first);
+  const int given = parts_given(d);
+  const bool whole_or_empty = given == 0 || given == d.count;
+  if (d.edited && !esc && !whole_or_empty) {
+    for (int k = 0; k < d.count; ++k)
+      if (d.parts[k].empty()) return d.first + k;
+  }
+  if (d.edited && whole_or_empty) {
+    std::string whole;
+    for (int k = 0; given != 0 && k < d.count; ++k) {
+      if (k > 0) whole += d.separator;
+      whole += d.parts[k];
+    }
+    set_text_value(s.door.record, f, whole);
+  }
+  s.draft = {};
+  show_value(s.door, f, kFormColour, true);
+  return -1;
 }
 
 uint8_t edit_flag_set(Door& door, const EditorField& f) {
@@ -345,7 +480,7 @@ uint8_t edit_field(Session& s, const EditorField& f) {
       return edit_number(door, f);
     case FieldKind::time_part:
     case FieldKind::date_part:
-      return edit_part(door, f);
+      return edit_part(s, f);
     case FieldKind::flag_set:
       return edit_flag_set(door, f);
     case FieldKind::cycle:
@@ -360,11 +495,29 @@ uint8_t edit_field(Session& s, const EditorField& f) {
   return 0;
 }
 
+// The field the ending reason moves to from n, n itself when it stays.
+int moved_to(int n, uint8_t why) {
+  if (moves_on(why)) return next_field(n);
+  if (moves_back(why)) return previous_field(n);
+  return n;
+}
+
 void field_loop(Session& s) {
   for (;;) {
     const EditorField& f = editor_field(s.current);
     const uint8_t why = edit_field(s, f);
     s.last_key = why;
+    if (s.draft.first != 0) {
+      const int to = moved_to(s.current, why);
+      const bool leaves =
+          why == ctl::kEsc || to < s.draft.first || to >= s.draft.first + s.draft.count;
+      if (leaves) {
+        if (const int refused = leave_parts(s, why == ctl::kEsc); refused > 0) {
+          s.current = refused;
+          continue;
+        }
+      }
+    }
     if (f.kind == FieldKind::box && why == ctl::kEnter) {
       s.under_flags_box = open_flags_box(s.door);
       s.in_flags_box = true;
@@ -398,9 +551,22 @@ void close_editor(Session& s) {
     bbs::redraw_status_page(door, page);
 }
 
-}  // namespace
+// The call ended while the sysop was editing: RA gets the record as it was,
+// never a half-edited one.
+void end_in_mid_edit(Session& s, bool hung_up) {
+  Door& door = s.door;
+  std::string lost;
+  if (!s.decided) {
+    lost = changed_fields(s);
+    undo_changes(s);
+    term::restore_screen(door, s.screen);
+  }
+  give_back_busy_and_keys(s);
+  give_back_the_rest(s);
+  if (!lost.empty()) report_lost_edits(door, lost, hung_up);
+}
 
-void install_user_editor_hot_key(Door& door) { door.hot.hot_key_table[pc_key::kAltE] = edit_user; }
+}  // namespace
 
 void edit_user(Door& door) {
   if (door.call.sysop_busy) return;
@@ -410,17 +576,16 @@ void edit_user(Door& door) {
     draw_form(door);
     field_loop(s);
     close_editor(s);
+  } catch (const platform::ProgramEnd&) {
+    // Hot keys are off in the editor: only a lost line ends the program here.
+    end_in_mid_edit(s, true);
+    throw;
   } catch (...) {
-    // The call ended while the sysop was editing: RA gets the record as it
-    // was, never a half-edited one.
-    if (!s.decided) {
-      undo_changes(s);
-      term::restore_screen(door, s.screen);
-    }
-    give_back_busy_and_keys(s);
-    give_back_the_rest(s);
+    end_in_mid_edit(s, false);
     throw;
   }
 }
+
+void install_user_editor_hot_key(Door& door) { door.hot.hot_key_table[pc_key::kAltE] = edit_user; }
 
 }  // namespace tools

@@ -14,7 +14,10 @@ namespace tools {
 namespace {
 
 constexpr uint8_t kPasswordLength = 14;
-constexpr std::string_view kNewPassword = "New password : ";
+constexpr std::string_view kNewPassword = "New password : ", kAgain = "Type it again: ";
+// Each typed character shows as this, unlike the field's empty part (the fill).
+constexpr uint8_t kPasswordMask = '*';
+constexpr std::string_view kDiffer = "The two differ: not changed  ";
 
 term::ScreenSave save_under(Door& door, const ScreenImage& image) {
   return term::save_screen(door, static_cast<uint8_t>(image.column),
@@ -28,6 +31,17 @@ uint8_t read_answer(Door& door, std::string_view keys) {
     const uint8_t k = read_upcased_key(door);
     if (k != 0 && keys.find(static_cast<char>(k)) != std::string_view::npos) return k;
   }
+}
+
+// One entry of the password at the box's text place; false when Esc ended it.
+bool type_password(Door& door, std::string_view prompt, std::string& typed) {
+  put_text(door, kPasswordTextColumn, kPasswordRow, prompt, kEditColour);
+  term::goto_xy(door, static_cast<uint8_t>(kPasswordTextColumn + prompt.size()), kPasswordRow);
+  term::set_foreground(door, kEditColour & 0x0F);
+  term::set_background(door, kEditColour >> 4);
+  // The secret is never shown: every character appears as the mask.
+  return term::edit_line(door, typed, kPasswordLength, term::key_range(32, 255),
+                         term::key_set("\r\x1b"), kFieldFill, kPasswordMask) != ctl::kEsc;
 }
 
 }  // namespace
@@ -61,18 +75,20 @@ void run_password_box(Door& door, std::string& new_password) {
   draw_image(door.screen, password_box_image());
   term::goto_xy(door, kPasswordAnswerColumn, kPasswordRow);
   const std::string answers{static_cast<char>(ctl::kEnter), static_cast<char>(ctl::kEsc), 'N', 'Y'};
-  if (read_answer(door, answers) == 'Y') {
-    put_text(door, kPasswordTextColumn, kPasswordRow, kNewPassword, kEditColour);
-    term::goto_xy(door, static_cast<uint8_t>(kPasswordTextColumn + kNewPassword.size()),
-                  kPasswordRow);
-    term::set_foreground(door, kEditColour & 0x0F);
-    term::set_background(door, kEditColour >> 4);
-    // The secret is never shown: every character appears as the fill.
-    const uint8_t end =
-        term::edit_line(door, new_password, kPasswordLength, term::key_range(32, 255),
-                        term::key_set("\r\x1b"), kFieldFill, kFieldFill);
-    if (end != ctl::kEsc)
+  // Typed twice, since nobody sees it: a typo must not become a password
+  // that nobody knows.
+  std::string again;
+  if (read_answer(door, answers) == 'Y' && type_password(door, kNewPassword, new_password) &&
+      type_password(door, kAgain, again)) {
+    // Compared as stored: the checksum does not see case.
+    if (bbs::password_checksum(again) == bbs::password_checksum(new_password)) {
       door.record.set_password_crc(static_cast<int32_t>(bbs::password_checksum(new_password)));
+    } else {
+      new_password.clear();
+      put_text(door, kPasswordTextColumn, kPasswordRow, kDiffer, kEditColour);
+      term::goto_xy(door, static_cast<uint8_t>(kPasswordTextColumn + kDiffer.size()), kPasswordRow);
+      read_upcased_key(door);
+    }
   }
   term::restore_screen(door, under);
 }

@@ -14,7 +14,9 @@ namespace tools {
 term::ScreenSave open_flags_box(Door& door);
 
 // The password box: on "Y" a new password is typed (shown masked) into
-// new_password, and unless Esc ends it its checksum becomes password_crc.
+// new_password and once more; when both entries agree (and Esc ended
+// neither) its checksum becomes password_crc, else the sysop is told and
+// the old one stays.
 void run_password_box(Door& door, std::string& new_password);
 
 // The save box: false when the sysop answers "N".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bbs/call_watch_state.h"
 #include "bbs/exit_sequence.h"
 #include "door.h"
 #include "support/call_fixture.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/call_watch_state.h"
 #include "door.h"
 #include "door/menu_door_state.h"
 #include "fakes/recording_view.h"
@@ -14,6 +15,7 @@
 #include "support/screen_text.h"
 #include "support/setup_fixtures.h"
 #include "support/started_door.h"
+#include "support/vterm_screen.h"
 #include "term/terminal.h"
 
 namespace {
@@ -363,6 +365,19 @@ TEST_F(AnsiAnimation, LinesTakeTurnsAtOnePlaceWithTheirColoursCarried) {
   // Bold stays on from the first line: the third line's green is light green.
   EXPECT_EQ(carried, (std::vector<uint16_t>{14, 0, 10, 14, 0, 10}));
   EXPECT_EQ(now() - began, 6u * door::kAnsiFrameMs);
+}
+
+// The replay of a line with relative moves acts on the local screen after
+// the echo did: the caller's cursor must not drift from frame to frame.
+TEST_F(AnsiAnimation, ALineWithRelativeMovesStaysInPlaceOnTheCallersScreen) {
+  animation("ANIM.ANS", "\x1b[2CX\r\n");
+  for (int i = 0; i < 15; ++i) door::ansi_animation_frame(door(), 30, 12);
+  support::CallerTerminal caller(support::Conventions::bbs);
+  caller.feed(t_->link->sent);
+  EXPECT_EQ(support::screen_differences(caller, door().screen, 1, 25), "");
+  EXPECT_EQ(caller.row_text(12).find('X'), 31u);
+  EXPECT_EQ(caller.row_text(12).rfind('X'), 31u) << caller.row_text(12);
+  EXPECT_EQ(caller.cursor_column(), door().screen.cursor_column());
 }
 
 TEST_F(AnsiAnimation, TheNameAsStoredComesFirst) {

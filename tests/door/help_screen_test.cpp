@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bbs/call_watch.h"
+#include "bbs/call_watch_state.h"
 #include "door.h"
 #include "support/bbs_fixture.h"
 #include "support/call_fixture.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bbs/call_watch_state.h"
 #include "door/menu_door_state.h"
 #include "fakes/fake_clock.h"
 #include "support/test_door.h"

@@ -205,6 +205,88 @@ TEST(Documentation, EveryTableAndKeyOfTheDescription) {
   }
 }
 
+// What the man page says of one key of a subsection: from its .B line to the
+// next item (the description that a .TQ group shares included).
+std::string man_item(const std::string& section, const std::string& key) {
+  size_t at = section.find(".TP\n.B " + key + "\n");
+  if (at == std::string::npos) at = section.find(".TQ\n.B " + key + "\n");
+  if (at == std::string::npos) return {};
+  return section.substr(at, section.find("\n.TP\n", at + 1) - at);
+}
+
+// The limits tavisel.toml(5) gives are the parser's: a text of the stated
+// length is taken and one character more refused, and so for the ends of
+// each stated range. "@" in a snippet stands for the value.
+TEST(Documentation, TheDescriptionsLimitsAreThoseTheManPageStates) {
+  const std::string man = man_text("man/tavisel.toml.5");
+  const std::string menu = "[[menu]]\nname = \"M\"\n";
+  const std::string quiz = "[[quiz]]\nanswers = [\"a\", \"b\", \"c\", \"d\"]\n";
+  struct Text {
+    const char* heading;
+    const char* key;
+    std::string snippet;
+    size_t max;
+  } texts[] = {
+      {"[[menu]]", "name", "[[menu]]\nname = @\n", 8},
+      {"[[menu]]", "screen_file", menu + "screen_file = @\n", 255},
+      {"entries", "label", menu + "entries = [{ key = \"A\", column = 1, row = 1, label = @ }]\n",
+       80},
+      {"[menu.animation]", "lines", menu + "[menu.animation]\nlines = [@]\n", 80},
+      {"[menu.animation]", "file", menu + "[menu.animation]\nfile = @\n", 255},
+      {"[[animation]]", "menu", "[[animation]]\nmenu = @\n", 8},
+      {"[[jump]]", "menu", "[[jump]]\nmenu = @\n", 8},
+      {"[[jump]]", "description", "[[jump]]\nmenu = \"M\"\ndescription = @\n", 20},
+      {"[[jump]]", "security", "[[jump]]\nmenu = \"M\"\nsecurity = @\n", 5},
+      {"[[jump]]", "flags_a", "[[jump]]\nmenu = \"M\"\nflags_a = @\n", 8},
+      {"[[quiz]]", "question", quiz + "question = @\n", 255},
+      {"[[quiz]]", "answers", "[[quiz]]\nanswers = [@, \"b\", \"c\", \"d\"]\n", 255},
+  };
+  auto parses = [](std::string snippet, const std::string& value) {
+    snippet.replace(snippet.find('@'), 1, value);
+    return setup::parse_description(snippet, "t.toml").ok();
+  };
+  for (const Text& t : texts) {
+    SCOPED_TRACE(std::string(t.heading) + " " + t.key);
+    EXPECT_TRUE(parses(t.snippet, "\"" + std::string(t.max, 'x') + "\""));
+    EXPECT_FALSE(parses(t.snippet, "\"" + std::string(t.max + 1, 'x') + "\""));
+    const std::string item = man_item(man_subsection(man, t.heading), t.key);
+    EXPECT_NE(item.find("up to " + std::to_string(t.max) + " characters"), std::string::npos)
+        << item;
+  }
+  struct Range {
+    const char* heading;
+    const char* key;
+    std::string snippet;
+    long min, max;
+  } ranges[] = {
+      {"[[menu]]", "bar_foreground", menu + "bar_foreground = @\n", 0, 255},
+      {"[[menu]]", "entry_background", menu + "entry_background = @\n", 0, 255},
+      {"[[menu]]", "animated", menu + "animated = @\n", 0, 255},
+      {"entries", "column", menu + "entries = [{ key = \"A\", column = @, row = 1 }]\n", -32768,
+       32767},
+      {"entries", "row", menu + "entries = [{ key = \"A\", column = 1, row = @ }]\n", -32768,
+       32767},
+      {"[menu.animation]", "style", menu + "[menu.animation]\nstyle = @\n", 0, 255},
+      {"[menu.animation]", "foreground", menu + "[menu.animation]\nforeground = @\n", 0, 65535},
+      {"[menu.animation]", "end_column", menu + "[menu.animation]\nend_column = @\n", -32768,
+       32767},
+      {"[[jump]]", "security", "[[jump]]\nmenu = \"M\"\nsecurity = @\n", -9999, 99999},
+      {"[[quiz]]", "right_answer", quiz + "right_answer = @\n", -128, 127},
+  };
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(std::string(r.heading) + " " + r.key);
+    EXPECT_TRUE(parses(r.snippet, std::to_string(r.min)));
+    EXPECT_TRUE(parses(r.snippet, std::to_string(r.max)));
+    EXPECT_FALSE(parses(r.snippet, std::to_string(r.min - 1)));
+    EXPECT_FALSE(parses(r.snippet, std::to_string(r.max + 1)));
+    const std::string item = man_item(man_subsection(man, r.heading), r.key);
+    EXPECT_TRUE(mentions(item, std::to_string(r.max))) << item;
+    if (r.min < 0) {
+      EXPECT_NE(item.find(std::to_string(r.min)), std::string::npos) << item;
+    }
+  }
+}
+
 // The lines of a CLI11 help's section (Subcommands:, Options:): the first word of each.
 std::vector<std::string> section_words(const std::string& help, const std::string& section) {
   std::vector<std::string> words;

@@ -54,7 +54,9 @@ class FakeLink : public platform::SerialLink {
   int poll_fd() const override { return -1; }
   bool hung_up() override { return !carrier(); }
 
-  std::string sent;  // every byte the door sent
+  std::string sent;   // every byte the door sent
+  bool utf8 = false;  // the caller's terminal is of the xterm kind
+  bool speaks_utf8() const override { return utf8; }
   size_t queue_floor = 0;
   bool open_succeeds = true, opened = false, closed = false;
   int flushes = 0, drains = 0, purges = 0;

@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 const std::string kSource = TAVISEL_SOURCE_DIR;
 
 support::RunResult run(const std::vector<std::string>& argv, int timeout_ms = 60000,
-                       support::Environment env = {}) {
+                       support::Environment env = {}, const std::string& cwd = {}) {
   support::ProcessOptions o;
+  o.cwd = cwd;
   o.argv = argv;
   // A bare name is looked up in PATH, as a shell would.
   if (!argv.empty() && argv[0].find('/') == std::string::npos)
@@ -42,9 +43,12 @@ class Package : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = std::make_unique<support::TempDir>();
     const char* jobs = std::getenv("JOBS");
+    // The build directory named relative to where the script is started, as
+    // a sysop may: package-release/ of this build.
     support::RunResult r =
         run({kSource + "/scripts/package", dir_->path().string()}, 540000,
-            {{"TAVISEL_PACKAGE_BUILD", TAVISEL_PACKAGE_BUILD}, {"JOBS", jobs ? jobs : "4"}});
+            {{"TAVISEL_PACKAGE_BUILD", "package-release"}, {"JOBS", jobs ? jobs : "4"}},
+            TAVISEL_BUILD_DIR);
     build_ = r;
     std::string last = r.out.substr(0, r.out.find_last_not_of('\n') + 1);
     deb_ = last.substr(last.find_last_of('\n') + 1);

@@ -26,6 +26,7 @@
 #include "support/process.h"
 #include "support/pty.h"
 #include "support/ra_tree.h"
+#include "support/served_demo.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
 
@@ -244,47 +245,7 @@ TEST(Play, ALocalCallPlaysOnTheControllingTerminalWithARelativeTree) {
   close(out[0]);
 }
 
-// A served demo on a free loopback port; its output (the server's log) on a pipe.
-struct ServedDemo {
-  support::TempDir tmp;
-  std::string root = tmp.path().string() + "/";
-  int out[2] = {-1, -1};
-  std::unique_ptr<support::Process> server;
-  std::string log;
-  int port = 0;
-
-  // from_tree: served as "play ." from the tree's own directory.
-  explicit ServedDemo(const std::vector<std::string>& extra = {}, bool from_tree = false) {
-    EXPECT_TRUE(setup::write_demo_tree(root).ok());
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    support::ProcessOptions o;
-    o.argv = {TAVISEL_SETUP_BINARY, "play", from_tree ? "." : root, "--serve", "0", "--door",
-              TAVISEL_BINARY};
-    if (from_tree) o.cwd = root;
-    for (const auto& e : extra) o.argv.push_back(e);
-    o.env = {{"PATH", "/usr/bin:/bin"}};
-    o.fds = {{1, out[1]}};
-    server = std::make_unique<support::Process>(o);
-    close(out[1]);
-    EXPECT_TRUE(read_until(out[0], log, "Ctrl-C stops.\n", 10000)) << log;
-    size_t at = log.find("127.0.0.1:");
-    if (at != std::string::npos) port = std::atoi(log.c_str() + at + 10);
-  }
-  ~ServedDemo() {
-    server->signal(SIGINT);
-    server->wait(10000);
-    close(out[0]);
-  }
-  int call() const {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    return fd;
-  }
-};
+using support::ServedDemo;
 
 TEST(PlayServe, OneCallOnLoopbackEndsWhenTheCallerCloses) {
   ServedDemo demo;
@@ -316,7 +277,7 @@ TEST(PlayServe, ATreeNamedRelativelyServesItsCalls) {
   int caller = demo.call();
   std::string screen;
   EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen;
-  EXPECT_TRUE(read_until(demo.out[0], demo.log, demo.root + "NODE2/console.sock", 1000))
+  EXPECT_TRUE(read_until(demo.out[0], demo.log, demo.root + "sockets/node2.sock", 1000))
       << demo.log;
   close(caller);
 }
@@ -374,7 +335,7 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   int caller = demo.call();
   std::string screen;
   ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
-  const std::string path = demo.root + "NODE2/console.sock";
+  const std::string path = demo.root + "sockets/node2.sock";
   EXPECT_TRUE(read_until(
       demo.out[0], demo.log,
       "watch and take over the call with: " TAVISEL_SETUP_BINARY " console --follow " + path + "\n",
@@ -415,8 +376,11 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   EXPECT_TRUE(shows(24, "Voice#")) << term.row_text(24);
   pty.type("\x1bh");  // Alt-H
   EXPECT_TRUE(read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000)) << demo.log;
-  // The follower does not wait for a next run on a node that is gone.
-  EXPECT_TRUE(read_until(pty.master, said, "is gone: the call is over", 10000)) << said;
+  // All nodes' sockets share one directory: the follower waits for the
+  // node's next call until Ctrl-].
+  EXPECT_TRUE(read_until(pty.master, said, "waiting for its next run", 10000)) << said;
+  pty.type("\x1d");
+  EXPECT_TRUE(read_until(pty.master, said, "Detached from", 10000)) << said;
   EXPECT_EQ(sysop.wait(10000), 0);
   EXPECT_NE(support::RaTree::read(demo.root + "RA/RA.LOG").find("Carrier lost."),
             std::string::npos);

@@ -47,4 +47,21 @@ TEST(PreviewPng, TheDemosMainMenuWithTheBarOnTheFirstEntry) {
   EXPECT_NE(error.find("no/such/dir/x.png"), std::string::npos) << error;
 }
 
+// After ESC [ ? 33 h the blink bit is a bright background, in the picture too.
+TEST(PreviewPng, IceColoursShowTheBlinkBitAsABrightBackground) {
+  support::TempDir tmp;
+  for (const bool ice : {false, true}) {
+    platform::TextScreen screen;
+    screen.put(1, 1, {' ', 0x90});  // blinking, on blue
+    screen.ice_colours = ice;
+    std::string error;
+    const std::string path = tmp.path().string() + "/ice.png";
+    ASSERT_TRUE(setup::write_screen_png(screen, path, error)) << error;
+    std::optional<support::PngImage> png = support::read_png(support::RaTree::read(path));
+    ASSERT_TRUE(png);
+    const support::Rgb blue{0x00, 0x00, 0xAA}, bright_blue{0x55, 0x55, 0xFF};
+    EXPECT_EQ(cell_background(*png, 1, 1), ice ? bright_blue : blue) << ice;
+  }
+}
+
 }  // namespace

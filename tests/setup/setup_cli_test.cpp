@@ -277,8 +277,8 @@ TEST(SetupCli, MessagesSayWhatAndWhy) {
        "long.toml:2: a string opened on this line is never closed",
        false},
       {{"compile", "row.toml", "-o", "rows"},
-       "error: TAVISEL.DAT: menu \"MAIN\" (record 1), entry 2 (key G): row 26 is off the screen "
-       "(1-25)\ntavisel-setup: nothing written\n",
+       "row.toml:11: error: TAVISEL.DAT: menu \"MAIN\" (record 1), entry 2 (key G): row 26 is "
+       "off the screen (1-25)\ntavisel-setup: nothing written\n",
        false},
       {{"inspect", "nothing.mnu"},
        "tavisel-setup: cannot read nothing.mnu: no such file or directory\n",

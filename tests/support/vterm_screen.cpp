@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/linux/screen_render.h"
 
 namespace support {
 namespace {
@@ -36,7 +37,12 @@ uint32_t cp437_to_unicode(uint8_t byte) {
 
 uint8_t unicode_to_cp437(uint32_t code) {
   int byte = platform::unicode_to_cp437(static_cast<char32_t>(code));
-  return byte < 0 ? '?' : static_cast<uint8_t>(byte);
+  if (byte >= 0) return static_cast<uint8_t>(byte);
+  // The glyphs of the control bytes, as a BBS terminal draws them.
+  for (int b = 1; b < 128; ++b)
+    if ((b < 32 || b == 127) && platform::cp437_to_unicode(static_cast<uint8_t>(b)) == code)
+      return static_cast<uint8_t>(b);
+  return '?';
 }
 
 std::string cp437_to_utf8(std::string_view bytes) {
@@ -74,6 +80,38 @@ void CallerTerminal::feed(std::string_view cp437_bytes) {
   }
 }
 
+// What a BBS terminal does with a control byte: NUL nothing, the bell, the
+// moves and TAB act, a form feed clears and homes, every other one is drawn
+// as its glyph (inside a sequence as well).
+void CallerTerminal::bbs_control(uint8_t byte) {
+  switch (byte) {
+    case 0:
+      return;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+      write_raw(std::string(1, static_cast<char>(byte)));
+      return;
+    case 12:
+      write_raw("\x1b[2J\x1b[H");
+      return;
+    default: {
+      std::string glyph;
+      platform::append_utf8(glyph, platform::cp437_to_unicode(byte));
+      put_char(glyph);
+    }
+  }
+}
+
+// A character put into the last column wraps at once.
+void CallerTerminal::put_char(std::string_view utf8) {
+  const bool last_column = cursor_column() == columns_;
+  vterm_input_write(vt_.get(), utf8.data(), utf8.size());
+  if (last_column) write_raw("\r\n");
+}
+
 void CallerTerminal::feed_bbs(uint8_t byte) {
   const std::string one(1, static_cast<char>(byte));
   if (byte == 27) {
@@ -82,7 +120,7 @@ void CallerTerminal::feed_bbs(uint8_t byte) {
   }
   if (!sequence_.empty()) {
     if (byte < 0x20) {  // a control acts inside a sequence
-      write_raw(one);
+      bbs_control(byte);
       return;
     }
     sequence_ += one;
@@ -99,19 +137,18 @@ void CallerTerminal::feed_bbs(uint8_t byte) {
       if (saved_column_ != 0) write_raw(cursor_to(saved_column_, saved_row_));
     } else if (seq == "\x1b[2J") {
       write_raw(seq + "\x1b[H");
+    } else if (seq == "\x1b[?33h" || seq == "\x1b[?33l") {
+      ice_ = seq.back() == 'h';
     } else {
       write_raw(seq);
     }
     return;
   }
-  if (byte < 0x20) {
-    write_raw(one);
+  if (byte < 0x20 || byte == 0x7F) {
+    bbs_control(byte);
     return;
   }
-  // A character put into the last column wraps at once.
-  const bool last_column = cursor_column() == columns_;
-  write_raw(one);
-  if (last_column) write_raw("\r\n");
+  put_char(cp437_to_utf8(one));
 }
 
 std::string CallerTerminal::cursor_to(int column, int row) const {
@@ -304,6 +341,121 @@ int CallerTerminal::cursor_row() const {
   return pos.row + 1;
 }
 
+Look look_of(const CallerTerminal& term, int column, int row) {
+  VTermScreenCell c{};
+  VTermPos pos{row - 1, column - 1};
+  vterm_screen_get_cell(vterm_obtain_screen(term.vt_for_look()), pos, &c);
+  bool fg_bright = false, bg_bright = false;
+  uint8_t fg = pc_colour(c.fg, 7, fg_bright);
+  uint8_t bg = pc_colour(c.bg, 0, bg_bright);
+  if (c.attrs.reverse) {
+    std::swap(fg, bg);
+    std::swap(fg_bright, bg_bright);
+  }
+  Look l;
+  l.ch = c.chars[0] == 0 ? ' ' : unicode_to_cp437(c.chars[0]);
+  l.fg = static_cast<uint8_t>(fg | ((c.attrs.bold || fg_bright) ? 8 : 0));
+  l.bg = static_cast<uint8_t>(bg | (bg_bright ? 8 : 0));
+  l.blink = c.attrs.blink != 0;
+  if (term.ice() && l.blink) {
+    l.bg |= 8;
+    l.blink = false;
+  }
+  return l;
+}
+
+Look look_of(const platform::TextScreen& screen, int column, int row) {
+  const platform::Cell cell = screen.at(column, row);
+  Look l;
+  l.ch = cell.ch;
+  l.fg = cell.attr & 15;
+  l.bg = static_cast<uint8_t>(screen.ice_colours ? (cell.attr >> 4) & 15 : (cell.attr >> 4) & 7);
+  l.blink = !screen.ice_colours && (cell.attr & 0x80);
+  return l;
+}
+
+bool same_look(const Look& a, const Look& b) {
+  auto blank = [](uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; };
+  if (blank(a.ch) && blank(b.ch)) return a.bg == b.bg;
+  return a == b;
+}
+
+std::string describe(const Look& l) {
+  char out[48];
+  std::snprintf(out, sizeof out, "'%c' (%u) fg %u bg %u%s", l.ch >= 32 ? l.ch : '?', l.ch, l.fg,
+                l.bg, l.blink ? " blinking" : "");
+  return out;
+}
+
+struct ViewWatcher::Shown {
+  platform::ShownScreen shown;
+};
+
+ViewWatcher::ViewWatcher(int rows, int columns)
+    : shown_(std::make_unique<Shown>()), term_(rows, columns, Conventions::vt) {
+  shown_->shown.term_rows = rows;
+  shown_->shown.term_columns = columns;
+}
+
+ViewWatcher::~ViewWatcher() = default;
+
+void ViewWatcher::look(const platform::TextScreen& screen) {
+  std::string out;
+  platform::render_update(shown_->shown, screen, out);
+  term_.feed_utf8(out);
+}
+
+ExpectedView expected_view(int rows, int columns, bool status_shown, int cursor_column,
+                           int cursor_row) {
+  ExpectedView e{};
+  if (!status_shown)
+    e.picture_rows = std::min(rows, 25);
+  else
+    e.picture_rows = rows >= 27 ? 25 : std::max(0, std::min(rows, 25) - 2);
+  e.status_row = status_shown ? e.picture_rows + 1 : 0;
+  e.first_row = std::max(1, std::min(cursor_row - e.picture_rows + 1, 26 - e.picture_rows));
+  e.columns = std::min(columns, 80);
+  e.first_column = std::max(1, std::min(cursor_column - e.columns + 1, 81 - e.columns));
+  return e;
+}
+
+std::string view_differences(const CallerTerminal& caller, const ViewWatcher& watcher,
+                             const platform::TextScreen& local) {
+  const CallerTerminal& view = watcher.terminal();
+  const ExpectedView e = expected_view(view.rows(), view.columns(), local.status_line_shown,
+                                       caller.cursor_column(), caller.cursor_row());
+  char line[200];
+  for (int r = 1; r <= e.picture_rows; ++r) {
+    for (int c = 1; c <= e.columns; ++c) {
+      const int row = e.first_row + r - 1, column = e.first_column + c - 1;
+      const Look a = look_of(caller, column, row), b = look_of(view, c, r);
+      if (same_look(a, b)) continue;
+      std::snprintf(line, sizeof line, "caller's row %d col %d: caller %s, sysop's %dx%d view %s\n",
+                    row, column, describe(a).c_str(), view.columns(), view.rows(),
+                    describe(b).c_str());
+      return line;
+    }
+  }
+  for (int k = 0; e.status_row && k < 2; ++k) {
+    for (int c = 1; c <= e.columns; ++c) {
+      const platform::Cell want = local.status_at(e.first_column + c - 1, k + 1);
+      if (view.cell(c, e.status_row + k).ch == want.ch) continue;
+      std::snprintf(line, sizeof line, "status line %d col %d: '%c' on the %dx%d view, not '%c'\n",
+                    k + 1, c, view.cell(c, e.status_row + k).ch, view.columns(), view.rows(),
+                    want.ch);
+      return line;
+    }
+  }
+  if (e.picture_rows > 0 && (view.cursor_row() != caller.cursor_row() - e.first_row + 1 ||
+                             view.cursor_column() != caller.cursor_column() - e.first_column + 1)) {
+    std::snprintf(line, sizeof line, "cursor: caller %d,%d, sysop's %dx%d view %d,%d\n",
+                  caller.cursor_column(), caller.cursor_row(), view.columns(), view.rows(),
+                  view.cursor_column(), view.cursor_row());
+    return line;
+  }
+  return {};
+}
+
 bool same_look(platform::Cell a, platform::Cell b) {
   auto blank = [](uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; };
   if (blank(a.ch) && blank(b.ch)) return (a.attr & 0x70) == (b.attr & 0x70);
@@ -326,13 +478,11 @@ std::string screen_differences(const CallerTerminal& caller, const platform::Tex
   int total = 0;
   for (int r = first_row; r <= last_row; ++r) {
     for (int c = 1; c <= platform::TextScreen::kColumns; ++c) {
-      platform::Cell a = caller.cell(c, r), b = local.at(c, r);
+      const Look a = look_of(caller, c, r), b = look_of(local, c, r);
       if (same_look(a, b)) continue;
       if (++total > 8) continue;
-      char line[96];
-      std::snprintf(line, sizeof line, "row %d col %d: caller '%c' %02X, local '%c' %02X\n", r, c,
-                    a.ch, a.attr, b.ch, b.attr);
-      out += line;
+      out += "row " + std::to_string(r) + " col " + std::to_string(c) + ": caller " + describe(a) +
+             ", local " + describe(b) + "\n";
     }
   }
   if (total > 8) out += "... " + std::to_string(total - 8) + " more\n";

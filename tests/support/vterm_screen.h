@@ -51,6 +51,9 @@ class CallerTerminal {
   int cursor_row() const;
   int rows() const { return rows_; }
   int columns() const { return columns_; }
+  // iCE colours are on (ESC [ ? 33 h): the blink bit shows a bright background.
+  bool ice() const { return ice_; }
+  VTerm* vt_for_look() const { return vt_.get(); }
 
  private:
   struct Free {
@@ -58,6 +61,8 @@ class CallerTerminal {
   };
   void write_raw(std::string_view cp437_bytes);
   void feed_bbs(uint8_t byte);
+  void bbs_control(uint8_t byte);
+  void put_char(std::string_view utf8);
   void feed_avatar(uint8_t byte);
   void run_avatar();
   void avatar_scroll(bool up);
@@ -73,7 +78,54 @@ class CallerTerminal {
   int saved_column_ = 0, saved_row_ = 0;  // 0: nothing saved
   std::string avatar_;                    // the AVATAR command collected so far
   bool insert_ = false;                   // AVATAR insert mode
+  bool ice_ = false;
 };
+
+// How a cell looks: its character, foreground 0-15, background 0-15 (8-15
+// bright, as iCE colours show the blink bit), and whether it blinks.
+struct Look {
+  uint8_t ch = ' ', fg = 7, bg = 0;
+  bool blink = false;
+  bool operator==(const Look&) const = default;
+};
+Look look_of(const CallerTerminal& term, int column, int row);
+Look look_of(const platform::TextScreen& screen, int column, int row);
+// Cells a viewer cannot tell apart: a blank shows only its background.
+bool same_look(const Look& a, const Look& b);
+std::string describe(const Look& look);
+
+// A sysop's terminal watching the door, as a console watcher is: the view's
+// updates of the local screen drawn by a terminal of the given size.
+class ViewWatcher {
+ public:
+  ViewWatcher(int rows, int columns = platform::TextScreen::kColumns);
+  ~ViewWatcher();
+  // Takes what the view sends for the screen as it is now.
+  void look(const platform::TextScreen& screen);
+  const CallerTerminal& terminal() const { return term_; }
+
+ private:
+  struct Shown;
+  std::unique_ptr<Shown> shown_;
+  CallerTerminal term_;
+};
+
+// Where a sysop's terminal of rows x columns shows what, worked out apart from
+// the view: the status line below the caller's 25 rows on 27 rows or more,
+// else on its last two rows, with the rows (and columns) around the cursor
+// above it where the picture does not fit.
+struct ExpectedView {
+  int picture_rows, first_row, first_column, columns, status_row;  // status_row 0: none
+};
+ExpectedView expected_view(int rows, int columns, bool status_shown, int cursor_column,
+                           int cursor_row);
+
+// The caller's screen against a watcher's picture of the door's local screen:
+// the watcher's rows above the status line against the caller's rows around
+// the caller's cursor, the status line in its place, the cursor. Empty when
+// they agree; else the first cell that differs, with both looks.
+std::string view_differences(const CallerTerminal& caller, const ViewWatcher& watcher,
+                             const platform::TextScreen& local);
 
 // Cells a viewer cannot tell apart: same character and colours; a blank shows
 // only its background.

@@ -14,6 +14,7 @@
 #include "support/vterm_screen.h"
 #include "term/keys.h"
 #include "term/std_output.h"
+#include "tools/chat_state.h"
 
 namespace {
 

@@ -200,13 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                             [](const CallerRecord& r) { EXPECT_EQ(r.times_called(), 9999999); }},
                     KeyCase{"TimePartGetsItsLeadingZero", to_field(21) + "9" + kTab + kEsc,
                             [](const CallerRecord& r) { EXPECT_EQ(r.last_time(), "09:34"); }},
-                    KeyCase{"DatePartsFollowTheStoredOrder", to_field(24) + "1" + kTab + kTab + "4",
-                            [](const CallerRecord& r) {
-                              EXPECT_EQ(r.last_date(), "12-01-95");
-                              EXPECT_EQ(r.first_date(), "04");  // was empty: the part is made
-                            }},
-                    KeyCase{"EmptiedPartBecomes00", to_field(25) + "\x19" + kTab,
-                            [](const CallerRecord& r) { EXPECT_EQ(r.last_date(), "12-25-00"); }},
+                    KeyCase{"DatePartsFollowTheStoredOrder", to_field(24) + "1" + kTab,
+                            [](const CallerRecord& r) { EXPECT_EQ(r.last_date(), "12-01-95"); }},
                     KeyCase{"FlagSetFromXxAndDashes", to_field(8) + "xX------" + "X",
                             [](const CallerRecord& r) {
                               EXPECT_EQ(r.flags(0), 0x03);
@@ -221,6 +216,48 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"BackticksAreTypedAsTheyAre", to_field(2) + "a`b",
                             [](const CallerRecord& r) { EXPECT_EQ(r.handle(), "a`b"); }}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A time or date is stored whole, two digits a part, or empty: leaving one
+// with only some parts given puts the cursor on the first part missing, and
+// Esc then leaves it as stored.
+TEST_F(UserEditorTest, ATimeOrDateIsStoredWholeOrEmpty) {
+  struct Case {
+    const char* what;
+    std::string stored_first_date;
+    std::string keys;  // from field 1, up to the end of the form
+    std::string first_date, last_time;
+  };
+  const std::string to_first_date = to_field(26), y = kEsc + "Y";
+  const Case cases[] = {
+      {"one part of an empty date: the next parts are asked for", "",
+       to_first_date + "3" + tabs(3) + "4" + kTab + "27" + kTab + y, "03-04-27", "12:34"},
+      {"only the year of an empty date, then Esc", "", to_first_date + tabs(2) + "27" + kTab + kEsc,
+       "", "12:34"},
+      {"a malformed date edited", "1-2-3", to_first_date + kTab + "5" + kTab + kTab + y, "01-05-03",
+       "12:34"},
+      {"a malformed date passed through", "1-2-3", to_first_date + tabs(3) + kEsc, "1-2-3",
+       "12:34"},
+      {"every part emptied", "12-25-95",
+       to_first_date + "\x19" + kTab + "\x19" + kTab + "\x19" + kTab + y, "", "12:34"},
+      {"one part emptied of a whole date, then Esc", "12-25-95",
+       to_first_date + kTab + "\x19" + kTab + kTab + kEsc, "12-25-95", "12:34"},
+      // Two digits fill a part and move on: out of the date here, and back.
+      {"backwards out of a date with a part missing", "",
+       to_first_date + tabs(2) + "27" + kShiftTab + "01" + "02" + kTab + y, "01-02-27", "12:34"},
+      {"the time too", "", to_field(21) + "\x19" + tabs(2) + "9" + kTab + kTab + y, "", "09:34"},
+      {"a time emptied whole", "", to_field(21) + "\x19" + kTab + "\x19" + kTab + y, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    start_caller(0, [&](auto& e) { e.str(1128, c.stored_first_date); });
+    EXPECT_EQ(edit(c.keys), -1);
+    EXPECT_TRUE(all_keys_read());
+    EXPECT_EQ(rec().first_date(), c.first_date);
+    EXPECT_EQ(rec().last_time(), c.last_time);
+  }
+}
 
 TEST_F(UserEditorTest, DateFormatShowingNothingStepsToTheFirst) {
   start_caller();
@@ -331,7 +368,10 @@ TEST_F(UserEditorTest, PasswordBoxPaths) {
       {"Enter", kEnter, false},
       {"Esc", kEsc, false},
       {"Y then Esc", "y" + std::string("abc") + kEsc, false},
-      {"Y then a password", "Y" + std::string("Secret") + kEnter, true},
+      {"Y, a password, then Esc", "Y" + std::string("Secret") + kEnter + "abc" + kEsc, false},
+      {"Y and two that differ", "Y" + std::string("Secret") + kEnter + "Secrets" + kEnter + "x",
+       false},
+      {"Y and the password twice", "Y" + std::string("Secret") + kEnter + "secret" + kEnter, true},
   };
   start_caller();
   rec().set_password_crc(12345);
@@ -354,18 +394,39 @@ TEST_F(UserEditorTest, TheNewPasswordIsNeverShown) {
   start_caller();
   WatchingView& view = watch_view();
   bool box_seen = false, shown = false;
+  std::string masked;  // row 5 from column 28 as last shown while typing
   view.on_render = [&](const platform::TextScreen& s) {
     const std::string all = screen_chars(s);
     box_seen |= all.find("New password : ") != std::string::npos;
     shown |= all.find("Hunter2") != std::string::npos;
+    if (all.find("New password : ") != std::string::npos) masked = all.substr(4 * 80 + 27, 14);
   };
   td_->keyboard->type(to_field(4) + kEnter + "Y", now_ms());
   td_->keyboard->type("Hunter2", now_ms() + 1000);
-  td_->keyboard->type(kEnter + kEsc + "Y", now_ms() + 2000);
+  td_->keyboard->type(kEnter + "Hunter2" + kEnter + kEsc + "Y", now_ms() + 2000);
   EXPECT_EQ(edit(""), -1);
   EXPECT_TRUE(box_seen);
   EXPECT_FALSE(shown);
+  // What is typed shows unlike the field's empty part.
+  EXPECT_EQ(masked, "*******" + std::string(7, '\xB0'));
   EXPECT_EQ(rec().password_crc(), static_cast<int32_t>(bbs::password_checksum("hunter2")));
+}
+
+TEST_F(UserEditorTest, TwoEntriesThatDifferAreSaidToDiffer) {
+  start_caller();
+  rec().set_password_crc(12345);
+  WatchingView& view = watch_view();
+  bool said = false;
+  view.on_render = [&](const platform::TextScreen& s) {
+    said |= screen_chars(s).find("The two differ: not changed") != std::string::npos;
+  };
+  td_->keyboard->type(to_field(4) + kEnter + "Y" + "Hunter2" + kEnter + "Hunter3" + kEnter,
+                      now_ms());
+  td_->keyboard->type("x" + kEsc, now_ms() + 1000);  // a key after the message
+  EXPECT_EQ(edit(""), -1);
+  EXPECT_TRUE(said);
+  EXPECT_TRUE(all_keys_read());
+  EXPECT_EQ(rec().password_crc(), 12345);
 }
 
 TEST_F(UserEditorTest, StoredControlCodesAreShownNotCarriedOut) {
@@ -407,26 +468,52 @@ TEST_F(UserEditorCallerTest, TheCallerSeesNothingAndKeepsTheKeysTyped) {
   EXPECT_EQ(keys, "abcd");
 }
 
-TEST_F(UserEditorCallerTest, AHangUpEndsTheCallAndUndoesTheEdits) {
-  start_caller(19200);
-  td_->keyboard->type("Zed" + kTab + "Hacker" + kTab, now_ms());
-  td_->link->drop_carrier_at(now_ms() + 30000);
-  const std::string screen = screen_text();
-  EXPECT_EQ(edit(""), 0);
-  EXPECT_EQ(rec().bytes, before_);
-  EXPECT_EQ(screen_text(), screen);
-  EXPECT_FALSE(door().link.sysop_only);
-  EXPECT_FALSE(door().call.sysop_busy);
-  EXPECT_NE(log().find("Carrier lost."), std::string::npos);
-  EXPECT_LE(now_ms(), 32000u);
-}
-
-TEST_F(UserEditorCallerTest, AHangUpAtTheSaveBoxUndoesTheEditsToo) {
-  start_caller(19200);
-  td_->keyboard->type("Zed" + kEsc, now_ms());
-  td_->link->drop_carrier_at(now_ms() + 30000);
-  EXPECT_EQ(edit(""), 0);
-  EXPECT_EQ(rec().bytes, before_);
+TEST_F(UserEditorCallerTest, AHangUpEndsTheCallAndUndoesTheEditsAndSaysWhich) {
+  const std::string lost =
+      "the user editor's changes were not saved: the caller hung up (Name, Handle, Time "
+      "remaining, Hot-keys)";
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string said;  // on the console and in RA's log; empty: nothing
+  };
+  const Case cases[] = {
+      {"in a field",
+       "Zed" + kTab + "Hacker" + to_field(34) + "99" + kTab + tabs(4) + kEnter + tabs(9) + "Y",
+       lost},
+      {"at the save box, whose default is Yes",
+       "Zed" + kTab + "Hacker" + to_field(34) + "99" + kTab + tabs(4) + kEnter + tabs(9) + "Y" +
+           kEsc + kEsc,
+       lost},
+      {"with nothing changed", kTab + kTab, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    start_caller(19200);
+    td_->keyboard->type(c.keys, now_ms());
+    td_->link->drop_carrier_at(now_ms() + 30000);
+    const std::string screen = screen_text();
+    const size_t logged = log().size();
+    EXPECT_EQ(edit(""), 0);
+    EXPECT_EQ(rec().bytes, before_);
+    EXPECT_FALSE(door().link.sysop_only);
+    EXPECT_FALSE(door().call.sysop_busy);
+    const std::string added = log().substr(logged);
+    EXPECT_NE(added.find("Carrier lost."), std::string::npos);
+    EXPECT_LE(now_ms(), 32000u);
+    EXPECT_EQ(added.find("changes were not saved") != std::string::npos, !c.said.empty());
+    if (c.said.empty()) {
+      EXPECT_EQ(screen_text(), screen);
+      continue;
+    }
+    // The message follows the picture put back.
+    EXPECT_EQ(screen_text().substr(0, 9), "tavisel: ");
+    EXPECT_NE(added.find(c.said), std::string::npos) << added;
+    EXPECT_NE(td_->console.str().find("tavisel: " + c.said), std::string::npos)
+        << td_->console.str();
+  }
 }
 
 }  // namespace

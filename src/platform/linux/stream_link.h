@@ -26,6 +26,7 @@ class StreamLink : public SerialLink {
   void purge_output() override { stream_.purge_output(); }
 
   const LinkStream& stream() const { return stream_; }
+  bool speaks_utf8() const override { return stream_.utf8(); }
 
  protected:
   explicit StreamLink(LinkOptions options) : stream_(options) {}

@@ -1,0 +1,28 @@
+#include "term/sauce.h"
+
+namespace term {
+
+namespace {
+constexpr size_t kCommentsAt = 104;  // the number of comment lines, in the record
+constexpr size_t kCommentLine = 64;
+constexpr std::string_view kSauceId = "SAUCE00";
+constexpr std::string_view kCommentId = "COMNT";
+constexpr char kEndOfFile = 0x1A;
+}  // namespace
+
+uint64_t sauce_text_length(std::string_view tail, uint64_t file_size) {
+  if (tail.size() < kSauceRecordSize || tail.size() > file_size) return file_size;
+  const std::string_view record = tail.substr(tail.size() - kSauceRecordSize);
+  if (record.substr(0, kSauceId.size()) != kSauceId) return file_size;
+  size_t cut = tail.size() - kSauceRecordSize;  // where the text ends, in tail
+  // A comment block is only one when it says so; otherwise the text runs up
+  // to the record.
+  if (const size_t lines = static_cast<uint8_t>(record[kCommentsAt]); lines > 0) {
+    const size_t block = kCommentId.size() + kCommentLine * lines;
+    if (cut >= block && tail.substr(cut - block, kCommentId.size()) == kCommentId) cut -= block;
+  }
+  if (cut > 0 && tail[cut - 1] == kEndOfFile) --cut;
+  return file_size - (tail.size() - cut);
+}
+
+}  // namespace term
