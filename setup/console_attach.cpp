@@ -263,7 +263,8 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
       break;
     case End::gone:
       err << "The directory " << socket_directory(path) << " of " << path
-          << " is gone: the call is over, no door will run there again. Stopped following.\n";
+          << " is gone: no door will run there again (its call or its server has ended). "
+             "Stopped following.\n";
       break;
     case End::failed:
     case End::connected:

@@ -225,6 +225,9 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   free_local_line(layout, false);
+  // Every door has ended: with their directory gone, the watchers that
+  // follow the nodes learn that no door will run there again.
+  fs::remove_all(sockets.substr(0, sockets.rfind('/')), ec);
   out << "Stopped.\n" << std::flush;
   return kExitOk;
 }

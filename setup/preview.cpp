@@ -72,11 +72,13 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
     door->layer.ra_dir = ra;
     if (auto config =
             door->fs.open(ra + "CONFIG.RA", platform::Access::read, platform::Share::deny_write))
-      config.file.read(door->config.bytes.data(), door->config.bytes.size());
+      // A short or failed read leaves the defaults: the preview still draws.
+      static_cast<void>(config.file.read(door->config.bytes.data(), door->config.bytes.size()));
     // The caller's language (the first) has its text directory searched first.
     if (auto languages =
             door->fs.open(ra + "LANGUAGE.RA", platform::Access::read, platform::Share::deny_write))
-      languages.file.read(door->lang.record.bytes.data(), door->lang.record.bytes.size());
+      static_cast<void>(
+          languages.file.read(door->lang.record.bytes.data(), door->lang.record.bytes.size()));
   }
   CallerRecord& r = door->record;
   r.set_user_name(kDemoCaller);  // the demo's, so that both greet the same

@@ -97,7 +97,8 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
     if (door.dev.speaker) door.dev.speaker->silence();
   });
   guarded(door, code, "start directory restore", [&] {
-    if (!door.layer.start_dir.empty()) door.fs.change_dir(door.layer.start_dir);
+    // The process ends next: a directory that is gone leaves nothing to do.
+    if (!door.layer.start_dir.empty()) static_cast<void>(door.fs.change_dir(door.layer.start_dir));
   });
   return code;
 }

@@ -50,11 +50,15 @@ void set_activity_text(Door& door, std::string_view text) {
   std::string line(text.substr(0, std::min(text.size(), kActivityTextLimit)));
   line += "\r\n";
   if (!file.file.write(line.data(), line.size())) return;
-  if (file.file.size().value_or(0) > line.size()) file.file.truncate(line.size());
+  // A file that cannot be cut keeps old text after the line's end, where readers stop.
+  if (file.file.size().value_or(0) > line.size())
+    static_cast<void>(file.file.truncate(line.size()));
 }
 
 void remove_activity_file(Door& door) {
-  if (door.call.node_number != kNodeUnknown) door.fs.remove(activity_file_name(door));
+  // On the way out; a file that stays is written afresh by the next run.
+  if (door.call.node_number != kNodeUnknown)
+    static_cast<void>(door.fs.remove(activity_file_name(door)));
 }
 
 bool write_useron_record(Door& door) {
@@ -130,7 +134,7 @@ bool append_node_message(Door& door, int node, std::string_view message) {
     if (!size) return false;
     if (file.file.write_at(*size, text.data(), text.size())) return true;
     // Half a message would glue the reader's next one to it.
-    file.file.truncate(*size);
+    static_cast<void>(file.file.truncate(*size));  // as far as the file lets; the write failed
     return false;
   }
 }

@@ -67,7 +67,7 @@ std::string take_messages(Door& door, const std::string& name) {
   text.resize(got > 0 ? static_cast<size_t>(got) : 0);
   if (got < 0) return {};
   // A file that will not go away is emptied, so it is not shown twice.
-  if (!door.fs.remove(name)) file.file.truncate(0);
+  if (!door.fs.remove(name)) static_cast<void>(file.file.truncate(0));  // the best left to do
   return text;
 }
 
@@ -106,7 +106,8 @@ class Unseen {
       auto file = open_when_free(door_, name_, platform::Access::read_write,
                                  platform::Share::deny_all, kPutBackWaitMs, true);
       auto size = file ? file.file.size() : std::nullopt;
-      if (size) file.file.write_at(*size, rest.data(), rest.size());
+      // On the way out: nothing more can be done for lines that do not go back.
+      if (size) static_cast<void>(file.file.write_at(*size, rest.data(), rest.size()));
     } catch (...) {
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
@@ -130,15 +131,18 @@ bool call_gone(Door& door) {
 uint64_t now_ms(Door& door) { return door.dev.clock ? door.dev.clock->monotonic_ms() : 0; }
 
 // Sleeps on the Waiter until the child ends, the line hangs up, a signal
-// comes or max_ms pass.
-void wait_on_child(Door& door, platform::ChildProcess& child, int max_ms) {
+// comes or max_ms pass; with relay, also until the child's terminal or the
+// sysops' terminals it is relayed to have something, which then moves.
+void wait_on_child(Door& door, platform::ChildProcess& child, int max_ms,
+                   platform::LocalKeyboard* relay = nullptr) {
   platform::Waiter* waiter = door.dev.waiter.get();
   const int hangup_fd = !door.call.local_mode && door.dev.link ? door.dev.link->hangup_fd() : -1;
   const int end_fd = child.end_fd();
-  waiter->watch(nullptr, nullptr);
+  waiter->watch(nullptr, relay);
   waiter->watch_child(end_fd, hangup_fd);
   waiter->wait(end_fd >= 0 ? max_ms : std::min(max_ms, kChildLookMs));
   waiter->watch_child(-1, -1);
+  if (relay) relay->relay_pump();
 }
 
 // The call is gone: hang-up, then terminate, then kill, until the child's
@@ -166,15 +170,19 @@ void stop_child(Door& door, platform::ChildProcess& child) {
 
 // Waits for the child through the Waiter, watching the call meanwhile; false
 // when the call went first (the child then is stopped).
-bool wait_for_child(Door& door, platform::ChildProcess& child) {
+bool wait_for_child(Door& door, platform::ChildProcess& child,
+                    platform::LocalKeyboard* relay = nullptr) {
   if (!door.dev.waiter) return true;  // nothing to wait with: the child is let go
   for (;;) {
-    if (child.poll()) return true;
+    if (child.poll()) {
+      if (relay) relay->relay_pump();  // its last words
+      return true;
+    }
     if (call_gone(door)) {
       stop_child(door, child);
       return false;
     }
-    wait_on_child(door, child, 1000);
+    wait_on_child(door, child, 1000, relay);
   }
 }
 
@@ -199,12 +207,22 @@ bool run_child(Door& door, const ProgramCommand& cmd) {
   // All three: a shell is interactive only when its error output is a terminal too.
   if (keyboard && keyboard->poll_fd() >= 0)
     child.stdin_fd = child.stdout_fd = child.stderr_fd = keyboard->poll_fd();
+  // A door without a terminal of its own (its sysops watch on the console
+  // socket) gives the child one, relayed to them.
+  const bool relayed = keyboard && keyboard->poll_fd() < 0 && keyboard->can_relay();
+  if (relayed) {
+    child.own_terminal = true;
+    std::tie(child.terminal_rows, child.terminal_columns) = keyboard->relay_size();
+  }
   // Standard input and output may be the caller's line: not the child's to use.
   child.null_input_output = door.settings.link.kind == LinkSetting::Kind::stdio;
   if (view) view->suspend();
   if (keyboard) keyboard->suspend();
   auto started = door.dev.runner->start(child);
-  const bool kept = !started || wait_for_child(door, *started);
+  const bool relaying = relayed && started && started->terminal_fd() >= 0 &&
+                        keyboard->relay_terminal(started->terminal_fd());
+  const bool kept = !started || wait_for_child(door, *started, relaying ? keyboard : nullptr);
+  if (relaying) keyboard->relay_terminal(-1);
   started.reset();
   if (keyboard) keyboard->resume();
   if (view) view->resume();

@@ -150,7 +150,8 @@ void remove_stale_temp_menu(Door& door) {
   const std::string dir = path.substr(0, path.find_last_of("\\/") + 1);
   const std::string name = path.substr(dir.size());
   for (const std::string& left : door.fs.find(path + ".~*"))
-    if (left.size() > name.size() + 2) door.fs.remove(dir + left);
+    if (left.size() > name.size() + 2)
+      static_cast<void>(door.fs.remove(dir + left));  // tidying only: one that stays does no harm
   if (!door.fs.exists(path) || door.fs.remove(path)) return;
   const std::string text =
       "Cannot remove " + path + " left by an earlier call: RA may run that caller's choice";

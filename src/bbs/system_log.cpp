@@ -57,7 +57,7 @@ void log_line(Door& door, std::string_view text) {
   // One write of the whole line; a line that does not fit is taken back, so
   // the next one starts on a line of its own.
   if (log.file.write_at(*size, line.data(), line.size())) return;
-  log.file.truncate(*size);
+  static_cast<void>(log.file.truncate(*size));  // as far as the file lets
   log_failed(door, name, "the line \"" + std::string(text) + "\" could not be written");
 }
 

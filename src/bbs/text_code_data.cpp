@@ -54,7 +54,8 @@ std::string msg_info_word(Door& door, int index) {
   auto f = door.fs.open(msg_base_file(door, "MsgInfo.Bbs"), Access::read, Share::deny_write);
   if (!f) return "0";
   std::array<uint8_t, 6> words{};
-  f.file.read_at(0, words.data(), words.size());
+  // A short file counts 0, as a missing one does.
+  static_cast<void>(f.file.read_at(0, words.data(), words.size()));
   return number(rec::u16(words, 2 * static_cast<size_t>(index)));
 }
 

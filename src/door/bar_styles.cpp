@@ -269,7 +269,7 @@ FrameKey ansi_animation_frame(Door& door, int column, int row) {
   term::set_foreground(door, low_byte(b.frame_foreground));
   std::string line;
   if (b.animation.is_open() && !b.animation.read_line(line)) {
-    b.animation.seek(0);
+    static_cast<void>(b.animation.seek(0));  // a file that will not rewind shows nothing more
     if (!b.animation.read_line(line)) line.clear();
   }
   go(door, column, row);

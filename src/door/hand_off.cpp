@@ -46,7 +46,8 @@ std::optional<Source> open_current_menu(Door& door) {
   source.file = std::move(opened.file);
   if (!found || !read_record(source.file, source.header)) {
     // Never leave an earlier caller's choice for RA to run.
-    door.fs.remove(temp_menu_path(door));
+    // As far as the file system lets; the report below tells the sysop.
+    static_cast<void>(door.fs.remove(temp_menu_path(door)));
     report(door, "Menu file " + path + (found ? " is empty" : " not found") +
                      ", no temporary menu written");
     return std::nullopt;

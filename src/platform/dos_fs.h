@@ -36,23 +36,23 @@ class DosFile {
   int fd() const { return fd_; }
   void close();
   // Bytes read (short at the end of the file), or -1 on an error.
-  long read(void* buffer, size_t size);
-  long read_at(uint64_t offset, void* buffer, size_t size);
+  [[nodiscard]] long read(void* buffer, size_t size);
+  [[nodiscard]] long read_at(uint64_t offset, void* buffer, size_t size);
   // Writes all of it, retrying short counts; false on any failure.
-  bool write(const void* data, size_t size);
-  bool write_at(uint64_t offset, const void* data, size_t size);
-  bool seek(uint64_t offset);
-  std::optional<uint64_t> size() const;
+  [[nodiscard]] bool write(const void* data, size_t size);
+  [[nodiscard]] bool write_at(uint64_t offset, const void* data, size_t size);
+  [[nodiscard]] bool seek(uint64_t offset);
+  [[nodiscard]] std::optional<uint64_t> size() const;
   // Flushes the file's data to disk.
-  bool sync();
+  [[nodiscard]] bool sync();
   // Cuts the file to size bytes.
-  bool truncate(uint64_t size);
+  [[nodiscard]] bool truncate(uint64_t size);
   // True when the file no longer has a name: another program removed it
   // after it was opened.
-  bool unlinked() const;
+  [[nodiscard]] bool unlinked() const;
   // Reads the next line (without its end), up to max_length characters kept;
   // false at the end of the file.
-  bool read_line(std::string& line, size_t max_length = 255);
+  [[nodiscard]] bool read_line(std::string& line, size_t max_length = 255);
 
  private:
   int fd_ = -1;
@@ -88,29 +88,29 @@ class DosFs {
     int error = 0;  // kDosInvalidDrive for an unmapped drive
     std::string message;
   };
-  Resolved resolve(std::string_view dos_path) const;
+  [[nodiscard]] Resolved resolve(std::string_view dos_path) const;
 
-  OpenResult open(std::string_view dos_path, Access access, Share share) const;
+  [[nodiscard]] OpenResult open(std::string_view dos_path, Access access, Share share) const;
   // Creates the file, or empties it when it exists.
-  OpenResult create(std::string_view dos_path, Share share = Share::compat) const;
+  [[nodiscard]] OpenResult create(std::string_view dos_path, Share share = Share::compat) const;
   // Opens the file for reading and writing, creating it empty when it is
   // missing; an existing file is never emptied.
-  OpenResult open_or_create(std::string_view dos_path, Share share) const;
+  [[nodiscard]] OpenResult open_or_create(std::string_view dos_path, Share share) const;
   // Puts data in place of the file whole: written to a new file beside it,
   // flushed, renamed over the old one and the directory flushed, so a reader
   // finds the old file or the new one, never a part. On any failure the old
   // file is left as it was and error says why.
   // With sync_now false the data is put in place unflushed; make_durable
   // flushes it later.
-  bool replace(std::string_view dos_path, std::string_view data, std::string& error,
-               bool sync_now = true) const;
+  [[nodiscard]] bool replace(std::string_view dos_path, std::string_view data, std::string& error,
+                             bool sync_now = true) const;
   // Flushes a file written earlier, and its directory, to the disk.
-  bool make_durable(std::string_view dos_path, std::string& error) const;
-  bool exists(std::string_view dos_path) const;
-  bool remove(std::string_view dos_path) const;
+  [[nodiscard]] bool make_durable(std::string_view dos_path, std::string& error) const;
+  [[nodiscard]] bool exists(std::string_view dos_path) const;
+  [[nodiscard]] bool remove(std::string_view dos_path) const;
   // Names (not paths) of the files in the pattern's directory that match its
   // last component with DOS wildcards * and ?, case-insensitively, sorted.
-  std::vector<std::string> find(std::string_view dos_pattern) const;
+  [[nodiscard]] std::vector<std::string> find(std::string_view dos_pattern) const;
 
   // The path as RA's files name it: a host path on a mapped drive becomes
   // "C:\..."; a host path on no drive becomes its last component only.
@@ -118,7 +118,7 @@ class DosFs {
 
   // The current directory as a host path, and changing it.
   static std::string current_dir();
-  bool change_dir(std::string_view dos_path) const;
+  [[nodiscard]] bool change_dir(std::string_view dos_path) const;
 
  private:
   // The host path a DOS path resolves to, or false and the reason in error.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -35,6 +36,20 @@ class LocalKeyboard {
   // Hands the terminal back for a child program, and takes it again.
   virtual void suspend() {}
   virtual void resume() {}
+  // A keyboard without a terminal to hand over (poll_fd -1) may relay a
+  // child's own terminal to its sysops' terminals instead: whether it has
+  // any now, and the size to make that terminal (rows, columns).
+  virtual bool can_relay() const { return false; }
+  virtual std::pair<int, int> relay_size() const { return {24, 80}; }
+  // From relay_terminal(master_fd) on, the child's output goes to them as it
+  // is and their bytes to the child, each time relay_pump is called, until
+  // relay_terminal(-1) gives them the door's picture back. False when
+  // nothing is relayed.
+  virtual bool relay_terminal(int master_fd) {
+    (void)master_fd;
+    return false;
+  }
+  virtual void relay_pump() {}
 };
 
 }  // namespace platform

@@ -13,6 +13,11 @@ struct ProcessSpec {
   int stderr_fd = -1;
   bool null_input_output = false;  // descriptors 0 and 1 not given above come from /dev/null
   std::string cwd;                 // empty: the current directory
+  // A terminal of its own: 0, 1 and 2 a new pseudo-terminal of this size,
+  // its controlling terminal in a session of its own; the master end is the
+  // ChildProcess's terminal_fd. The descriptors above are not used then.
+  bool own_terminal = false;
+  int terminal_rows = 24, terminal_columns = 80;
 };
 
 // A child program that runs while the door goes on watching the call.
@@ -25,6 +30,9 @@ class ChildProcess {
   // A descriptor that turns readable when the child ends; -1 when there is
   // none and the waiting side must look again now and then.
   virtual int end_fd() const { return -1; }
+  // The master end of the child's own terminal (non-blocking, closed with
+  // this object); -1 when it has none.
+  virtual int terminal_fd() const { return -1; }
   // Asks the child's whole process group to end: a hang-up, a termination
   // request, or a kill that cannot be refused.
   enum class Stop { hang_up, terminate, kill };

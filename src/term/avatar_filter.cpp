@@ -177,6 +177,25 @@ bool avatar_run_control(Door& door, std::span<const uint8_t> cmd) {
   return true;
 }
 
+// Whether copies of the byte put glyphs on the caller's screen: those that
+// only move, ring, clear or open a sequence need no insert mode taken off
+// around them (and a sequence they open must reach the caller unbroken).
+bool repeat_writes_glyphs(uint8_t ch) {
+  switch (ch) {
+    case 0:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 27:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // What a command did, for a caller whose terminal does not speak AVATAR.
 // An ANSI caller gets the local screen's result in ANSI, by its own line and
 // character operations where it has them; a plain one only repeated text and
@@ -186,7 +205,7 @@ void avatar_show_to_other_caller(Door& door, std::span<const uint8_t> cmd, uint8
   TextScreen& s = door.screen;
   if (cmd[0] == avatar::kRepeat) {
     // The repeat writes over the line, also in insert mode.
-    const bool insert = door.echo.avatar_insert_mode;
+    const bool insert = door.echo.avatar_insert_mode && repeat_writes_glyphs(cmd[1]);
     if (insert) send_insert_mode(door, false);
     std::array<char, 255> run;
     std::fill_n(run.begin(), cmd[2], static_cast<char>(cmd[1]));
@@ -270,11 +289,12 @@ void avatar_repeat_to_xterm(Door& door, uint8_t ch, int count) {
   std::array<char, 255> run;
   std::fill_n(run.begin(), count, static_cast<char>(ch));
   const bool insert = door.echo.avatar_insert_mode;
-  if (insert && send) send_insert_mode(door, false);
+  const bool wrap = insert && send && repeat_writes_glyphs(ch);
+  if (wrap) send_insert_mode(door, false);
   door.echo.avatar_insert_mode = false;
   echo_send_xterm(door, std::string_view(run.data(), static_cast<size_t>(count)), send);
   door.echo.avatar_insert_mode = insert;
-  if (insert && send) send_insert_mode(door, true);
+  if (wrap) send_insert_mode(door, true);
 }
 
 // Carries out a complete AVATAR command locally and passes it on to the caller.

@@ -8,9 +8,11 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -379,11 +381,56 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   // All nodes' sockets share one directory: the follower waits for the
   // node's next call until Ctrl-].
   EXPECT_TRUE(read_until(pty.master, said, "waiting for its next run", 10000)) << said;
-  pty.type("\x1d");
-  EXPECT_TRUE(read_until(pty.master, said, "Detached from", 10000)) << said;
+  // The server's end takes the sockets' directory with it, and the follower.
+  demo.server->signal(SIGINT);
+  EXPECT_EQ(demo.server->wait(10000), 0);
+  EXPECT_TRUE(
+      read_until(pty.master, said, "node2.sock is gone: no door will run there again", 10000))
+      << said;
   EXPECT_EQ(sysop.wait(10000), 0);
   EXPECT_NE(support::RaTree::read(demo.root + "RA/RA.LOG").find("Carrier lost."),
             std::string::npos);
+  close(caller);
+}
+
+// A served door has no terminal of its own: Alt-J from a watcher runs the
+// shell on a pseudo-terminal relayed to that watcher, its keys in and its
+// screen out, and the door's picture comes back after it.
+TEST(PlayServe, AWatchersShellRunsOnATerminalRelayedToIt) {
+  ServedDemo demo({"--charset", "cp437"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = demo.root + "sockets/node2.sock";
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(connect(watcher, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::string seen;
+  ASSERT_TRUE(read_until(watcher, seen, "[Line: 2]", 10000)) << seen.size();
+  const size_t before_shell = seen.size();
+  ASSERT_EQ(write(watcher, "\x1bj", 2), 2);  // Alt-J
+  EXPECT_TRUE(read_until(caller, screen, "please hold on", 10000)) << screen;
+  // The shell starts on a clear screen and prompts ("$ ", or "# " for root).
+  ASSERT_TRUE(read_until(watcher, seen, "\x1b[0m\x1b[2J\x1b[H", 10000, before_shell))
+      << seen.size();
+  const size_t cleared = seen.find("\x1b[0m\x1b[2J\x1b[H", before_shell);
+  EXPECT_TRUE(read_until(watcher, seen, " ", 10000, cleared + 11)) << seen.substr(cleared);
+  const std::string typed = "echo relay-$((6*7)); tty\r";
+  ASSERT_EQ(write(watcher, typed.data(), typed.size()), ssize_t(typed.size()));
+  size_t from = seen.size();
+  EXPECT_TRUE(read_until(watcher, seen, "relay-42\r\n/dev/pts/", 10000, from)) << seen.substr(from);
+  ASSERT_EQ(write(watcher, "exit\r", 5), 5);
+  from = seen.size();
+  EXPECT_TRUE(read_until(watcher, seen, "Goodbye, log off", 10000, from)) << seen.substr(from);
+  EXPECT_TRUE(read_until(caller, screen, "The sysop is back.", 10000)) << screen;
+  // The call goes on: the watcher's keys are the sysop's again.
+  ASSERT_EQ(write(watcher, "\x1bOQ", 3), 3);  // F2
+  from = seen.size();
+  EXPECT_TRUE(read_until(watcher, seen, "Voice#", 10000, from)) << seen.substr(from);
+  close(watcher);
   close(caller);
 }
 

@@ -202,7 +202,9 @@ std::string sgr_of(uint8_t attribute) {
 }  // namespace
 
 void CallerTerminal::feed_avatar(uint8_t byte) {
-  if (avatar_.empty() && (!sequence_.empty() || (byte != 12 && byte != 22 && byte != 25))) {
+  // The AVATAR commands come first, as in the door: an ANSI sequence left open
+  // goes on after one.
+  if (avatar_.empty() && byte != 12 && byte != 22 && byte != 25) {
     feed_bbs(byte);
     return;
   }
@@ -398,6 +400,8 @@ ViewWatcher::ViewWatcher(int rows, int columns)
 }
 
 ViewWatcher::~ViewWatcher() = default;
+ViewWatcher::ViewWatcher(ViewWatcher&&) noexcept = default;
+ViewWatcher& ViewWatcher::operator=(ViewWatcher&&) noexcept = default;
 
 void ViewWatcher::look(const platform::TextScreen& screen) {
   std::string out;

@@ -100,6 +100,8 @@ class ViewWatcher {
  public:
   ViewWatcher(int rows, int columns = platform::TextScreen::kColumns);
   ~ViewWatcher();
+  ViewWatcher(ViewWatcher&&) noexcept;
+  ViewWatcher& operator=(ViewWatcher&&) noexcept;
   // Takes what the view sends for the screen as it is now.
   void look(const platform::TextScreen& screen);
   const CallerTerminal& terminal() const { return term_; }

@@ -1,8 +1,12 @@
 // The sysop's screen against the caller's: seeded runs of the kind of output
-// a door sends (menus, art, the door's own colour, cursor and clear
-// operations), written through the door's real output path for an ANSI and
-// an AVATAR caller; the caller's bytes drawn by libvterm with BBS terminal
-// conventions; both screens compared cell by cell.
+// a door sends (menus, art as distributed, tall screens that scroll, the
+// door's own colour, cursor and clear operations, repeated control bytes,
+// NULs, iCE colours, animation frames), written through the door's real
+// output path for an ANSI, an AVATAR and a UTF-8 (xterm-like) caller, half of
+// the runs with the status line shown; the caller's bytes drawn by libvterm
+// with BBS terminal conventions (plain libvterm for the UTF-8 caller); the
+// local screen and console watchers' pictures of it on 80x25, 80x27 and 80x24
+// compared with the caller's cell by cell.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,9 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "bbs/status_line.h"
+#include "door/bar_styles.h"
+#include "door/menu_door_state.h"
+#include "support/language_files.h"
+#include "support/sauce_art.h"
 #include "support/started_door.h"
+#include "support/temp_dir.h"
 #include "support/vterm_screen.h"
 #include "term/door_device.h"
+#include "term/show_file.h"
 #include "term/terminal.h"
 
 using support::bytes;
@@ -33,9 +44,35 @@ struct Step {
   std::function<void(Door&)> run;  // a terminal control operation
 };
 
+// The caller's terminal of a run.
+enum class AgreeCaller { ansi, avatar, utf8 };
+
+// A directory of the run's own for the screen and animation files.
+const support::TempDir& files_dir() {
+  static const support::TempDir dir;
+  return dir;
+}
+
+// Shows bytes as a screen file, as the menu shows its screen.
+void show_screen_file(Door& door, const std::string& bytes) {
+  support::write_file(files_dir().path() / "ART.ANS", bytes);
+  door.fs = platform::DosFs({{'C', files_dir().path().string()}});
+  term::show_file(door, "C:\\ART.ANS", "", false);
+}
+
+// One frame of a style-3 bar whose animation file holds the line.
+void animation_frame(Door& door, const std::string& line, int column, int row) {
+  support::write_file(files_dir().path() / "ANIM.ANS", line + "\r\n");
+  door.fs = platform::DosFs({{'C', files_dir().path().string()}});
+  auto opened = door.fs.open("C:\\ANIM.ANS", platform::Access::read, platform::Share::deny_write);
+  door.menu.bars.animation = std::move(opened.file);
+  door::ansi_animation_frame(door, column, row);
+  door.menu.bars.animation.close();
+}
+
 class Generator {
  public:
-  explicit Generator(uint32_t seed) : rng_(seed) {}
+  Generator(uint32_t seed, AgreeCaller caller) : rng_(seed), caller_(caller) {}
 
   std::vector<Step> steps() {
     std::vector<Step> out;
@@ -124,10 +161,15 @@ class Generator {
       case 9:
         return "\x1b[" + count() + (chance(50) ? "L" : "M");
       case 10:
-        saved_ = true;
-        return "\x1b[s";
       case 11:
-        return saved_ ? "\x1b[u" : "\x1b[s";
+        // libvterm takes ESC [ s for setting the left and right margins, where
+        // xterm itself saves the cursor: not for the xterm-like caller here.
+        if (caller_ == AgreeCaller::utf8) return "\r";
+        if (!saved_ || pick(0, 1) == 0) {
+          saved_ = true;
+          return "\x1b[s";
+        }
+        return "\x1b[u";
       case 12:
         return "\t";
       case 13:
@@ -198,7 +240,62 @@ class Generator {
     return l + "\r\n";
   }
 
+  // A control byte an AVATAR repeat may carry. An xterm-like terminal draws
+  // none of them as glyphs: only those that act are sent to one.
+  int control() {
+    static const int acting[] = {0, 7, 8, 9, 10, 13, 27};
+    if (caller_ == AgreeCaller::utf8) return acting[pick(0, 6)];
+    const int b = pick(0, 32);
+    return b == 32 ? 127 : b;
+  }
+  // An AVATAR repeat of a control byte; a repeated ESC starts a CSI sequence
+  // (what an ESC and a letter do differs from terminal to terminal).
+  std::string repeat(int count) {
+    const int c = control();
+    return bytes({25, c, count}) + (c == 27 ? (chance(50) ? "[1m" : "[m") : "");
+  }
+  // A screen taller than the caller's 25 rows, or just as tall: it scrolls.
+  std::string tall_screen() {
+    std::string t;
+    const int lines = pick(23, 30);
+    for (int i = 1; i <= lines; ++i) t += sgr() + text() + (i < lines ? "\r\n" : "");
+    return t;
+  }
+  Step extra() {
+    switch (pick(0, 7)) {
+      case 0:
+        return write(tall_screen());
+      case 1:
+        return write(repeat(pick(1, 4)) + word());
+      case 2:
+        return write(word() + std::string(static_cast<size_t>(pick(1, 3)), '\0') + word());
+      case 3:
+        // An xterm-like terminal has no iCE colours to switch to.
+        if (caller_ == AgreeCaller::utf8) return write(word());
+        return write(chance(60) ? "\x1b[?33h" : "\x1b[?33l");
+      case 4: {
+        const std::string art = support::art_as_distributed(
+            support::menu_art(pick(3, 28), caller_ != AgreeCaller::utf8 && chance(50)),
+            chance(50) ? std::vector<std::string>{"comment " + word()}
+                       : std::vector<std::string>{});
+        return op("show a screen file with a SAUCE record",
+                  [art](Door& d) { show_screen_file(d, art); });
+      }
+      case 5: {
+        std::string line = "\x1b[" + num(pick(1, 4)) + "C" + word();
+        if (chance(50)) line += "\x1b[" + num(pick(1, 3)) + "D" + sgr() + word();
+        const int c = pick(1, 60), r = pick(1, 25), frames = pick(1, 4);
+        return op("style-3 frames of \"" + line + "\" x" + num(frames), [=](Door& d) {
+          for (int i = 0; i < frames; ++i) animation_frame(d, line, c, r);
+        });
+      }
+      default:
+        return write(repeat(pick(1, 90)));
+    }
+  }
+
   Step step() {
+    if (chance(25)) return extra();
     switch (pick(0, 19)) {
       case 0:
       case 1:
@@ -248,6 +345,7 @@ class Generator {
   }
 
   std::mt19937 rng_;
+  AgreeCaller caller_;
   bool saved_ = false;
 };
 
@@ -267,49 +365,63 @@ std::string printable(std::string_view s) {
 }
 
 // Runs the steps (all, or the first `upto`) and returns where the screens
-// differ: cells and cursor; empty when they agree.
-std::string run(const std::vector<Step>& steps, Terminal terminal, size_t upto) {
-  auto t = support::make_started_door(terminal);
+// differ: the local screen's cells and cursor, then each watcher's picture;
+// empty when they agree.
+std::string run(const std::vector<Step>& steps, AgreeCaller caller, bool status, size_t upto) {
+  auto t =
+      support::make_started_door(caller == AgreeCaller::avatar ? Terminal::avatar : Terminal::ansi);
   Door& door = **t;
+  t->link->utf8 = caller == AgreeCaller::utf8;
+  if (status) bbs::redraw_status_page(door, 1);
+  std::vector<support::ViewWatcher> watchers;
+  for (int rows : {25, 27, 24}) watchers.emplace_back(rows);
   term::clear_screen(door);
   for (size_t i = 0; i < upto && i < steps.size(); ++i) {
     if (steps[i].run)
       steps[i].run(door);
     else
       term::door_write(door, steps[i].text);
+    for (support::ViewWatcher& w : watchers) w.look(door.screen);
   }
-  support::CallerTerminal caller(terminal == Terminal::avatar ? support::Conventions::avatar
-                                                              : support::Conventions::bbs);
-  caller.feed(t->link->sent);
-  std::string diff = support::screen_differences(caller, door.screen, 1, 25);
-  if (diff.empty() && (caller.cursor_column() != door.screen.cursor_column() ||
-                       caller.cursor_row() != door.screen.cursor_row()))
-    diff = "cursor: caller " + std::to_string(caller.cursor_column()) + "," +
-           std::to_string(caller.cursor_row()) + ", local " +
+  support::CallerTerminal term(caller == AgreeCaller::avatar ? support::Conventions::avatar
+                               : caller == AgreeCaller::utf8 ? support::Conventions::vt
+                                                             : support::Conventions::bbs);
+  term.feed(t->link->sent);
+  std::string diff = support::screen_differences(term, door.screen, 1, 25);
+  if (diff.empty() && (term.cursor_column() != door.screen.cursor_column() ||
+                       term.cursor_row() != door.screen.cursor_row()))
+    diff = "cursor: caller " + std::to_string(term.cursor_column()) + "," +
+           std::to_string(term.cursor_row()) + ", local " +
            std::to_string(door.screen.cursor_column()) + "," +
            std::to_string(door.screen.cursor_row()) + "\n";
+  for (const support::ViewWatcher& w : watchers)
+    if (diff.empty()) diff = support::view_differences(term, w, door.screen);
   return diff;
 }
 
-void check_caller(Terminal terminal) {
+void check_caller(AgreeCaller caller) {
   for (int k = 0; k < kCases; ++k) {
     const uint32_t seed = kFirstSeed + static_cast<uint32_t>(k);
-    const std::vector<Step> steps = Generator(seed).steps();
-    if (run(steps, terminal, steps.size()).empty()) continue;
+    const bool status = (seed & 1) != 0;
+    const std::vector<Step> steps = Generator(seed, caller).steps();
+    if (run(steps, caller, status, steps.size()).empty()) continue;
     // The first step after which the screens part, and how.
     size_t first = 1;
-    while (first < steps.size() && run(steps, terminal, first).empty()) ++first;
+    while (first < steps.size() && run(steps, caller, status, first).empty()) ++first;
     const Step& s = steps[first - 1];
-    ADD_FAILURE() << "seed " << std::hex << seed << std::dec << ", step " << first << " of "
+    ADD_FAILURE() << "seed " << std::hex << seed << std::dec
+                  << (status ? ", status line shown" : "") << ", step " << first << " of "
                   << steps.size() << ": " << (s.run ? s.op : "write \"" + printable(s.text) + "\"")
                   << "\n"
-                  << run(steps, terminal, first);
+                  << run(steps, caller, status, first);
     return;  // one case is enough to read
   }
 }
 
-TEST(ScreensAgree, AnAnsiCallerSeesTheSysopsScreen) { check_caller(Terminal::ansi); }
+TEST(ScreensAgree, AnAnsiCallerSeesTheSysopsScreen) { check_caller(AgreeCaller::ansi); }
 
-TEST(ScreensAgree, AnAvatarCallerSeesTheSysopsScreen) { check_caller(Terminal::avatar); }
+TEST(ScreensAgree, AnAvatarCallerSeesTheSysopsScreen) { check_caller(AgreeCaller::avatar); }
+
+TEST(ScreensAgree, AnXtermLikeCallerSeesTheSysopsScreen) { check_caller(AgreeCaller::utf8); }
 
 }  // namespace

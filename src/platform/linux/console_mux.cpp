@@ -74,6 +74,34 @@ void MultiKeyboard::resume() {
   for (auto& k : keyboards_) k->resume();
 }
 
+LocalKeyboard* MultiKeyboard::relaying() const {
+  for (auto& k : keyboards_)
+    if (k->can_relay()) return k.get();
+  return nullptr;
+}
+
+bool MultiKeyboard::can_relay() const { return relaying() != nullptr; }
+
+std::pair<int, int> MultiKeyboard::relay_size() const {
+  LocalKeyboard* k = relaying();
+  return k ? k->relay_size() : std::pair<int, int>{24, 80};
+}
+
+bool MultiKeyboard::relay_terminal(int master_fd) {
+  if (master_fd < 0) {
+    if (relay_) relay_->relay_terminal(-1);
+    relay_ = nullptr;
+    return false;
+  }
+  relay_ = relaying();
+  if (relay_ && !relay_->relay_terminal(master_fd)) relay_ = nullptr;
+  return relay_ != nullptr;
+}
+
+void MultiKeyboard::relay_pump() {
+  if (relay_) relay_->relay_pump();
+}
+
 namespace {
 
 template <class Multi, class Part, class Owned>

@@ -37,9 +37,16 @@ class MultiKeyboard : public LocalKeyboard {
   int wait_fds(std::vector<WaitFd>& out) override;
   void suspend() override;
   void resume() override;
+  // The first keyboard that can relay does.
+  bool can_relay() const override;
+  std::pair<int, int> relay_size() const override;
+  bool relay_terminal(int master_fd) override;
+  void relay_pump() override;
 
  private:
+  LocalKeyboard* relaying() const;
   std::vector<std::shared_ptr<LocalKeyboard>> keyboards_;
+  LocalKeyboard* relay_ = nullptr;
   LocalKeyboard* current_ = nullptr;
   bool second_byte_ = false;
 };

@@ -200,6 +200,12 @@ void ConsoleSocket::read_from(Connection& c) {
     answer_status(c);
     return;
   }
+  if (relay_fd_ >= 0) {
+    // Keys for the relayed terminal, as typed.
+    relay_in_.append(got);  // read only while it has room: nothing is dropped
+    c.last_byte_ms = now_ms_();
+    return;
+  }
   scratch_.clear();
   for (ssize_t i = 0; i < n; ++i) c.translator.feed(buffer[i], scratch_);
   queue(scratch_);
@@ -264,7 +270,7 @@ void ConsoleSocket::send_pending(Connection& c) {
 // nothing more, so what it owes never grows past one picture.
 void ConsoleSocket::update(Connection& c) {
   if (c.dead) return;
-  if (c.answering) return send_pending(c);
+  if (c.answering || relay_fd_ >= 0) return send_pending(c);
   if (!c.pending.empty()) send_pending(c);
   if (!c.pending.empty() || c.dead || !screen_) return;
   if (c.resized) {
@@ -312,7 +318,7 @@ void ConsoleSocket::service() {
   fds.clear();
   fds.push_back({listen_fd_, POLLIN, 0});
   // Keys are read only while few wait: a flood stays in the kernel.
-  const bool take_keys = keys_.size() < kKeyHold;
+  const bool take_keys = taking_keys();
   for (const Connection& c : connections_)
     fds.push_back({c.fd,
                    static_cast<short>((c.read_closed || !take_keys ? 0 : POLLIN) |
@@ -379,13 +385,77 @@ int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
   if (now >= accept_after_) out.push_back({listen_fd_, true, false});
   auto sooner = [&due](int ms) { due = due < 0 ? ms : std::min(due, ms); };
   if (now < accept_after_) sooner(static_cast<int>(accept_after_ - now));
-  const bool take_keys = keys_.size() < kKeyHold;
+  const bool take_keys = taking_keys();
+  if (relay_fd_ >= 0) out.push_back({relay_fd_, true, !relay_in_.empty()});
   for (const Connection& c : connections_) {
     out.push_back({c.fd, !c.read_closed && take_keys, !c.pending.empty()});
     if (c.translator.pending()) sooner(remaining(c.last_byte_ms, now, kEscapeWaitMs));
     if (!c.pending.empty()) sooner(remaining(c.stuck_since, now, kStuckMs));
   }
   return due;
+}
+
+bool ConsoleSocket::taking_keys() const {
+  return keys_.size() < kKeyHold && relay_in_.size() + kReadChunk <= kRelayLimit;
+}
+
+bool ConsoleSocket::can_relay() const { return listen_fd_ >= 0 && watchers() > 0; }
+
+// The first watcher's terminal that has said its size, else 80 x 24.
+std::pair<int, int> ConsoleSocket::relay_size() const {
+  for (const Connection& c : connections_)
+    if (!c.answering && c.size.rows > 0 && c.size.columns > 0) return {c.size.rows, c.size.columns};
+  return {24, 80};
+}
+
+bool ConsoleSocket::relay_terminal(int master_fd) {
+  if (master_fd >= 0) {
+    service();
+    if (!can_relay()) return false;
+    relay_fd_ = master_fd;
+    relay_in_.clear();
+    for (Connection& c : connections_) {
+      if (c.answering || c.dead) continue;
+      c.translator = KeyTranslator{};
+      c.pending += "\x1b[0m\x1b[2J\x1b[H";  // the child starts on a clear screen
+      send_pending(c);
+    }
+    return true;
+  }
+  relay_fd_ = -1;
+  relay_in_.clear();
+  // The door's picture again, drawn whole over what the child left.
+  for (Connection& c : connections_) {
+    c.shown.valid = false;
+    c.resized = true;
+    update(c);
+  }
+  drop_dead();
+  return false;
+}
+
+void ConsoleSocket::relay_pump() {
+  if (relay_fd_ < 0) return;
+  service();
+  while (!relay_in_.empty()) {
+    ssize_t n = ::write(relay_fd_, relay_in_.data(), relay_in_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // full for now, or the child's end is gone
+    relay_in_.erase(0, static_cast<size_t>(n));
+  }
+  char buffer[kReadChunk];
+  size_t taken = 0;
+  while (taken < kRelayLimit) {
+    ssize_t n = ::read(relay_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // nothing more now, or the child has closed its end
+    taken += static_cast<size_t>(n);
+    for (Connection& c : connections_)
+      if (!c.answering && !c.dead && c.pending.size() < kRelayLimit)
+        c.pending.append(buffer, static_cast<size_t>(n));
+  }
+  for (Connection& c : connections_) send_pending(c);
+  drop_dead();
 }
 
 std::shared_ptr<ConsoleSocket> open_console_socket(const std::string& path, std::string& error,

@@ -74,6 +74,15 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   // No single descriptor: a child program never gets a watcher's socket.
   int poll_fd() const override { return -1; }
   int wait_fds(std::vector<WaitFd>& out) override;
+  // A child's own terminal relayed to the watchers: its bytes to every one,
+  // theirs to it as they are, the picture held back until it is over.
+  bool can_relay() const override;
+  std::pair<int, int> relay_size() const override;
+  bool relay_terminal(int master_fd) override;
+  void relay_pump() override;
+  // Most of the watchers' bytes held for the child, and of the child's
+  // output read at one pump.
+  static constexpr size_t kRelayLimit = size_t{64} * 1024;
 
   size_t connections() const { return connections_.size(); }
   // The connections that watch (not those being answered a status request).
@@ -114,6 +123,9 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   void expire_sequences();
   void drop_dead();
   void queue(const std::vector<PcKey>& keys);
+  // Room for what the watchers type: the key queue and the relayed
+  // terminal's input have not reached their holds.
+  bool taking_keys() const;
   void answer_status(Connection& c);
 
   int listen_fd_;
@@ -134,6 +146,8 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   uint64_t accept_after_ = 0;  // no descriptor for a newcomer: look again then
   int descriptor_limit_ = 0;   // the process's soft limit, 0 for none known
   StatusSource status_;
+  int relay_fd_ = -1;     // the relayed terminal's master, -1 while none is
+  std::string relay_in_;  // the watchers' bytes not yet taken by it
 };
 
 // Listens at path for the whole run: a socket file of mode 0600, owned by this

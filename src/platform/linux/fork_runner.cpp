@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -125,9 +127,30 @@ std::vector<pid_t> descendants_of(pid_t root, pid_t skip) {
   _exit(0);
 }
 
+// A new pseudo-terminal of the given size: the master (non-blocking) and the
+// slave, both close-on-exec; false when the system gives none.
+bool open_pseudo_terminal(int rows, int columns, int& master, int& slave) {
+  master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  char name[128];
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+      ::ptsname_r(master, name, sizeof name) != 0 ||
+      (slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+    ::close(master);
+    return false;
+  }
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master, TIOCSWINSZ, &ws);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
 class ForkChild : public ChildProcess {
  public:
-  ForkChild(pid_t pid, int terminal) : pid_(pid), pidfd_(open_pidfd(pid)), terminal_(terminal) {}
+  ForkChild(pid_t pid, int terminal, int master = -1)
+      : pid_(pid), pidfd_(open_pidfd(pid)), terminal_(terminal), master_(master) {}
   ~ForkChild() override {
     if (!status_) {
       // Nobody waits for it any more: the group and every descendant go,
@@ -138,6 +161,7 @@ class ForkChild : public ChildProcess {
       }
       ended(status);
     }
+    if (master_ >= 0) ::close(master_);
     reap_orphans();
     release_guard();
   }
@@ -165,6 +189,7 @@ class ForkChild : public ChildProcess {
   }
 
   int end_fd() const override { return status_ ? -1 : pidfd_; }
+  int terminal_fd() const override { return master_; }
 
   void stop(Stop how) override {
     signal_all(how == Stop::hang_up ? SIGHUP : how == Stop::terminate ? SIGTERM : SIGKILL);
@@ -249,6 +274,7 @@ class ForkChild : public ChildProcess {
   pid_t pid_;
   int pidfd_;
   int terminal_;  // the terminal handed to the child's group, -1 for none
+  int master_;    // the child's own terminal, -1 for none
   std::optional<int> status_;
   pid_t guard_ = -1;
   int guard_fd_ = -1;
@@ -265,23 +291,41 @@ std::unique_ptr<ForkChild> start_child(const ProcessSpec& child) {
   for (const std::string& a : child.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   // An interactive child on the door's own terminal must own it to read from it.
-  const int terminal =
-      child.stdin_fd >= 0 && isatty(child.stdin_fd) && tcgetpgrp(child.stdin_fd) == getpgrp()
-          ? child.stdin_fd
-          : -1;
+  const int terminal = !child.own_terminal && child.stdin_fd >= 0 && isatty(child.stdin_fd) &&
+                               tcgetpgrp(child.stdin_fd) == getpgrp()
+                           ? child.stdin_fd
+                           : -1;
+  int master = -1, slave = -1;
+  if (child.own_terminal &&
+      !open_pseudo_terminal(child.terminal_rows, child.terminal_columns, master, slave))
+    return nullptr;
   const pid_t parent = getpid();
 
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return nullptr;
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+    return nullptr;
+  }
   pid_t pid = fork();
   if (pid < 0) {
     ::close(report[0]);
     ::close(report[1]);
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
     return nullptr;
   }
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
-    setpgid(0, 0);
+    if (slave >= 0) {
+      // A session of its own, with its terminal as the controlling one: its
+      // keys' signals (Ctrl-C) and job control work there.
+      if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) fail(report[1]);
+      for (int target : {0, 1, 2})
+        if (dup2(slave, target) != target) fail(report[1]);
+    } else {
+      setpgid(0, 0);
+    }
     if (terminal >= 0) give_terminal(terminal, getpid());
     // Should the door be killed outright, its child hears of it as a hang-up.
     prctl(PR_SET_PDEATHSIG, SIGHUP);
@@ -290,7 +334,8 @@ std::unique_ptr<ForkChild> start_child(const ProcessSpec& child) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    int in = child.stdin_fd, out = child.stdout_fd, err = child.stderr_fd;
+    int in = slave >= 0 ? -1 : child.stdin_fd, out = slave >= 0 ? -1 : child.stdout_fd,
+        err = slave >= 0 ? -1 : child.stderr_fd;
     // A descriptor that is to move is kept from being overwritten by another.
     if (out == 0 && in > 0) out = fcntl(out, F_DUPFD_CLOEXEC, 3);
     if (err >= 0 && err < 2 && ((in >= 0 && in != err) || (out >= 0 && out != err)))
@@ -298,7 +343,7 @@ std::unique_ptr<ForkChild> start_child(const ProcessSpec& child) {
     if (in >= 0 && !place(in, 0)) fail(report[1]);
     if (out >= 0 && !place(out, 1)) fail(report[1]);
     if (err >= 0 && !place(err, 2)) fail(report[1]);
-    if (child.null_input_output) {
+    if (child.null_input_output && slave < 0) {
       int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
       if (null < 0) fail(report[1]);
       if ((in < 0 && dup2(null, 0) != 0) || (out < 0 && dup2(null, 1) != 1)) fail(report[1]);
@@ -307,8 +352,12 @@ std::unique_ptr<ForkChild> start_child(const ProcessSpec& child) {
     execvp(argv[0], argv.data());
     fail(report[1]);
   }
-  setpgid(pid, pid);  // also here, so that the group exists before any signal to it
-  auto started = std::make_unique<ForkChild>(pid, terminal);
+  // Also here, so that the group exists before any signal to it (a child in
+  // a session of its own is its group's leader by setsid, which this would
+  // thwart were it first).
+  if (slave < 0) setpgid(pid, pid);
+  if (slave >= 0) ::close(slave);
+  auto started = std::make_unique<ForkChild>(pid, terminal, master);
   if (terminal >= 0) give_terminal(terminal, pid);
   ::close(report[1]);
   int error = 0;
