@@ -2,8 +2,10 @@
 // Generated screen art for the benchmarks, seeded so that every run feeds the
 // same bytes: menu art (cursor moves, colours, box drawing, text, little
 // scrolling), scrolling art (full coloured lines, nearly every line feed
-// scrolls) and AVATAR art (the menu art's shape in AVATAR/0 commands). About
-// 40% of the bytes are sequence or command bytes. Characters above 127 are
+// scrolls) and AVATAR art (the menu art's shape in AVATAR/0 commands), about
+// 40% of their bytes sequence or command bytes; and two of other shapes:
+// cursor-positioned block art with a colour every cell or two (mostly
+// sequence bytes) and long runs of plain text (few). Characters above 127 are
 // code page 437 drawing and shading characters (0xA0-0xDF): bytes 0x80-0x9F
 // would be C1 controls to an 8-bit terminal and no fair input for it.
 #include <cstddef>
@@ -99,6 +101,48 @@ inline std::string avatar_art(size_t size, uint32_t seed = 18) {
       }
       m.text(s, m.pick(4, 11));
     }
+  }
+  return s;
+}
+
+// Cursor-positioned block art, the shape of drawn logos: every short run of
+// code page 437 blocks and shades (0xB0-0xDF) at its own place, in its own
+// colour, often one or two cells to a colour change.
+inline std::string positioned_art(size_t size, uint32_t seed = 19) {
+  ArtMaker m(seed);
+  std::string s = "\x1b[0m\x1b[2J";
+  while (s.size() < size) {
+    s += "\x1b[" + std::to_string(m.pick(1, 24)) + ";" + std::to_string(m.pick(1, 76)) + "H";
+    for (int k = m.pick(1, 4); k > 0; --k) {
+      if (m.pick(0, 1) == 0)
+        s += "\x1b[" + std::to_string(m.pick(30, 37)) + "m";
+      else
+        s += "\x1b[" + std::to_string(m.pick(0, 1)) + ";" + std::to_string(m.pick(30, 37)) + ";" +
+             std::to_string(m.pick(40, 47)) + "m";
+      for (int n = m.pick(1, 3); n > 0; --n) s.push_back(static_cast<char>(m.pick(0xB0, 0xDF)));
+    }
+  }
+  return s;
+}
+
+// Long runs of plain text, the shape of a bulletin or a file list: whole lines
+// of words with a colour change now and then and a line feed at the end.
+inline std::string text_art(size_t size, uint32_t seed = 20) {
+  ArtMaker m(seed);
+  static const char* const kWords[] = {"the",  "files", "area", "new",    "uploads", "message",
+                                       "base", "sysop", "node", "caller", "of",      "and",
+                                       "to",   "BBS",   "door", "week",   "ZIP",     "1994"};
+  std::string s = "\x1b[0m\x1b[2J";
+  while (s.size() < size) {
+    if (m.pick(0, 3) == 0) m.sgr(s);
+    size_t column = 0;
+    while (column < 70) {
+      const std::string word = kWords[m.pick(0, sizeof kWords / sizeof kWords[0] - 1)];
+      s += word;
+      s += ' ';
+      column += word.size() + 1;
+    }
+    s += "\r\n";
   }
   return s;
 }

@@ -2,7 +2,6 @@
 // door idle on a still menu: each for the same time, in the same run, with a
 // sysop's monitor to draw on and a caller's line that discards what it gets.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "animated_menu.h"
+#include "bench_door.h"
 #include "door.h"
 #include "door/bar_styles.h"
 #include "door/menu_door_state.h"
@@ -28,71 +29,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // An ANSI caller on a line that never brings a byte, a monitor on /dev/null,
 // and a menu of two entries.
 std::unique_ptr<Door> animated_door(int in_fd, int out_fd, const std::string& home) {
-  auto door = std::make_unique<Door>();
-  door->dev.clock = platform::make_system_clock();
-  door->dev.waiter = platform::make_poll_waiter();
-  door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
-  door->dev.link = std::make_unique<platform::FdLink>(in_fd, out_fd);
+  auto door = bench::door_on_line(in_fd, out_fd, {.time_limit = 600});
   door->dev.view = platform::make_terminal_view(out_fd);
-  door->call.ansi_mode = true;
-  door->record.set_baud(38400);
-  door->record.set_time_limit(600);
-  term::fossil_set_port(*door, 0);
-  term::fossil_open(*door);
-  term::install_door_device(*door);
-  door->call.door_started = true;
-  door->menu.home_directory = home;
-  MenuModel& m = door->menu.model;
-  m.menu_name = "MAIN";
-  m.animated = 1;
-  m.items = {{'A', 10, 5, " |14A|11  Read messages         ", false},
-             {'B', 10, 6, " |14B|11  Write a message       ", false}};
-  m.grid.lengths[0] = 2;
-  m.grid.places[0][0] = 1;
-  m.grid.places[0][1] = 2;
+  bench::start_door(*door);
+  bench::animated_menu(*door, home);
   return door;
-}
-
-void set_style(Door& door, uint8_t style) {
-  AnimationRecord& r = door.menu.bars.settings;
-  r = AnimationRecord{};
-  r.set_menu_name("MAIN");
-  r.set_bar_style(style);
-  r.set_foreground(15);
-  r.set_background(3);
-  r.set_start_column(style == 0 ? 6 : 68);
-  r.set_end_column(74);
-  r.set_row(16);
-  r.set_text_line(1, "New this week: the Linux port of the demo door.");
-  r.set_text_line(2, "Two entries share the key L: RA runs both.");
-  r.set_animation_file("BENCH.ANI");
-  door::start_bar_style(door);
 }
 
 // Percent of one core over seconds of wall time. The wave runs until a key
 // comes: the caller's line brings one when the time is up.
 template <class F>
 double cpu_percent(double seconds, int key_fd, F step) {
-  const double cpu = cpu_seconds();
-  const auto start = Clock::now();
-  const auto end = start + std::chrono::duration<double>(seconds);
+  const bench::CpuMeter meter;
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   std::thread caller([&] {
     std::this_thread::sleep_until(end);
     if (write(key_fd, "x", 1) != 1) std::perror("key");
   });
   while (Clock::now() < end) step();
   caller.join();
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  return (cpu_seconds() - cpu) * 100.0 / wall;
+  return meter.percent();
 }
 
 }  // namespace
@@ -102,13 +61,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("tavisel-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(home);
-  {
-    std::ofstream ani(home / "BENCH.ANI", std::ios::binary);
-    const char* shades[] = {"0;34", "1;34", "1;36", "1;37", "1;36", "1;34"};
-    for (int i = 0; i < 6; ++i)
-      for (int j = 0; j < 6; ++j) ani << "\x1b[" << shades[(i + j) % 6] << ";40m\xFE";
-    ani << "\x1b[0;37;40m\r\n";
-  }
   int quiet[2];
   if (pipe(quiet) != 0) return 1;
   int null = open("/dev/null", O_WRONLY);
@@ -118,15 +70,15 @@ int main(int argc, char** argv) {
   const double idle = cpu_percent(seconds, quiet[1], [&] { term::delay_ms(*door, 100); });
   term::flush_input(*door);
   std::printf("  still menu, idle:     %.3f%%\n", idle);
-  const char* names[] = {"scrolling text", "wave", "pulse", "ANSI animation file"};
   for (uint8_t style = 0; style <= 3; ++style) {
-    set_style(*door, style);
+    bench::set_bar_style(*door, style);
     door::MenuLoopState state;
     const double used =
         cpu_percent(seconds, quiet[1], [&] { door::bar_style_frame(*door, state); });
     term::flush_input(*door);
-    std::printf("  style %d, %-21s %.3f%%%s\n", style, (std::string(names[style]) + ":").c_str(),
-                used, style <= 2 ? (used < 1.0 ? "  (under 1%)" : "  (over the goal)") : "");
+    std::printf("  style %d, %-21s %.3f%%%s\n", style,
+                (std::string(bench::kBarStyleNames[style]) + ":").c_str(), used,
+                style <= 2 ? (used < 1.0 ? "  (under 1%)" : "  (over the goal)") : "");
   }
   door.reset();
   close(null);

@@ -5,7 +5,6 @@
 // the door's answer, with no watcher and while a watcher floods the door
 // with keys: the caller's keys come first, so the two stay close.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_door.h"
 #include "door.h"
 #include "platform/linux/console_mux.h"
 #include "platform/linux/console_socket.h"
@@ -37,20 +37,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // A door as start-up leaves it, on a line that never brings a byte, with its
 // console on a socket at path.
 std::unique_ptr<Door> started_door(int in_fd, int out_fd, const std::string& path) {
-  auto door = std::make_unique<Door>();
-  door->dev.clock = platform::make_system_clock();
-  door->dev.waiter = platform::make_poll_waiter();
-  door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
-  door->dev.link = std::make_unique<platform::FdLink>(in_fd, out_fd);
+  auto door = bench::door_on_line(in_fd, out_fd);
   std::string error;
   auto socket = platform::open_console_socket(path, error);
   if (!socket) {
@@ -59,13 +49,7 @@ std::unique_ptr<Door> started_door(int in_fd, int out_fd, const std::string& pat
   }
   door->dev.keyboard = platform::join_keyboards(socket, nullptr);
   door->dev.view = platform::join_views(socket, nullptr);
-  door->call.ansi_mode = true;
-  door->record.set_baud(38400);
-  door->record.set_time_limit(60);
-  term::fossil_set_port(*door, 0);
-  term::fossil_open(*door);
-  term::install_door_device(*door);
-  door->call.door_started = true;
+  bench::start_door(*door);
   return door;
 }
 
@@ -79,11 +63,9 @@ int connect_to(const std::string& path) {
 
 // CPU per cent of the door while it waits seconds for a key.
 double idle_cpu(Door& door, int seconds) {
-  double cpu = cpu_seconds();
-  auto t = Clock::now();
+  const bench::CpuMeter meter;
   term::delay_ms(door, static_cast<uint16_t>(seconds * 1000));
-  double wall = std::chrono::duration<double>(Clock::now() - t).count();
-  return (cpu_seconds() - cpu) * 100.0 / wall;
+  return meter.percent();
 }
 
 // Milliseconds from each of the caller's keys to the door's answer: the

@@ -5,7 +5,8 @@
 //
 //   tavisel_bench [MB [TRIALS]]      the table (MB of each art per trial)
 //   tavisel_bench --one ENGINE ART MB  one pass, for callgrind: ENGINE is
-//       door, vterm or plain; ART menu, scroll or avatar. Only the function
+//       door, door-telnet, door-utf8, vterm or plain; ART menu, scroll,
+//       cursor, text or avatar. Only the function
 //       measured_pass counts (--toggle-collect=*measured_pass*).
 #include <fcntl.h>
 #include <poll.h>
@@ -20,12 +21,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "art.h"
+#include "bench_door.h"
 #include "door.h"
 #include "plain_ansi.h"
 #include "platform/linux/fd_link.h"
@@ -37,26 +41,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kWriteSize = 4096;  // how a terminal gets its bytes from the line
 
-// The door as start-up leaves it for an ANSI (or AVATAR) caller on a link
-// that reads from in_fd and writes to out_fd.
-std::unique_ptr<Door> started_door(int in_fd, int out_fd, bool avatar) {
-  auto door = std::make_unique<Door>();
-  door->dev.clock = platform::make_system_clock();
-  door->dev.waiter = platform::make_poll_waiter();
-  door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
-  door->dev.link = std::make_unique<platform::FdLink>(in_fd, out_fd);
-  door->call.ansi_mode = true;
-  door->call.avatar_mode = avatar;
-  door->record.set_baud(38400);
-  door->record.set_time_limit(60);
-  term::fossil_set_port(*door, 0);
-  term::fossil_open(*door);
-  term::install_door_device(*door);
-  door->call.door_started = true;
-  return door;
-}
-
-enum class Engine { door, vterm, plain };
+// door_telnet and door_utf8: the door on a line with telnet framing, and with
+// telnet framing and UTF-8 as well.
+enum class Engine { door, door_telnet, door_utf8, vterm, plain };
 
 struct Art {
   const char* name;
@@ -84,8 +71,13 @@ struct QuietLine {
 __attribute__((noinline)) void measured_pass(Engine engine, const Art& art, QuietLine& line) {
   const std::string& s = art.bytes;
   switch (engine) {
-    case Engine::door: {
-      auto door = started_door(line.in[0], line.null, art.avatar);
+    case Engine::door:
+    case Engine::door_telnet:
+    case Engine::door_utf8: {
+      bench::DoorLine options{.avatar = art.avatar};
+      options.link.telnet = engine != Engine::door;
+      options.link.utf8 = engine == Engine::door_utf8;
+      auto door = bench::started_door(line.in[0], line.null, options);
       for (size_t at = 0; at < s.size(); at += kWriteSize)
         term::door_write(*door, std::string_view(s).substr(at, kWriteSize));
       door->dev.link->drain(5000);
@@ -121,10 +113,38 @@ double fastest(const std::vector<double>& v) {
   return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
 }
 
+// Screens made by other means (drawn by hand, another program's output): the
+// files of a directory, each up to its end-of-file mark, over and over.
+std::string drawn_art(const std::string& dir, size_t size) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (e.is_regular_file()) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  std::string one;
+  for (const std::string& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    one += bytes.substr(0, bytes.find('\x1a'));
+  }
+  std::string s;
+  while (!one.empty() && s.size() < size) s += one;
+  return s;
+}
+
+// The avatar art last: it has no reference engines.
 std::vector<Art> make_art(size_t size) {
-  return {{"menu", bench::menu_art(size), false},
-          {"scroll", bench::scrolling_art(size), false},
-          {"avatar", bench::avatar_art(size), true}};
+  std::vector<Art> arts = {{"menu", bench::menu_art(size), false},
+                           {"scroll", bench::scrolling_art(size), false},
+                           {"cursor", bench::positioned_art(size), false},
+                           {"text", bench::text_art(size), false}};
+  const char* dir = std::getenv("TAVISEL_BENCH_ART");
+  if (dir && *dir) {
+    std::string drawn = drawn_art(dir, size);
+    if (!drawn.empty()) arts.push_back({"drawn", std::move(drawn), false});
+  }
+  arts.push_back({"avatar", bench::avatar_art(size), true});
+  return arts;
 }
 
 // The door's write calls per 4 KiB sent to a pseudo-terminal whose other end
@@ -148,7 +168,7 @@ double writes_per_4k(const std::string& art) {
   if (pipe(quiet) != 0) std::exit(1);
   double per = -1;
   {
-    auto door = started_door(quiet[0], slave, false);
+    auto door = bench::started_door(quiet[0], slave);
     auto* link = dynamic_cast<platform::FdLink*>(door->dev.link.get());
     const uint64_t before = link->stream().write_calls();
     for (size_t at = 0; at < art.size(); at += kWriteSize)
@@ -167,9 +187,11 @@ double writes_per_4k(const std::string& art) {
 }
 
 int one_pass(const char* engine_name, const char* art_name, double mb) {
-  Engine engine = std::strcmp(engine_name, "vterm") == 0   ? Engine::vterm
-                  : std::strcmp(engine_name, "plain") == 0 ? Engine::plain
-                                                           : Engine::door;
+  Engine engine = std::strcmp(engine_name, "vterm") == 0         ? Engine::vterm
+                  : std::strcmp(engine_name, "plain") == 0       ? Engine::plain
+                  : std::strcmp(engine_name, "door-telnet") == 0 ? Engine::door_telnet
+                  : std::strcmp(engine_name, "door-utf8") == 0   ? Engine::door_utf8
+                                                                 : Engine::door;
   for (Art& art : make_art(static_cast<size_t>(mb * 1e6))) {
     if (std::strcmp(art.name, art_name) != 0) continue;
     QuietLine line;
@@ -193,7 +215,8 @@ int main(int argc, char** argv) {
 
   // Trials interleaved: each takes every art through every engine in turn, so
   // that a change in the machine's speed falls on all of them alike.
-  std::vector<double> seconds[3][3];
+  std::vector<std::vector<std::vector<double>>> seconds(arts.size(),
+                                                        std::vector<std::vector<double>>(3));
   QuietLine line;
   for (int t = 0; t < trials; ++t)
     for (size_t a = 0; a < arts.size(); ++a)

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "bbs/settings.h"
 #include "door.h"
 #include "door/menu_door_state.h"
 #include "platform/end_exceptions.h"

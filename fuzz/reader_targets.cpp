@@ -11,6 +11,7 @@
 #include "bbs/language.h"
 #include "bbs/limits.h"
 #include "bbs/node_messages.h"
+#include "bbs/settings.h"
 #include "bbs/start_up.h"
 #include "bbs/status_line.h"
 #include "bbs/status_state.h"

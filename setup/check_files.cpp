@@ -13,6 +13,7 @@
 #include "records/language_record.h"
 #include "records/ra_config.h"
 #include "records/ra_menu_record.h"
+#include "term/sauce.h"
 #include "text_helpers.h"
 
 namespace setup {
@@ -161,6 +162,25 @@ class FileChecker {
     return r.exists;
   }
 
+  // Art whose SAUCE record asks for iCE colours is drawn so only where the file
+  // switches them on itself: the door shows what the file sends.
+  void ice_colours(const std::string& path, const std::string& where, size_t index) {
+    auto r = fs_.resolve(path);
+    std::string bytes;
+    if (!r.exists || !read_whole(r.host_path, bytes)) return;
+    const size_t tail = std::min(bytes.size(), term::kSauceTailMost);
+    const std::string_view end = std::string_view(bytes).substr(bytes.size() - tail);
+    if (!term::sauce_asks_for_ice(end)) return;
+    const std::string_view text =
+        std::string_view(bytes).substr(0, term::sauce_text_length(end, bytes.size()));
+    if (text.find("\x1b[?33h") != std::string_view::npos) return;
+    add(kMenuFile, where,
+        "screen file " + cp437_to_display(path) +
+            " is drawn for iCE colours (its SAUCE record says so) but never switches them on "
+            "with ESC [ ? 33 h: callers see blinking text where it has bright backgrounds",
+        index + 1);
+  }
+
   void screen_file(size_t index) {
     const MenuConfigRecord& m = door_.data.menus[index];
     std::string name = m.screen_file();
@@ -224,6 +244,8 @@ class FileChecker {
         noted_text_path_ = true;
       }
     }
+    for (const std::string& dir : dirs)
+      for (const char* ext : {".ANS", ".AVT"}) ice_colours(dir + name + ext, where, index);
     std::string places =
         std::string(languages_.empty() ? "" : "the languages' text directories, ") +
         "the door's home" + std::string(text_path_ ? " or RA's text directory" : "");

@@ -141,8 +141,8 @@ int run(int argc, char** argv) {
   nodes_cmd->add_option(
       "--sockets", nodes.sockets,
       "Where the doors' console sockets are: a path with %N for the node number in its file name "
-      "(as TAVISEL_CONSOLE_SOCKET), a directory of sockets, or one socket; default: "
-      "TAVISEL_CONSOLE_SOCKET");
+      "or in the name of the node directory that holds it (as TAVISEL_CONSOLE_SOCKET), a "
+      "directory of sockets, or one socket; default: TAVISEL_CONSOLE_SOCKET");
 
   // CLI11 would only say that a subcommand is required.
   std::string names;

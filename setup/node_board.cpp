@@ -183,7 +183,7 @@ class Board {
     uint64_t deadline = 0;
   };
   enum class Mode { browse, confirm_hang_up, message };
-  enum Role : unsigned { kRa = 1, kSem = 2, kSockets = 4 };
+  enum Role : unsigned { kRa = 1, kSem = 2, kSockets = 4, kNodeDir = 8 };
 
   bool set_up(std::string& error);
   void watch(const std::string& dir, unsigned role);
@@ -253,7 +253,7 @@ void Board::watch(const std::string& dir, unsigned role) {
                         IN_MOVED_TO | IN_DELETE_SELF | IN_MASK_ADD | IN_ONLYDIR;
   const int wd = ::inotify_add_watch(inotify_, dir.c_str(), mask);
   if (wd < 0) {
-    message_ = "Cannot watch " + dir + ": " + std::strerror(errno) + "; press a key to look again";
+    message_ = "Cannot watch " + dir + ": " + std::strerror(errno) + "; its changes go unseen";
     return;
   }
   roles_[wd] |= role;
@@ -339,6 +339,8 @@ void Board::ask(const std::string& path, int tries) {
 // Every socket there is asked again: one new, one gone, or the minute's refresh.
 void Board::look_at_sockets() {
   if (!have_sockets_) return;
+  // Node directories come and go with their calls: each is watched for its socket.
+  for (const std::string& dir : node_directories(place_)) watch(dir, kNodeDir);
   const std::map<std::string, int> found = find_sockets(place_);
   for (auto it = doors_.begin(); it != doors_.end();)
     it = found.count(it->first) ? std::next(it) : doors_.erase(it);
@@ -408,9 +410,10 @@ void Board::read_events() {
       if ((role & kSem) && name.size() > 9 && same_name(name.substr(0, 9), "UserDoes."))
         lines_dirty_ = true;
       int node = 0;
-      if ((role & kSockets) && (e->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) &&
-          socket_name_matches(place_, name, node))
+      const bool comes_or_goes = e->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+      if ((role & kSockets) && comes_or_goes && socket_name_matches(place_, name, node))
         sockets_dirty_ = true;
+      if ((role & kNodeDir) && comes_or_goes && name == place_.file) sockets_dirty_ = true;
     }
   }
   if ((lines_dirty_ || sockets_dirty_) && settle_due_ == 0)
@@ -418,8 +421,10 @@ void Board::read_events() {
 }
 
 void Board::rebuild() {
+  size_t was = 0;  // where the chosen row stood: a row that goes leaves the choice there
+  while (was < rows_.size() && rows_[was].node != chosen_node_) ++was;
   rows_ = merge_rows(lines_, doors_);
-  if (!rows_.empty() && !selected()) chosen_node_ = rows_.front().node;
+  if (!rows_.empty() && !selected()) chosen_node_ = rows_[std::min(was, rows_.size() - 1)].node;
   draw();
 }
 

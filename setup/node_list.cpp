@@ -216,11 +216,23 @@ std::vector<LineEntry> useron_lines(std::string_view file) {
 std::optional<SocketPlace> socket_place(const std::string& where, std::string& error) {
   SocketPlace place;
   const size_t slash = where.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : where.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? where : where.substr(slash + 1);
+  std::string dir = slash == std::string::npos ? "" : where.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? where : where.substr(slash + 1);
   if (dir.find("%N") != std::string::npos) {
-    error = where + ": %N may stand only in the socket's file name";
-    return std::nullopt;
+    // The node's own directory: NODE%N/console.sock.
+    const size_t parent = dir.size() > 1 ? dir.rfind('/', dir.size() - 2) : std::string::npos;
+    const std::string up = parent == std::string::npos ? "" : dir.substr(0, parent + 1);
+    const std::string node_dir = dir.substr(up.size(), dir.size() - up.size() - 1);
+    if (up.find("%N") != std::string::npos || name.find("%N") != std::string::npos ||
+        name.empty()) {
+      error = where +
+              ": %N may stand once, in the socket's file name or in the name of the "
+              "directory that holds it";
+      return std::nullopt;
+    }
+    place.file = name;
+    dir = up;
+    name = node_dir;
   }
   struct stat st {};
   if (name.find("%N") == std::string::npos && ::stat(where.c_str(), &st) == 0 &&
@@ -239,7 +251,9 @@ std::optional<SocketPlace> socket_place(const std::string& where, std::string& e
   place.prefix = name.substr(0, n);
   place.suffix = name.substr(n + 2);
   if (place.suffix.find("%N") != std::string::npos) {
-    error = where + ": %N may stand only once in the socket's file name";
+    error = where +
+            ": %N may stand once, in the socket's file name or in the name of the "
+            "directory that holds it";
     return std::nullopt;
   }
   return place;
@@ -273,11 +287,30 @@ std::map<std::string, int> find_sockets(const SocketPlace& place) {
   while (dirent* e = ::readdir(d)) {
     int node = 0;
     if (!socket_name_matches(place, e->d_name, node)) continue;
-    const std::string path = place.dir + e->d_name;
+    const std::string path =
+        place.dir + e->d_name + (place.in_node_directory() ? "/" + place.file : std::string());
     if (is_socket(path)) found[path] = node;
   }
   ::closedir(d);
   return found;
+}
+
+std::vector<std::string> node_directories(const SocketPlace& place) {
+  std::vector<std::string> dirs;
+  if (!place.in_node_directory()) return dirs;
+  DIR* d = ::opendir(place.dir.c_str());
+  if (!d) return dirs;
+  while (dirent* e = ::readdir(d)) {
+    int node = 0;
+    struct stat st {};
+    const std::string path = place.dir + e->d_name;
+    if (socket_name_matches(place, e->d_name, node) && ::stat(path.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
+      dirs.push_back(path + "/");
+  }
+  ::closedir(d);
+  std::sort(dirs.begin(), dirs.end());
+  return dirs;
 }
 
 std::vector<NodeRow> merge_rows(const std::vector<LineEntry>& lines,

@@ -36,20 +36,28 @@ std::vector<LineEntry> useron_lines(std::string_view file);
 std::string useron_status_words(uint8_t status, std::string_view text);
 
 // Where the doors' console sockets are: a pattern with %N in its file name
-// (/run/tavisel/node%N.sock), a directory of sockets, or one socket.
+// (/run/tavisel/node%N.sock) or in the name of the directory that holds it
+// (/srv/bbs/NODE%N/console.sock), a directory of sockets, or one socket.
 struct SocketPlace {
-  std::string dir;  // the directory they appear in, with its slash
+  std::string dir;  // the directory they (or the node directories) appear in, with its slash
   // Names that are prefix, a node number and suffix; with any_name every
   // socket in dir (the node then comes from its status).
   std::string prefix, suffix;
   bool any_name = false;
   bool single = false;  // exactly dir + prefix
+  // With %N in a directory's name: the names above are the node directories
+  // in dir, and each holds its socket under this name.
+  std::string file;
+  bool in_node_directory() const { return !file.empty(); }
 };
-// What --sockets names; nullopt and the reason when %N stands in a directory's name.
+// What --sockets names; nullopt and the reason when %N stands elsewhere than
+// in the socket's name or its directory's, or more than once.
 std::optional<SocketPlace> socket_place(const std::string& where, std::string& error);
-// Whether a file name in the place's directory is one of its sockets; the
-// node its name gives (0 when only its status can say) in node.
+// Whether a name in the place's directory is one of its sockets (or node
+// directories); the node its name gives (0 when only its status can say) in node.
 bool socket_name_matches(const SocketPlace& place, std::string_view name, int& node);
+// The node directories there now, each with its slash (none unless %N is in one).
+std::vector<std::string> node_directories(const SocketPlace& place);
 // The sockets there now, by path, with the node each name gives.
 std::map<std::string, int> find_sockets(const SocketPlace& place);
 

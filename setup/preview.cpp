@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 
+#include "bbs/settings.h"
 #include "demo.h"
 #include "door.h"
 #include "door/menu_preview.h"

@@ -3,6 +3,7 @@
 #include "ansi/ansi_display_state.h"
 #include "bbs/call_hooks.h"
 #include "bbs/call_watch_state.h"
+#include "bbs/settings.h"
 #include "bbs/status_state.h"
 #include "door/menu_door_state.h"
 #include "tools/chat_state.h"
@@ -10,7 +11,9 @@
 // The layers register upward here, where a door is made, so that every door
 // (a test's too) has the call behind its terminal.
 Door::Door()
-    : watch_storage(std::make_unique<WatchState>()),
+    : settings_storage(std::make_unique<Settings>()),
+      settings(*settings_storage),
+      watch_storage(std::make_unique<WatchState>()),
       watch(*watch_storage),
       status_storage(std::make_unique<StatusState>()),
       status(*status_storage),

@@ -8,7 +8,6 @@
 #include "bbs/call_state.h"
 #include "bbs/hot_key_state.h"
 #include "bbs/language_state.h"
-#include "bbs/settings.h"
 #include "platform/clock.h"
 #include "platform/console_view.h"
 #include "platform/dos_fs.h"
@@ -58,6 +57,7 @@ struct Devices {
 // Parts of the run state that only their own layer and those above it use,
 // held apart from the rest so that a change to one rebuilds only what uses it;
 // each is reached through a reference bound to it when the door is made.
+struct Settings;          // bbs/settings.h
 struct WatchState;        // bbs/call_watch_state.h
 struct StatusState;       // bbs/status_state.h
 struct ChatState;         // tools/chat_state.h
@@ -72,7 +72,6 @@ struct Door {
 
   Devices dev;
   platform::DosFs fs;
-  Settings settings;
 
   // BBS interface
   CallerRecord record;
@@ -96,6 +95,8 @@ struct Door {
 
   // The parts held apart. A Door is never copied or moved, so the
   // references hold.
+  std::unique_ptr<Settings> settings_storage;
+  Settings& settings;
   std::unique_ptr<WatchState> watch_storage;
   WatchState& watch;
   std::unique_ptr<StatusState> status_storage;

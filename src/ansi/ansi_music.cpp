@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "bbs/call_watch.h"
 #include "door.h"
 #include "term/fossil.h"
 #include "term/idle_wait.h"
+#include "term/keys.h"
 
 namespace ansi {
 namespace {
@@ -19,7 +19,7 @@ constexpr int kMinLength = 1, kMaxLength = 64;
 constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};
 
 bool call_gone(Door& door) {
-  if (bbs::hangup_signalled(door)) return true;
+  if (term::hangup_signalled(door)) return true;
   return door.call.door_started && !door.call.local_mode &&
          door.link.fossil_port != term::kNoPort && !term::carrier_detected(door);
 }

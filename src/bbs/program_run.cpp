@@ -7,6 +7,7 @@
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
 #include "bbs/node_files.h"
+#include "bbs/settings.h"
 #include "bbs/start_up.h"
 #include "bbs/status_line.h"
 #include "door.h"

@@ -10,6 +10,7 @@
 #include "bbs/hot_keys.h"
 #include "bbs/language.h"
 #include "bbs/node_files.h"
+#include "bbs/settings.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"
 #include "door.h"

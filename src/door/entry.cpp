@@ -3,6 +3,7 @@
 #include "bbs/call_watch_state.h"
 #include "bbs/caller_record_io.h"
 #include "bbs/node_files.h"
+#include "bbs/settings.h"
 #include "bbs/start_up.h"
 #include "door.h"
 #include "door/hand_off.h"

@@ -208,13 +208,71 @@ AnsiState ansi_csi_ignore(AnsiSequence&, uint8_t byte, AnsiAction&) {
 
 AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) { return ansi_step(parser, byte); }
 
+namespace {
+
+// A whole ESC [ n ; n ... final of numbers of at most five digits and ";"
+// only, from just past its "[" (the sequence cleared): the parameters as
+// ansi_param collects them, in one tight pass. Returns the bytes taken up to
+// and with the final byte, or 0 when the sequence has anything else in it or
+// goes on past the buffer: the byte-wise steps take it then.
+size_t ansi_simple_csi(AnsiSequence& s, std::string_view rest) {
+  const auto* in = reinterpret_cast<const uint8_t*>(rest.data());
+  const size_t n = rest.size();
+  if (n > 0 && is_csi_final(in[0])) {
+    s.final = in[0];
+    return 1;
+  }
+  size_t j = 0;
+  for (int count = 0; count < AnsiSequence::kMaxParameters; ++count) {
+    uint32_t value = 0;
+    int digits = 0;
+    for (; j < n && is_digit(in[j]); ++j) {
+      if (++digits > AnsiSequence::kCountedDigits) return 0;
+      value = value * 10 + (in[j] - '0');
+    }
+    if (j >= n) return 0;
+    s.parameters[count] =
+        static_cast<uint8_t>(std::min<uint32_t>(value, AnsiSequence::kMaxParameterValue));
+    if (count < AnsiSequence::kFiveDigitParameters) {
+      s.five_digit_values[count] = value;
+      s.digit_counts[count] = static_cast<uint8_t>(digits);
+    }
+    const uint8_t c = in[j++];
+    if (c == ';') continue;
+    if (!is_csi_final(c)) return 0;
+    s.parameter_count = static_cast<uint8_t>(count + 1);
+    s.final = c;
+    return j;
+  }
+  return 0;
+}
+
+}  // namespace
+
 size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& action) {
   const size_t n = bytes.size();
   for (size_t i = 0; i < n;) {
     AnsiSequence& s = parser.sequence;
     const auto b = static_cast<uint8_t>(bytes[i]);
+    // ESC [ and a plain sequence after it, whole in the buffer: in one pass.
+    if (b == ctl::kEsc && i + 1 < n && bytes[i + 1] == '[') {
+      ansi_clear(s);
+      if (const size_t taken = ansi_simple_csi(s, bytes.substr(i + 2)); taken > 0) {
+        parser.state = AnsiState::ground;
+        action = AnsiAction::csi_dispatch;
+        return i + 2 + taken;
+      }
+      parser.state = AnsiState::csi_entry;
+      i += 2;
+      continue;
+    }
     // The common steps of ESC [ n ; n final, taken here as ansi_step takes them.
     if (parser.state == AnsiState::escape && b == '[') {
+      if (const size_t taken = ansi_simple_csi(s, bytes.substr(i + 1)); taken > 0) {
+        parser.state = AnsiState::ground;
+        action = AnsiAction::csi_dispatch;
+        return i + 1 + taken;
+      }
       parser.state = AnsiState::csi_entry;
       ++i;
       continue;

@@ -213,43 +213,95 @@ uint64_t nanoseconds(const timespec& t) {
 
 }  // namespace
 
-std::string DosFs::find_case_insensitive(const std::string& dir, const std::string& name,
-                                         bool* dir_seen) const {
-  const std::string key = dir.empty() ? "." : dir;
-  struct stat st {};
-  if (dir_seen) *dir_seen = false;
-  if (::stat(key.c_str(), &st) != 0) return {};
-  if (dir_seen) *dir_seen = true;
-  const auto dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
-  const uint64_t mtime = nanoseconds(st.st_mtim);
-  Listing fresh;
-  const Listing* listing = nullptr;
-  if (auto it = listings_.find(key); it != listings_.end() && it->second.dev == dev &&
-                                     it->second.ino == ino && it->second.mtime_ns == mtime) {
-    listing = &it->second;
-  } else {
-    DIR* d = ::opendir(key.c_str());
-    if (!d) return {};
-    while (dirent* e = ::readdir(d)) fresh.names.emplace_back(e->d_name);
-    ::closedir(d);
-    fresh.dev = dev;
-    fresh.ino = ino;
-    fresh.mtime_ns = mtime;
-    listing = &fresh;
-    // A change in the same clock tick as the one before leaves the time as it
-    // was: a listing is kept only once its directory has been still a while.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if (nanoseconds(now) > mtime + 2000000000ull) {
-      if (listings_.size() >= 64) listings_.clear();
-      listing = &(listings_[key] = std::move(fresh));
-    }
-  }
+namespace {
+
+// The entry of names that is name without regard to case, the first in byte
+// order when several are; empty when none.
+std::string case_blind_match(const std::vector<std::string>& names, const std::string& name) {
   std::string best;
-  for (const std::string& entry : listing->names)
+  for (const std::string& entry : names)
     if (::strcasecmp(entry.c_str(), name.c_str()) == 0 && (best.empty() || entry < best))
       best = entry;
   return best;
+}
+
+}  // namespace
+
+const DosFs::Listing* DosFs::listing(const std::string& dir, bool* dir_seen,
+                                     const std::string* name) const {
+  const std::string key = dir.empty() ? "." : dir;
+  struct stat st {};
+  if (dir_seen) *dir_seen = false;
+  if (::stat(key.c_str(), &st) != 0) return nullptr;
+  if (dir_seen) *dir_seen = true;
+  const auto dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
+  const uint64_t mtime = nanoseconds(st.st_mtim);
+  if (auto it = listings_.kept.find(key); it != listings_.kept.end() && it->second.dev == dev &&
+                                          it->second.ino == ino && it->second.mtime_ns == mtime) {
+    const Listing& kept = it->second;
+    if (kept.trusted || (name && !case_blind_match(kept.names, *name).empty())) return &kept;
+  }
+  // A change in the same tick of the file system's clock as the one before
+  // leaves the time as it was: a listing is trusted only when the time had
+  // moved on past the directory's last change before the reading began. Times
+  // in whole seconds may come from a file system that keeps two-second ones.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const uint64_t tick = st.st_mtim.tv_nsec != 0 ? 30000000ull : 2000000000ull;
+  Listing fresh;
+  fresh.dev = dev;
+  fresh.ino = ino;
+  fresh.mtime_ns = mtime;
+  fresh.trusted = nanoseconds(now) > mtime + tick;
+  DIR* d = ::opendir(key.c_str());
+  if (!d) return nullptr;
+  ++listings_.read;
+  while (dirent* e = ::readdir(d)) fresh.names.emplace_back(e->d_name);
+  ::closedir(d);
+  if (listings_.kept.size() >= 64 && listings_.kept.find(key) == listings_.kept.end())
+    listings_.kept.clear();
+  return &(listings_.kept[key] = std::move(fresh));
+}
+
+std::string DosFs::find_case_insensitive(const std::string& dir, const std::string& name,
+                                         bool* dir_seen) const {
+  const std::lock_guard<std::mutex> hold(listings_.lock);
+  const Listing* names = listing(dir, dir_seen, &name);
+  return names ? case_blind_match(names->names, name) : std::string();
+}
+
+bool DosFs::listing_unchanged(const std::string& path) const {
+  const size_t cut = path.find_last_of('/');
+  const std::string key = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  const std::lock_guard<std::mutex> hold(listings_.lock);
+  auto it = listings_.kept.find(key);
+  if (it == listings_.kept.end()) return false;
+  struct stat st {};
+  return ::stat(key.c_str(), &st) == 0 && it->second.dev == static_cast<uint64_t>(st.st_dev) &&
+         it->second.ino == static_cast<uint64_t>(st.st_ino) &&
+         it->second.mtime_ns == nanoseconds(st.st_mtim);
+}
+
+// What another program changes in the same moment as we do goes unseen in a
+// trusted listing until the directory changes again; only names spelled in
+// another case than on the disk are looked up in a listing at all.
+void DosFs::listing_follows(const std::string& path, bool unchanged, bool added) const {
+  const size_t cut = path.find_last_of('/');
+  const std::string key = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  const std::lock_guard<std::mutex> hold(listings_.lock);
+  auto it = listings_.kept.find(key);
+  if (it == listings_.kept.end()) return;
+  struct stat st {};
+  if (!unchanged || ::stat(key.c_str(), &st) != 0) {
+    listings_.kept.erase(it);
+    return;
+  }
+  Listing& l = it->second;
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  auto at = std::find(l.names.begin(), l.names.end(), name);
+  if (added && at == l.names.end()) l.names.push_back(name);
+  if (!added && at != l.names.end()) l.names.erase(at);
+  l.mtime_ns = nanoseconds(st.st_mtim);
 }
 
 DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
@@ -479,7 +531,10 @@ OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) co
 OpenResult DosFs::create(std::string_view dos_path, Share share) const {
   Resolved r = resolve(dos_path);
   if (r.error) return unresolved(r);
-  return open_host(r.host_path, O_RDWR | O_CREAT, share, true);
+  const bool unchanged = !r.exists && listing_unchanged(r.host_path);
+  OpenResult res = open_host(r.host_path, O_RDWR | O_CREAT, share, true);
+  if (!r.exists) listing_follows(r.host_path, unchanged && res, true);
+  return res;
 }
 
 namespace {
@@ -516,6 +571,8 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
   std::string target;
   if (!resolved_host(dos_path, target, error)) return false;
   const std::string dir = directory_of(target);
+  // The new file comes and goes under its own name; the target's stays.
+  const bool unchanged = listing_unchanged(target);
   // A name of this process's own: two doors never share a new file, and one
   // left by a killed process of the same number is ours to drop.
   const std::string fresh = target + ".~" + std::to_string(::getpid());
@@ -523,6 +580,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
   auto fail = [&](const std::string& what) {
     const int err = errno;
     ::unlink(fresh.c_str());
+    listing_follows(target, false, true);
     error = what + ": " + std::strerror(err);  // the caller names the file
     return false;
   };
@@ -533,6 +591,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
   if (sync_now && !out.sync()) return fail("sync");
   out.close();
   if (::rename(fresh.c_str(), target.c_str()) != 0) return fail("rename");
+  listing_follows(target, unchanged, true);
   if (sync_now && !sync_directory(dir)) {
     // The new file is in place; only its durability across a power loss is in doubt.
     error = "its directory " + dir + ": sync: " + std::strerror(errno);
@@ -580,7 +639,10 @@ std::string DosFs::dos_name(std::string_view path) const {
 OpenResult DosFs::open_or_create(std::string_view dos_path, Share share) const {
   Resolved r = resolve(dos_path);
   if (r.error) return unresolved(r);
-  return open_host(r.host_path, O_RDWR | O_CREAT, share, false);
+  const bool unchanged = !r.exists && listing_unchanged(r.host_path);
+  OpenResult res = open_host(r.host_path, O_RDWR | O_CREAT, share, false);
+  if (!r.exists) listing_follows(r.host_path, unchanged && res, true);
+  return res;
 }
 
 bool DosFs::exists(std::string_view dos_path) const {
@@ -590,7 +652,11 @@ bool DosFs::exists(std::string_view dos_path) const {
 
 bool DosFs::remove(std::string_view dos_path) const {
   Resolved r = resolve(dos_path);
-  return r.error == 0 && r.exists && ::unlink(r.host_path.c_str()) == 0;
+  if (r.error != 0 || !r.exists) return false;
+  const bool unchanged = listing_unchanged(r.host_path);
+  const bool removed = ::unlink(r.host_path.c_str()) == 0;
+  listing_follows(r.host_path, unchanged && removed, false);
+  return removed;
 }
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
@@ -633,14 +699,13 @@ std::vector<std::string> DosFs::find(std::string_view dos_pattern) const {
     host_dir = r.host_path;
   }
   std::vector<std::string> names;
-  DIR* d = ::opendir(host_dir.c_str());
-  if (!d) return names;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
+  const std::lock_guard<std::mutex> hold(listings_.lock);
+  const Listing* all = listing(host_dir, nullptr, nullptr);
+  if (!all) return names;
+  for (const std::string& name : all->names) {
     if (name == "." || name == "..") continue;
     if (dos_wildcard_match(last, name) && !is_dir(join(host_dir, name))) names.push_back(name);
   }
-  ::closedir(d);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,6 +121,10 @@ class DosFs {
   static std::string current_dir();
   [[nodiscard]] bool change_dir(std::string_view dos_path) const;
 
+  // Directory listings read so far (each directory is listed once while it
+  // stays as it was).
+  size_t listings_read() const { return listings_.read; }
+
  private:
   // The host path a DOS path resolves to, or false and the reason in error.
   bool resolved_host(std::string_view dos_path, std::string& host, std::string& error) const;
@@ -129,13 +134,39 @@ class DosFs {
                                     bool* dir_seen = nullptr) const;
 
   std::map<char, std::string> drives_;
-  // Directory listings read for case-blind lookups, each kept while the
-  // directory is unchanged (same file, same modification time).
+  // Directory listings read for lookups, each kept while the directory is
+  // unchanged (same file, same modification time) or changed only by us.
   struct Listing {
     uint64_t dev = 0, ino = 0, mtime_ns = 0;
+    // Read once the directory's time had moved on past its last change: a
+    // change after the read shows in the time. An untrusted one answers
+    // only for names it holds.
+    bool trusted = false;
     std::vector<std::string> names;
   };
-  mutable std::map<std::string, Listing> listings_;
+  // The names in dir (a host path; "" is the current directory); nullptr
+  // when it cannot be listed. dir_seen says whether dir is there at all.
+  // A listing that is not trusted is read again, unless it holds name
+  // (without regard to case) when one is given. Called with the lock held.
+  const Listing* listing(const std::string& dir, bool* dir_seen, const std::string* name) const;
+  // Before and after our own change of the entry path names: the listing of
+  // its directory follows the change when nothing else changed it meanwhile.
+  bool listing_unchanged(const std::string& path) const;
+  void listing_follows(const std::string& path, bool unchanged, bool added) const;
+  // Shared by every copy's const operations, so guarded; a copy starts empty.
+  struct Listings {
+    std::map<std::string, Listing> kept;
+    size_t read = 0;
+    std::mutex lock;
+    Listings() = default;
+    Listings(const Listings&) {}
+    Listings& operator=(const Listings&) {
+      const std::lock_guard<std::mutex> hold(lock);
+      kept.clear();
+      return *this;
+    }
+  };
+  mutable Listings listings_;
 };
 
 // True when name matches the DOS wildcard pattern (* and ?), ignoring case.

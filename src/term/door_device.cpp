@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "door.h"
 #include "platform/control_chars.h"
@@ -91,6 +92,39 @@ uint8_t stop_mask(const Door& door) {
                               (door.codes.control_codes_enabled ? kControlCodeByte : 0));
 }
 
+// Every byte a stage acts on is a backtick or below ESC: eight bytes with
+// none of those are passed over in one look, any others byte by byte.
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+static_assert([] {
+  for (int b = 0; b < 256; ++b)
+    if (kByteClasses[static_cast<size_t>(b)] != 0 && b >= ctl::kEsc && b != ctl::kBacktick)
+      return false;
+  return true;
+}());
+
+bool may_stop(uint64_t eight) {
+  const uint64_t below_esc = (eight - kEveryByte * ctl::kEsc) & ~eight;
+  const uint64_t tick = eight ^ (kEveryByte * ctl::kBacktick);
+  const uint64_t backtick = (tick - kEveryByte) & ~tick;
+  return ((below_esc | backtick) & (kEveryByte * 0x80)) != 0;
+}
+
+// Where the run of bytes from `at` that no stage acts on ends.
+size_t plain_run_end(std::string_view block, size_t at, uint8_t stop) {
+  const size_t n = block.size();
+  while (at < n) {
+    uint64_t eight = 0;
+    if (at + 8 <= n) std::memcpy(&eight, block.data() + at, 8);
+    if (at + 8 <= n && !may_stop(eight)) {
+      at += 8;
+      continue;
+    }
+    for (const size_t last = std::min(n, at + 8); at < last; ++at)
+      if (kByteClasses[static_cast<uint8_t>(block[at])] & stop) return at;
+  }
+  return n;
+}
+
 // One byte through the pipeline: AVATAR filter, text codes, the caller, the
 // local echo.
 void pipe_byte(Door& door, uint8_t byte, bool send) {
@@ -163,12 +197,8 @@ void write_block(Door& door, std::string_view block) {
     // A run of bytes that neither the AVATAR filter nor the text codes act on
     // goes to the caller in one piece; the echo still sees every byte.
     size_t end = i;
-    if (avatar_filter_idle(door) && text_codes_idle(door)) {
-      // One byte at a time: runs are short in AVATAR art, and a wider look
-      // costs more in mispredicted ends than it saves.
-      const uint8_t stop = stop_mask(door);
-      while (end < n && !(kByteClasses[static_cast<uint8_t>(block[end])] & stop)) ++end;
-    }
+    if (avatar_filter_idle(door) && text_codes_idle(door))
+      end = plain_run_end(block, i, stop_mask(door));
     if (end == i) {
       out.flush();
       pipe_byte(door, static_cast<uint8_t>(block[i++]), send);

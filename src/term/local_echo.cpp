@@ -194,6 +194,8 @@ void ansi_csi(Door& door, const AnsiSequence& q) {
     return;
   }
   if (q.private_leader != 0 || q.intermediate_count != 0) return;
+  // The most common of all, and one that needs no place on the screen.
+  if (q.final == 'm') return ansi_set_graphics(door, q);
   TextScreen& s = door.screen;
   AnsiEchoState& a = door.echo.ansi;
   const int x = s.where_x(), y = s.where_y();
@@ -232,9 +234,6 @@ void ansi_csi(Door& door, const AnsiSequence& q) {
       break;
     case 'M':
       for (int i = 0; i < std::min(n, height); ++i) s.delete_line();
-      break;
-    case 'm':
-      ansi_set_graphics(door, q);
       break;
     case 's':
       a.saved_column = static_cast<uint8_t>(x);

@@ -3,7 +3,9 @@
 namespace term {
 
 namespace {
+constexpr size_t kDataTypeAt = 94;   // 1: character art (ANSI, ASCII, AVATAR and the like)
 constexpr size_t kCommentsAt = 104;  // the number of comment lines, in the record
+constexpr size_t kFlagsAt = 105;     // for character art, bit 0: no blink, iCE colours
 constexpr size_t kCommentLine = 64;
 constexpr std::string_view kSauceId = "SAUCE00";
 constexpr std::string_view kCommentId = "COMNT";
@@ -23,6 +25,13 @@ uint64_t sauce_text_length(std::string_view tail, uint64_t file_size) {
   }
   if (cut > 0 && tail[cut - 1] == kEndOfFile) --cut;
   return file_size - (tail.size() - cut);
+}
+
+bool sauce_asks_for_ice(std::string_view tail) {
+  if (tail.size() < kSauceRecordSize) return false;
+  const std::string_view record = tail.substr(tail.size() - kSauceRecordSize);
+  return record.substr(0, kSauceId.size()) == kSauceId && record[kDataTypeAt] == 1 &&
+         (static_cast<uint8_t>(record[kFlagsAt]) & 1) != 0;
 }
 
 }  // namespace term

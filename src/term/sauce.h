@@ -18,4 +18,8 @@ inline constexpr size_t kSauceTailMost = 1 + 5 + 64 * 255 + kSauceRecordSize;
 // itself when it ends with no SAUCE record.
 uint64_t sauce_text_length(std::string_view tail, uint64_t file_size);
 
+// Whether a file's SAUCE record (at the end of its last bytes) says that the
+// art is drawn with iCE colours, the blink bit as a bright background.
+bool sauce_asks_for_ice(std::string_view tail);
+
 }  // namespace term

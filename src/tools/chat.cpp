@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bbs/program_run.h"
+#include "bbs/settings.h"
 #include "bbs/status_line.h"
 #include "door.h"
 #include "platform/control_chars.h"

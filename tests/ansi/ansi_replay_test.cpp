@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ansi/ansi_display_state.h"
 #include "door.h"
 #include "fakes/fake_speaker.h"
 #include "support/started_door.h"

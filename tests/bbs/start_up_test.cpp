@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "bbs/settings.h"
 #include "door.h"
 #include "support/bbs_fixture.h"
 

@@ -18,6 +18,7 @@
 
 #include "support/door_call.h"
 #include "support/pty.h"
+#include "support/sauce_art.h"
 #include "support/vterm_screen.h"
 
 namespace {
@@ -132,6 +133,70 @@ TEST_F(ConsoleSocketCall, WatchersMidCallSeeTheCallersScreenAboveTheStatusLineAn
   EXPECT_EQ(door->wait(), 0);
   expect_hand_off("chose B");
   EXPECT_FALSE(fs::exists(sock));
+}
+
+// What a telnet client's terminal gets of the line: the data, without the
+// option talk.
+std::string telnet_data(std::string_view line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto b = static_cast<uint8_t>(line[i]);
+    if (b != 255 || i + 1 >= line.size()) {
+      out.push_back(line[i]);
+      continue;
+    }
+    const auto command = static_cast<uint8_t>(line[++i]);
+    if (command == 255) {
+      out.push_back(line[i]);
+    } else if (command >= 251) {
+      ++i;  // WILL, WONT, DO, DONT and the option
+    } else if (command == 250) {
+      while (i + 1 < line.size() &&
+             !(static_cast<uint8_t>(line[i]) == 255 && static_cast<uint8_t>(line[i + 1]) == 240))
+        ++i;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// A served call as the demo's server makes it (telnet framing, code page 437
+// or UTF-8) with distributed art taller than the screen as its menu and the
+// status line shown: watchers of 24, 25 and 27 rows each show the caller's
+// picture, the rows around the cursor where theirs are too few.
+TEST_F(ConsoleSocketCall, WatchersOfEverySizeShowTheCallersPictureOfTallArt) {
+  screen = support::art_as_distributed(support::menu_art(27, false), {"made for this test"});
+  for (const char* charset : {"cp437", "utf-8"}) {
+    SCOPED_TRACE(charset);
+    received.clear();
+    DoorCallTest::start(
+        {{"TAVISEL_CONSOLE", "none"}, {"TAVISEL_TELNET", "1"}, {"TAVISEL_CHARSET", charset}});
+    ASSERT_TRUE(caller_sees("Bravo")) << received;
+    read_into(
+        caller, [&](std::string_view b) { received += b; }, [] { return false; }, 300);
+    for (const int rows : {24, 25, 27}) {
+      SCOPED_TRACE(rows);
+      Watcher w(sock);
+      ASSERT_TRUE(w.connected);
+      w.term = support::CallerTerminal(rows, 80);
+      w.type("\x1b[" + std::to_string(rows) + ";80R");  // its size, as the door asks
+      const int status_row = rows >= 27 ? 26 : rows - 1;
+      ASSERT_TRUE(w.read_until([&] { return w.row_has(status_row, "Joe Caller"); }))
+          << w.term.row_text(status_row);
+      read_into(  // whatever else is on its way
+          w.fd, [&](std::string_view b) { w.term.feed_utf8(b); }, [] { return false; }, 300);
+      const bool utf8 = std::string(charset) == "utf-8";
+      support::CallerTerminal caller(utf8 ? support::Conventions::vt : support::Conventions::bbs);
+      if (utf8)
+        caller.feed_utf8(telnet_data(received));
+      else
+        caller.feed(telnet_data(received));
+      EXPECT_EQ(support::view_differences(caller, w.term, true), "");
+      EXPECT_EQ(received.find("SAUCE"), std::string::npos);
+    }
+    send("\x1b[B\r");
+    EXPECT_EQ(door->wait(), 0);
+  }
 }
 
 TEST_F(ConsoleSocketCall, AWatcherAndTheLocalConsoleShareTheScreenAndTheKeys) {

@@ -174,3 +174,56 @@ TEST(AnsiParser, DefaultsAndStatesBetweenBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every field a CSI dispatch hands over, as text.
+struct SequenceTrace {
+  std::string out;
+  void print(uint8_t b) { out += "p" + std::to_string(b) + " "; }
+  void execute(uint8_t b) { out += "x" + std::to_string(b) + " "; }
+  void csi_dispatch(const platform::AnsiSequence& s) {
+    out += "csi[" + std::to_string(s.private_leader) + "]";
+    for (int i = 0; i < s.parameter_count; ++i) {
+      out += std::to_string(s.parameters[i]);
+      if (i < platform::AnsiSequence::kFiveDigitParameters)
+        out +=
+            "/" + std::to_string(s.five_digit_values[i]) + "/" + std::to_string(s.digit_counts[i]);
+      out += ",";
+    }
+    out += std::string(s.intermediate_bytes()) + static_cast<char>(s.final) +
+           (s.overflow ? "!" : "") + " ";
+  }
+  void esc_dispatch(const platform::AnsiSequence& s) {
+    out += "esc" + std::string(s.intermediate_bytes()) + static_cast<char>(s.final) + " ";
+  }
+};
+
+}  // namespace
+
+// Sequences read in runs (where whole ones are taken in one pass) hand over
+// exactly what the byte-wise steps do, however the input is cut.
+TEST(AnsiParser, RunsAndSingleBytesAgreeOnEveryFieldWhereverTheInputIsCut) {
+  std::string many = "\x1b[";
+  for (int i = 0; i < platform::AnsiSequence::kMaxParameters + 2; ++i) many += "12;";
+  many += "3m";
+  const std::string inputs[] = {
+      "\x1b[m\x1b[;m\x1b[1;m\x1b[0;1;33;44mAB",
+      "\x1b[300;1234567;;007D\x1b[000000001C\x1b[99999;100000H",
+      "\x1b[?25l\x1b[1 q\x1b[1:2m\x1b[12\x1b[5A\x1b[3\x9b\x1b[4\x18x\x1b[2\x7f;3H",
+      "\x1b[1;31\r\nm\x1b(B\x1b[=5h\x1b[K\x1b" + many,
+  };
+  for (const std::string& input : inputs) {
+    platform::AnsiParser bytewise;
+    SequenceTrace want;
+    for (char c : input) platform::ansi_parse(bytewise, static_cast<uint8_t>(c), want);
+    for (size_t split = 0; split <= input.size(); ++split) {
+      platform::AnsiParser parser;
+      SequenceTrace got;
+      for (std::string_view piece :
+           {std::string_view(input).substr(0, split), std::string_view(input).substr(split)})
+        while (!piece.empty()) piece.remove_prefix(platform::ansi_parse_some(parser, piece, got));
+      ASSERT_EQ(got.out, want.out) << "split at " << split;
+    }
+  }
+}

@@ -90,6 +90,42 @@ TEST(DosFs, CaseBlindLookupsSeeEveryChangeOfTheDirectory) {
   EXPECT_FALSE(fs.exists("C:\\RA\\CONFIG.RA"));
 }
 
+// A directory is listed once while only the door changes it: its own
+// creates, replaces and removes keep the listing; another program's change
+// shows, and a directory changed a moment ago is listed again for a name it
+// lacks, since a change in the same tick would not show in its time.
+TEST(DosFs, ADirectoryIsListedOnceWhileOnlyWeChangeIt) {
+  support::TempDir tmp;
+  const auto dir = tmp.path() / "RA";
+  touch(dir / "config.ra");
+  std::filesystem::last_write_time(
+      dir, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60));
+  DosFs fs({{'C', tmp.path().string()}});
+  EXPECT_TRUE(fs.exists("C:\\RA\\Config.Ra"));
+  EXPECT_FALSE(fs.exists("C:\\RA\\Node2.Ra"));
+  EXPECT_FALSE(fs.exists("C:\\RA\\PageStat.RA"));
+  EXPECT_EQ(fs.listings_read(), 1u);
+
+  ASSERT_TRUE(fs.create("C:\\RA\\UserDoes.2"));
+  EXPECT_TRUE(fs.exists("C:\\RA\\USERDOES.2"));
+  std::string error;
+  ASSERT_TRUE(fs.replace("C:\\RA\\Ttmp02.Mnu", "menu", error)) << error;
+  EXPECT_TRUE(fs.exists("C:\\RA\\TTMP02.MNU"));
+  EXPECT_EQ(fs.find("C:\\RA\\*.MNU"), std::vector<std::string>{"Ttmp02.Mnu"});
+  ASSERT_TRUE(fs.open_or_create("C:\\RA\\Node1.Ra", Share::deny_all));
+  ASSERT_TRUE(fs.remove("C:\\RA\\USERDOES.2"));
+  EXPECT_FALSE(fs.exists("C:\\RA\\UserDoes.2"));
+  EXPECT_TRUE(fs.exists("C:\\RA\\NODE1.RA"));
+  EXPECT_TRUE(fs.find("C:\\RA\\*.2").empty());
+  EXPECT_EQ(fs.listings_read(), 1u);
+
+  touch(dir / "node2.RA");  // another node's message
+  EXPECT_TRUE(fs.exists("C:\\RA\\Node2.Ra"));
+  EXPECT_EQ(fs.listings_read(), 2u);
+  EXPECT_FALSE(fs.exists("C:\\RA\\Node3.Ra"));
+  EXPECT_EQ(fs.listings_read(), 3u);
+}
+
 TEST(DosFs, UnmappedDriveNamesTheSetting) {
   DosFs fs({{'C', "/tmp"}});
   auto r = fs.resolve("E:\\RA\\CONFIG.RA");

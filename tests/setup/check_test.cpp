@@ -7,6 +7,7 @@
 #include "description.h"
 #include "support/door_files.h"
 #include "support/language_files.h"
+#include "support/sauce_art.h"
 #include "support/setup_fixtures.h"
 
 namespace {
@@ -385,6 +386,25 @@ TEST(CheckFiles, AnimationFileOfStyle3) {
   EXPECT_NE(texts(check_dir(dir)).find("animation file \"ANIM.ANS\" is not in the door's home"),
             std::string::npos);
   dir.write("anim.ans", "x");
+  EXPECT_EQ(texts(check_dir(dir)), "");
+}
+
+// Art drawn for iCE colours shows them only where it switches them on.
+TEST(CheckFiles, ArtWhoseSauceRecordAsksForIceColours) {
+  support::door_files::Dir dir;
+  compile_into(dir, menu(""));
+  dir.write("MAIN.VOK", "x");
+  support::SauceFields ice;
+  ice.ice_colours = true;
+  const std::string art = support::menu_art(3, false);
+  dir.write("MAIN.ANS", support::art_as_distributed(art, {"a comment"}, ice));
+  EXPECT_NE(texts(check_dir(dir))
+                .find("is drawn for iCE colours (its SAUCE record says so) but "
+                      "never switches them on with ESC [ ? 33 h"),
+            std::string::npos);
+  dir.write("MAIN.ANS", support::art_as_distributed("\x1b[?33h" + art, {}, ice));
+  EXPECT_EQ(texts(check_dir(dir)), "");
+  dir.write("MAIN.ANS", support::art_as_distributed(art));
   EXPECT_EQ(texts(check_dir(dir)), "");
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "support/ra_tree.h"
@@ -84,6 +85,8 @@ TEST(NodeList, ASocketPlaceNamesItsNodesFiles) {
       {dir, ".hidden", false, 0},
       {dir + "console.sock", "console.sock", true, 0},
       {dir + "console.sock", "other.sock", false, 0},
+      {dir + "NODE%N/console.sock", "NODE12", true, 12},  // the node's own directory
+      {dir + "NODE%N/console.sock", "NODE", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where + " " + c.name);
@@ -96,9 +99,11 @@ TEST(NodeList, ASocketPlaceNamesItsNodesFiles) {
     EXPECT_EQ(node, c.node);
   }
   std::string error;
-  EXPECT_FALSE(setup::socket_place("/run/%N/console.sock", error));
-  EXPECT_NE(error.find("only in the socket's file name"), std::string::npos) << error;
-  EXPECT_FALSE(setup::socket_place(dir + "n%N-%N.sock", error));
+  for (const std::string& bad : std::vector<std::string>{"/run/%N/x/console.sock",
+                                                         "/run/n%N/%N.sock", dir + "n%N-%N.sock"}) {
+    EXPECT_FALSE(setup::socket_place(bad, error)) << bad;
+    EXPECT_NE(error.find("%N may stand once"), std::string::npos) << error;
+  }
 
   // Only sockets count: a file of the same name is none.
   std::ofstream(dir + "node3.sock") << "not a socket";
@@ -109,8 +114,18 @@ TEST(NodeList, ASocketPlaceNamesItsNodesFiles) {
   std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   auto found = setup::find_sockets(*setup::socket_place(dir + "node%N.sock", error));
-  close(fd);
   EXPECT_EQ(found, (std::map<std::string, int>{{path, 5}}));
+  // Each node's socket in its own directory.
+  std::filesystem::create_directories(dir + "NODE5");
+  std::filesystem::create_directories(dir + "NODE6");
+  std::filesystem::rename(path, dir + "NODE5/console.sock");
+  auto place = setup::socket_place(dir + "NODE%N/console.sock", error);
+  ASSERT_TRUE(place) << error;
+  EXPECT_EQ(setup::find_sockets(*place),
+            (std::map<std::string, int>{{dir + "NODE5/console.sock", 5}}));
+  EXPECT_EQ(setup::node_directories(*place),
+            (std::vector<std::string>{dir + "NODE5/", dir + "NODE6/"}));
+  close(fd);
 }
 
 TEST(NodeList, RowsJoinTheLinesAndTheDoorsByNode) {

@@ -147,6 +147,27 @@ TEST(SetupCli, CheckExitCodeTellsWhetherAnythingIsWrong) {
   EXPECT_EQ(setup_tool({"check", door.path()}, "", {{"TAVISEL_DRIVES", "nonsense"}}).exit_code, 2);
 }
 
+// A door program named with --door and not there is named as missing; the
+// commands the tool prints are the tool as it was started.
+TEST(SetupCli, PlayNamesTheMissingDoorAndPrintsItselfAsStarted) {
+  support::door_files::Dir tmp;
+  support::RunResult demo = setup_tool({"demo", "bbs"}, tmp.path());
+  ASSERT_EQ(demo.exit_code, 0);
+  EXPECT_NE(demo.out.find("Run it:  " TAVISEL_SETUP_BINARY " play " + tmp.path() + "bbs/\n"),
+            std::string::npos)
+      << demo.out;
+  for (const char* door : {"/nonexistent", "bbs"}) {
+    SCOPED_TRACE(door);
+    support::RunResult r = setup_tool({"play", "bbs", "--door", door}, tmp.path());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(std::string("the door program ") + door +
+                         (door[0] == '/' ? " does not exist" : " is not an executable file")),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("name it with --door"), std::string::npos) << r.err;
+  }
+}
+
 // --as shows any file as the kind it names, with a warning when the file is
 // unlikely to be one.
 TEST(SetupCli, InspectAsAnotherKindWarns) {

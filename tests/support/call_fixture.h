@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "bbs/settings.h"
 #include "bbs/start_up.h"
 #include "door.h"
 #include "fakes/fake_runner.h"

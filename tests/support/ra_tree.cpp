@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bbs/settings.h"
 #include "door.h"
 
 namespace support {

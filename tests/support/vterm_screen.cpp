@@ -423,10 +423,9 @@ ExpectedView expected_view(int rows, int columns, bool status_shown, int cursor_
   return e;
 }
 
-std::string view_differences(const CallerTerminal& caller, const ViewWatcher& watcher,
-                             const platform::TextScreen& local) {
-  const CallerTerminal& view = watcher.terminal();
-  const ExpectedView e = expected_view(view.rows(), view.columns(), local.status_line_shown,
+std::string view_differences(const CallerTerminal& caller, const CallerTerminal& view,
+                             bool status_shown) {
+  const ExpectedView e = expected_view(view.rows(), view.columns(), status_shown,
                                        caller.cursor_column(), caller.cursor_row());
   char line[200];
   for (int r = 1; r <= e.picture_rows; ++r) {
@@ -440,7 +439,25 @@ std::string view_differences(const CallerTerminal& caller, const ViewWatcher& wa
       return line;
     }
   }
-  for (int k = 0; e.status_row && k < 2; ++k) {
+  if (e.picture_rows > 0 && (view.cursor_row() != caller.cursor_row() - e.first_row + 1 ||
+                             view.cursor_column() != caller.cursor_column() - e.first_column + 1)) {
+    std::snprintf(line, sizeof line, "cursor: caller %d,%d, sysop's %dx%d view %d,%d\n",
+                  caller.cursor_column(), caller.cursor_row(), view.columns(), view.rows(),
+                  view.cursor_column(), view.cursor_row());
+    return line;
+  }
+  return {};
+}
+
+std::string view_differences(const CallerTerminal& caller, const ViewWatcher& watcher,
+                             const platform::TextScreen& local) {
+  const CallerTerminal& view = watcher.terminal();
+  std::string diff = view_differences(caller, view, local.status_line_shown);
+  if (!diff.empty() || !local.status_line_shown) return diff;
+  const ExpectedView e =
+      expected_view(view.rows(), view.columns(), true, caller.cursor_column(), caller.cursor_row());
+  char line[200];
+  for (int k = 0; k < 2; ++k) {
     for (int c = 1; c <= e.columns; ++c) {
       const platform::Cell want = local.status_at(e.first_column + c - 1, k + 1);
       if (view.cell(c, e.status_row + k).ch == want.ch) continue;
@@ -449,13 +466,6 @@ std::string view_differences(const CallerTerminal& caller, const ViewWatcher& wa
                     want.ch);
       return line;
     }
-  }
-  if (e.picture_rows > 0 && (view.cursor_row() != caller.cursor_row() - e.first_row + 1 ||
-                             view.cursor_column() != caller.cursor_column() - e.first_column + 1)) {
-    std::snprintf(line, sizeof line, "cursor: caller %d,%d, sysop's %dx%d view %d,%d\n",
-                  caller.cursor_column(), caller.cursor_row(), view.columns(), view.rows(),
-                  view.cursor_column(), view.cursor_row());
-    return line;
   }
   return {};
 }

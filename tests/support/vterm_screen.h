@@ -128,6 +128,10 @@ ExpectedView expected_view(int rows, int columns, bool status_shown, int cursor_
 // they agree; else the first cell that differs, with both looks.
 std::string view_differences(const CallerTerminal& caller, const ViewWatcher& watcher,
                              const platform::TextScreen& local);
+// The same for the picture a watcher's terminal shows (the status line's
+// place is not looked at).
+std::string view_differences(const CallerTerminal& caller, const CallerTerminal& view,
+                             bool status_shown);
 
 // Cells a viewer cannot tell apart: same character and colours; a blank shows
 // only its background.

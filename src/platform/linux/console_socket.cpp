@@ -386,7 +386,7 @@ int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
   auto sooner = [&due](int ms) { due = due < 0 ? ms : std::min(due, ms); };
   if (now < accept_after_) sooner(static_cast<int>(accept_after_ - now));
   const bool take_keys = taking_keys();
-  if (relay_fd_ >= 0) out.push_back({relay_fd_, true, !relay_in_.empty()});
+  if (relay_fd_ >= 0 && !relay_closed_) out.push_back({relay_fd_, true, !relay_in_.empty()});
   for (const Connection& c : connections_) {
     out.push_back({c.fd, !c.read_closed && take_keys, !c.pending.empty()});
     if (c.translator.pending()) sooner(remaining(c.last_byte_ms, now, kEscapeWaitMs));
@@ -413,6 +413,7 @@ bool ConsoleSocket::relay_terminal(int master_fd) {
     service();
     if (!can_relay()) return false;
     relay_fd_ = master_fd;
+    relay_closed_ = false;
     relay_in_.clear();
     for (Connection& c : connections_) {
       if (c.answering || c.dead) continue;
@@ -448,7 +449,10 @@ void ConsoleSocket::relay_pump() {
   while (taken < kRelayLimit) {
     ssize_t n = ::read(relay_fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // nothing more now, or the child has closed its end
+    // The child has closed its end (it may still run): a hang-up that would
+    // wake every wait, so the terminal is not waited on any more.
+    if (n == 0 || (n < 0 && errno == EIO)) relay_closed_ = true;
+    if (n <= 0) break;  // nothing more now
     taken += static_cast<size_t>(n);
     for (Connection& c : connections_)
       if (!c.answering && !c.dead && c.pending.size() < kRelayLimit)

@@ -146,8 +146,9 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   uint64_t accept_after_ = 0;  // no descriptor for a newcomer: look again then
   int descriptor_limit_ = 0;   // the process's soft limit, 0 for none known
   StatusSource status_;
-  int relay_fd_ = -1;     // the relayed terminal's master, -1 while none is
-  std::string relay_in_;  // the watchers' bytes not yet taken by it
+  int relay_fd_ = -1;          // the relayed terminal's master, -1 while none is
+  std::string relay_in_;       // the watchers' bytes not yet taken by it
+  bool relay_closed_ = false;  // the child has closed its end
 };
 
 // Listens at path for the whole run: a socket file of mode 0600, owned by this
