@@ -3,6 +3,7 @@
 #include "ansi/ansi_display_state.h"
 #include "bbs/call_hooks.h"
 #include "bbs/call_watch_state.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/settings.h"
 #include "bbs/status_state.h"
 #include "door/menu_door_state.h"
@@ -13,6 +14,8 @@
 Door::Door()
     : settings_storage(std::make_unique<Settings>()),
       settings(*settings_storage),
+      hot_storage(std::make_unique<HotKeyState>()),
+      hot(*hot_storage),
       watch_storage(std::make_unique<WatchState>()),
       watch(*watch_storage),
       status_storage(std::make_unique<StatusState>()),

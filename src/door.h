@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "bbs/call_state.h"
-#include "bbs/hot_key_state.h"
 #include "bbs/language_state.h"
 #include "platform/clock.h"
 #include "platform/console_view.h"
@@ -58,6 +57,7 @@ struct Devices {
 // held apart from the rest so that a change to one rebuilds only what uses it;
 // each is reached through a reference bound to it when the door is made.
 struct Settings;          // bbs/settings.h
+struct HotKeyState;       // bbs/hot_key_state.h
 struct WatchState;        // bbs/call_watch_state.h
 struct StatusState;       // bbs/status_state.h
 struct ChatState;         // tools/chat_state.h
@@ -79,7 +79,6 @@ struct Door {
   DoorLayer layer;
   RaConfig config;
   RaModemConfig modem;
-  HotKeyState hot;
   LanguageState lang;
 
   // Remote terminal
@@ -97,6 +96,8 @@ struct Door {
   // references hold.
   std::unique_ptr<Settings> settings_storage;
   Settings& settings;
+  std::unique_ptr<HotKeyState> hot_storage;
+  HotKeyState& hot;
   std::unique_ptr<WatchState> watch_storage;
   WatchState& watch;
   std::unique_ptr<StatusState> status_storage;

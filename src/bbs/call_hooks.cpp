@@ -1,6 +1,7 @@
 #include "bbs/call_hooks.h"
 
 #include "bbs/call_watch.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/language.h"
 #include "bbs/node_messages.h"
 #include "bbs/program_run.h"
@@ -20,6 +21,18 @@ void restore_status_page(Door& door, int page) {
     redraw_status_page(door, page);
 }
 
+bool hot_key_bound(Door& door, uint8_t code) {
+  const auto& table = door.hot.hot_key_table;
+  return door.hot.hot_keys_enabled && code < table.size() && table[code] != nullptr;
+}
+
+// No hot key runs inside another.
+void run_hot_key(Door& door, uint8_t code) {
+  door.hot.hot_keys_enabled = false;
+  door.hot.hot_key_table[code](door);
+  door.hot.hot_keys_enabled = true;
+}
+
 }  // namespace
 
 void install_call_hooks(Door& door) {
@@ -27,6 +40,8 @@ void install_call_hooks(Door& door) {
   h.watch_step = call_watch_step;
   h.inactivity_check = inactivity_check;
   h.next_due_ms = next_due_ms;
+  h.hot_key_bound = hot_key_bound;
+  h.run_hot_key = run_hot_key;
   h.redraw_status_page = redraw_status_page;
   h.restore_status_page = restore_status_page;
   h.prompt_text = prompt_text;

@@ -9,6 +9,7 @@
 
 #include "bbs/call_watch.h"
 #include "bbs/call_watch_state.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/language.h"
 #include "bbs/limits.h"
 #include "bbs/node_files.h"

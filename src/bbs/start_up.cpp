@@ -7,6 +7,7 @@
 
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/hot_keys.h"
 #include "bbs/language.h"
 #include "bbs/node_files.h"

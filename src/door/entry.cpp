@@ -2,6 +2,7 @@
 
 #include "bbs/call_watch_state.h"
 #include "bbs/caller_record_io.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/node_files.h"
 #include "bbs/settings.h"
 #include "bbs/start_up.h"

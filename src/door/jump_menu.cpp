@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bbs/caller_record_io.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/limits.h"
 #include "door.h"
 #include "door/hand_off.h"

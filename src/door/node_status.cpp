@@ -31,8 +31,8 @@ std::string json_string(std::string_view cp437) {
 }
 
 std::string node_status_json(Door& door, size_t watchers) {
-  // The idle count is brought up to date only when the watch runs: the
-  // ticks since then are idle too.
+  // Before the caller's first key: the watch's idle count, brought up to
+  // date (it is only when the watch runs).
   uint32_t idle_ticks = door.watch.idle_ticks;
   if (door.dev.clock && door.watch.last_tick > 0) {
     const auto now = static_cast<int32_t>(door.dev.clock->ticks());
@@ -48,8 +48,12 @@ std::string node_status_json(Door& door, size_t watchers) {
   out += ",\"time_left\":" + std::to_string(door.record.time_limit());
   out += std::string(",\"wants_chat\":") + flag(door.record.wants_chat());
   out += ",\"watchers\":" + std::to_string(watchers);
-  const uint64_t idle_seconds =
+  uint64_t idle_seconds =
       (uint64_t{idle_ticks} * 86400 + platform::kTicksPerDay / 2) / platform::kTicksPerDay;
+  // Since the caller's own last key once there is one; the watch's count
+  // also stops at the sysop's keys.
+  if (door.keys.caller_key_ms && door.dev.clock)
+    idle_seconds = (door.dev.clock->monotonic_ms() - door.keys.caller_key_ms) / 1000;
   out += ",\"idle_seconds\":" + std::to_string(idle_seconds);
   out += ",\"version\":" + json_string(kVersionText);
   return out + "}";

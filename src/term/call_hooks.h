@@ -18,6 +18,10 @@ struct CallHooks {
   void (*inactivity_check)(Door&) = nullptr;
   // Milliseconds until the watch next has something due.
   int (*next_due_ms)(Door&) = nullptr;
+  // Whether an extended key of the sysop's is a hot key now (bound, and hot
+  // keys not set aside), and running it.
+  bool (*hot_key_bound)(Door&, uint8_t code) = nullptr;
+  void (*run_hot_key)(Door&, uint8_t code) = nullptr;
   // Draws status page n (1-10) again: the sysop's F-keys.
   void (*redraw_status_page)(Door&, int page) = nullptr;
   // Puts back the status page a saved screen had; 0 hides the status line.

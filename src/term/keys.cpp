@@ -38,15 +38,15 @@ void append(std::string& keys, uint8_t a, uint8_t b) {
   append(keys, b);
 }
 
-// Runs the sysop's handler for an extended key, with abort keys set aside so
-// that the handler's own output is not cut short.
-void run_hot_key(Door& door, HotKeyHandler handler) {
+// Runs the sysop's hot key for an extended key when the call has one on it,
+// with abort keys set aside so that the handler's own output is not cut short.
+bool run_hot_key(Door& door, uint8_t code) {
+  if (!door.hooks.hot_key_bound || !door.hooks.hot_key_bound(door, code)) return false;
   const NestedHandler nested(door);
-  door.hot.hot_keys_enabled = false;
   AbortKeys aside = std::exchange(door.device.abort, {});
-  handler(door);
+  door.hooks.run_hot_key(door, code);
   door.device.abort = std::move(aside);
-  door.hot.hot_keys_enabled = true;
+  return true;
 }
 
 // One key from the sysop's keyboard: hot keys and F-keys are acted on here
@@ -62,11 +62,7 @@ void poll_local(Door& door) {
   uint8_t c = kb.read_key();
   bool status_key = (c >= kF1 && c <= kF7) || c == kF10;
   if (!status_key) {
-    HotKeyHandler handler = c < door.hot.hot_key_table.size() ? door.hot.hot_key_table[c] : nullptr;
-    if (handler && door.hot.hot_keys_enabled)
-      run_hot_key(door, handler);
-    else if (c != kF8 && c != kF9)
-      append(door.keys.local_keys, 0, c);
+    if (!run_hot_key(door, c) && c != kF8 && c != kF9) append(door.keys.local_keys, 0, c);
   }
   if (c >= kF1 && c <= kF10 && !door.call.sysop_busy && door.hooks.redraw_status_page)
     door.hooks.redraw_status_page(door, c - kF1 + 1);
@@ -193,6 +189,7 @@ void poll_remote(Door& door) {
     return;
   std::string& keys = door.keys.remote_keys;
   uint8_t b = remote_receive(door);
+  if (door.dev.clock) door.keys.caller_key_ms = door.dev.clock->monotonic_ms();
   if (b == ctl::kEsc)
     translate_escape(door, keys);
   else

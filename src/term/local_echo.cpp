@@ -62,18 +62,6 @@ bool xterm_caller(Door& door) {
   return door.dev.link && !door.call.avatar_mode && door.dev.link->speaks_utf8();
 }
 
-void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
-  EchoState& e = door.echo;
-  e.glyph_wrapped = e.display_cleared = false;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (send) remote_send_unchecked(door, bytes.substr(i, 1));
-    local_echo(door, static_cast<uint8_t>(bytes[i]));
-    if (e.glyph_wrapped && send) remote_send_unchecked(door, "\r\n");
-    if (e.display_cleared && send) remote_send_unchecked(door, "\x1b[H");
-    e.glyph_wrapped = e.display_cleared = false;
-  }
-}
-
 namespace {
 
 // ---- ANSI echo: the meaning of what the grammar cuts out ----
@@ -273,6 +261,41 @@ struct EchoReader {
 };
 
 }  // namespace
+
+// Glyphs short of the window's last column are shown a run at a time, as
+// local_echo_run shows them: none of them wraps. The rest goes through the
+// grammar a step at a time, and what the caller's terminal needs after a
+// step is sent after the bytes up to it.
+void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
+  EchoState& e = door.echo;
+  TextScreen& s = door.screen;
+  const AnsiParser& parser = e.ansi.parser;
+  EchoReader reader{door};
+  e.glyph_wrapped = e.display_cleared = false;
+  size_t from = 0;  // the bytes before it have gone to the caller
+  for (size_t i = 0; i < bytes.size();) {
+    const int column = s.cursor_column(), row = s.cursor_row();
+    if (parser.state == AnsiState::ground && !e.avatar_insert_mode &&
+        static_cast<uint8_t>(bytes[i]) >= 32 && column >= s.window_left() &&
+        column < s.window_right() && row >= s.window_top() && row <= s.window_bottom()) {
+      const size_t room = static_cast<size_t>(s.window_right() - column);
+      int last_column = 0;
+      i += s.put_glyph_run(bytes.substr(i, room), last_column);
+      door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
+      continue;
+    }
+    i += ansi_parse_some(e.ansi.parser, bytes.substr(i), reader);
+    if (!e.glyph_wrapped && !e.display_cleared) continue;
+    if (send) {
+      remote_send_unchecked(door, bytes.substr(from, i - from));
+      if (e.glyph_wrapped) remote_send_unchecked(door, "\r\n");
+      if (e.display_cleared) remote_send_unchecked(door, "\x1b[H");
+    }
+    from = i;
+    e.glyph_wrapped = e.display_cleared = false;
+  }
+  if (send && from < bytes.size()) remote_send_unchecked(door, bytes.substr(from));
+}
 
 void local_echo_run(Door& door, std::string_view bytes) {
   const AnsiParser& parser = door.echo.ansi.parser;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "bbs/hot_key_state.h"
 #include "bbs/program_run.h"
 #include "bbs/settings.h"
 #include "bbs/status_line.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "bbs/hot_key_state.h"
 #include "door.h"
 #include "platform/control_chars.h"
 #include "platform/pc_keys.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bbs/caller_record_io.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/limits.h"
 #include "bbs/status_line.h"
 #include "bbs/system_log.h"

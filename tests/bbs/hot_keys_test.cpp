@@ -5,6 +5,7 @@
 #include <set>
 
 #include "bbs/call_watch.h"
+#include "bbs/hot_key_state.h"
 #include "door.h"
 #include "platform/pc_keys.h"
 #include "support/call_fixture.h"

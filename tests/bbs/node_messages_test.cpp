@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bbs/call_watch.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/node_files.h"
 #include "door.h"
 #include "platform/end_exceptions.h"

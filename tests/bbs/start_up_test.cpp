@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "bbs/hot_key_state.h"
 #include "bbs/settings.h"
 #include "door.h"
 #include "support/bbs_fixture.h"

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "bbs/caller_record_io.h"
+#include "bbs/hot_key_state.h"
 #include "bbs/hot_keys.h"
 #include "door.h"
 #include "door/menu_door_state.h"

@@ -42,6 +42,11 @@ TEST(NodeStatus, TheLineHoldsTheCallAsTheDoorKnowsIt) {
             "{\"node\":4,\"name\":\"Ann \\\"A\\\" Lee\",\"city\":\"K\xC3\xB6ln\",\"speed\":19200,"
             "\"menu\":\"FILES\",\"time_left\":42,\"wants_chat\":true,\"watchers\":2,"
             "\"idle_seconds\":15,\"version\":\"Tavisel 3.60\"}");
+  // Once the caller has typed: the time since that key, whatever the sysop typed since.
+  door.keys.caller_key_ms = door.dev.clock->monotonic_ms();
+  td->clock->advance_ms(7400);
+  door.watch.idle_ticks = 0;
+  EXPECT_NE(door::node_status_json(door, 0).find("\"idle_seconds\":7,"), std::string::npos);
 }
 
 }  // namespace

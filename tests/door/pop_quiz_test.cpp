@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "bbs/hot_key_state.h"
 #include "door.h"
 #include "door/menu_door_state.h"
 #include "platform/pc_keys.h"

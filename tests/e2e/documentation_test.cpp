@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/hot_key_state.h"
 #include "bbs/hot_keys.h"
 #include "door.h"
 #include "platform/pc_keys.h"

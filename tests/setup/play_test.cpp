@@ -422,6 +422,12 @@ TEST(PlayServe, AWatchersShellRunsOnATerminalRelayedToIt) {
   ASSERT_EQ(write(watcher, typed.data(), typed.size()), ssize_t(typed.size()));
   size_t from = seen.size();
   EXPECT_TRUE(read_until(watcher, seen, "relay-42\r\n/dev/pts/", 10000, from)) << seen.substr(from);
+  // The watcher's window changes (as tavisel-setup console reports it): the
+  // shell's terminal takes the new size, nothing is typed.
+  const std::string resized = "\x1b[8;30;100tstty size\r";
+  ASSERT_EQ(write(watcher, resized.data(), resized.size()), ssize_t(resized.size()));
+  from = seen.size();
+  EXPECT_TRUE(read_until(watcher, seen, "30 100\r\n", 10000, from)) << seen.substr(from);
   ASSERT_EQ(write(watcher, "exit\r", 5), 5);
   from = seen.size();
   EXPECT_TRUE(read_until(watcher, seen, "Goodbye, log off", 10000, from)) << seen.substr(from);

@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "bbs/hot_key_state.h"
 #include "support/key_bytes.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
@@ -181,19 +182,27 @@ std::string generated_art(uint32_t seed, bool avatar) {
 }
 
 TEST(DoorDevice, AWriteInOnePieceSendsAndDrawsWhatItsBytesDoOneByOne) {
-  // An ANSI caller of AVATAR art gets what the commands did.
-  for (auto [terminal, avatar_art] :
-       {std::pair{Terminal::ansi, false}, {Terminal::avatar, true}, {Terminal::ansi, true}}) {
+  // An ANSI caller of AVATAR art gets what the commands did; one of the
+  // xterm kind (UTF-8) has its wrapped lines ended and its clears homed.
+  struct Caller {
+    Terminal terminal;
+    bool avatar_art, xterm;
+  };
+  for (auto [terminal, avatar_art, xterm] :
+       {Caller{Terminal::ansi, false, false}, Caller{Terminal::avatar, true, false},
+        Caller{Terminal::ansi, true, false}, Caller{Terminal::ansi, false, true},
+        Caller{Terminal::ansi, true, true}}) {
     for (bool window : {false, true}) {
       for (uint32_t seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(testing::Message()
                      << "avatar caller " << (terminal == Terminal::avatar) << " art " << avatar_art
-                     << " window " << window << " seed " << seed);
+                     << " xterm " << xterm << " window " << window << " seed " << seed);
         // Ending on the last column or the one before it leaves the wrap in doubt or not.
         const std::string art =
             generated_art(seed, avatar_art) + kEsc + "[3;71H" + std::string(9 + seed % 2, 'w');
         auto whole = support::make_started_door(terminal);
         auto single = support::make_started_door(terminal);
+        whole->link->utf8 = single->link->utf8 = xterm;
         if (window) {
           (*whole)->screen.set_window(10, 5, 60, 20);
           (*single)->screen.set_window(10, 5, 60, 20);

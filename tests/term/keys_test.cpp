@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bbs/hot_key_state.h"
 #include "platform/end_exceptions.h"
 #include "support/started_door.h"
 #include "term/door_device.h"

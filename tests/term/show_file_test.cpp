@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/hot_key_state.h"
 #include "platform/end_exceptions.h"
 #include "support/language_files.h"
 #include "support/screen_dirs.h"

@@ -1,14 +1,16 @@
 // The sysop's picture against the caller's, case by case: the smallest case
 // of each way they have parted, written through the door's real output path
 // for a remote caller, then held against the caller's terminal (libvterm)
-// both on the local screen and as console watchers of 25, 27 and 24 rows see
-// it, with the status line shown where the case says.
+// both on the local screen and as console watchers of 25, 27, 24 and 20 rows
+// see it, with the status line shown where the case says.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "bbs/status_line.h"
+#include "door/bar_styles.h"
+#include "door/menu_door_state.h"
 #include "support/language_files.h"
 #include "support/sauce_art.h"
 #include "support/started_door.h"
@@ -67,7 +69,7 @@ std::string differences(const Case& c) {
            std::to_string(caller.cursor_row()) + ", local " +
            std::to_string(door.screen.cursor_column()) + "," +
            std::to_string(door.screen.cursor_row()) + "\n";
-  for (int rows : {25, 27, 24}) {
+  for (int rows : {25, 27, 24, 20}) {
     support::ViewWatcher watcher(rows);
     watcher.look(local);
     diff += support::view_differences(caller, watcher, local);
@@ -77,9 +79,15 @@ std::string differences(const Case& c) {
 
 void write(Door& door, const std::string& text) { term::door_write(door, text); }
 
-// Shows a screen file as the menu does, from a directory of its own.
+// A directory of the run's own for screen and animation files.
+const support::TempDir& picture_files() {
+  static const support::TempDir dir;
+  return dir;
+}
+
+// Shows a screen file as the menu does.
 void show(Door& door, const std::string& bytes) {
-  static support::TempDir dir;  // one for the whole run
+  const support::TempDir& dir = picture_files();
   support::write_file(dir.path() / "ART.ANS", bytes);
   door.fs = platform::DosFs({{'C', dir.path().string()}});
   EXPECT_EQ(term::show_file(door, "C:\\ART.ANS", "", false), term::kShowDone);
@@ -167,6 +175,22 @@ TEST(SysopPicture, EachWayThePicturesPartedIsMended) {
          EXPECT_EQ(support::look_of(t, 1, 1).bg, 9);
          EXPECT_FALSE(support::look_of(t, 1, 1).blink);
        }},
+      {"6: style-3 frames of a line with a relative move", Caller::ansi, true,
+       [](support::TestDoor& t) {
+         Door& d = *t;
+         support::write_file(picture_files().path() / "ANIM.ANS", "\x1b[2CX\r\n");
+         d.fs = platform::DosFs({{'C', picture_files().path().string()}});
+         d.menu.bars.animation = std::move(
+             d.fs.open("C:\\ANIM.ANS", platform::Access::read, platform::Share::deny_write).file);
+         for (int i = 0; i < 15; ++i) door::ansi_animation_frame(d, 30, 12);
+       },
+       [](const support::CallerTerminal& t) {
+         EXPECT_EQ(t.row_text(12).find('X'), 31u);
+         EXPECT_EQ(t.row_text(12).rfind('X'), 31u);
+       }},
+      {"7: what is typed on the last rows stays in view", Caller::ansi, true,
+       [](support::TestDoor& t) { write(*t, "\x1b[23;1HChat line\x1b[25;70Htyping"); },
+       [](const support::CallerTerminal& t) { EXPECT_EQ(t.cursor_row(), 25); }},
       {"8: stored text holding ESC and Ctrl-L in line input", Caller::ansi, true,
        [](support::TestDoor& t) {
          Door& d = *t;

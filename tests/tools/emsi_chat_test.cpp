@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bbs/hot_key_state.h"
 #include "door.h"
 #include "platform/pc_keys.h"
 #include "support/bbs_fixture.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bbs/hot_key_state.h"
 #include "bbs/hot_keys.h"
 #include "door.h"
 #include "platform/pc_keys.h"

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "bbs/hot_key_state.h"
 #include "bbs/limits.h"
 #include "door.h"
 #include "support/call_fixture.h"

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,6 +40,26 @@ int remaining(uint64_t since, uint64_t now, int limit) {
 }
 
 // The door's own user and root may watch; nobody else.
+// The length of the terminal size report "ESC [ 8 ; rows ; columns t" that
+// text starts with, with its numbers; 0 when it starts with none.
+size_t size_report(std::string_view text, int& rows, int& columns) {
+  constexpr std::string_view kStart = "\x1b[8;";
+  if (text.substr(0, kStart.size()) != kStart) return 0;
+  int* number = &rows;
+  rows = columns = 0;
+  for (size_t i = kStart.size(); i < text.size() && i < 16; ++i) {
+    const char ch = text[i];
+    if (ch >= '0' && ch <= '9') {
+      *number = *number * 10 + (ch - '0');
+    } else if (ch == ';' && number == &rows) {
+      number = &columns;
+    } else {
+      return ch == 't' && number == &columns && rows > 0 && columns > 0 ? i + 1 : 0;
+    }
+  }
+  return 0;
+}
+
 bool peer_allowed(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -201,8 +222,22 @@ void ConsoleSocket::read_from(Connection& c) {
     return;
   }
   if (relay_fd_ >= 0) {
-    // Keys for the relayed terminal, as typed.
-    relay_in_.append(got);  // read only while it has room: nothing is dropped
+    // Keys for the relayed terminal, as typed; a size report (tavisel-setup
+    // console sends one when its window changes) resizes it instead.
+    std::string keys;
+    for (size_t i = 0; i < got.size();) {
+      int rows = 0, columns = 0;
+      if (size_t length = size_report(got.substr(i), rows, columns)) {
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(relay_fd_, TIOCSWINSZ, &ws);
+        i += length;
+        continue;
+      }
+      keys.push_back(got[i++]);
+    }
+    relay_in_.append(keys);  // read only while it has room: nothing is dropped
     c.last_byte_ms = now_ms_();
     return;
   }
