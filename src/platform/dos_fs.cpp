@@ -476,7 +476,8 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
     fd = open_nonblocking(host, flags, why);
     if (fd < 0) {
       res.error = dos_error_for(errno);
-      res.message = host + ": " + why;
+      res.message = host;
+      res.message.append(": ").append(why);
       return res;
     }
     if (!take_share_lock(fd, share)) {
