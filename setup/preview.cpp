@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "bbs/language_state.h"
 #include "bbs/settings.h"
 #include "demo.h"
 #include "door.h"
