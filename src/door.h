@@ -5,7 +5,6 @@
 #include <iosfwd>
 #include <memory>
 
-#include "bbs/call_state.h"
 #include "platform/clock.h"
 #include "platform/console_view.h"
 #include "platform/dos_fs.h"
@@ -18,6 +17,7 @@
 #include "records/caller_record.h"
 #include "records/ra_config.h"
 #include "term/call_hooks.h"
+#include "term/call_state.h"
 #include "term/display_state.h"
 #include "term/door_device_state.h"
 #include "term/key_state.h"
