@@ -139,8 +139,8 @@ class ArtFile {
         return chance(50) ? "\x1b[=7h" : "\x1b[?1000l";
       case 16:
         // 24-bit colour as PabloDraw writes it: no effect on a BBS terminal.
-        return "\x1b[" + num(pick(0, 1)) + ";" + num(pick(0, 255)) + ";" + num(pick(0, 255)) +
-               ";" + num(pick(0, 255)) + "t";
+        return "\x1b[" + num(pick(0, 1)) + ";" + num(pick(0, 255)) + ";" + num(pick(0, 255)) + ";" +
+               num(pick(0, 255)) + "t";
       case 17:
         return "\x9B";  // a cp437 glyph, not a CSI
       case 18:
@@ -198,7 +198,8 @@ class ArtFile {
 
   std::string with_sauce(const std::string& body) {
     std::vector<std::string> comments;
-    for (int i = pick(0, 3) == 0 ? pick(1, 4) : 0; i > 0; --i) comments.push_back("by " + glyphs(pick(0, 70)));
+    for (int i = pick(0, 3) == 0 ? pick(1, 4) : 0; i > 0; --i)
+      comments.push_back("by " + glyphs(pick(0, 70)));
     support::SauceFields f;
     f.ice_colours = chance(30);
     f.title = glyphs(pick(0, 40));
@@ -279,8 +280,9 @@ const support::TempDir& files_dir() {
 }
 
 // Where the caller's screen and the sysop's pictures part; empty when not.
-std::string differences(const std::string& art, Caller caller, bool status,
-                        const std::function<void(const support::CallerTerminal&)>& caller_sees = {}) {
+std::string differences(
+    const std::string& art, Caller caller, bool status,
+    const std::function<void(const support::CallerTerminal&)>& caller_sees = {}) {
   auto t = support::make_started_door(caller == Caller::avatar ? support::Terminal::avatar
                                                                : support::Terminal::ansi);
   Door& door = **t;
@@ -375,28 +377,29 @@ TEST(ArtPack, LineWrapOffKeepsTheCursorInColumn80) {
     const char* what;
     Caller caller;
     std::string art;
-    std::string row1_end;  // columns 77-80
-    int cursor_row;
+    int row;               // where the line was drawn
+    std::string line_end;  // its columns 77-80
+    int cursor_column, cursor_row;
   };
   const std::string line(76, '-');
   const Case cases[] = {
-      {"VT form", Caller::ansi, "\x1b[?7l" + line + "abcdXYZ", "abcZ", 1},
-      {"PC console form", Caller::ansi, "\x1b[=7l" + line + "abcdXYZ", "abcZ", 1},
-      {"on again", Caller::ansi, "\x1b[?7l" + line + "abcdX\x1b[?7hYZ", "abcY", 2},
-      {"AVATAR caller", Caller::avatar, "\x1b[?7l" + line + "abcdXYZ", "abcZ", 1},
-      {"at the bottom row", Caller::ansi, "\x1b[25;1H\x1b[?7l" + line + "abcdXYZ", "----", 25},
-      {"xterm-like caller", Caller::utf8, "\x1b[?7l" + line + "abcdXYZ", "abcZ", 1},
+      {"VT form", Caller::ansi, "\x1b[?7l" + line + "abcdXYZ", 1, "abcZ", 80, 1},
+      {"PC console form", Caller::ansi, "\x1b[=7l" + line + "abcdXYZ", 1, "abcZ", 80, 1},
+      {"on again", Caller::ansi, "\x1b[?7l" + line + "abcdX\x1b[?7hYZ", 1, "abcY", 2, 2},
+      {"AVATAR caller", Caller::avatar, "\x1b[?7l" + line + "abcdXYZ", 1, "abcZ", 80, 1},
+      {"at the bottom row", Caller::ansi, "\x1b[25;1H\x1b[?7l" + line + "abcdXYZ", 25, "abcZ", 80,
+       25},
+      {"xterm-like caller", Caller::utf8, "\x1b[?7l" + line + "abcdXYZ", 1, "abcZ", 80, 1},
   };
   for (const Case& c : cases) {
     for (bool status : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (status ? ", status line shown" : ""));
-      EXPECT_EQ(differences(c.art, c.caller, status,
-                            [&](const support::CallerTerminal& t) {
-                              if (c.cursor_row == 1) EXPECT_EQ(t.row_text(1).substr(76), c.row1_end);
-                              EXPECT_EQ(t.cursor_row(), c.cursor_row);
-                              EXPECT_EQ(t.cursor_column(), c.cursor_row == 2 ? 2 : 80);
-                            }),
-                "");
+      const auto caller_sees = [&c](const support::CallerTerminal& t) {
+        EXPECT_EQ(t.row_text(c.row).substr(76), c.line_end);
+        EXPECT_EQ(t.cursor_column(), c.cursor_column);
+        EXPECT_EQ(t.cursor_row(), c.cursor_row);
+      };
+      EXPECT_EQ(differences(c.art, c.caller, status, caller_sees), "");
     }
   }
 }
