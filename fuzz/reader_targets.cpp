@@ -9,6 +9,7 @@
 #include "bbs/call_watch.h"
 #include "bbs/caller_record_io.h"
 #include "bbs/language.h"
+#include "bbs/language_state.h"
 #include "bbs/limits.h"
 #include "bbs/node_messages.h"
 #include "bbs/settings.h"

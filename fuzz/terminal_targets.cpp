@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bbs/call_watch.h"
+#include "bbs/language_state.h"
 #include "bbs/status_line.h"
 #include "door.h"
 #include "harness.h"

@@ -1,8 +1,10 @@
 #include "preview.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
+#include "bbs/language_state.h"
 #include "bbs/settings.h"
 #include "demo.h"
 #include "door.h"
@@ -12,6 +14,7 @@
 #include "platform/linux/screen_render.h"
 #include "records/bytes.h"
 #include "term/door_device.h"
+#include "term/idle_wait.h"
 #include "term/show_file.h"
 #include "term/utils.h"
 #include "text_helpers.h"
@@ -42,14 +45,42 @@ class PreviewKeyboard : public platform::LocalKeyboard {
   int taken_ = 0;
 };
 
+// Nobody watches a preview's pauses either: a timed wait (Ctrl-W in a screen,
+// a pause of the door's) takes no time, the clock moves on by it instead.
+// The time of day stays the real one for the text codes that show it.
+class PreviewClock : public platform::Clock {
+ public:
+  PreviewClock() : real_(platform::make_system_clock()), start_ticks_(real_->ticks()) {}
+  uint32_t ticks() override {
+    return (start_ticks_ + platform::ticks_for_ms_of_day(elapsed_ms_)) % platform::kTicksPerDay;
+  }
+  platform::LocalTime now() override { return real_->now(); }
+  uint64_t monotonic_ms() override { return elapsed_ms_; }
+  void advance_ms(int ms) { elapsed_ms_ += static_cast<uint64_t>(std::max(ms, 1)); }
+
+ private:
+  std::unique_ptr<platform::Clock> real_;
+  uint32_t start_ticks_;
+  uint64_t elapsed_ms_ = 0;
+};
+
 class PreviewWaiter : public platform::Waiter {
  public:
-  explicit PreviewWaiter(PreviewKeyboard& keyboard) : keyboard_(keyboard) {}
+  PreviewWaiter(PreviewKeyboard& keyboard, PreviewClock& clock)
+      : keyboard_(keyboard), clock_(clock) {}
   void watch(platform::SerialLink*, platform::LocalKeyboard*) override {}
-  void wait(int) override { keyboard_.offer_enter(); }
+  // Only a wait for a key gets one: a timed pause answered with Enter would
+  // hand the door a key at every pause and use up the keys a screen may take.
+  void wait(int timeout_ms) override {
+    if (timeout_ms >= term::kNothingDue)
+      keyboard_.offer_enter();
+    else
+      clock_.advance_ms(timeout_ms);
+  }
 
  private:
   PreviewKeyboard& keyboard_;
+  PreviewClock& clock_;
 };
 
 // A door as start-up leaves it for a local call, without a caller's line: its
@@ -57,9 +88,10 @@ class PreviewWaiter : public platform::Waiter {
 std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream& console) {
   auto door = std::make_unique<Door>();
   door->fs = platform::DosFs(options.drives);
-  door->dev.clock = platform::make_system_clock();
+  auto clock = std::make_unique<PreviewClock>();
   auto keyboard = std::make_unique<PreviewKeyboard>();
-  door->dev.waiter = std::make_unique<PreviewWaiter>(*keyboard);
+  door->dev.waiter = std::make_unique<PreviewWaiter>(*keyboard, *clock);
+  door->dev.clock = std::move(clock);
   door->dev.keyboard = std::move(keyboard);
   door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
   door->dev.console_stream = &console;
@@ -93,6 +125,9 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
   door->call.ansi_mode = true;
   door->call.exitinfo_loaded = false;
   door->call.door_started = true;
+  // No caller's time runs out in a preview: the call watch has nothing due, so
+  // a wait with no deadline is a wait for a key.
+  door->call.time_frozen = true;
   term::install_door_device(*door);
   door->screen.attribute = 7;
   door->term.sent_attribute = 7;

@@ -4,6 +4,7 @@
 #include "bbs/call_hooks.h"
 #include "bbs/call_watch_state.h"
 #include "bbs/hot_key_state.h"
+#include "bbs/language_state.h"
 #include "bbs/settings.h"
 #include "bbs/status_state.h"
 #include "door/menu_door_state.h"
@@ -16,6 +17,8 @@ Door::Door()
       settings(*settings_storage),
       hot_storage(std::make_unique<HotKeyState>()),
       hot(*hot_storage),
+      lang_storage(std::make_unique<LanguageState>()),
+      lang(*lang_storage),
       watch_storage(std::make_unique<WatchState>()),
       watch(*watch_storage),
       status_storage(std::make_unique<StatusState>()),

@@ -5,8 +5,6 @@
 #include <iosfwd>
 #include <memory>
 
-#include "bbs/call_state.h"
-#include "bbs/language_state.h"
 #include "platform/clock.h"
 #include "platform/console_view.h"
 #include "platform/dos_fs.h"
@@ -19,6 +17,7 @@
 #include "records/caller_record.h"
 #include "records/ra_config.h"
 #include "term/call_hooks.h"
+#include "term/call_state.h"
 #include "term/display_state.h"
 #include "term/door_device_state.h"
 #include "term/key_state.h"
@@ -58,6 +57,7 @@ struct Devices {
 // each is reached through a reference bound to it when the door is made.
 struct Settings;          // bbs/settings.h
 struct HotKeyState;       // bbs/hot_key_state.h
+struct LanguageState;     // bbs/language_state.h
 struct WatchState;        // bbs/call_watch_state.h
 struct StatusState;       // bbs/status_state.h
 struct ChatState;         // tools/chat_state.h
@@ -79,7 +79,6 @@ struct Door {
   DoorLayer layer;
   RaConfig config;
   RaModemConfig modem;
-  LanguageState lang;
 
   // Remote terminal
   platform::TextScreen screen;
@@ -98,6 +97,8 @@ struct Door {
   Settings& settings;
   std::unique_ptr<HotKeyState> hot_storage;
   HotKeyState& hot;
+  std::unique_ptr<LanguageState> lang_storage;
+  LanguageState& lang;
   std::unique_ptr<WatchState> watch_storage;
   WatchState& watch;
   std::unique_ptr<StatusState> status_storage;

@@ -3,6 +3,7 @@
 #include "bbs/call_watch.h"
 #include "bbs/hot_key_state.h"
 #include "bbs/language.h"
+#include "bbs/language_state.h"
 #include "bbs/node_messages.h"
 #include "bbs/program_run.h"
 #include "bbs/status_line.h"
@@ -20,6 +21,8 @@ void restore_status_page(Door& door, int page) {
   else
     redraw_status_page(door, page);
 }
+
+std::string language_text_dir(Door& door) { return door.lang.record.text_path(); }
 
 bool hot_key_bound(Door& door, uint8_t code) {
   const auto& table = door.hot.hot_key_table;
@@ -45,6 +48,7 @@ void install_call_hooks(Door& door) {
   h.redraw_status_page = redraw_status_page;
   h.restore_status_page = restore_status_page;
   h.prompt_text = prompt_text;
+  h.language_text_dir = language_text_dir;
   h.show_node_messages = show_node_messages;
   h.run_program = run_program;
   h.caller_data = ctrl_f_text;

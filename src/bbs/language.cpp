@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bbs/language_state.h"
 #include "bbs/system_log.h"
 #include "door.h"
 #include "term/std_output.h"

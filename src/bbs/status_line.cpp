@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "bbs/language_state.h"
 #include "bbs/limits.h"
 #include "bbs/node_files.h"
 #include "door.h"

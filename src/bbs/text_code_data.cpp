@@ -3,6 +3,7 @@
 #include <array>
 
 #include "bbs/language.h"
+#include "bbs/language_state.h"
 #include "bbs/limits.h"
 #include "door.h"
 #include "records/bytes.h"

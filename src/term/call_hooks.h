@@ -26,8 +26,9 @@ struct CallHooks {
   void (*redraw_status_page)(Door&, int page) = nullptr;
   // Puts back the status page a saved screen had; 0 hides the status line.
   void (*restore_status_page)(Door&, int page) = nullptr;
-  // Language prompt number n.
+  // Language prompt number n, and the language's own directory of text files.
   std::string (*prompt_text)(Door&, int n) = nullptr;
+  std::string (*language_text_dir)(Door&) = nullptr;
   // Shows the messages other nodes left; run after every clear screen.
   void (*show_node_messages)(Door&) = nullptr;
   // Runs a command of RA's (a text code's Ctrl-X).

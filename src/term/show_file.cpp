@@ -58,7 +58,8 @@ platform::DosFile find_screen_file(Door& door, const std::string& name) {
 
   // The language's own directory: a RIP or plain caller's variant replaces
   // the .VOK file, and its absence sends the search on.
-  const std::string language_dir = with_backslash(door.lang.record.text_path());
+  const std::string language_dir =
+      with_backslash(door.hooks.language_text_dir ? door.hooks.language_text_dir(door) : "");
   bool found = attempt(language_dir, ".VOK");
   if (rip) found = attempt(language_dir, ".RIP");
   if (avatar && !found) found = attempt(language_dir, ".AVT");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/language_state.h"
 #include "bbs/limits.h"
 #include "bbs/system_log.h"
 #include "door.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bbs/language_state.h"
 #include "door.h"
 #include "fakes/fake_clock.h"
 #include "fakes/recording_view.h"

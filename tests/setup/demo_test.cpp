@@ -9,6 +9,7 @@
 #include <set>
 
 #include "bbs/language.h"
+#include "bbs/language_state.h"
 #include "check.h"
 #include "demo_files.h"
 #include "description.h"

@@ -94,6 +94,22 @@ TEST_F(Preview, AScreenThatWaitsForAKeyDoesNotHoldItUp) {
   EXPECT_NE(setup::screen_as_text(paused.screen, false).find("beforeafter"), std::string::npos);
 }
 
+// A screen's pauses (Ctrl-W, a second each) take no time in a preview and are
+// no keys: many of them still draw the whole screen.
+TEST_F(Preview, PausesInAScreenAreNotKeys) {
+  std::string art;
+  for (int i = 0; i < 100; ++i) art += "a\x17";
+  art +=
+      "end\x01"
+      "done\r\n";
+  std::ofstream(root + "DOOR/MAIN.ANS", std::ios::binary | std::ios::trunc) << art;
+  setup::PreviewResult r = preview("MAIN");
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::string text = setup::screen_as_text(r.screen, false);
+  EXPECT_EQ(text.substr(0, 80), std::string(80, 'a'));
+  EXPECT_NE(text.find(std::string(20, 'a') + "enddone"), std::string::npos) << text;
+}
+
 TEST_F(Preview, MissingMenuOrScreen) {
   setup::PreviewResult none = preview("NOSUCH");
   EXPECT_FALSE(none.ok);

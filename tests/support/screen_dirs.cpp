@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 
+#include "bbs/language_state.h"
 #include "door.h"
 #include "support/exitinfo_offsets.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bbs/hot_key_state.h"
+#include "bbs/language_state.h"
 #include "platform/end_exceptions.h"
 #include "support/language_files.h"
 #include "support/screen_dirs.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/language_state.h"
 #include "platform/end_exceptions.h"
 #include "support/key_bytes.h"
 #include "support/language_files.h"
