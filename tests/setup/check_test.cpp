@@ -487,7 +487,9 @@ TEST_F(CheckWithRa, ALanguageInRasOwnTextDirectoryShadowsOnlyTheDoorsHome) {
     if (c.in_home) door.write("MAIN.ANS", "the door's screen");
     const std::string found = texts(check_dir(door, ra.path(), drives));
     EXPECT_EQ(found.find("is shadowed") != std::string::npos, c.shadowed) << found;
-    if (!c.shadowed) EXPECT_EQ(found, "");
+    if (!c.shadowed) {
+      EXPECT_EQ(found, "");
+    }
   }
 }
 
