@@ -228,7 +228,10 @@ TEST(ConsoleAttach, FollowingEndsWithTheCallItsMarkerStoodFor) {
       {"the call is over", [](const std::string& m) { std::filesystem::remove(m); },
        " has ended; stopped following ("},
       {"another call on the node",
-       [](const std::string& m) { std::ofstream(m) << "line 2: call 8\n"; },
+       [](const std::string& m) {
+         std::ofstream(m + ".new") << "line 2: call 8\n";  // whole at once, as a server writes it
+         std::filesystem::rename(m + ".new", m);
+       },
        " names another call now)."},
   };
   for (const Case& c : cases) {
