@@ -1,12 +1,15 @@
 // The CPU a door uses while it waits for a key, with no watcher on its
 // console socket, with one attached that reads nothing, and after a watcher
-// sent 10 MB of random bytes and went in the middle of a sequence; the
-// three should not differ measurably.
+// sent 2 MB of random bytes and went in the middle of a sequence; the
+// three should not differ measurably. Then the time from a caller's key to
+// the door's answer, with no watcher and while a watcher floods the door
+// with keys: the caller's keys come first, so the two stay close.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_door.h"
 #include "door.h"
@@ -25,6 +29,8 @@
 #include "platform/linux/fd_link.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
+#include "term/keys.h"
+#include "term/std_output.h"
 #include "term/utils.h"
 
 namespace {
@@ -60,6 +66,70 @@ double idle_cpu(Door& door, int seconds) {
   const bench::CpuMeter meter;
   term::delay_ms(door, static_cast<uint16_t>(seconds * 1000));
   return meter.percent();
+}
+
+// Milliseconds from each of the caller's keys to the door's answer: the
+// door answers every key from the caller and reads (and drops) the sysop's.
+// With flood, a watcher sends random keys all the while.
+std::vector<double> key_to_answer(Door& door, int caller, const std::string& path, bool flood,
+                                  int keys) {
+  std::atomic<bool> done{false};
+  std::thread noisy;
+  int watcher = -1;
+  if (flood) {
+    watcher = connect_to(path);
+    noisy = std::thread([&] {
+      std::mt19937 random(7);
+      std::string chunk(4096, '\0');
+      while (!done) {
+        for (char& c : chunk) c = static_cast<char>(random() & 0xFF);
+        if (write(watcher, chunk.data(), chunk.size()) <= 0) break;
+      }
+    });
+  }
+  std::vector<double> ms;
+  std::thread player([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the flood is under way
+    for (int i = 0; i < keys; ++i) {
+      const auto sent = Clock::now();
+      if (write(caller, "k", 1) != 1) break;
+      char answer = 0;
+      if (read(caller, &answer, 1) != 1) break;
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    done = true;
+    if (write(caller, "q", 1) != 1) return;
+  });
+  for (;;) {
+    const uint8_t k = term::read_key(door);
+    if (door.keys.last_key_local) continue;
+    if (k == 'q') break;
+    term::std_write(door, "A");
+    door.dev.link->flush();
+  }
+  player.join();
+  if (flood) {
+    shutdown(watcher, SHUT_WR);
+    noisy.join();
+    close(watcher);
+    term::delay_ms(door, 200);
+    while (door.dev.keyboard->key_pressed()) door.dev.keyboard->read_key();
+  }
+  return ms;
+}
+
+void print_latency(const char* what, std::vector<double> ms) {
+  if (ms.empty()) {
+    std::printf("%s no answers\n", what);
+    return;
+  }
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) {
+    return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))];
+  };
+  std::printf("%s median %.2f ms, 99th %.2f ms, worst %.2f ms over %zu keys\n", what, at(0.5),
+              at(0.99), ms.back(), ms.size());
 }
 
 }  // namespace
@@ -98,7 +168,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> sent{false};
     std::thread writer([&] {
       std::mt19937 random(13);
-      std::string flood(10 << 20, '\0');
+      std::string flood(2 << 20, '\0');
       for (char& c : flood) c = static_cast<char>(random() & 0xFF);
       flood += "\x1b[1;";
       for (std::string_view rest = flood; !rest.empty();) {
@@ -109,11 +179,28 @@ int main(int argc, char** argv) {
       close(noisy);
       sent = true;
     });
-    while (!sent) term::delay_ms(*door, 100);  // the door reads it all meanwhile
+    // The door reads every key of it meanwhile: none is dropped, so the
+    // writer is done only when the door has taken them all.
+    while (!sent)
+      if (term::wait_for_key(*door, 100)) term::read_key(*door);
     writer.join();
     term::delay_ms(*door, 500);  // and notices its end
     while (door->dev.keyboard->key_pressed()) door->dev.keyboard->read_key();
     std::printf("after a flood:  %.3f%% CPU over %d s\n", idle_cpu(*door, seconds), seconds);
+  }
+  {
+    // The caller on a socket of its own, answered key by key.
+    int line[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0) return 1;
+    std::filesystem::remove(path);
+    auto door = started_door(line[0], line[0], path);
+    const int keys = seconds >= 10 ? 300 : 100;
+    print_latency("caller's key to answer, no watcher:       ",
+                  key_to_answer(*door, line[1], path, false, keys));
+    print_latency("caller's key to answer, a watcher floods: ",
+                  key_to_answer(*door, line[1], path, true, keys));
+    door.reset();
+    close(line[1]);
   }
   close(null);
   close(quiet[0]);

@@ -25,20 +25,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench_door.h"
 #include "demo.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// CPU time the process has used, from the scheduler's account (nanoseconds).
-long long cpu_ns(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = -1;
-  f >> ns;
-  return ns;
-}
 
 // Times the process went to sleep of its own accord: its wake-ups.
 long long sleeps(pid_t pid) {
@@ -89,9 +82,10 @@ struct Idle {
 // Each process's share of a core and its wake-ups over the same stretch; the
 // pty's master is drained meanwhile so that the board never blocks.
 std::vector<Idle> measure(const std::vector<pid_t>& pids, int seconds, int drain) {
-  std::vector<long long> cpu0, sleeps0;
+  std::vector<double> cpu0;
+  std::vector<long long> sleeps0;
   for (pid_t pid : pids) {
-    cpu0.push_back(cpu_ns(pid));
+    cpu0.push_back(bench::process_cpu_ns(pid));
     sleeps0.push_back(sleeps(pid));
   }
   const auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
@@ -105,7 +99,7 @@ std::vector<Idle> measure(const std::vector<pid_t>& pids, int seconds, int drain
   const double wall_ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
   std::vector<Idle> out;
   for (size_t i = 0; i < pids.size(); ++i)
-    out.push_back({100.0 * static_cast<double>(cpu_ns(pids[i]) - cpu0[i]) / wall_ns,
+    out.push_back({100.0 * (bench::process_cpu_ns(pids[i]) - cpu0[i]) / wall_ns,
                    sleeps(pids[i]) - sleeps0[i]});
   return out;
 }

@@ -449,8 +449,10 @@ int main(int argc, char** argv) {
   }
   auto faults = [&](const std::string& k) { return quantile(f[k].faults, 0.5); };
   std::printf(
-      "  page faults, exec to exit (pty): door %.0f, 64K %.0f; plain writer %.0f; one-byte %.0f\n",
-      faults("pty door"), faults("pty door 64K"), faults("pty writer"), faults("byte"));
+      "  page faults, exec to exit (pty): door %.0f, 64K %.0f, 1,000 USERON.BBS lines %.0f, 1,000 "
+      "TAVISEL.DAT menus %.0f; plain writer %.0f; one-byte %.0f\n",
+      faults("pty door"), faults("pty door 64K"), faults("door useron"), faults("door menus"),
+      faults("pty writer"), faults("byte"));
   if (!door_b.empty())
     std::printf(
         "  door B (%s): first byte %.1f (p90 %.1f): %.2fx; menu drawn %.1f: %.2fx, 64K %.1f: "

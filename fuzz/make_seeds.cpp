@@ -198,6 +198,8 @@ int main(int argc, char** argv) {
 
   write(c, "drop_files", "caller", joined({dorinfo(), useron(), "Joe Caller"}));
   write(c, "drop_files", "first_entry", joined({"a\r\nb\r\nc\r\nCO", useron(), ""}));
+  write(c, "drop_files", "not_on_a_line", joined({dorinfo(), useron(), "Ann Nobody"}));
+  write(c, "drop_files", "part_of_a_line", joined({dorinfo(), useron().substr(0, 100), ""}));
 
   write(c, "menu_config", "two_menus",
         joined({tavisel_dat(), b({0, 80, 0, 80, 0, 77, 0, 72, 0, 75})}));

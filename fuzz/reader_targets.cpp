@@ -166,11 +166,17 @@ void fuzz_drop_files(const uint8_t* data, size_t size) {
   const std::string caller = door.record.user_name();
 
   bbs::read_drop_file(door);
-  bbs::read_useron_entry(door);
   int32_t last = -1;
   for (size_t i = 0; i < entries; ++i)
     if (field(record_at(in[1], UseronRecord::kSize, i), 0, 35) == caller)
       last = static_cast<int32_t>(i);
+  // Lines without the caller's, or bytes without a whole line: no node is
+  // guessed, the run is refused.
+  if (!runs_to_end([&] { bbs::read_useron_entry(door); })) {
+    check(last < 0 && (entries > 0 || !in[1].empty()), "only a file that names no node refuses");
+    check(door.call.node_number == kNodeUnknown, "a refused run names no node");
+    return;
+  }
   check(door.call.useron_index == last, "the caller's entry is the last with the name");
   if (last >= 0) {
     const std::string_view entry = record_at(in[1], UseronRecord::kSize, static_cast<size_t>(last));

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +31,9 @@ namespace setup {
 
 namespace {
 
+// The most a description is read of: far more than any door's menus need.
+constexpr size_t kDescriptionLimit = size_t{64} << 20;
+
 std::string lower_first(std::string text) {
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
   return text;
@@ -39,28 +44,39 @@ bool is_directory(const std::string& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-// A file's bytes; nullopt and why not ("no such file or directory", "it is a
-// directory") when it cannot be read.
-std::optional<std::string> read_file(const std::string& path, std::string& why) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    why = "it is a directory";
+// A file's bytes, at most limit of them; nullopt and why not ("no such file
+// or directory", "it is a directory", "it is larger than ...") when it
+// cannot be read. Only a regular file is read: a FIFO or a device would
+// hold the tool up, or never end.
+std::optional<std::string> read_file(const std::string& path, std::string& why,
+                                     size_t limit = kDescriptionLimit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = lower_first(std::strerror(errno));
     return std::nullopt;
   }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    why = errno != 0 ? lower_first(std::strerror(errno)) : "it cannot be opened";
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
+    ::close(fd);
     return std::nullopt;
   }
   std::string bytes;
-  try {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::exception&) {
-    in.setstate(std::ios::badbit);
+  char buffer[65536];
+  while (bytes.size() <= limit) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = "a read failed: " + lower_first(std::strerror(errno));
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
-  if (in.bad()) {
-    why = "a read failed";
+  ::close(fd);
+  if (bytes.size() > limit) {
+    why = "it is larger than such a file can be (" + std::to_string(limit) + " bytes at most)";
     return std::nullopt;
   }
   return bytes;
@@ -188,6 +204,9 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   std::vector<Finding> findings = check_records(parsed.data, files_written_for(parsed.data));
+  if (parsed.data.menus.empty())
+    err << "warning: the description has no [[menu]]: " << kMenuFile
+        << " is not written, and the door needs one with the caller's menu in it\n";
   bool fatal = false;
   for (const Finding& f : findings) {
     // A menu's finding names its place in the description, as a parse error does.
@@ -309,7 +328,7 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   std::string why;
-  auto bytes = read_file(args.file, why);
+  auto bytes = read_file(args.file, why, inspect_size_limit(*kind));
   if (!bytes) {
     err << "tavisel-setup: cannot read " << args.file << ": " << why << "\n";
     return kExitFailed;

@@ -49,14 +49,15 @@ void read_records(const std::string& dir, FileReport& report, std::vector<Record
 
 template <typename Record>
 void write_records(const std::string& dir, const std::string& name,
-                   const std::vector<Record>& records, bool always, WriteReport& report) {
+                   const std::vector<Record>& records, WriteReport& report) {
   std::string path = door_file_path(dir, name);
   std::error_code ec;
-  if (records.empty() && !always) {
+  // A description without records for a file (a quiz alone, say) leaves that
+  // file alone: an empty TAVISEL.DAT would take every menu from the door.
+  if (records.empty()) {
     if (std::filesystem::exists(path, ec))
-      report.notes.push_back(path +
-                             " was left as it was: the description has no records for it"
-                             " (delete it to do without it)");
+      report.notes.push_back(path + " was left as it was: the description has no records for it" +
+                             (name == kMenuFile ? "" : " (delete it to do without it)"));
     return;
   }
   std::string temporary = path + ".new";
@@ -126,10 +127,10 @@ LoadedDoor read_door_files(const std::string& dir) {
 
 WriteReport write_door_files(const DoorData& data, const std::string& dir) {
   WriteReport report;
-  write_records(dir, kMenuFile, data.menus, true, report);
-  write_records(dir, kAnimationFile, data.animations, false, report);
-  write_records(dir, kJumpMenuFile, data.jump_menus, false, report);
-  write_records(dir, kQuizFile, data.questions, false, report);
+  write_records(dir, kMenuFile, data.menus, report);
+  write_records(dir, kAnimationFile, data.animations, report);
+  write_records(dir, kJumpMenuFile, data.jump_menus, report);
+  write_records(dir, kQuizFile, data.questions, report);
   return report;
 }
 

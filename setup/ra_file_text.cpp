@@ -250,4 +250,16 @@ std::string inspect(InspectKind kind, std::string_view bytes) {
   return {};
 }
 
+size_t inspect_size_limit(InspectKind kind) {
+  switch (kind) {
+    case InspectKind::menu:  // a header and entries counted in 16 bits
+      return size_t{65536} * RaMenuRecord::kSize;
+    case InspectKind::exitinfo:  // the record, and room for what a later RA appends
+      return size_t{64} * 1024;
+    case InspectKind::useron:  // one record a line, lines 1-255, and a spare
+      return size_t{256} * UseronRecord::kSize;
+  }
+  return 0;
+}
+
 }  // namespace setup

@@ -1,6 +1,7 @@
 #pragma once
 // RA's files as readable text: menu files (TTMP<node>.MNU included) record by
 // record, EXITINFO.BBS with the fields the door uses, and USERON.BBS.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,8 @@ std::string inspect_exitinfo(std::string_view bytes);
 std::string inspect_useron(std::string_view bytes);
 
 std::string inspect(InspectKind kind, std::string_view bytes);
+
+// The most a file of the kind can hold, in bytes: what inspect reads at most.
+size_t inspect_size_limit(InspectKind kind);
 
 }  // namespace setup

@@ -49,15 +49,18 @@ Settings (environment):
                    default: the controlling terminal when it is not the
                    caller's line
   TAVISEL_CONSOLE_SOCKET
-                   a Unix socket path (at most 107 bytes) the door listens on
-                   for the whole run (mode 0600): every connection of this
-                   user is one more sysop console, beside TAVISEL_CONSOLE or
-                   on a headless door; watch and take over with:
+                   a Unix socket path the door listens on for the whole run
+                   (mode 0600): every connection of this user is one more
+                   sysop console (at most 8 at once), beside TAVISEL_CONSOLE
+                   or on a headless door; watch and take over with:
                    tavisel-setup console PATH; %N in it stands for the node
                    number (/run/tavisel/node%N.sock); a connection that sends
                    STATUS and a line end first gets one line of JSON about
                    the call instead; all nodes on one board:
-                   tavisel-setup nodes --sockets PATTERN
+                   tavisel-setup nodes --sockets PATTERN. A socket that cannot
+                   be made (a path of 108 bytes or more, which no socket
+                   address holds, among others) is named on standard error
+                   and in RA's log, and the door runs without it
   TAVISEL_CHARSET  cp437 (default: bytes as they are), utf-8 (the caller's
                    terminal gets code page 437 as UTF-8) or auto (with telnet
                    framing: UTF-8 when the terminal type the caller's client
@@ -139,7 +142,9 @@ void open_console_socket_at(Door& door, const std::string& path) {
   std::string error;
   std::shared_ptr<platform::ConsoleSocket> socket = platform::open_console_socket(path, error);
   if (!socket) {
-    std::cerr << "tavisel: console socket " << error << "; running without it\n";
+    const std::string note = "Console socket " + error + "; running without it";
+    std::cerr << "tavisel: " << note << "\n";
+    door.layer.start_up_notes.push_back(note);  // for RA's log, once start-up knows it
     return;
   }
   socket->set_status_source(

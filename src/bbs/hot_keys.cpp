@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "platform/control_chars.h"
 #include "platform/end_exceptions.h"
 #include "platform/pc_keys.h"
+#include "platform/scope_exit.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
 #include "term/show_file.h"
@@ -211,6 +213,11 @@ void hk_dos_shell(Door& door) {
   term::ScreenSave screen = term::save_screen(door, 1, 1, 80, 25);
   show_status_page(door, kHiddenPage);
   door.screen.clear();
+  // A call lost in the shell gives RA back the page shown before it.
+  const int unwinding = std::uncaught_exceptions();
+  platform::ScopeExit page_back([&] {
+    if (std::uncaught_exceptions() > unwinding) door.record.set_status_line(screen.status_page);
+  });
   run_program(door, door.config.shell_swap() ? "*C*M" : "*C");
   term::restore_screen(door, screen);
   term::std_write(door, door.layer.shell_end_text);

@@ -153,7 +153,8 @@ void stop_child(Door& door, platform::ChildProcess& child) {
   const uint64_t start = now_ms(door);
   child.stop(Stop::hang_up);
   bool terminated = false;
-  while (!child.poll()) {
+  // Until the child has ended, and every descendant that left its group.
+  while (!child.poll() || child.others_left()) {
     const uint64_t spent = now_ms(door) - start;
     if (spent >= kKillAfterMs) {
       child.stop(Stop::kill);
@@ -253,6 +254,7 @@ void run_program(Door& door, std::string_view command) {
   const bool was_frozen = door.call.time_frozen;
   door.call.time_frozen = true;
   write_caller_record(door);
+  const uint8_t page = door.record.status_line();
   show_status_page(door, kHiddenPage);
   write_useron_record(door);
 
@@ -266,8 +268,10 @@ void run_program(Door& door, std::string_view command) {
   }
 
   if (!run_child(door, cmd)) {
-    // Gone while the program ran: the call ends as any lost call does.
+    // Gone while the program ran: the call ends as any lost call does, and
+    // RA gets back the status page that was shown, not the blank one.
     door.call.time_frozen = was_frozen;
+    door.record.set_status_line(page);
     carrier_lost(door);
   }
 

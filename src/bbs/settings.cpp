@@ -115,11 +115,9 @@ std::string read_node(const std::string& value, Settings& s) {
   return {};
 }
 
+// Any path: one the socket cannot be made at (too long for a socket address,
+// say) is named when the door tries, and the door runs on without it.
 std::string read_console_socket(const std::string& value, Settings& s) {
-  constexpr size_t kSocketPathMax = 107;  // what a Unix socket address holds
-  // Measured with the longest node number in place of each %N.
-  if (path_for_node(value, 255).size() > kSocketPathMax)
-    return "expected a socket path of at most 107 bytes (%N counted as 3)";
   s.console_socket = value;
   return {};
 }

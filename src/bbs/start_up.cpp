@@ -259,6 +259,16 @@ void read_useron_entry(Door& door) {
                    std::to_string(door.call.node_number) + ", set TAVISEL_NODE");
 }
 
+namespace {
+
+// What setting up the devices could not do goes to RA's log once.
+void log_start_up_notes(Door& door) {
+  for (const std::string& text : door.layer.start_up_notes) log_line(door, text);
+  door.layer.start_up_notes.clear();
+}
+
+}  // namespace
+
 void door_start_up(Door& door) {
   // Ctrl-Break has no meaning here: the key poll notices the signals.
   door.link.sysop_only = false;
@@ -280,10 +290,12 @@ void door_start_up(Door& door) {
   // What an earlier call left for RA must go before anything can end this
   // one; the node may have to wait for the caller's name.
   const bool node_known = node_known_before_caller(door);
-  if (node_known)
+  if (node_known) {
     remove_stale_temp_menu(door);
-  else
+    log_start_up_notes(door);  // the log's name may hold the node
+  } else {
     door.call.node_number = kNodeUnknown;  // an end before the caller's line is nobody's node
+  }
 
   // Direct video or BIOS output makes no difference to the local TextScreen.
   door.call.door_started = true;
@@ -301,6 +313,7 @@ void door_start_up(Door& door) {
     door.dev.node_known = nullptr;
     known();
   }
+  log_start_up_notes(door);
 
   load_language(door);
   door.layer.chat_start_text = prompt_text(door, prompt::kChatStart);

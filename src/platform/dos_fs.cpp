@@ -434,10 +434,37 @@ bool still_named(int fd, const std::string& host, struct stat& held) {
          named.st_ino == held.st_ino;
 }
 
-// held, when given, gets the opened file's status if the open looked at it
-// (held->st_nlink stays 0 when it did not).
-OpenResult open_host(const std::string& host, int flags, Share share, bool truncate,
-                     struct stat* held = nullptr) {
+// Only a regular file is one of RA's files: a directory, a FIFO or a device
+// in its place is refused. Empty when fd is one.
+std::string not_a_file(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::strerror(errno);
+  if (S_ISREG(st.st_mode)) return {};
+  return S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+}
+
+// Opens without waiting: a FIFO or a device in a file's place would hold a
+// plain open until a peer came, deaf to hang-ups and signals. The flag is
+// dropped again once the descriptor is known to be a regular file.
+int open_nonblocking(const std::string& host, int flags, std::string& why) {
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    // A FIFO nobody reads, opened for writing.
+    why = errno == ENXIO ? "is not a regular file" : std::strerror(errno);
+    return -1;
+  }
+  why = not_a_file(fd);
+  const int fl = why.empty() ? ::fcntl(fd, F_GETFL) : -1;
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    if (why.empty()) why = std::strerror(errno);
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+OpenResult open_host(const std::string& host, int flags, Share share, bool truncate) {
   OpenResult res;
   int fd = -1;
   struct stat looked {};
@@ -445,10 +472,12 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
   // there nobody reads. Open the name again (bounded: each retry means that
   // another holder removed the file meanwhile).
   for (int tries = 0;; ++tries) {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
+    std::string why;
+    fd = open_nonblocking(host, flags, why);
     if (fd < 0) {
       res.error = dos_error_for(errno);
-      res.message = host + ": " + std::strerror(errno);
+      res.message = host;
+      res.message.append(": ").append(why);
       return res;
     }
     if (!take_share_lock(fd, share)) {
@@ -472,7 +501,6 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
     ::close(fd);
     return res;
   }
-  if (held) *held = looked;
   res.file = DosFile(fd);
   return res;
 }
@@ -493,19 +521,11 @@ OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) co
   // A read lock needs a descriptor open for reading, a write lock one open for writing.
   if (share == Share::deny_write && access == Access::write) flags = O_RDWR;
   if (share == Share::deny_all && access == Access::read) flags = O_RDWR;
-  struct stat opened {};
-  OpenResult res = open_host(r.host_path, flags, share, false, &opened);
+  OpenResult res = open_host(r.host_path, flags, share, false);
   if (!res && share == Share::deny_all && access == Access::read &&
       res.error != kDosSharingViolation)
-    res = open_host(r.host_path, O_RDONLY, Share::deny_write, false,
-                    &opened);  // read-only file: the lock it can have
-  // A locked open has looked at the file already.
-  if (res && (opened.st_nlink != 0 || ::fstat(res.file.fd(), &opened) == 0) &&
-      S_ISDIR(opened.st_mode)) {
-    res.file.close();
-    res.error = kDosAccessDenied;
-    res.message = r.host_path + ": is a directory";
-  }
+    res = open_host(r.host_path, O_RDONLY, Share::deny_write,
+                    false);  // read-only file: the lock it can have
   return res;
 }
 
@@ -623,11 +643,6 @@ OpenResult DosFs::open_or_create(std::string_view dos_path, Share share) const {
   const bool unchanged = !r.exists && listing_unchanged(r.host_path);
   OpenResult res = open_host(r.host_path, O_RDWR | O_CREAT, share, false);
   if (!r.exists) listing_follows(r.host_path, unchanged && res, true);
-  if (res && is_dir(r.host_path)) {
-    res.file.close();
-    res.error = kDosAccessDenied;
-    res.message = r.host_path + ": is a directory";
-  }
   return res;
 }
 

@@ -37,6 +37,9 @@ class ChildProcess {
   // request, or a kill that cannot be refused.
   enum class Stop { hang_up, terminate, kill };
   virtual void stop(Stop how) { (void)how; }
+  // True while a descendant that left the child's group still runs, after
+  // the child itself may have ended.
+  virtual bool others_left() { return false; }
 };
 
 // Runs child programs and waits for them.

@@ -51,4 +51,7 @@ struct DoorLayer {
   bool desqview_present = false;
   uint16_t desqview_version = 0;
   std::string chat_start_text, chat_end_text, shell_start_text, shell_end_text;
+  // What setting up the devices could not do, for RA's log: start-up writes
+  // them there once it knows the log.
+  std::vector<std::string> start_up_notes;
 };

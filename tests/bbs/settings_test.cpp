@@ -129,16 +129,6 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
       {"TAVISEL_NODE", "0", "TAVISEL_NODE=\"0\": expected a whole number from 1 to 255"},
       {"TAVISEL_NODE", "256", "TAVISEL_NODE=\"256\""},
       {"TAVISEL_NODE", "2a", "TAVISEL_NODE=\"2a\""},
-      {"TAVISEL_CONSOLE_SOCKET",
-       "/srv/"
-       "a-path-no-socket-address-can-hold-because-it-goes-on-and-on-and-on-for-more-than-one-"
-       "hundred-and-seven-bytes.sock",
-       "expected a socket path of at most 107 bytes"},
-      {"TAVISEL_CONSOLE_SOCKET",  // 107 bytes, but a node number may need 3 for %N
-       "/srv/bbs/"
-       "the-sockets-of-every-node-of-the-system-in-one-directory-named-at-quite-some-length-too/"
-       "n%N%N.sock",
-       "(%N counted as 3)"},
       {"TAVISEL_SPEAKER", "on",
        "TAVISEL_SPEAKER=\"on\": expected off, pcspkr or an input event device's path"},
       {"TAVISEL_DRIVES", "C:/srv",

@@ -128,4 +128,24 @@ TEST_F(ChatRun, AltShiftCIsTheLineChatWithItsLog) {
   EXPECT_EQ(door->wait(), 0);
 }
 
+// A paste into the sysop's terminal reaches the door whole: 100 characters
+// typed at once into the line chat all come to the caller.
+TEST_F(ChatRun, APasteIntoTheLineChatIsNeverCutShort) {
+  ASSERT_TRUE(read_until_quiet("Bravo")) << received;
+  console.type(
+      "\x1b"
+      "C");  // Alt-Shift-C: the line chat
+  ASSERT_TRUE(read_until_quiet("Sysop breaking in for a chat:")) << received;
+  std::string paste;
+  for (int i = 0; i < 25; ++i) paste += "p" + std::to_string(10 + i) + " ";
+  const size_t from = received.size();
+  console.type(paste);
+  ASSERT_TRUE(read_until_quiet("p34", from)) << received.substr(from);
+  size_t at = from;
+  for (int i = 0; i < 25; ++i) {
+    at = received.find("p" + std::to_string(10 + i), at);
+    ASSERT_NE(at, std::string::npos) << i << ": " << received.substr(from);
+  }
+}
+
 }  // namespace

@@ -342,6 +342,91 @@ TEST_F(ConsoleSocketCall, AFloodOfKeysAndAnEndInMidSequenceLeaveTheCallerServed)
   expect_hand_off("chose B");
 }
 
+// A paste into a watcher reaches the door whole, however long: 100
+// characters typed at once into the line chat all come to the caller.
+TEST_F(ConsoleSocketCall, APasteIntoAWatcherIsNeverCutShort) {
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  Watcher a(sock);
+  ASSERT_TRUE(a.read_until([&] { return a.row_has(24, "Joe Caller"); }));
+  a.type(
+      "\x1b"
+      "C");  // Alt-Shift-C: the line chat
+  ASSERT_TRUE(caller_sees("Sysop breaking in for a chat:")) << received;
+  std::string paste;
+  for (int i = 0; i < 25; ++i) paste += "p" + std::to_string(10 + i) + " ";
+  ASSERT_EQ(paste.size(), 100u);
+  const size_t from = received.size();
+  a.type(paste);
+  EXPECT_TRUE(caller_sees("p34")) << received.substr(from);
+  size_t at = from;
+  for (int i = 0; i < 25; ++i) {
+    at = received.find("p" + std::to_string(10 + i), at);
+    ASSERT_NE(at, std::string::npos) << i << ": " << received.substr(from);
+  }
+}
+
+// A socket path no socket address holds is no reason to fail the caller:
+// the door says so on standard error and in RA's log and runs on.
+TEST_F(ConsoleSocketCall, ASocketThatCannotBeMadeIsLoggedAndTheCallGoesOn) {
+  env["TAVISEL_CONSOLE_SOCKET"] = tree.root() + std::string(120, 'n') + ".sock";
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  send("a");
+  EXPECT_EQ(door->wait(), 0);
+  expect_hand_off("chose A");
+  EXPECT_NE(log().find("Console socket " + env["TAVISEL_CONSOLE_SOCKET"] +
+                       ": path too long for a socket; running without it"),
+            std::string::npos)
+      << log();
+}
+
+// 200 watchers at a door with few descriptors: at most 8 are served, the
+// others are told so, and the door still writes every file RA needs.
+TEST_F(ConsoleSocketCall, WatchersNeverTakeTheDescriptorsRasFilesNeed) {
+  launcher = {"/bin/sh", "-c", "ulimit -n 32 && exec \"$0\""};
+  start();
+  ASSERT_TRUE(caller_sees("Bravo")) << received;
+  std::vector<int> watchers;
+  bool told = false;
+  for (int i = 0; i < 200; ++i) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      ASSERT_GE(fd, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        watchers.push_back(fd);
+        break;
+      }
+      close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the backlog is full
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  size_t served = 0;
+  for (int fd : watchers) {
+    std::string got;
+    while (support::read_some(fd, got, 0) > 0) {
+    }
+    if (got.find("takes no more watchers now") != std::string::npos)
+      told = true;
+    else if (!got.empty())
+      ++served;
+  }
+  EXPECT_TRUE(told);
+  EXPECT_LE(served, 8u);
+  send("a");
+  EXPECT_EQ(door->wait(), 0);
+  expect_hand_off("chose A");
+  const std::string record = RaTree::read(tree.exitinfo_path());
+  ASSERT_EQ(record.size(), 2363u);
+  EXPECT_EQ(record[1307], 5) << "the caller record was written back";
+  EXPECT_EQ(log().find("Unable"), std::string::npos) << log();
+  for (int fd : watchers) close(fd);
+}
+
 enum class EndKind { hand_off, lost_carrier, sighup, sigterm, sigint, run_time_error };
 
 struct EndCase {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -351,6 +352,45 @@ TEST_F(FaultTable, AHangUpAtALinePrompt) {
   expect_gone_call_tidied(tree);
 }
 
+// ---- What is not a file ----
+
+// A FIFO where one of RA's or the door's files should be holds nothing up:
+// it is a file that cannot be read, with that file's own message, and the
+// call still ends at once when the caller hangs up.
+TEST_F(FaultTable, AFifoInAFilesPlaceIsAFileThatCannotBeRead) {
+  struct Case {
+    std::string file;
+    std::string said;  // in RA's log, or on the caller's line when it starts with '>'
+  } cases[] = {
+      {"NODE1/EXITINFO.BBS", ""},
+      {"RA/USERON.BBS", "USERON.BBS cannot be read"},
+      {"RA/ENGLISH.RAL", "WARNING: Unable to open any .RAL file"},
+      {"DOOR/MAINSCR.ANS", ">ANSI FILE NOT FOUND"},
+      {"DOOR/TAVISEL.DAT", "Tavisel.DAT couldnt be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    received.clear();
+    before_door = [&] {
+      fs::remove(tree.root() + c.file);
+      ASSERT_EQ(mkfifo((tree.root() + c.file).c_str(), 0600), 0);
+    };
+    start();
+    if (c.said.rfind('>', 0) == 0)
+      EXPECT_TRUE(read_until(c.said.substr(1), 10000)) << received;
+    else
+      read_until("\x01never", 1500);
+    hang_up();
+    EXPECT_NE(door->wait(5000), -1) << "the door is held up";
+    if (!c.said.empty() && c.said[0] != '>') {
+      EXPECT_NE(log().find(c.said), std::string::npos) << log();
+    }
+    EXPECT_EQ(fs::status(tree.root() + c.file).type(), fs::file_type::fifo);
+    fs::remove(tree.root() + c.file);
+    fs::remove(tree.ra_dir() + "RA.LOG");
+  }
+}
+
 // ---- Child programs ----
 
 // A child program started from a screen (Ctrl-X, with CONFIG.RA's option):
@@ -406,6 +446,46 @@ class ChildRun : public FaultTable {
 TEST_F(ChildRun, TheCallerHangsUp) { expect_call_ends_with_the_child(0); }
 TEST_F(ChildRun, Sighup) { expect_call_ends_with_the_child(SIGHUP); }
 TEST_F(ChildRun, Sigterm) { expect_call_ends_with_the_child(SIGTERM); }
+
+// The child runs with the status line hidden; a call lost meanwhile gives
+// RA back the page that was shown.
+TEST_F(ChildRun, AHangUpGivesRaBackTheStatusPageThatWasShown) {
+  tree.exitinfo().status_line(3);
+  expect_call_ends_with_the_child(0);
+  EXPECT_EQ(RaTree::read(tree.exitinfo_path())[2263], 3);
+}
+
+// Descendants of the child: one left in its group when the door is killed
+// outright, and one that left the group with setsid at a hang-up, each go.
+TEST_F(ChildRun, EveryDescendantGoesWhenTheDoorIsKilledOrTheCallerHangsUp) {
+  for (const char* how : {"kill", "setsid"}) {
+    SCOPED_TRACE(how);
+    const bool killed = std::string(how) == "kill";
+    const std::string gpid = tree.root() + "gpid";
+    fs::remove(gpid);
+    fs::remove(tree.root() + "pid");
+    child_script(std::string(killed ? "sleep 30" : "setsid sleep 30") + " & echo $! > " + gpid +
+                 "\n");
+    start();
+    ASSERT_GT(child_pid(), 0);
+    ASSERT_TRUE(waits_for_file(gpid));
+    const pid_t grandchild = std::stoi(RaTree::read(gpid));
+    ASSERT_TRUE(alive(grandchild));
+    if (killed) {
+      door->signal(SIGKILL);
+      EXPECT_EQ(door->wait(5000), 128 + SIGKILL);
+    } else {
+      hang_up();
+      EXPECT_EQ(door->wait(8000), 0);
+    }
+    const auto end = Clock::now() + std::chrono::seconds(8);
+    while (alive(grandchild) && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(alive(grandchild));
+    if (alive(grandchild)) kill(grandchild, SIGKILL);
+    hang_up();
+  }
+}
 
 // A child deaf to SIGHUP and SIGTERM is killed; the call still ends.
 TEST_F(ChildRun, AChildThatHoldsOnIsKilled) {

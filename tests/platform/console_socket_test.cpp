@@ -280,7 +280,7 @@ TEST(ConsoleSocket, AFloodOrRandomBytesAreReadInBoundedChunksAndNeverBreakAPair)
         }
     }
     writer.join();
-    EXPECT_LE(most, ConsoleSocket::kKeyLimit);
+    EXPECT_LE(most, ConsoleSocket::kKeyHold + 2 * ConsoleSocket::kReadChunk);
   }
 }
 
@@ -495,6 +495,94 @@ TEST(ConsoleSocket, TheWaiterWakesForANewcomerAndForItsKeys) {
   EXPECT_EQ(f.keys(), "j");
   fds.clear();
   EXPECT_EQ(f.socket->wait_fds(fds), -1);
+}
+
+// A paste is never cut short: every key waits, in order, however many come
+// at once. The door gets them in batches, each ended by a wait, so that
+// between two batches the caller's keys have their turn; an extended key is
+// never split by the end of a batch.
+TEST(ConsoleSocket, PastedKeysAllComeInOrderInBatchesBetweenWaits) {
+  SocketFixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  platform::PollWaiter waiter;
+  waiter.watch(nullptr, f.socket.get());
+  Watcher a(f.path);
+  f.socket->render(f.screen);
+  std::string paste;
+  for (int i = 0; i < 3000; ++i)
+    paste +=
+        i % 100 == 99 ? std::string("\x1bOP") : std::string(1, static_cast<char>('a' + i % 26));
+  std::thread typist([&] { a.type(paste); });
+  std::string keys;
+  size_t expected = 0;
+  for (char c : paste) expected += c == '\x1b' ? 2 : (c == 'O' || c == 'P') ? 0 : 1;
+  size_t largest_batch = 0;
+  for (int round = 0; keys.size() < expected && round < 100000; ++round) {
+    waiter.wait(50);
+    size_t batch = 0;
+    while (f.socket->key_pressed()) {
+      const uint8_t k = f.socket->read_key();
+      keys.push_back(static_cast<char>(k));
+      if (k == 0) keys.push_back(static_cast<char>(f.socket->read_key()));
+      ++batch;
+    }
+    largest_batch = std::max(largest_batch, batch);
+  }
+  typist.join();
+  std::string wanted;
+  for (int i = 0; i < 3000; ++i)
+    wanted +=
+        i % 100 == 99 ? std::string("\0\x3B", 2) : std::string(1, static_cast<char>('a' + i % 26));
+  EXPECT_EQ(keys, wanted);
+  EXPECT_EQ(largest_batch, ConsoleSocket::kKeyBatch);
+}
+
+// Keys the door was told of and leaves waiting (its own buffer is full, or
+// it is not reading now) do not keep every wait awake; new ones do.
+TEST(ConsoleSocket, KeysLeftWaitingDoNotKeepTheWaitsAwake) {
+  SocketFixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  Watcher a(f.path);
+  f.socket->render(f.screen);
+  a.type("abc");
+  std::vector<platform::WaitFd> fds;
+  while (f.socket->keys_waiting() == 0) f.socket->render(f.screen);
+  EXPECT_EQ(f.socket->wait_fds(fds), 0);  // not told yet
+  EXPECT_TRUE(f.socket->key_pressed());
+  fds.clear();
+  EXPECT_EQ(f.socket->wait_fds(fds), -1);
+  a.type("d");
+  while (f.socket->keys_waiting() < 4) f.socket->render(f.screen);
+  fds.clear();
+  EXPECT_EQ(f.socket->wait_fds(fds), 0);
+  EXPECT_EQ(f.keys(), "abcd");
+}
+
+// At most kMaxWatchers watch at once: the next is told so and closed, and
+// one that leaves makes room again.
+TEST(ConsoleSocket, ANinthWatcherIsToldThereIsNoRoomAndClosed) {
+  SocketFixture f;
+  ASSERT_TRUE(f.socket) << f.error;
+  std::vector<std::unique_ptr<Watcher>> watchers;
+  for (size_t i = 0; i < ConsoleSocket::kMaxWatchers; ++i) {
+    watchers.push_back(std::make_unique<Watcher>(f.path));
+    f.socket->render(f.screen);
+  }
+  EXPECT_EQ(f.socket->connections(), ConsoleSocket::kMaxWatchers);
+  Watcher ninth(f.path);
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.socket->connections(), ConsoleSocket::kMaxWatchers);
+  ninth.take();
+  EXPECT_TRUE(ninth.closed);
+  EXPECT_EQ(ninth.raw, ConsoleSocket::kNoMoreWatchers);
+  watchers.pop_back();
+  f.socket->render(f.screen);
+  Watcher again(f.path);
+  f.socket->render(f.screen);
+  f.socket->render(f.screen);
+  EXPECT_EQ(f.socket->connections(), ConsoleSocket::kMaxWatchers);
+  again.take();
+  EXPECT_FALSE(again.closed);
 }
 
 TEST(MultiKeyboard, BothBytesOfAnExtendedKeyComeFromTheKeyboardThatSentIt) {

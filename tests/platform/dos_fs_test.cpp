@@ -1,6 +1,10 @@
 #include "platform/dos_fs.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -285,6 +289,44 @@ TEST(DosFs, AnAppendNeverLandsInAFileJustRemoved) {
   }
   sender.join();
   EXPECT_EQ(std::count(taken.begin(), taken.end(), '\n'), kLines);
+}
+
+// What is not a regular file in a file's place is refused at once, whatever
+// the open asks for: a FIFO with no peer, a device, a directory. The opens
+// run in a child so that one that blocks fails the test instead of hanging it.
+TEST(DosFs, OnlyRegularFilesOpenAndNoOpenWaits) {
+  support::TempDir tmp;
+  const std::string fifo = (tmp.path() / "EXITINFO.BBS").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", tmp.path() / "USERON.BBS");
+  std::filesystem::create_directory(tmp.path() / "TAVISEL.DAT");
+  touch(tmp.path() / "PLAIN.DAT");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(5);
+    DosFs fs({{'C', tmp.path().string()}});
+    int refused = 0;
+    for (const char* name : {"C:\\EXITINFO.BBS", "C:\\USERON.BBS", "C:\\TAVISEL.DAT"}) {
+      for (Access a : {Access::read, Access::write, Access::read_write})
+        for (Share s : {Share::compat, Share::deny_write, Share::deny_all}) {
+          auto r = fs.open(name, a, s);
+          refused += !r && r.error == platform::kDosAccessDenied &&
+                     r.message.find(name + 3) != std::string::npos;
+        }
+      auto c = fs.open_or_create(name, Share::deny_all);
+      auto t = fs.create(name);
+      refused += !c && !t;
+    }
+    auto plain = fs.open("C:\\PLAIN.DAT", Access::read_write, Share::deny_all);
+    char byte = 0;
+    _exit(refused == 30 && plain && plain.file.read(&byte, 1) == 1 && byte == 'x' ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "an open blocked (status " << status << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 TEST(DosFs, DosNamesOfHostPaths) {

@@ -9,9 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/cp437.h"
+#include "platform/linux/signals.h"
 #include "support/pty.h"
 
 using platform::FdLink;
@@ -334,6 +337,32 @@ TEST_F(FdLinkTest, TerminalTypeChoosesTheCharacterSet) {
     ::close(fds[0]);
     ::close(fds[1]);
   }
+}
+
+// A hang-up signal while the door waits for the terminal type ends the wait
+// at once, whichever thread the signal lands on: the BBS is ending the call.
+TEST_F(FdLinkTest, ASignalEndsTheTerminalTypeWait) {
+  ASSERT_TRUE(platform::install_signal_handlers());
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  std::thread bbs([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(getpid(), SIGTERM);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  {
+    FdLink link(fds[0], fds[0],
+                {.telnet = true, .charset_by_terminal_type = true, .terminal_type_wait_ms = 30000});
+    link.open();
+    EXPECT_EQ(link.opening_note(), "Telnet terminal type not given: CP437");
+  }
+  // Far from the 30 s the wait would otherwise take.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  bbs.join();
+  EXPECT_EQ(platform::take_hangup_signal(), SIGTERM);
+  platform::drain_signal_wake();
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 bool same_settings(const termios& a, const termios& b) {

@@ -1,5 +1,6 @@
 // The built tavisel-setup, run as the sysop runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -100,6 +101,35 @@ TEST(SetupCli, CompileWarnsAndStillWrites) {
   EXPECT_NE(r.err.find("warning: POPQUIZ.DAT: question 1: right_answer is 0"), std::string::npos)
       << r.err;
   EXPECT_TRUE(std::filesystem::exists(work.path() + "POPQUIZ.DAT"));
+}
+
+// A description without menus (a quiz alone, an empty file) leaves the
+// door's menus as they were, and says so.
+TEST(SetupCli, ADescriptionWithoutMenusKeepsTheMenus) {
+  support::door_files::Dir work;
+  work.write("door.toml", kDescription);
+  ASSERT_EQ(setup_tool({"compile", "door.toml"}, work.path()).exit_code, 0);
+  const std::string menus = read_all(work.path() + "TAVISEL.DAT");
+  ASSERT_FALSE(menus.empty());
+  work.write("quiz.toml",
+             "[[quiz]]\nquestion = \"Q\"\nanswers = [\"1\", \"2\", \"3\", \"4\"]\n"
+             "right_answer = 2\n");
+  work.write("empty.toml", "");
+  for (const char* description : {"quiz.toml", "empty.toml"}) {
+    support::RunResult r = setup_tool({"compile", description}, work.path());
+    EXPECT_EQ(r.exit_code, 0) << description << ": " << r.err;
+    EXPECT_NE(r.err.find("warning: the description has no [[menu]]"), std::string::npos)
+        << description << ": " << r.err;
+    EXPECT_NE(r.err.find("TAVISEL.DAT was left as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(read_all(work.path() + "TAVISEL.DAT"), menus) << description;
+  }
+  EXPECT_TRUE(std::filesystem::exists(work.path() + "POPQUIZ.DAT"));
+
+  support::door_files::Dir fresh;
+  fresh.write("quiz.toml", read_all(work.path() + "quiz.toml"));
+  ASSERT_EQ(setup_tool({"compile", "quiz.toml"}, fresh.path()).exit_code, 0);
+  EXPECT_FALSE(std::filesystem::exists(fresh.path() + "TAVISEL.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(fresh.path() + "POPQUIZ.DAT"));
 }
 
 TEST(SetupCli, BadDescriptionWritesNothing) {
@@ -371,6 +401,35 @@ TEST(SetupCli, InspectAHandOffFile) {
   dir.write("odd.bin", "");
   EXPECT_EQ(setup_tool({"inspect", dir.path() + "odd.bin"}).exit_code, 2);
   EXPECT_EQ(setup_tool({"inspect", dir.path() + "odd.bin", "--as", "useron"}).exit_code, 0);
+}
+
+// inspect reads no more than the kind of file can hold, and only a regular
+// file: a device that never ends, a FIFO nobody writes to and a file too
+// long to be the kind are each refused at once with the reason.
+TEST(SetupCli, InspectRefusesWhatNoRaFileCanBe) {
+  support::door_files::Dir dir;
+  const std::string fifo = dir.path() + "USERON.BBS";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  dir.write("long.bbs", std::string(256 * 214 + 1, '\0'));
+  dir.write("full.bbs", std::string(256 * 214, '\0'));
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"inspect", "/dev/zero", "--as", "exitinfo"}, "it is not a regular file"},
+      {{"inspect", fifo}, "it is not a regular file"},
+      {{"inspect", dir.path() + "long.bbs", "--as", "useron"}, "it is larger than such a file"},
+      {{"compile", "/dev/zero"}, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    support::RunResult r = setup_tool(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("cannot read " + c.args[1] + ": " + c.reason), std::string::npos) << r.err;
+  }
+  support::RunResult full = setup_tool({"inspect", dir.path() + "full.bbs", "--as", "useron"});
+  EXPECT_EQ(full.exit_code, 0) << full.err;
+  EXPECT_NE(full.out.find("USERON.BBS: 256 records"), std::string::npos) << full.out;
 }
 
 // Bad input ends in a report, never a hang or a crash: a screen that waits

@@ -64,7 +64,8 @@ bool DoorLine::start_door(const Environment& env, const std::string& cwd) {
   fstat(sv[1], &st);
   door_end = "socket:[" + std::to_string(st.st_ino) + "]";
   ProcessOptions o;
-  o.argv = {TAVISEL_BINARY};
+  o.argv = launcher;
+  o.argv.push_back(TAVISEL_BINARY);
   o.env = env;
   o.cwd = cwd;
   o.fds = {{3, sv[1]}};

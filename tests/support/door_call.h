@@ -66,6 +66,9 @@ class DoorLine {
   // The caller's end closed: the carrier is gone.
   void hang_up();
 
+  // Runs the door through this command line, the door's path last (for
+  // example a shell that lowers a limit first); empty: the door itself.
+  std::vector<std::string> launcher;
   int caller = -1;  // the caller's end of the line
   std::unique_ptr<Process> door;
   std::string received;

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,6 +21,8 @@ namespace {
 
 // Newcomers waiting in the backlog taken per look.
 constexpr int kAcceptsPerLook = 8;
+// With no descriptor to take a newcomer with, the listener rests this long.
+constexpr uint64_t kAcceptRestMs = 1000;
 // How long a newcomer's first bytes are waited for.
 constexpr int kRequestWaitMs = 20;
 // Asks a newcomer's terminal for its size: where the cursor lands when sent
@@ -64,6 +67,15 @@ bool peer_allowed(int fd) {
   return cred.uid == geteuid() || cred.uid == 0;
 }
 
+// The newcomer's first bytes, left where they are, ask for the status line.
+bool asks_status(int fd) {
+  char buffer[16];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+  const std::string_view request = ConsoleSocket::kStatusRequest;
+  return n > 0 &&
+         std::string_view(buffer, static_cast<size_t>(n)).substr(0, request.size()) == request;
+}
+
 bool fill_address(const std::string& path, sockaddr_un& addr, std::string& error) {
   addr = {};
   addr.sun_family = AF_UNIX;
@@ -94,7 +106,12 @@ ConsoleSocket::ConsoleSocket(int listen_fd, std::string path, dev_t dev, ino_t i
       path_(std::move(path)),
       dev_(dev),
       ino_(ino),
-      now_ms_(now_ms ? std::move(now_ms) : std::function<uint64_t()>(fdutil::monotonic_ms)) {}
+      now_ms_(now_ms ? std::move(now_ms) : std::function<uint64_t()>(fdutil::monotonic_ms)) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < 1u << 30)
+    descriptor_limit_ = static_cast<int>(limit.rlim_cur);
+}
 
 ConsoleSocket::~ConsoleSocket() { close(); }
 
@@ -123,24 +140,44 @@ void ConsoleSocket::close() {
 }
 
 void ConsoleSocket::accept_new() {
+  if (now_ms_() < accept_after_) return;
   for (int i = 0; i < kAcceptsPerLook; ++i) {
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
+      // Out of descriptors: the newcomer stays in the backlog, which would
+      // wake every wait; the listener rests a while instead.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        accept_after_ = now_ms_() + kAcceptRestMs;
       return;
     }
     if (!peer_allowed(fd)) {
       ::close(fd);
       continue;
     }
+    // Descriptors are handed out lowest first: one this high says that the
+    // spare ones RA's files need are nearly gone.
+    const bool no_spare = descriptor_limit_ > 0 && fd >= descriptor_limit_ - kSpareDescriptors;
+    // A status request comes right after the connect: given a moment to
+    // arrive, it gets no picture first (a watcher's terminal has to wait
+    // that moment once). It is answered even when no watcher has room (then
+    // as far as it has come, without a wait: a crowd at the door must not
+    // hold the caller up).
+    const bool room = watchers() < kMaxWatchers;
+    if (!no_spare && room) {
+      pollfd first{fd, POLLIN, 0};
+      (void)::poll(&first, 1, kRequestWaitMs);
+    }
+    if (no_spare || (!room && !asks_status(fd))) {
+      ssize_t ignored =
+          ::send(fd, kNoMoreWatchers, std::strlen(kNoMoreWatchers), MSG_DONTWAIT | MSG_NOSIGNAL);
+      (void)ignored;
+      ::close(fd);
+      continue;
+    }
     Connection& c = connections_.emplace_back();
     c.fd = fd;
     c.stuck_since = now_ms_();
-    // A status request comes right after the connect: given a moment to
-    // arrive, it gets no picture first (a watcher's terminal has to wait
-    // that moment once).
-    pollfd first{fd, POLLIN, 0};
-    (void)::poll(&first, 1, kRequestWaitMs);
     read_from(c);
     if (c.answering || c.dead) continue;
     c.pending = std::string(kViewTakeOver) + kAskSize;
@@ -152,9 +189,8 @@ void ConsoleSocket::accept_new() {
 }
 
 void ConsoleSocket::queue(const std::vector<PcKey>& keys) {
+  if (!keys.empty()) fresh_ = true;
   for (const PcKey& k : keys) {
-    size_t need = k.extended ? 2 : 1;
-    if (keys_.size() + need > kKeyLimit) continue;
     if (k.extended) keys_.push_back({0, k.shift});
     keys_.push_back({k.code, k.shift});
   }
@@ -201,7 +237,7 @@ void ConsoleSocket::read_from(Connection& c) {
       }
       keys.push_back(got[i++]);
     }
-    if (relay_in_.size() + keys.size() <= kRelayLimit) relay_in_.append(keys);
+    relay_in_.append(keys);  // read only while it has room: nothing is dropped
     c.last_byte_ms = now_ms_();
     return;
   }
@@ -316,15 +352,18 @@ void ConsoleSocket::service() {
   std::vector<pollfd>& fds = fds_;
   fds.clear();
   fds.push_back({listen_fd_, POLLIN, 0});
+  // Keys are read only while few wait: a flood stays in the kernel.
+  const bool take_keys = taking_keys();
   for (const Connection& c : connections_)
-    fds.push_back(
-        {c.fd, static_cast<short>((c.read_closed ? 0 : POLLIN) | (c.pending.empty() ? 0 : POLLOUT)),
-         0});
+    fds.push_back({c.fd,
+                   static_cast<short>((c.read_closed || !take_keys ? 0 : POLLIN) |
+                                      (c.pending.empty() ? 0 : POLLOUT)),
+                   0});
   if (::poll(fds.data(), fds.size(), 0) > 0) {
     size_t i = 1;
     for (Connection& c : connections_) {
       short ev = fds[i++].revents;
-      if (!c.read_closed && (ev & (POLLIN | POLLHUP | POLLERR))) read_from(c);
+      if (!c.read_closed && take_keys && (ev & (POLLIN | POLLHUP | POLLERR))) read_from(c);
       // Gone both ways: nothing more can be sent to it.
       if ((ev & POLLNVAL) || ((ev & (POLLHUP | POLLERR)) && (c.read_closed || !(ev & POLLIN))))
         c.dead = true;
@@ -350,7 +389,10 @@ bool ConsoleSocket::keep_message(std::string_view text) {
 }
 
 bool ConsoleSocket::key_pressed() {
+  if (mid_key_) return true;
+  if (handed_ >= kKeyBatch) return false;  // the rest after the next wait
   if (keys_.empty()) service();
+  fresh_ = false;  // the door has been told
   return !keys_.empty();
 }
 
@@ -360,24 +402,36 @@ uint8_t ConsoleSocket::read_key() {
   Byte b = keys_.front();
   keys_.pop_front();
   shift_ = b.shift;
+  // Both bytes of an extended key count as one key of the batch.
+  if (!mid_key_) ++handed_;
+  mid_key_ = !mid_key_ && b.value == 0;
   return b.value;
 }
 
 int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
-  if (listen_fd_ < 0) return -1;
-  out.push_back({listen_fd_, true, false});
-  const uint64_t now = now_ms_();
   // Keys a render took off the sockets are no longer on any descriptor: the
-  // wait must not sleep past them.
-  int due = keys_.empty() ? -1 : 0;
+  // wait must not sleep past them, nor past the next batch the door was
+  // refused. Keys the door was told of and left waiting (its own buffer is
+  // full) are no reason to wake.
+  int due = !keys_.empty() && (fresh_ || handed_ >= kKeyBatch) ? 0 : -1;
+  handed_ = 0;  // a wait comes between two batches
+  if (listen_fd_ < 0) return -1;
+  const uint64_t now = now_ms_();
+  if (now >= accept_after_) out.push_back({listen_fd_, true, false});
   auto sooner = [&due](int ms) { due = due < 0 ? ms : std::min(due, ms); };
+  if (now < accept_after_) sooner(static_cast<int>(accept_after_ - now));
+  const bool take_keys = taking_keys();
   if (relay_fd_ >= 0 && !relay_closed_) out.push_back({relay_fd_, true, !relay_in_.empty()});
   for (const Connection& c : connections_) {
-    out.push_back({c.fd, !c.read_closed, !c.pending.empty()});
+    out.push_back({c.fd, !c.read_closed && take_keys, !c.pending.empty()});
     if (c.translator.pending()) sooner(remaining(c.last_byte_ms, now, kEscapeWaitMs));
     if (!c.pending.empty()) sooner(remaining(c.stuck_since, now, kStuckMs));
   }
   return due;
+}
+
+bool ConsoleSocket::taking_keys() const {
+  return keys_.size() < kKeyHold && relay_in_.size() + kReadChunk <= kRelayLimit;
 }
 
 bool ConsoleSocket::can_relay() const { return listen_fd_ >= 0 && watchers() > 0; }

@@ -34,9 +34,19 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   using StatusSource = std::function<std::string(size_t watchers)>;
   void set_status_source(StatusSource source) { status_ = std::move(source); }
   // Bytes read from one connection per look: a flood never holds the door up.
-  static constexpr size_t kReadChunk = 4096;
-  // Key bytes waiting to be read; more are dropped, as a full BIOS buffer does.
-  static constexpr size_t kKeyLimit = 64;
+  static constexpr size_t kReadChunk = 512;
+  // Key bytes waiting to be read past which the sockets are not read: the
+  // rest waits in the kernel, in order, and nothing is ever dropped.
+  static constexpr size_t kKeyHold = 1024;
+  // Keys handed to the door per wake-up: between two batches the caller's
+  // keys and output have their turn.
+  static constexpr size_t kKeyBatch = 32;
+  // Watchers at once; one more is told so and closed.
+  static constexpr size_t kMaxWatchers = 8;
+  static constexpr const char* kNoMoreWatchers =
+      "tavisel: this door takes no more watchers now\r\n";
+  // Descriptors left free for RA's files, whatever the watchers do.
+  static constexpr int kSpareDescriptors = 16;
 
   // Takes over a listening, non-blocking socket bound at path (dev and ino
   // are the socket file's, so that only that very file is removed at the end).
@@ -113,6 +123,9 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   void expire_sequences();
   void drop_dead();
   void queue(const std::vector<PcKey>& keys);
+  // Room for what the watchers type: the key queue and the relayed
+  // terminal's input have not reached their holds.
+  bool taking_keys() const;
   void answer_status(Connection& c);
 
   int listen_fd_;
@@ -127,6 +140,11 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   std::vector<PcKey> scratch_;
   std::vector<pollfd> fds_;
   uint8_t shift_ = 0;
+  size_t handed_ = 0;          // keys handed out since the last wait
+  bool mid_key_ = false;       // the first byte of an extended key was handed out
+  bool fresh_ = false;         // keys came that the door has not been told of
+  uint64_t accept_after_ = 0;  // no descriptor for a newcomer: look again then
+  int descriptor_limit_ = 0;   // the process's soft limit, 0 for none known
   StatusSource status_;
   int relay_fd_ = -1;          // the relayed terminal's master, -1 while none is
   std::string relay_in_;       // the watchers' bytes not yet taken by it

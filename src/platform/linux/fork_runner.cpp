@@ -1,5 +1,6 @@
 #include "platform/linux/fork_runner.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -60,6 +66,67 @@ int open_pidfd(pid_t pid) {
 #endif
 }
 
+// The processes that descend from root, as /proc shows them now, leaving
+// out skip: a grandchild that left its group with setsid is among them, and
+// once its parent is gone it is ours to reap, the door being a subreaper.
+std::vector<pid_t> descendants_of(pid_t root, pid_t skip) {
+  std::vector<std::pair<pid_t, pid_t>> all;  // pid, parent
+  if (DIR* proc = ::opendir("/proc")) {
+    while (dirent* e = ::readdir(proc)) {
+      char* end = nullptr;
+      const long pid = std::strtol(e->d_name, &end, 10);
+      if (pid <= 0 || *end != '\0') continue;
+      char path[64];
+      std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+      FILE* f = std::fopen(path, "re");
+      if (!f) continue;
+      char line[512];
+      const bool got = std::fgets(line, sizeof line, f) != nullptr;
+      std::fclose(f);
+      const char* paren = got ? std::strrchr(line, ')') : nullptr;
+      char state = 0;
+      long parent = 0;
+      // The name may hold anything: the fields start after its last ')'.
+      if (paren && std::sscanf(paren + 1, " %c %ld", &state, &parent) == 2)
+        all.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(parent));
+    }
+    ::closedir(proc);
+  }
+  std::vector<pid_t> found{root};
+  for (size_t i = 0; i < found.size(); ++i)
+    for (const auto& [pid, parent] : all)
+      if (parent == found[i] && pid != skip) found.push_back(pid);
+  found.erase(found.begin());
+  return found;
+}
+
+// Stays while the child runs, in a group of its own; when the door dies
+// (killed outright, so that nothing of it runs any more) the pipe's end tells
+// it, and it ends the child's whole group as a hang-up would: hang-up,
+// terminate, kill. Only async-signal-safe calls.
+[[noreturn]] void guard_group(int door_gone_fd, pid_t group, int max_fd) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) signal(sig, SIG_IGN);
+  if (dup2(door_gone_fd, 0) != 0) _exit(1);
+    // Nothing of the door's is kept open.
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, 1u, ~0u, 0u) != 0)
+#endif
+    for (int fd = 1; fd < max_fd; ++fd) ::close(fd);
+  char byte = 0;
+  ssize_t n;
+  do {
+    n = ::read(0, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 0) _exit(0);  // told that the child is done
+  const timespec second{1, 0};
+  ::kill(-group, SIGHUP);
+  nanosleep(&second, nullptr);
+  if (::kill(-group, 0) == 0) ::kill(-group, SIGTERM);
+  for (int i = 0; i < 2; ++i) nanosleep(&second, nullptr);
+  ::kill(-group, SIGKILL);
+  _exit(0);
+}
+
 // A new pseudo-terminal of the given size: the master (non-blocking) and the
 // slave, both close-on-exec; false when the system gives none.
 bool open_pseudo_terminal(int rows, int columns, int& master, int& slave) {
@@ -86,14 +153,23 @@ class ForkChild : public ChildProcess {
       : pid_(pid), pidfd_(open_pidfd(pid)), terminal_(terminal), master_(master) {}
   ~ForkChild() override {
     if (!status_) {
-      // Nobody waits for it any more: the group goes, and the child is reaped.
-      ::kill(-pid_, SIGKILL);
+      // Nobody waits for it any more: the group and every descendant go,
+      // and the child is reaped.
+      signal_all(SIGKILL);
       int status = 0;
       while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
       }
       ended(status);
     }
     if (master_ >= 0) ::close(master_);
+    reap_orphans();
+    release_guard();
+  }
+  // Hands over the guard of the child's group (its process and its pipe's
+  // write end).
+  void guarded_by(pid_t guard, int guard_fd) {
+    guard_ = guard;
+    guard_fd_ = guard_fd;
   }
   ForkChild(const ForkChild&) = delete;
   ForkChild& operator=(const ForkChild&) = delete;
@@ -116,8 +192,14 @@ class ForkChild : public ChildProcess {
   int terminal_fd() const override { return master_; }
 
   void stop(Stop how) override {
-    const int sig = how == Stop::hang_up ? SIGHUP : how == Stop::terminate ? SIGTERM : SIGKILL;
-    if (!status_) ::kill(-pid_, sig);
+    signal_all(how == Stop::hang_up ? SIGHUP : how == Stop::terminate ? SIGTERM : SIGKILL);
+  }
+
+  bool others_left() override {
+    reap_orphans();
+    for (pid_t pid : descendants_of(getpid(), guard_))
+      if (pid != pid_ && ::kill(pid, 0) == 0 && !zombie(pid)) return true;
+    return false;
   }
 
   int wait() {
@@ -140,6 +222,53 @@ class ForkChild : public ChildProcess {
     pidfd_ = -1;
     if (terminal_ >= 0) give_terminal(terminal_, getpgrp());
     terminal_ = -1;
+    release_guard();
+  }
+
+  // The child's group, and every descendant the door can see: one that
+  // left the group is reached too.
+  void signal_all(int sig) {
+    if (!status_) ::kill(-pid_, sig);
+    for (pid_t pid : descendants_of(getpid(), guard_)) ::kill(pid, sig);
+  }
+
+  static bool zombie(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "re");
+    if (!f) return true;
+    char line[512];
+    const bool got = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* paren = got ? std::strrchr(line, ')') : nullptr;
+    return !paren || paren[1] == '\0' || paren[2] == 'Z';
+  }
+
+  // Descendants that ended as the door's children (their parent went first)
+  // are reaped; the child itself and its guard are reaped where they are waited for.
+  void reap_orphans() {
+    for (pid_t pid : descendants_of(getpid(), guard_)) {
+      if (pid == pid_) continue;
+      int status = 0;
+      waitpid(pid, &status, WNOHANG);  // only our own children; others say ECHILD
+    }
+  }
+
+  // The child is done: its guard goes without acting.
+  void release_guard() {
+    if (guard_fd_ >= 0) {
+      char done = 1;
+      ssize_t ignored = ::write(guard_fd_, &done, 1);
+      (void)ignored;
+      ::close(guard_fd_);
+      guard_fd_ = -1;
+    }
+    if (guard_ > 0) {
+      int status = 0;
+      while (waitpid(guard_, &status, 0) < 0 && errno == EINTR) {
+      }
+      guard_ = -1;
+    }
   }
 
   pid_t pid_;
@@ -147,10 +276,16 @@ class ForkChild : public ChildProcess {
   int terminal_;  // the terminal handed to the child's group, -1 for none
   int master_;    // the child's own terminal, -1 for none
   std::optional<int> status_;
+  pid_t guard_ = -1;
+  int guard_fd_ = -1;
 };
 
 std::unique_ptr<ForkChild> start_child(const ProcessSpec& child) {
   if (child.argv.empty() || child.argv[0].empty()) return nullptr;
+  // Orphans among the child's descendants become the door's, so that a
+  // hang-up still reaches them.
+  static const bool subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  (void)subreaper;
   std::vector<char*> argv;
   argv.reserve(child.argv.size() + 1);
   for (const std::string& a : child.argv) argv.push_back(const_cast<char*>(a.c_str()));
@@ -234,6 +369,21 @@ std::unique_ptr<ForkChild> start_child(const ProcessSpec& child) {
   if (got > 0) {
     started->wait();
     return nullptr;
+  }
+  int gone[2];
+  if (pipe2(gone, O_CLOEXEC) == 0) {
+    const int max_fd = static_cast<int>(std::min<long>(sysconf(_SC_OPEN_MAX), 65536));
+    const pid_t guard = fork();
+    if (guard == 0) {
+      setpgid(0, 0);  // apart from the door's group, which its BBS may kill whole
+      ::close(gone[1]);
+      guard_group(gone[0], pid, max_fd);
+    }
+    ::close(gone[0]);
+    if (guard > 0)
+      started->guarded_by(guard, gone[1]);
+    else
+      ::close(gone[1]);
   }
   return started;
 }

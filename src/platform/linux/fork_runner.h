@@ -14,7 +14,9 @@ class ForkRunner : public ProcessRunner {
   // The child leads a process group of its own (so that the whole group can
   // be ended), is told of the door's death by SIGHUP, and when its input is
   // the door's controlling terminal it is that terminal's foreground group
-  // until it ends.
+  // until it ends. A guard process beside it hangs the whole group up should
+  // the door be killed outright; the door becomes a child subreaper, so that
+  // a stop reaches every descendant, also one that left the group.
   std::unique_ptr<ChildProcess> start(const ProcessSpec& child) override;
 };
 

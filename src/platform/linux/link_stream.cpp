@@ -128,7 +128,11 @@ void LinkStream::choose_charset() {
   while (!telnet_.terminal_type_settled() && !lost_ && attached() && !hangup_signal_pending()) {
     const int64_t left = deadline - static_cast<int64_t>(fdutil::monotonic_ms());
     if (left <= 0) break;
-    if (fdutil::poll_one(in_fd_, POLLIN, static_cast<int>(left)) != 0) fill();
+    // A hang-up signal wakes the wait through its pipe and ends it at once.
+    pollfd p[2] = {{in_fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(left));
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0 && p[0].revents != 0) fill();
   }
   deciding_charset_ = false;
   const std::string& type = telnet_.terminal_type();
