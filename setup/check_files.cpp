@@ -162,6 +162,15 @@ class FileChecker {
     return r.exists;
   }
 
+  // Whether two directories (DOS or host paths) are one, however spelled:
+  // RA's text directory may well be a language's too.
+  bool same_directory(const std::string& a, const std::string& b) {
+    const auto ra = fs_.resolve(a), rb = fs_.resolve(b);
+    std::error_code ec;
+    if (ra.exists && rb.exists) return std::filesystem::equivalent(ra.host_path, rb.host_path, ec);
+    return !ra.error && !rb.error && ra.host_path == rb.host_path;
+  }
+
   // Art whose SAUCE record asks for iCE colours is drawn so only where the file
   // switches them on itself: the door shows what the file sends.
   void ice_colours(const std::string& path, const std::string& where, size_t index) {
@@ -208,18 +217,23 @@ class FileChecker {
     // and before them, for each language, its own text directory.
     std::vector<std::string> dirs = {home_};
     if (text_path_) dirs.push_back(*text_path_);
-    bool vok = false, avt = false, ans = false, asc = false;
-    for (const std::string& dir : dirs) vok = exists(dir + name + ".VOK") || vok;
-    for (const std::string& dir : dirs) ans = exists(dir + name + ".ANS") || ans;
-    for (const std::string& dir : dirs) asc = exists(dir + name + ".ASC") || asc;
-    const bool elsewhere = vok || ans || asc || exists(home_ + name + ".AVT") ||
-                           (text_path_ && exists(*text_path_ + name + ".AVT"));
+    // A variant in the door's home or RA's text directory, that directory
+    // being another than `own`: one in `own` itself is the very file shown.
+    const std::vector<std::string> home_and_ra = dirs;
+    auto variant_beside = [&](const std::string& own) {
+      for (const std::string& dir : home_and_ra) {
+        if (same_directory(dir, own)) continue;
+        for (const char* ext : {".VOK", ".AVT", ".ANS", ".ASC"})
+          if (exists(dir + name + ext)) return true;
+      }
+      return false;
+    };
     for (const Language& language : languages_) {
       // What an ANSI caller of the language is shown from its own directory.
       for (const char* ext : {".VOK", ".ANS", ".ASC"}) {
         const std::string path = language.text_dir + name + ext;
         if (!exists(path)) continue;
-        if (elsewhere)
+        if (variant_beside(language.text_dir))
           add(kMenuFile, where,
               "screen file " + show + " is shadowed: callers of language " +
                   std::to_string(language.number) + " (" + cp437_to_display(language.name) +
@@ -230,7 +244,7 @@ class FileChecker {
       }
       dirs.insert(dirs.begin(), language.text_dir);
     }
-    vok = avt = ans = asc = false;
+    bool vok = false, avt = false, ans = false, asc = false;
     for (const std::string& dir : dirs) {
       std::string why;
       vok = exists(dir + name + ".VOK", &why) || vok;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -75,14 +78,25 @@ class StopSignals {
   static inline sigset_t wait_mask_{};
 };
 
-// How often a follower looks for the door's next run.
-constexpr int kFollowLookMs = 250;
+// How soon a follower tries again at a socket that is there but refused it
+// (bound and not listening yet, or left by a door that was killed).
+constexpr int kRetryRefusedMs = 250;
 
 // The directory the socket lives in: a node's, which goes when its call does.
 std::string socket_directory(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The call marker's text; empty when there is none.
+std::string read_marker(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in ? text.str() : std::string();
 }
 
 bool directory_exists(const std::string& dir) {
@@ -124,7 +138,7 @@ int connect_socket(const std::string& path, std::ostream& err, bool quiet = fals
   return -1;
 }
 
-enum class End { detached, door_closed, signalled, failed, connected, gone };
+enum class End { detached, door_closed, signalled, failed, connected, gone, call_over };
 
 // Tells the door the size of this terminal as a terminal answers CSI 18 t,
 // so that a small one gets the status line at its bottom; nothing when the
@@ -160,21 +174,70 @@ class AlternateScreen {
   bool active_ = false;
 };
 
-// Between the door's runs: Ctrl-] still detaches while the next run is awaited.
-End await_next_run(const std::string& path, int in_fd, int& sock) {
+// What a follower knows of the call it follows.
+struct Following {
+  std::string marker;  // the call marker's path
+  std::string call;    // its text when the follower attached; empty: no call known
+  bool replaced = false;
+};
+
+// The directory of the socket watched for the socket's coming, the marker's
+// going and its own end; -1 when inotify cannot (then the follower looks).
+int watch_directory(const std::string& dir) {
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return -1;
+  const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_CLOSE_WRITE |
+                        IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+  if (::inotify_add_watch(fd, dir.c_str(), mask) < 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Between the door's runs: Ctrl-] still detaches while the next run is
+// awaited. Nothing is polled: the directory's changes wake the wait, and only
+// a socket that is there and refuses is tried again after a moment.
+End await_next_run(const std::string& path, int in_fd, int& sock, Following& following) {
   char buf[256];
   const std::string dir = socket_directory(path);
+  // Watched before anything is looked at: a change after the look wakes the wait.
+  const int changes = watch_directory(dir);
+  struct CloseWatch {
+    int fd;
+    ~CloseWatch() {
+      if (fd >= 0) ::close(fd);
+    }
+  } close_watch{changes};
   for (;;) {
     if (stop_signal) return End::signalled;
     // The node's directory goes with its call (or the whole tree with its
     // server): no next run will come there.
     if (!directory_exists(dir)) return End::gone;
+    // The call that was followed is over, though its socket's directory stays.
+    if (!following.call.empty()) {
+      const std::string now = read_marker(following.marker);
+      if (now != following.call) {
+        following.replaced = !now.empty();
+        return End::call_over;
+      }
+    }
     if ((sock = connect_socket(path, std::cerr, true)) >= 0) return End::connected;
-    pollfd p{in_fd, POLLIN, 0};
-    const timespec look{0, kFollowLookMs * 1000000L};
-    if (::ppoll(&p, 1, &look, StopSignals::wait_mask()) <= 0) continue;
+    struct stat st {};
+    const bool refused = ::stat(path.c_str(), &st) == 0;
+    pollfd p[2] = {{in_fd, POLLIN, 0}, {changes, POLLIN, 0}};
+    const timespec retry{0, kRetryRefusedMs * 1000000L};
+    const int ready = ::ppoll(p, changes >= 0 ? 2 : 1, refused || changes < 0 ? &retry : nullptr,
+                              StopSignals::wait_mask());
+    if (ready <= 0) continue;
+    if (p[1].revents) {
+      alignas(inotify_event) char events[4096];
+      while (::read(changes, events, sizeof events) > 0) {
+      }
+    }
+    if (!p[0].revents) continue;
     ssize_t got = ::read(in_fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0 ||
         std::string_view(buf, static_cast<size_t>(got)).find(kDetachKey) != std::string_view::npos)
       return End::detached;  // other keys have no door to go to
@@ -223,6 +286,7 @@ End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen, std::string_
 
 int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err, bool follow,
                    std::string_view first_keys) {
+  Following following{call_marker_path(path), {}};
   int sock = connect_socket(path, err, follow);
   if (sock < 0 && !follow) return kExitFailed;
   err << (sock < 0 ? "Waiting for a door at " : "Attached to ") << path
@@ -235,8 +299,11 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
     platform::RawMode raw;
     raw.enter(in_fd);  // not a terminal: the bytes are relayed as they are
     for (;;) {
-      if (sock < 0) end = await_next_run(path, in_fd, sock);
+      if (sock < 0) end = await_next_run(path, in_fd, sock, following);
       if (sock < 0) break;
+      // The call this run belongs to, when a server marks its calls: written
+      // before the call's first run, so a listening door's is there.
+      if (following.call.empty()) following.call = read_marker(following.marker);
       AlternateScreen screen;
       end = relay(sock, in_fd, out_fd, screen, first_keys);
       first_keys = {};
@@ -266,12 +333,25 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
           << " is gone: no door will run there again (its call or its server has ended). "
              "Stopped following.\n";
       break;
+    case End::call_over:
+      err << "The call at " << path << " has ended; stopped following (" << following.marker
+          << (following.replaced ? " names another call now" : " is gone") << ").\n";
+      break;
     case End::failed:
     case End::connected:
       err << "tavisel-setup: the terminal failed: " << std::strerror(errno) << "\n";
       break;
   }
   return end == End::failed ? kExitFailed : kExitOk;
+}
+
+std::string call_marker_path(const std::string& socket_path) {
+  const std::string name = file_name(socket_path);
+  const size_t dot = name.rfind('.');
+  const std::string stem =
+      socket_path.substr(0, socket_path.size() - name.size() +
+                                (dot == std::string::npos || dot == 0 ? name.size() : dot));
+  return stem + ".call";
 }
 
 int run_console(const ConsoleArgs& args, std::ostream& err) {

@@ -25,4 +25,10 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
 // The same on standard input and output.
 int run_console(const ConsoleArgs& args, std::ostream& err);
 
+// Beside a door's socket, the file a server keeps for as long as one call on
+// that socket lasts (node2.sock: node2.call), holding what tells this call
+// from the next: a follower that attached during a call ends when the file is
+// gone or names another call. Where no server keeps one, nothing changes.
+std::string call_marker_path(const std::string& socket_path);
+
 }  // namespace setup

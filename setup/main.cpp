@@ -124,8 +124,9 @@ int run(int argc, char** argv) {
   console_cmd->add_flag(
       "--follow", console.follow,
       "Stay when the door's run ends and attach to its next run at PATH (RA runs the door "
-      "afresh after every menu choice), until Ctrl-], a signal, or the directory of PATH (the "
-      "node's) is gone with its call");
+      "afresh after every menu choice), until Ctrl-], a signal, the end of the call it attached "
+      "to (the server's marker of it beside PATH, its name ending in .call, gone or naming "
+      "another call), or the directory of PATH (the node's) gone with its call");
 
   setup::NodesCommandArgs nodes;
   auto* nodes_cmd = app.add_subcommand(

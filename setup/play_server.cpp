@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "console_attach.h"
 #include "demo.h"
 #include "platform/cp437.h"
 #include "platform/linux/telnet.h"
@@ -137,6 +138,26 @@ int listen_loopback(int port, int& bound_port, std::string& error) {
   return fd;
 }
 
+// The call's marker beside its socket, for the followers of the node: which
+// call this is, for as long as it lasts.
+void mark_call(const DemoLayout& layout, int node, int peer_port, std::ostream& err) {
+  static unsigned calls = 0;
+  const std::string marker = call_marker_path(console_socket_path(layout, node));
+  const std::string text = "line " + std::to_string(node) + ": call " + std::to_string(++calls) +
+                           " of server " + std::to_string(getpid()) +
+                           ", from 127.0.0.1:" + std::to_string(peer_port) + ", in " +
+                           layout.node_dir(node) + "\n";
+  std::string error;
+  if (!write_whole_file(marker, text, error))
+    err << "tavisel-setup: " << error << " (a follower of line " << node
+        << " will not see this call end)\n";
+}
+
+void unmark_call(const DemoLayout& layout, int node) {
+  std::error_code ec;
+  fs::remove(call_marker_path(console_socket_path(layout, node)), ec);
+}
+
 }  // namespace
 
 int serve(const DemoLayout& layout, const std::string& program, int port,
@@ -166,6 +187,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     auto it = sessions.find(pid);
     if (it == sessions.end()) return;
     release_remote_node(layout, it->second);
+    unmark_call(layout, it->second);
     out << "line " << it->second << ": the call has ended\n" << std::flush;
     sessions.erase(it);
   };
@@ -188,6 +210,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
       close(fd);
       continue;
     }
+    mark_call(layout, node, ntohs(peer.sin_port), err);
     out << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port)
         << "; watch and take over the call with: " << tool << " console --follow "
         << console_socket_path(layout, node) << "\n"
@@ -202,6 +225,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     close(fd);
     if (pid < 0) {
       release_remote_node(layout, node);
+      unmark_call(layout, node);
       continue;
     }
     setpgid(pid, pid);

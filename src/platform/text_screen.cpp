@@ -79,6 +79,7 @@ void TextScreen::put_glyph_at_edge(uint8_t c) {
   }
   put(col_, row_, Cell{c, attribute});
   if (col_ >= right_) {
+    if (!autowrap) return;
     col_ = left_;
     line_feed();
   } else {

@@ -119,6 +119,9 @@ class TextScreen {
   int output_bottom() const { return status_over_picture ? kRows - kStatusRows : kRows; }
   // iCE colours (ESC [ ? 33 h): the blink bit shows a bright background instead.
   bool ice_colours = false;
+  // Line wrap (ESC [ ? 7 h / l): off, a write in the window's last column
+  // stays there and the next one overwrites it.
+  bool autowrap = true;
 
  private:
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }

@@ -53,7 +53,8 @@ void echo_put(Door& door, uint8_t byte, bool insert) {
   if (insert && !moves_only) echo_shift_right(s);
   if (!moves_only) {
     door.term.wrap_in_doubt = s.cursor_column() == TextScreen::kColumns;
-    if (byte != 0 && s.cursor_column() == s.window_right()) door.echo.glyph_wrapped = true;
+    if (byte != 0 && s.autowrap && s.cursor_column() == s.window_right())
+      door.echo.glyph_wrapped = true;
   }
   s.write_char(byte);
 }
@@ -177,8 +178,18 @@ void ansi_set_graphics(Door& door, const AnsiSequence& q) {
 void ansi_csi(Door& door, const AnsiSequence& q) {
   if (q.private_leader == '?' && q.intermediate_count == 0 && (q.final == 'h' || q.final == 'l')) {
     // iCE colours: BBS terminals show the blink bit as a bright background.
-    for (int i = 0; i < q.parameter_count; ++i)
+    // Line wrap: with it off the caller's cursor stays in column 80.
+    for (int i = 0; i < q.parameter_count; ++i) {
       if (q.parameter(i) == 33) door.screen.ice_colours = q.final == 'h';
+      if (q.parameter(i) == 7) door.screen.autowrap = q.final == 'h';
+    }
+    return;
+  }
+  // The PC console's own form of the line wrap mode; terminals of the xterm
+  // kind know only the one above.
+  if (q.private_leader == '=' && q.intermediate_count == 0 && q.parameter_count == 1 &&
+      q.parameter(0) == 7 && (q.final == 'h' || q.final == 'l') && !xterm_caller(door)) {
+    door.screen.autowrap = q.final == 'h';
     return;
   }
   if (q.private_leader != 0 || q.intermediate_count != 0) return;

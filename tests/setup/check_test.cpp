@@ -461,6 +461,38 @@ TEST_F(CheckWithRa, ScreenFileInALanguagesTextDirectory) {
             std::string::npos);
 }
 
+// A language whose text directory is RA's own, however spelled: a screen
+// there shadows nothing of RA's (it is the very file), only the door's home.
+TEST_F(CheckWithRa, ALanguageInRasOwnTextDirectoryShadowsOnlyTheDoorsHome) {
+  std::filesystem::create_directory_symlink(ra.path() + "TXT", ra.path() + "LINK");
+  struct Case {
+    const char* text_dir;
+    bool in_home;  // the door's home has the screen too
+    bool shadowed;
+  };
+  const Case cases[] = {
+      {"C:\\TXT\\", false, false},
+      {"c:\\txt", false, false},
+      {"C:\\LINK\\", false, false},
+      {"C:\\TXT\\", true, true},
+  };
+  compile_into(door, menu());
+  menu_file("MAIN.MNU", {"F", "M"});
+  ra.write("TXT/MAIN.ASC", "RA's own screen");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text_dir) + (c.in_home ? ", in the door's home too" : ""));
+    ra.write("LANGUAGE.RA",
+             support::language_ra_bytes({{"English", "C:\\ENGLISH.RAL", c.text_dir}}));
+    std::filesystem::remove(door.path() + "MAIN.ANS");
+    if (c.in_home) door.write("MAIN.ANS", "the door's screen");
+    const std::string found = texts(check_dir(door, ra.path(), drives));
+    EXPECT_EQ(found.find("is shadowed") != std::string::npos, c.shadowed) << found;
+    if (!c.shadowed) {
+      EXPECT_EQ(found, "");
+    }
+  }
+}
+
 TEST_F(CheckWithRa, AControlCharacterInAMenuNameIsAProblemOfItsRecord) {
   support::door_files::Dir& dir = door;
   std::string r(2851, '\0');

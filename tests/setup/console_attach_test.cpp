@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -210,6 +212,83 @@ TEST(ConsoleAttach, FollowingEndsWhenTheNodesDirectoryIsGone) {
   EXPECT_NE(said.find(gone), std::string::npos) << said;
   EXPECT_EQ(said.find(gone), said.rfind(gone)) << said;
   for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
+// A server that shares one directory among its nodes' sockets keeps a marker
+// of each call beside its socket: the follower stays through the call's door
+// runs and ends, saying why once, when the marker is gone or names another call.
+TEST(ConsoleAttach, FollowingEndsWithTheCallItsMarkerStoodFor) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& marker)> between_runs;
+    const char* said;  // empty: the next run is attached
+  };
+  const Case cases[] = {
+      {"the call goes on", [](const std::string&) {}, ""},
+      {"the call is over", [](const std::string& m) { std::filesystem::remove(m); },
+       " has ended; stopped following ("},
+      {"another call on the node",
+       [](const std::string& m) {
+         std::ofstream(m + ".new") << "line 2: call 8\n";  // whole at once, as a server writes it
+         std::filesystem::rename(m + ".new", m);
+       },
+       " names another call now)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::TempDir tmp;
+    const std::string path = (tmp.path() / "node2.sock").string();
+    const std::string marker = (tmp.path() / "node2.call").string();
+    ASSERT_EQ(setup::call_marker_path(path), marker);
+    std::ofstream(marker) << "line 2: call 7\n";
+    auto door = std::make_unique<FakeDoor>();
+    std::filesystem::rename(door->path, path);
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    std::ostringstream err;
+    auto relay = std::async(std::launch::async,
+                            [&] { return setup::attach_console(path, in[0], out[1], err, true); });
+    door->accept_one();
+    door->send("x");
+    EXPECT_EQ(support::read_exactly(out[0], 1), "x");
+    door.reset();  // the run ends; its socket goes with the door
+    std::filesystem::remove(path);
+    c.between_runs(marker);
+    if (*c.said == '\0') {
+      door = std::make_unique<FakeDoor>();  // the call's next run
+      std::filesystem::rename(door->path, path);
+      door->accept_one();
+      door->send("the next run");
+      EXPECT_EQ(support::read_exactly(out[0], 12), "the next run");
+      ASSERT_EQ(write(in[1], "\x1d", 1), 1);
+      EXPECT_EQ(relay.get(), setup::kExitOk);
+      EXPECT_NE(err.str().find("Detached"), std::string::npos) << err.str();
+      EXPECT_EQ(err.str().find("stopped following"), std::string::npos) << err.str();
+    } else {
+      if (relay.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "still waiting for a run of a call that is over";
+        ASSERT_EQ(write(in[1], "\x1d", 1), 1);
+      }
+      EXPECT_EQ(relay.get(), setup::kExitOk);
+      const std::string said = err.str();
+      const std::string ended = "The call at " + path + " has ended; stopped following (" + marker;
+      EXPECT_NE(said.find(ended), std::string::npos) << said;
+      EXPECT_EQ(said.find(ended), said.rfind(ended)) << said;
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+  }
+}
+
+TEST(ConsoleAttach, ACallsMarkerIsItsSocketsNameEndingInCall) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/run/bbs/sockets/node2.sock", "/run/bbs/sockets/node2.call"},
+      {"/srv/bbs.d/NODE3/console", "/srv/bbs.d/NODE3/console.call"},
+      {"/srv/bbs/.sock", "/srv/bbs/.sock.call"},
+      {"node4.sock", "node4.call"},
+  };
+  for (const auto& [socket, marker] : cases) EXPECT_EQ(setup::call_marker_path(socket), marker);
 }
 
 }  // namespace

@@ -195,6 +195,33 @@ TEST(NodeBoard, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
   close(caller);
 }
 
+// A node taken over whose call ends (here by Alt-H from the takeover) gives
+// the board back, with the reason in its message line.
+TEST(NodeBoard, ATakeOverEndsWithItsCallAndTheBoardSaysWhy) {
+  support::ServedDemo demo({"--charset", "cp437"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string received;
+  ASSERT_TRUE(support::read_until(caller, received, "Goodbye, log off", 15000));
+
+  BoardTerminal t(demo, 24, 80);
+  ASSERT_TRUE(t.until([&] { return t.node_row(2).find("MAIN") != std::string::npos; }))
+      << t.screen();
+  t.pty.type("\r");
+  ASSERT_TRUE(t.until([&] { return t.term.row_text(23).find("[Line: 2]") != std::string::npos; }))
+      << t.screen();
+  t.pty.type("\x1bh");  // Alt-H
+  ASSERT_TRUE(support::read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000))
+      << demo.log;
+  EXPECT_TRUE(t.until([&] {
+    return t.shows("Node Caller") && t.shows("The call at ") && t.shows("has ended") &&
+           t.node_row(2).empty();
+  })) << t.screen();
+  t.pty.type("q");
+  EXPECT_EQ(t.board->wait(5000), 0);
+  close(caller);
+}
+
 }  // namespace
 
 #endif

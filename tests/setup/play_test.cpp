@@ -378,18 +378,70 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   EXPECT_TRUE(shows(24, "Voice#")) << term.row_text(24);
   pty.type("\x1bh");  // Alt-H
   EXPECT_TRUE(read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000)) << demo.log;
-  // All nodes' sockets share one directory: the follower waits for the
-  // node's next call until Ctrl-].
-  EXPECT_TRUE(read_until(pty.master, said, "waiting for its next run", 10000)) << said;
-  // The server's end takes the sockets' directory with it, and the follower.
-  demo.server->signal(SIGINT);
-  EXPECT_EQ(demo.server->wait(10000), 0);
-  EXPECT_TRUE(
-      read_until(pty.master, said, "node2.sock is gone: no door will run there again", 10000))
-      << said;
+  // All nodes' sockets share one directory, which stays: the call's end is
+  // what ends the follower, said once.
+  const std::string ended = "The call at " + path + " has ended; stopped following (" + demo.root +
+                            "sockets/node2.call is gone).";
+  EXPECT_TRUE(read_until(pty.master, said, ended, 10000)) << said;
   EXPECT_EQ(sysop.wait(10000), 0);
+  EXPECT_EQ(said.find(ended), said.rfind(ended)) << said;
   EXPECT_NE(support::RaTree::read(demo.root + "RA/RA.LOG").find("Carrier lost."),
             std::string::npos);
+  close(caller);
+}
+
+// A menu choice ends the door's run, not the call: the follower attaches to
+// the call's next run by itself; the server's end ends the call and the
+// follower, which says why once.
+TEST(PlayServe, AFollowerStaysThroughTheCallsRunsAndEndsWithTheServer) {
+  ServedDemo demo({"--charset", "cp437"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const std::string path = demo.root + "sockets/node2.sock";
+
+  support::Pty pty;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_SETUP_BINARY, "console", "--follow", path};
+  o.env = {{"PATH", "/usr/bin:/bin"}};
+  o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
+  support::Process sysop(o);
+  support::CallerTerminal term;
+  std::string said;
+  size_t fed = 0;
+  auto shows = [&](const std::string& text) {
+    uint64_t end = now_ms() + 15000;
+    for (;;) {
+      term.feed_utf8(std::string_view(said).substr(fed));
+      fed = said.size();
+      for (int r = 1; r <= 24; ++r)
+        if (term.row_text(r).find(text) != std::string::npos) return true;
+      if (now_ms() > end || support::read_some(pty.master, said, 50) < 0) return false;
+    }
+  };
+  ASSERT_TRUE(shows("Goodbye, log off"));
+  ASSERT_EQ(write(caller, "D", 1), 1);  // DOORS: RA's part between two runs of the door
+  ASSERT_TRUE(read_until(caller, screen, "run the door again in DOORS", 15000));
+  EXPECT_TRUE(read_until(pty.master, said, "waiting for its next run", 10000)) << said;
+  const size_t waited = said.size();
+  ASSERT_EQ(write(caller, "\r", 1), 1);
+  EXPECT_TRUE(shows("Legend of the Lightbar")) << said.substr(waited);  // DOORS, in the next run
+  EXPECT_EQ(said.find("stopped following"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Stopped following"), std::string::npos) << said;
+
+  demo.server->signal(SIGINT);
+  EXPECT_EQ(demo.server->wait(10000), 0);
+  EXPECT_EQ(sysop.wait(10000), 0);
+  support::read_some(pty.master, said, 200);
+  // Whichever the follower saw first: the call's marker or the sockets' directory gone.
+  const size_t first = std::min(said.find("stopped following"), said.find("Stopped following"));
+  ASSERT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find("topped following", first + 2), std::string::npos) << said;
   close(caller);
 }
 

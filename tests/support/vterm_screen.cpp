@@ -105,9 +105,9 @@ void CallerTerminal::bbs_control(uint8_t byte) {
   }
 }
 
-// A character put into the last column wraps at once.
+// A character put into the last column wraps at once, unless line wrap is off.
 void CallerTerminal::put_char(std::string_view utf8) {
-  const bool last_column = cursor_column() == columns_;
+  const bool last_column = cursor_column() == columns_ && autowrap_;
   vterm_input_write(vt_.get(), utf8.data(), utf8.size());
   if (last_column) write_raw("\r\n");
 }
@@ -139,6 +139,10 @@ void CallerTerminal::feed_bbs(uint8_t byte) {
       write_raw(seq + "\x1b[H");
     } else if (seq == "\x1b[?33h" || seq == "\x1b[?33l") {
       ice_ = seq.back() == 'h';
+    } else if (seq == "\x1b[?7h" || seq == "\x1b[?7l" || seq == "\x1b[=7h" || seq == "\x1b[=7l") {
+      // Line wrap, in the VT form and the PC console's.
+      autowrap_ = seq.back() == 'h';
+      write_raw(std::string("\x1b[?7") + seq.back());
     } else {
       write_raw(seq);
     }

@@ -24,7 +24,8 @@ enum class Conventions {
   vt,      // libvterm as it is: a character in the last column waits to wrap
   bbs,     // as BBS terminals: a character in the last column wraps at once,
            // ESC [ 2 J homes the cursor, ESC [ s and ESC [ u save and restore
-           // the cursor's place (and nothing else)
+           // the cursor's place (and nothing else), ESC [ = 7 l turns line
+           // wrap off as ESC [ ? 7 l does
   avatar,  // the BBS conventions, and AVATAR/0 commands carried out as an
            // AVATAR terminal does, through libvterm's own operations
 };
@@ -79,6 +80,7 @@ class CallerTerminal {
   std::string avatar_;                    // the AVATAR command collected so far
   bool insert_ = false;                   // AVATAR insert mode
   bool ice_ = false;
+  bool autowrap_ = true;  // ESC [ ? 7 l turns it off
 };
 
 // How a cell looks: its character, foreground 0-15, background 0-15 (8-15
