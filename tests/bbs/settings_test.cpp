@@ -136,7 +136,8 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
       {"TAVISEL_DRIVES", "C=", "TAVISEL_DRIVES=\"C=\": \"C=\" is not of the form X=DIR"},
       {"TAVISEL_DRIVES", "C=/nonexistent",
        "TAVISEL_DRIVES=\"C=/nonexistent\": drive C's directory /nonexistent does not exist"},
-      {"TAVISEL_DRIVES", "C=/tmp,c=/var", "TAVISEL_DRIVES=\"C=/tmp,c=/var\": drive C is given twice"},
+      {"TAVISEL_DRIVES", "C=/tmp,c=/var",
+       "TAVISEL_DRIVES=\"C=/tmp,c=/var\": drive C is given twice"},
       {"TAVISEL_LINK", "fd:\x1b[2J",
        "TAVISEL_LINK=\"fd:\\x1B[2J\""},  // no escape reaches the terminal
   };

@@ -65,9 +65,9 @@ TEST(TimeWarning, TheFarewellBoxStaysThreeSecondsOrUntilAKey) {
     uint64_t min_ms, max_ms;
   };
   const Case cases[] = {
-      {"", 0, 3000, 3100},                            // no key: three seconds
+      {"", 0, 3000, 3100},                        // no key: three seconds
       {std::string("\0P\0P", 4), 0, 3000, 3100},  // Downs typed ahead: still three seconds
-      {"x", 1000, 1000, 1100},                        // a key while it is shown ends it
+      {"x", 1000, 1000, 1100},                    // a key while it is shown ends it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at_ms);

@@ -338,9 +338,11 @@ TEST(SetupCli, MessagesSayWhatAndWhy) {
        "tavisel-setup: cannot write nodir/door.toml: no such file or directory\n",
        true},
       {{"demo", "/proc/foo"}, "tavisel-setup: cannot create /proc/foo: ", false},
-      {{"demo", ""}, "tavisel-setup: a directory must be named: the demo's tree is written there\n",
+      {{"demo", ""},
+       "tavisel-setup: a directory must be named: the demo's tree is written there\n",
        true},
-      {{"play", "full", "--serve", "abc"}, "the port must be a number from 0 to 65535, not abc",
+      {{"play", "full", "--serve", "abc"},
+       "the port must be a number from 0 to 65535, not abc",
        false},
       {{"demo", "full"},
        "tavisel-setup: full is not empty; the demo would write over its RA tree (--force writes it "
