@@ -349,9 +349,9 @@ TEST(Documentation, EveryVariableOfTheSetupTool) {
   ASSERT_TRUE(names.count("TAVISEL_DRIVES")) << "the names are no longer found in the code";
   const std::string environment = man_section(man_text("man/tavisel-setup.1"), "ENVIRONMENT");
   const std::string readme = read_source("README.md");
-  const std::string tool_part = readme.substr(readme.find("\n## tavisel-setup\n"),
-                                              readme.find("\n## Installing\n") -
-                                                  readme.find("\n## tavisel-setup\n"));
+  const std::string tool_part =
+      readme.substr(readme.find("\n## tavisel-setup\n"),
+                    readme.find("\n## Installing\n") - readme.find("\n## tavisel-setup\n"));
   // The items' headings: ".B NAME" or ".BR NAME1 , NAME2" after ".TP".
   std::string items;
   for (const std::string& item : matches(environment, R"re(\.TP\n\.BR? ([^\n]*))re"))
