@@ -128,6 +128,9 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
   // No caller's time runs out in a preview: the call watch has nothing due, so
   // a wait with no deadline is a wait for a key.
   door->call.time_frozen = true;
+  // A preview runs nothing: a screen's Ctrl-X command would run on the BBS
+  // (the door puts its screen back afterwards, so the picture is the same).
+  door->hooks.run_program = nullptr;
   term::install_door_device(*door);
   door->screen.attribute = 7;
   door->term.sent_attribute = 7;

@@ -149,6 +149,11 @@ std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_vi
               "C=/srv/bbs/c)";
       return std::nullopt;
     }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])));
+    if (drives.contains(letter)) {
+      error = "drive " + std::string(1, letter) + " is given twice";
+      return std::nullopt;
+    }
     std::string dir(item.substr(2));
     if (dir[0] != '/') {
       // A relative directory stays where it was when the map was read, even
@@ -173,7 +178,7 @@ std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_vi
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dir.size() > 2 && dir.ends_with("/.")) dir.resize(dir.size() - 2);
-    drives[static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])))] = dir;
+    drives[letter] = dir;
   }
   return drives;
 }

@@ -109,9 +109,19 @@ TEST_F(FdLinkTest, TelnetDoublesDataByte255) {
 }
 
 // The caller's bytes for text, worked out byte by byte apart from the link.
+// A UTF-8 caller gets the glyphs of the control bytes a BBS terminal draws.
 std::string encoded(std::string_view text, bool telnet, bool utf8) {
-  if (utf8) return platform::cp437_to_utf8(text, platform::Cp437Controls::keep);
   std::string out;
+  if (utf8) {
+    for (char c : text) {
+      const std::string_view acting("\0\a\b\t\n\f\r\x1b", 8);
+      const bool as_is = (c >= 0x20 && c < 0x7F) || acting.find(c) != std::string_view::npos;
+      out +=
+          platform::cp437_to_utf8(std::string_view(&c, 1), as_is ? platform::Cp437Controls::keep
+                                                                 : platform::Cp437Controls::glyphs);
+    }
+    return out;
+  }
   for (char c : text) {
     out.push_back(c);
     if (telnet && c == '\xFF') out.push_back(c);
@@ -283,6 +293,16 @@ TEST_F(FdLinkTest, InetdStyleStdioOnOneSocketIsASocketBothWays) {
     EXPECT_EQ(::read(fds[1], &c, 1), 0);
   }
   for (int fd : {in, fds[0], fds[1]}) ::close(fd);
+}
+
+// What a BBS terminal draws as a glyph a UTF-8 terminal would drop (or, for
+// SO, take as a switch of its character set): such a caller gets the glyph.
+TEST_F(FdLinkTest, Utf8CallerGetsTheGlyphsOfControlBytes) {
+  SocketLink s({.utf8 = true});
+  s.link->send(std::string("A\x1E\x10\x7F\x0E\x03\x1b[0m\r\n\t\a\b\f\0B", 18));
+  s.link->flush();
+  const std::string expected = std::string("A▲►⌂♫♥\x1b[0m\r\n\t\a\b\f\0B", 28);
+  EXPECT_EQ(read_exactly(s.peer(), expected.size()), expected);
 }
 
 TEST_F(FdLinkTest, Utf8CallerGetsAndSendsUnicode) {

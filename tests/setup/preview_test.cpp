@@ -110,6 +110,27 @@ TEST_F(Preview, PausesInAScreenAreNotKeys) {
   EXPECT_NE(text.find(std::string(20, 'a') + "enddone"), std::string::npos) << text;
 }
 
+// A screen's Ctrl-X command (RA's option on) is not run by a preview, and the
+// screen is drawn around it as the door leaves it.
+TEST_F(Preview, ACommandInAScreenIsNotRun) {
+  std::fstream config(root + "RA/CONFIG.RA", std::ios::binary | std::ios::in | std::ios::out);
+  config.seekp(1496);
+  config.put('\x01');
+  config.close();
+  const std::string marker = root + "ran";
+  std::ofstream(root + "DOOR/MAIN.ANS", std::ios::binary | std::ios::trunc)
+      << "before\x18touch " << marker << "|after\r\n";
+  setup::PreviewOptions o;
+  o.menu = "MAIN";
+  o.door_dir = root + "DOOR";
+  o.ra_dir = root + "RA";
+  o.drives = {{'C', root}};
+  setup::PreviewResult r = setup::preview_menu(o);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NE(setup::screen_as_text(r.screen, false).find("beforeafter"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 TEST_F(Preview, MissingMenuOrScreen) {
   setup::PreviewResult none = preview("NOSUCH");
   EXPECT_FALSE(none.ok);

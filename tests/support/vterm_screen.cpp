@@ -69,7 +69,19 @@ void CallerTerminal::feed_utf8(std::string_view utf8) {
 
 void CallerTerminal::feed(std::string_view cp437_bytes) {
   if (conventions_ == Conventions::vt) {
-    write_raw(cp437_bytes);
+    // Through the door's UTF-8 link: the control bytes a BBS terminal draws
+    // come as their glyphs, the ones it acts on as themselves.
+    std::string utf8;
+    for (char c : cp437_bytes) {
+      const auto b = static_cast<uint8_t>(c);
+      const bool acts = b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 ||
+                        b == 27 || (b >= 0x20 && b < 0x7F);
+      if (acts)
+        utf8.push_back(c);
+      else
+        platform::append_utf8(utf8, platform::cp437_to_unicode(b));
+    }
+    vterm_input_write(vt_.get(), utf8.data(), utf8.size());
     return;
   }
   for (char c : cp437_bytes) {

@@ -21,7 +21,9 @@ std::string cp437_to_utf8(std::string_view bytes);
 
 // How the caller's terminal behaves where terminals differ.
 enum class Conventions {
-  vt,      // libvterm as it is: a character in the last column waits to wrap
+  vt,      // libvterm as it is: a character in the last column waits to wrap;
+           // fed through the door's UTF-8 link, the control bytes that BBS
+           // terminals draw come as their glyphs
   bbs,     // as BBS terminals: a character in the last column wraps at once,
            // ESC [ 2 J homes the cursor, ESC [ s and ESC [ u save and restore
            // the cursor's place (and nothing else), ESC [ = 7 l turns line

@@ -212,6 +212,21 @@ TEST(SysopPicture, EachWayThePicturesPartedIsMended) {
          write(d, std::string(80, '-') + "\r\nNext\x1b[2JHome");
        },
        [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 1, 4), "Home"); }},
+      {"9: and the control bytes that BBS terminals draw as glyphs", Caller::utf8, true,
+       [](support::TestDoor& t) {
+         write(*t,
+               "A\x1E"
+               "B\x10\x11"
+               "C\x7F"
+               "D");
+       },
+       [](const support::CallerTerminal& t) {
+         EXPECT_EQ(row_start(t, 1, 8),
+                   "A\x1E"
+                   "B\x10\x11"
+                   "C\x7F"
+                   "D");
+       }},
       {"9: and at the bottom row", Caller::utf8, false,
        [](support::TestDoor& t) {
          Door& d = *t;

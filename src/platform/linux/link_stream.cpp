@@ -20,18 +20,29 @@
 namespace platform {
 namespace {
 
-// The UTF-8 form of each byte of the PC set's upper half, at most three bytes.
+// The UTF-8 form of each byte of the PC set, at most three bytes.
 struct Utf8Form {
   uint8_t length;
   char bytes[3];
 };
 
-const std::array<Utf8Form, 128>& upper_half_utf8() {
-  static const std::array<Utf8Form, 128> table = [] {
-    std::array<Utf8Form, 128> t{};
+// The control bytes a BBS terminal acts on; every other one it draws as the
+// PC's glyph (a triangle, a heart, the house), which a UTF-8 terminal would
+// drop or act on instead (SO would switch its character set).
+constexpr bool acts_on_bbs_terminals(uint8_t b) {
+  return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 || b == 27;
+}
+
+const std::array<Utf8Form, 256>& pc_set_utf8() {
+  static const std::array<Utf8Form, 256> table = [] {
+    std::array<Utf8Form, 256> t{};
     for (size_t i = 0; i < t.size(); ++i) {
+      const auto b = static_cast<uint8_t>(i);
       std::string s;
-      append_utf8(s, cp437_to_unicode(static_cast<uint8_t>(0x80 + i)));
+      if ((b >= 0x20 && b < 0x7F) || acts_on_bbs_terminals(b))
+        s.push_back(static_cast<char>(b));
+      else
+        append_utf8(s, cp437_to_unicode(b));
       t[i].length = static_cast<uint8_t>(s.size());
       std::copy(s.begin(), s.end(), t[i].bytes);
     }
@@ -47,14 +58,14 @@ char* encode_block(std::string_view bytes, bool utf8, bool telnet, char* out) {
   const char* const end = in + bytes.size();
   if (utf8) {
     // UTF-8 never holds a 255 to double.
-    const auto& forms = upper_half_utf8();
+    const auto& forms = pc_set_utf8();
     while (in < end) {
       const auto b = static_cast<uint8_t>(*in++);
-      if (b < 0x80) {
+      if (b >= 0x20 && b < 0x7F) {
         *out++ = static_cast<char>(b);
         continue;
       }
-      const Utf8Form& f = forms[b - 0x80];
+      const Utf8Form& f = forms[b];
       out[0] = f.bytes[0];
       out[1] = f.bytes[1];
       out[2] = f.bytes[2];
