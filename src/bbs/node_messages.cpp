@@ -125,12 +125,12 @@ class Unseen {
 }  // namespace
 
 void show_node_messages(Door& door) {
-  if (!door.config.multi_line() || door.status.showing_node_messages) return;
+  if (!door.config.multi_line() || door.status->showing_node_messages) return;
   const std::string name = sem_dir(door) + "NODE" + term::int_to_str(door.call.node_number) + ".RA";
   if (!door.fs.exists(name)) return;
   // The display flag is cleared however the display ends.
-  door.status.showing_node_messages = true;
-  const platform::ScopeExit showing([&door] { door.status.showing_node_messages = false; });
+  door.status->showing_node_messages = true;
+  const platform::ScopeExit showing([&door] { door.status->showing_node_messages = false; });
   const std::vector<std::string> lines = message_lines(take_messages(door, name));
   if (lines.empty()) return;
   // Put back under the name senders give it, should it have to be made anew.
