@@ -1,6 +1,7 @@
 // The checks that look at files: the data files themselves, the screens and
 // animation files the door will look for, and RA's menus.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,20 @@
 namespace setup {
 
 namespace {
+
+// For a screen named with one of the variants' extensions ("MAIN.ANS"), the
+// bare name that has the door search its home and the text directories.
+std::string bare_name_hint(const std::string& name) {
+  const size_t dot = name.find('.');
+  if (name.find_first_of("\\/") != std::string::npos || dot == 0 ||
+      name.find('.', dot + 1) != std::string::npos)
+    return "";
+  std::string ext = name.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* variant : {".VOK", ".AVT", ".ANS", ".ASC"})
+    if (ext == variant) return " (name it \"" + cp437_to_display(name.substr(0, dot)) + "\")";
+  return "";
+}
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -199,7 +214,20 @@ class FileChecker {
     if (name.find_first_of("\\/.") != std::string::npos) {
       bool absolute = name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':');
       std::string why;
-      if (absolute ? exists(name, &why) : exists(home_ + name)) return;
+      if (absolute && exists(name, &why)) return;
+      if (!absolute && exists(home_ + name)) {
+        // The home is never searched for such a name: the door opens it from
+        // the node's directory, so a screen kept in the home is not found.
+        add(kMenuFile, where,
+            "screen file " + show +
+                " is in the door's home, but a name with a path or an extension is opened as "
+                "it stands, from the door's current directory (the node's), never from the "
+                "home: the door ends with \" ANSI FILE NOT FOUND!!!!!! \" unless each node's "
+                "directory holds it" +
+                bare_name_hint(name),
+            index + 1);
+        return;
+      }
       if (!why.empty()) {
         not_checked(where + ": screen file " + show + " not checked: " + why);
         return;

@@ -154,9 +154,18 @@ void remove_stale_temp_menu(Door& door) {
   for (const std::string& left : door.fs.find(path + ".~*"))
     if (left.size() > name.size() + 2)
       static_cast<void>(door.fs.remove(dir + left));  // tidying only: one that stays does no harm
+  discard_temp_menu(door, " left by an earlier call");
+}
+
+void discard_temp_menu(Door& door, std::string_view left_by) {
+  const std::string path = temp_menu_file(door);
   if (!door.fs.exists(path) || door.fs.remove(path)) return;
-  const std::string text =
-      "Cannot remove " + path + " left by an earlier call: RA may run that caller's choice";
+  // A file that will not go may still be emptied: no menu, so no choice, in it.
+  auto file = door.fs.open(path, platform::Access::write, platform::Share::deny_all);
+  const bool emptied = file && file.file.truncate(0);
+  const std::string text = "Cannot remove " + path + std::string(left_by) +
+                           (emptied ? ": emptied it, RA finds no choice in it"
+                                    : ": RA may run the choice it holds for this caller");
   term::console_write(door, "tavisel: " + text + "\r\n");
   log_line(door, text);
 }

@@ -38,6 +38,10 @@ std::string temp_menu_file(Door& door);
 // Removes a TTMP<node>.MNU an earlier call left, so that no end of this run
 // leaves RA that caller's choice; a file that stays is reported loudly.
 void remove_stale_temp_menu(Door& door);
+// Removes TTMP<node>.MNU; one that will not go is emptied in place, so that
+// RA finds no choice in it. What could not be done is said on the console and
+// in RA's log, the path followed by left_by.
+void discard_temp_menu(Door& door, std::string_view left_by);
 
 // name as a full path: a relative name is taken in the start directory.
 std::string expand_path(const Door& door, std::string_view name);

@@ -45,11 +45,11 @@ std::optional<Source> open_current_menu(Door& door) {
   Source source;
   source.file = std::move(opened.file);
   if (!found || !read_record(source.file, source.header)) {
-    // Never leave an earlier caller's choice for RA to run.
-    // As far as the file system lets; the report below tells the sysop.
-    static_cast<void>(door.fs.remove(temp_menu_path(door)));
     report(door, "Menu file " + path + (found ? " is empty" : " not found") +
                      ", no temporary menu written");
+    // Never leave an earlier caller's choice for RA to run; one that cannot
+    // be taken away is reported on its own.
+    bbs::discard_temp_menu(door, "");
     return std::nullopt;
   }
   return source;

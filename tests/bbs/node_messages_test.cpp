@@ -135,4 +135,33 @@ TEST_F(NodeMessagesTest, NoMessageIsLostWhileTheDisplayRuns) {
   EXPECT_EQ(left.find("Second"), std::string::npos) << left;  // begun, so seen
 }
 
+// When the shown lines cannot be taken out of the file at the end (another
+// node holds it all the while), nothing is lost and the sysop is told.
+TEST_F(NodeMessagesTest, MessagesThatCannotBeTakenOutStayAndTheFailureIsLogged) {
+  fs::create_directories(tmp_.path() / "RA");
+  door().config.set_log_file("C:\\RA\\RA.LOG");
+  support::write_file(messages(), "First\x01\r\nSecond\x01\r\nThird\r\n");
+  platform::OpenResult held;
+  t_->waiter->on_wait = [&] {
+    if (!held) held = door().fs.open_or_create("C:\\SEM\\Node3.RA", platform::Share::deny_all);
+  };
+  t_->link->arrive("\r", 1000);
+  t_->link->drop_carrier_at(3000);  // gone while Second waits for its Enter
+  bbs::install_default_watch_handlers(door());
+  try {
+    bbs::show_node_messages(door());
+  } catch (const platform::ProgramEnd&) {
+  }
+  t_->waiter->on_wait = nullptr;
+  ASSERT_TRUE(held);
+  held.file.close();
+  const std::string left = support::read_file(messages());
+  EXPECT_NE(left.find("Third\r\n"), std::string::npos) << left;
+  const std::string log = support::read_file(tmp_.path() / "RA/RA.LOG");
+  EXPECT_NE(log.find("Cannot take the node messages shown out of C:\\SEM\\NODE3.RA"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(t_->console.str().find("Cannot take the node messages"), std::string::npos);
+}
+
 }  // namespace

@@ -167,6 +167,39 @@ TEST_F(HandOffTest, AMissingOrEmptyMenuLeavesNoEarlierChoiceBehind) {
   EXPECT_TRUE(door().call.exitinfo_written);  // the caller record still goes back
 }
 
+// An earlier choice that cannot be removed is never passed off as this run's
+// "no temporary menu": the log says plainly what stays.
+TEST_F(HandOffTest, AnEarlierChoiceThatCannotBeRemovedIsReportedPlainly) {
+  std::filesystem::create_directories(tree.menu_dir() + "TTMP01.MNU/x");  // will not go
+  start("GONE");
+  door::write_fallback_hand_off(door());
+  const std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
+  EXPECT_NE(log.find("Cannot remove " + door::temp_menu_path(door()) +
+                     ": RA may run the choice it holds for this caller"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(console().find("Cannot remove "), std::string::npos);
+}
+
+// A menu directory the door may not change: the earlier choice is emptied
+// in place, so RA finds no choice in it.
+TEST_F(HandOffTest, AnEarlierChoiceThatCannotBeRemovedIsEmptied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root removes files from read-only directories";
+  tree.file("RA/MENUS/TTMP01.MNU", std::string(3 * kRecord, 'x'));  // a previous caller's
+  start("GONE");
+  namespace fs = std::filesystem;
+  const fs::path dir = tree.menu_dir();
+  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+  door::write_fallback_hand_off(door());
+  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(temp_menu(), "");
+  const std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
+  EXPECT_NE(log.find("Cannot remove " + door::temp_menu_path(door()) +
+                     ": emptied it, RA finds no choice in it"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(HandOffTest, AHandOffThatCannotBeWrittenIsReportedNotDone) {
   tree.menu("MAIN", {{"A", 7, "x"}});
   start();

@@ -369,7 +369,19 @@ INSTANTIATE_TEST_SUITE_P(
                                "has no .ASC or .VOK variant: callers without ANSI get \" ANSI FILE "
                                "NOT FOUND!!!!!! \""},
                     ScreenCase{"OnlyAvatar", "MAIN", {"MAIN.AVT"}, "is there only as .AVT"},
-                    ScreenCase{"NameWithDotInHome", "MAIN.ANS", {"MAIN.ANS"}, ""},
+                    // Such a name is opened from the node's directory only.
+                    ScreenCase{"NameWithDotInHome",
+                               "MAIN.ANS",
+                               {"MAIN.ANS"},
+                               "screen file \"MAIN.ANS\" is in the door's home, but a name with a "
+                               "path or an extension is opened as it stands, from the door's "
+                               "current directory (the node's), never from the home: the door "
+                               "ends with \" ANSI FILE NOT FOUND!!!!!! \" unless each node's "
+                               "directory holds it (name it \"MAIN\")"},
+                    ScreenCase{"OtherExtensionInHome",
+                               "MAIN.TXT",
+                               {"MAIN.TXT"},
+                               "screen file \"MAIN.TXT\" is in the door's home, but"},
                     ScreenCase{"NameWithDotMissing",
                                "MAIN.ANS",
                                {"MAIN.ASC"},

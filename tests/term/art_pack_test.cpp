@@ -67,6 +67,11 @@ class ArtFile {
                                   196, 205, 179, 186, 201, 187, 200, 188, 218, 191, 192,
                                   217, 195, 180, 194, 193, 197, 155, 156, 157, 248};
     if (chance(25)) return static_cast<char>("AaBbSsTtUuVvXx.:-+=*#@!"[pick(0, 22)]);
+    // The control bytes art uses for their glyphs (triangles, hearts, the
+    // house), but those that are text codes or AVATAR commands.
+    static const uint8_t controls[] = {2,  3,  4,  5,  14, 15, 16, 17, 18,
+                                       19, 20, 21, 28, 29, 30, 31, 127};
+    if (chance(2)) return static_cast<char>(controls[pick(0, sizeof controls - 1)]);
     if (chance(5)) return ' ';
     return static_cast<char>(art[pick(0, sizeof art - 1)]);
   }
