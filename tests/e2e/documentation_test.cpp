@@ -20,6 +20,7 @@
 #include "bbs/hot_key_state.h"
 #include "bbs/hot_keys.h"
 #include "door.h"
+#include "platform/dos_fs.h"
 #include "platform/pc_keys.h"
 #include "support/process.h"
 #include "tools/chat.h"
@@ -133,6 +134,25 @@ TEST(Documentation, EveryVariableOfTheScripts) {
   ASSERT_TRUE(names.count("TAVISEL_SKIP_SANITIZE"))
       << "the names are no longer found in the scripts";
   expect_everywhere(names, {{"README.md", read_source("README.md")}});
+}
+
+// The scripts that take --help name there every variable they read.
+TEST(Documentation, EveryVariableOfAScriptInItsHelp) {
+  size_t with_help = 0;
+  for (const char* dir : {"scripts", "bench", "fuzz"}) {
+    const std::filesystem::path path = std::filesystem::path(TAVISEL_SOURCE_DIR) / dir;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      if (!entry.is_regular_file() || entry.path().has_extension()) continue;
+      const std::string file = std::filesystem::relative(entry.path(), TAVISEL_SOURCE_DIR).string();
+      const std::string text = read_source(file);
+      if (text.find("--help)") == std::string::npos) continue;
+      ++with_help;
+      SCOPED_TRACE(file);
+      const std::string help = help_of({"/bin/bash", entry.path().string(), "--help"});
+      expect_everywhere(matches(text, R"re(\$\{(TAVISEL_[A-Z_]+))re"), {{"its --help", help}});
+    }
+  }
+  ASSERT_GT(with_help, 0u) << "no script with --help found";
 }
 
 // The name the documents give a key code; empty for one they have no name for.
@@ -304,6 +324,42 @@ std::vector<std::string> section_words(const std::string& help, const std::strin
     }
   }
   return words;
+}
+
+// The text of the man page's section (.SH) named heading, up to the next one.
+std::string man_section(const std::string& man, const std::string& heading) {
+  const size_t at = man.find("\n.SH " + heading + "\n");
+  if (at == std::string::npos) return {};
+  return man.substr(at, man.find("\n.SH ", at + 1) - at);
+}
+
+// The variables tavisel-setup reads are items of its man page's ENVIRONMENT
+// and written up in the README's part on the tool.
+TEST(Documentation, EveryVariableOfTheSetupTool) {
+  std::set<std::string> names;
+  const std::filesystem::path setup = std::filesystem::path(TAVISEL_SOURCE_DIR) / "setup";
+  for (const auto& entry : std::filesystem::directory_iterator(setup)) {
+    if (entry.path().extension() != ".cpp") continue;
+    const std::string text = read_source("setup/" + entry.path().filename().string());
+    for (const std::string& name : matches(text, R"re(environment\("([A-Za-z_]+)"\))re"))
+      names.insert(name);
+    if (text.find("environment(platform::DosFs::kDriveSetting)") != std::string::npos)
+      names.insert(platform::DosFs::kDriveSetting);
+  }
+  ASSERT_TRUE(names.count("TAVISEL_DRIVES")) << "the names are no longer found in the code";
+  const std::string environment = man_section(man_text("man/tavisel-setup.1"), "ENVIRONMENT");
+  const std::string readme = read_source("README.md");
+  const std::string tool_part =
+      readme.substr(readme.find("\n## tavisel-setup\n"),
+                    readme.find("\n## Installing\n") - readme.find("\n## tavisel-setup\n"));
+  // The items' headings: ".B NAME" or ".BR NAME1 , NAME2" after ".TP".
+  std::string items;
+  for (const std::string& item : matches(environment, R"re(\.TP\n\.BR? ([^\n]*))re"))
+    items += item + "\n";
+  for (const std::string& name : names) {
+    EXPECT_TRUE(mentions(items, name)) << name << " is no item of tavisel-setup(1)'s ENVIRONMENT";
+    EXPECT_TRUE(mentions(tool_part, name)) << name << " is missing from the README's tavisel-setup";
+  }
 }
 
 TEST(Documentation, EverySubcommandAndOptionOfTheSetupTool) {
