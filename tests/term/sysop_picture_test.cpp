@@ -88,7 +88,8 @@ std::function<void(support::TestDoor&)> chat(int lines) {
     d.layer.chat_start_text = "Chat begins";
     support::ChatScript script(t);
     for (int i = 0; i < lines; ++i)
-      script.sysop("sysop " + std::to_string(i) + "\r").caller("caller " + std::to_string(i) + "\r");
+      script.sysop("sysop " + std::to_string(i) + "\r")
+          .caller("caller " + std::to_string(i) + "\r");
     script.sysop("last wo").caller("rds").sysop("\x1b");
     tools::line_chat(d, tools::ChatKind::split);
   };
