@@ -94,8 +94,10 @@ A setting that is set but malformed is named on standard error and the door
 ends with exit code 2 before it touches any of RA's files.
 
 Exit codes: 0 after a hand-off and every end inside the door, 254 after the help
-screen, 2 for a malformed setting, a run-time error number after an I/O failure
-(logged in RA's system log).
+screen and after " ANSI FILE NOT FOUND!!!!!! " (the menu's screen is missing),
+2 for a malformed setting, a run-time error number logged in RA's system log
+(2 a jump menu's file not found, 100 read error, 101 write error, 255 a fault
+of the door itself).
 )";
 
 platform::LinkOptions link_options(const Settings& s) {
