@@ -95,8 +95,8 @@ TEST_F(TimeWarningCall, AsTheCallWatchsHandlerItWarnsAndSaysGoodbye) {
   start(19200);
   door().record.set_time_limit(5);
   bbs::call_watch_step(door());
-  door().watch.minute_ticks = 0;
-  door().watch.time_warning_handler = door::time_warning;
+  door().watch->minute_ticks = 0;
+  door().watch->time_warning_handler = door::time_warning;
   for (int minute = 1; minute <= 2; ++minute) {
     pass_ticks(kMinute);
     bbs::call_watch_step(door());
