@@ -160,7 +160,7 @@ TEST(LineChat, TheHintIsOnTheSysopsStatusRowsAlone) {
     auto t = chat_door(Terminal::ansi);
     bbs::redraw_status_page(**t, page);
     const platform::TextScreen before = (*t)->screen;
-    (*t)->hot.hot_key_table[pc_key::kAltX] = look_at_screen;
+    (*t)->hot->hot_key_table[pc_key::kAltX] = look_at_screen;
     ChatScript(*t).sysop("hi\r").sysop(support::pc(pc_key::kAltX)).sysop(kEsc);
     tools::line_chat(**t, tools::chat_kind(**t));
     EXPECT_EQ(status_text(seen_in_chat, 1).substr(0, hint.size()), hint);
