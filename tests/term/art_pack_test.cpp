@@ -21,6 +21,7 @@
 
 #include "bbs/status_line.h"
 #include "support/language_files.h"
+#include "support/raw_bytes.h"
 #include "support/sauce_art.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
@@ -318,22 +319,6 @@ std::string differences(
   return diff;
 }
 
-// The bytes shown with controls and bytes above 126 as hex escapes.
-std::string printable(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b >= 32 && b < 127 && b != '\\') {
-      out.push_back(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 // A smaller file that the pictures still part on: pieces are taken out,
 // larger ones first, as long as the difference stays.
 std::string smallest(std::string art, Caller caller, bool status) {
@@ -365,7 +350,8 @@ void check(Caller caller) {
     if (diff.empty()) continue;
     ADD_FAILURE() << "seed " << std::hex << seed << std::dec
                   << (status ? ", status line shown" : ", no status line") << "\n"
-                  << diff << "smallest: \"" << printable(smallest(art, caller, status)) << "\"";
+                  << diff << "smallest: \"" << support::printable(smallest(art, caller, status))
+                  << "\"";
     if (++failed >= 3) return;
   }
 }

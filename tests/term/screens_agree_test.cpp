@@ -19,6 +19,7 @@
 #include "door/bar_styles.h"
 #include "door/menu_door_state.h"
 #include "support/language_files.h"
+#include "support/raw_bytes.h"
 #include "support/sauce_art.h"
 #include "support/started_door.h"
 #include "support/temp_dir.h"
@@ -349,21 +350,6 @@ class Generator {
   bool saved_ = false;
 };
 
-std::string printable(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b >= 32 && b < 127 && b != '\\') {
-      out.push_back(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 // Runs the steps (all, or the first `upto`) and returns where the screens
 // differ: the local screen's cells and cursor, then each watcher's picture;
 // empty when they agree.
@@ -411,8 +397,8 @@ void check_caller(AgreeCaller caller) {
     const Step& s = steps[first - 1];
     ADD_FAILURE() << "seed " << std::hex << seed << std::dec
                   << (status ? ", status line shown" : "") << ", step " << first << " of "
-                  << steps.size() << ": " << (s.run ? s.op : "write \"" + printable(s.text) + "\"")
-                  << "\n"
+                  << steps.size() << ": "
+                  << (s.run ? s.op : "write \"" + support::printable(s.text) + "\"") << "\n"
                   << run(steps, caller, status, first);
     return;  // one case is enough to read
   }
