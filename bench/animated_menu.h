@@ -24,8 +24,8 @@ inline void animated_menu(Door& door, const std::string& home) {
       for (int j = 0; j < 6; ++j) ani << "\x1b[" << shades[(i + j) % 6] << ";40m\xFE";
     ani << "\x1b[0;37;40m\r\n";
   }
-  door.menu.home_directory = home;
-  MenuModel& m = door.menu.model;
+  door.menu->home_directory = home;
+  MenuModel& m = door.menu->model;
   m.menu_name = "MAIN";
   m.animated = 1;
   m.items = {{'A', 10, 5, " |14A|11  Read messages         ", false},
@@ -37,7 +37,7 @@ inline void animated_menu(Door& door, const std::string& home) {
 
 // The menu's bar moves in the given style from now on.
 inline void set_bar_style(Door& door, uint8_t style) {
-  AnimationRecord& r = door.menu.bars.settings;
+  AnimationRecord& r = door.menu->bars.settings;
   r = AnimationRecord{};
   r.set_menu_name("MAIN");
   r.set_bar_style(style);

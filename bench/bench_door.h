@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door.h"
+#include "door/make_door.h"
 #include "platform/linux/fd_link.h"
 #include "term/door_device.h"
 #include "term/fossil.h"
@@ -27,7 +28,7 @@ struct DoorLine {
 // caller's line on in_fd and out_fd, not yet open: more devices may be put in
 // before start_door.
 inline std::unique_ptr<Door> door_on_line(int in_fd, int out_fd, const DoorLine& line = {}) {
-  auto door = std::make_unique<Door>();
+  auto door = door::make_door();
   door->dev.clock = platform::make_system_clock();
   door->dev.waiter = platform::make_poll_waiter();
   door->dev.speaker = std::make_unique<platform::SilentSpeaker>();

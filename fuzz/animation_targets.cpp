@@ -41,7 +41,7 @@ void fuzz_animation(const uint8_t* data, size_t size) {
   auto speaker = std::make_unique<fakes::FakeSpeaker>(*t->clock);
   fakes::FakeSpeaker& sound = *speaker;
   door.dev.speaker = std::move(speaker);
-  two_entries(door.menu.model);
+  two_entries(door.menu->model);
 
   const bool ran = runs_to_end([&] {
     door::load_bar_style(door);

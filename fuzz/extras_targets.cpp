@@ -21,7 +21,7 @@ void fuzz_door_extras(const uint8_t* data, size_t size) {
   write_file(tree.host("START/POPQUIZ.DAT"), in[1]);
   auto t = started_file_door(tree, support::Terminal::ansi);
   Door& door = **t;
-  door.menu.home_directory = "C:\\START\\";
+  door.menu->home_directory = "C:\\START\\";
 
   std::vector<door::JumpEntry> lists[2];
   for (bool for_caller : {true, false}) {

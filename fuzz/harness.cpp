@@ -85,11 +85,11 @@ FileTree file_tree(std::string_view target) {
 
 void attach(Door& door, const FileTree& tree) {
   door.fs = platform::DosFs({{'C', tree.root.string()}});
-  door.settings.env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  door.settings->env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
   door.layer.start_dir = "C:\\START\\";
   door.layer.home_dir = "C:\\START\\";
   door.layer.ra_dir = "C:\\RA\\";
-  door.menu.home_directory = "C:\\START\\";
+  door.menu->home_directory = "C:\\START\\";
   auto& c = door.config.bytes;
   rec::put_str(c, 751, RaConfig::kPathMax, "C:\\RA\\MENUS");
   rec::put_str(c, 812, RaConfig::kPathMax, "C:\\TEXT");

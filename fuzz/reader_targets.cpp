@@ -138,7 +138,7 @@ void fuzz_start_up(const uint8_t* data, size_t size) {
 
   auto t = file_door(tree);
   Door& door = **t;
-  door.settings.home = (tree.root / "START").string();
+  door.settings->home = (tree.root / "START").string();
   bbs::door_layer_init(door);
   attach(door, tree);
   const bool ran = runs_to_end([&] { bbs::door_start_up(door); });
@@ -212,7 +212,7 @@ void fuzz_menu_config(const uint8_t* data, size_t size) {
 
   for (const std::string& name : names) {
     const door::MenuLoadResult loaded = door::load_menu_configuration(door, name);
-    const MenuModel& m = door.menu.model;
+    const MenuModel& m = door.menu->model;
     if (name != "MAIN") check(loaded.loaded(), "a record's own name finds it");
     if (!loaded) {
       check(m.items.empty(), "no menu, no items");
@@ -243,14 +243,14 @@ void fuzz_menu_config(const uint8_t* data, size_t size) {
   }
 
   // The last record loaded, drawn and driven by the keys.
-  if (door.menu.model.items.empty()) return;
-  door.menu.model.screen_file = "C:\\TEXT\\MENU.ANS";
-  door.menu.current_menu_name = door.menu.model.menu_name;
+  if (door.menu->model.items.empty()) return;
+  door.menu->model.screen_file = "C:\\TEXT\\MENU.ANS";
+  door.menu->current_menu_name = door.menu->model.menu_name;
   t->keyboard->type(std::string(in[1].substr(0, 64)));
   runs_to_end([&] {
     door::MenuLoopState state;
     door::redraw_menu(door, state);
-    const ColumnGrid& grid = door.menu.model.grid;
+    const ColumnGrid& grid = door.menu->model.grid;
     while (term::input_pending(door)) {
       state.key_char = term::read_key(door);
       door::menu_key(door, state);
@@ -286,7 +286,7 @@ void fuzz_language(const uint8_t* data, size_t size) {
   Door& door = **t;
   door.record.set_language(data[0]);
   if (!runs_to_end([&] { bbs::load_language(door); })) return;
-  const int count = door.lang.prompt_count;
+  const int count = door.lang->prompt_count;
   std::vector<int> numbers = {-1, 0, 65535, 65536, count - 1, count, count + 1};
   for (int n = 1; n <= std::min(count, 600); ++n) numbers.push_back(n);
   for (int n : numbers) {
@@ -346,7 +346,7 @@ void fuzz_hand_off(const uint8_t* data, size_t size) {
   Door& door = **t;
   door.call.exitinfo_path = "C:\\START\\EXITINFO.BBS";
   door.call.exitinfo_loaded = true;
-  door.menu.current_menu_name = "MAIN";
+  door.menu->current_menu_name = "MAIN";
   const size_t kSize = RaMenuRecord::kSize;
   const bool has_header = in[0].size() >= kSize;
 
@@ -423,7 +423,7 @@ void fuzz_node_messages(const uint8_t* data, size_t size) {
   t->link->arrive(std::string(in[1]));
   const bool ran = runs_to_end([&] { bbs::show_node_messages(door); });
   check_screen(door);
-  check(!door.status.showing_node_messages, "the display flag is down");
+  check(!door.status->showing_node_messages, "the display flag is down");
   if (ran) check(!std::filesystem::exists(tree.host("RA/NODE1.RA")), "shown messages are gone");
 }
 

@@ -145,7 +145,7 @@ void fuzz_show_file(const uint8_t* data, size_t size) {
   bbs::install_default_watch_handlers(door);
   static constexpr uint16_t kLengths[] = {0, 5, 24, 1};
   door.record.set_screen_length(kLengths[flags >> 6]);
-  door.lang.record.set_text_path("C:\\TEXT");
+  door.lang->record.set_text_path("C:\\TEXT");
   show_scratch_files(door);
   t->link->arrive(std::string(in[1]));
 

@@ -149,7 +149,7 @@ void add_ra_drive(const std::string& ra_dir, std::map<char, std::string>& drives
     root += host_parts[i] + (i + 1 + want.size() < host_parts.size() ? "/" : "");
   drives[letter] = root;
   notes.push_back("drive " + drive + " is taken to be " + root + ", since RA's system directory " +
-                  cp437_to_display(system) + " is " + ra_dir + " (--drives says otherwise)");
+                  cp437_to_display(system) + " is " + ra_dir + " (--drives to say otherwise)");
 }
 
 }  // namespace
@@ -359,6 +359,10 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err) {
 }
 
 int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err) {
+  if (args.dir.empty()) {
+    err << "tavisel-setup: a directory must be named: the demo's tree is written there\n";
+    return kExitFailed;
+  }
   std::error_code ec;
   if (is_directory(args.dir) && !args.force &&
       std::filesystem::directory_iterator(args.dir, ec) != std::filesystem::directory_iterator()) {

@@ -287,6 +287,12 @@ End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen, std::string_
 int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err, bool follow,
                    std::string_view first_keys) {
   Following following{call_marker_path(path), {}};
+  // A directory that is not there yet is a mistyped path, not a call gone.
+  if (follow && !path.empty() && !directory_exists(socket_directory(path))) {
+    err << "tavisel-setup: the directory " << socket_directory(path) << " of " << path
+        << " does not exist: no door can listen there\n";
+    return kExitFailed;
+  }
   int sock = connect_socket(path, err, follow);
   if (sock < 0 && !follow) return kExitFailed;
   err << (sock < 0 ? "Waiting for a door at " : "Attached to ") << path

@@ -2,6 +2,7 @@
 // back, checks a door directory, shows RA's files as text, previews a menu,
 // and writes and plays a demo BBS.
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <exception>
 #include <iostream>
 
@@ -106,7 +107,15 @@ int run(int argc, char** argv) {
           "--serve", port,
           "Serve the demo on 127.0.0.1:PORT (loopback only; 0 picks a free port): one call "
           "per connection, the socket as the caller's line; Ctrl-C stops")
-      ->check(CLI::Range(0, 65535));
+      ->check(CLI::Validator(
+          [](const std::string& value) -> std::string {
+            int n = -1;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec == std::errc() && end == value.data() + value.size() && n >= 0 && n <= 65535)
+              return {};
+            return "the port must be a number from 0 to 65535, not " + value;
+          },
+          "a port from 0 to 65535"));
   play_cmd
       ->add_option("--charset", play.charset,
                    "The caller's character set: cp437, utf-8, or auto (the default with --serve: "

@@ -21,6 +21,7 @@
 #include "commands.h"
 #include "console_attach.h"
 #include "door.h"
+#include "door/make_door.h"
 #include "node_list.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -260,7 +261,7 @@ void Board::watch(const std::string& dir, unsigned role) {
 }
 
 bool Board::set_up(std::string& error) {
-  door_ = std::make_unique<Door>();
+  door_ = door::make_door();
   Door& d = *door_;
   d.fs = platform::DosFs(args_.drives);
   d.dev.clock = platform::make_system_clock();

@@ -8,6 +8,7 @@
 #include "bbs/settings.h"
 #include "demo.h"
 #include "door.h"
+#include "door/make_door.h"
 #include "door/menu_preview.h"
 #include "platform/cp437.h"
 #include "platform/end_exceptions.h"
@@ -86,7 +87,7 @@ class PreviewWaiter : public platform::Waiter {
 // A door as start-up leaves it for a local call, without a caller's line: its
 // output passes the whole pipeline and lands on the text screen only.
 std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream& console) {
-  auto door = std::make_unique<Door>();
+  auto door = door::make_door();
   door->fs = platform::DosFs(options.drives);
   auto clock = std::make_unique<PreviewClock>();
   auto keyboard = std::make_unique<PreviewKeyboard>();
@@ -96,7 +97,7 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
   door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
   door->dev.console_stream = &console;
   const std::string home = with_slash(options.door_dir);
-  door->settings.home = home;
+  door->settings->home = home;
   door->layer.home_dir = home;
   door->layer.start_dir = home;
   door::set_menu_home(*door, home);
@@ -111,7 +112,7 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
     if (auto languages =
             door->fs.open(ra + "LANGUAGE.RA", platform::Access::read, platform::Share::deny_write))
       static_cast<void>(
-          languages.file.read(door->lang.record.bytes.data(), door->lang.record.bytes.size()));
+          languages.file.read(door->lang->record.bytes.data(), door->lang->record.bytes.size()));
   }
   CallerRecord& r = door->record;
   r.set_user_name(kDemoCaller);  // the demo's, so that both greet the same

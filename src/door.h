@@ -53,8 +53,9 @@ struct Devices {
 };
 
 // Parts of the run state that only their own layer and those above it use,
-// held apart from the rest so that a change to one rebuilds only what uses it;
-// each is reached through a reference bound to it when the door is made.
+// held apart from the rest so that a change to one rebuilds only what uses it.
+// The upper layers' door factory (door::make_door) makes them; a door of the
+// terminal alone has none.
 struct Settings;          // bbs/settings.h
 struct HotKeyState;       // bbs/hot_key_state.h
 struct LanguageState;     // bbs/language_state.h
@@ -65,8 +66,7 @@ struct AnsiDisplayState;  // ansi/ansi_display_state.h
 struct MenuDoorState;     // door/menu_door_state.h: the kit builds without the menu model
 
 struct Door {
-  Door();
-  ~Door();
+  Door() = default;
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
@@ -91,22 +91,14 @@ struct Door {
   DisplayState display;
   CallHooks hooks;  // what the terminal needs of the call, filled by the BBS layer
 
-  // The parts held apart. A Door is never copied or moved, so the
-  // references hold.
-  std::unique_ptr<Settings> settings_storage;
-  Settings& settings;
-  std::unique_ptr<HotKeyState> hot_storage;
-  HotKeyState& hot;
-  std::unique_ptr<LanguageState> lang_storage;
-  LanguageState& lang;
-  std::unique_ptr<WatchState> watch_storage;
-  WatchState& watch;
-  std::unique_ptr<StatusState> status_storage;
-  StatusState& status;
-  std::unique_ptr<ChatState> chat_storage;  // sysop tools
-  ChatState& chat;
-  std::unique_ptr<AnsiDisplayState> ansi_storage;  // local ANSI display
-  AnsiDisplayState& ansi;
-  std::unique_ptr<MenuDoorState> menu_storage;  // menu door
-  MenuDoorState& menu;
+  // The parts held apart. Shared pointers, because each keeps the deleter of
+  // the place that made it: this header and the terminal never need their types.
+  std::shared_ptr<Settings> settings;
+  std::shared_ptr<HotKeyState> hot;
+  std::shared_ptr<LanguageState> lang;
+  std::shared_ptr<WatchState> watch;
+  std::shared_ptr<StatusState> status;
+  std::shared_ptr<ChatState> chat;         // sysop tools
+  std::shared_ptr<AnsiDisplayState> ansi;  // local ANSI display
+  std::shared_ptr<MenuDoorState> menu;     // menu door
 };

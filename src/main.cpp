@@ -10,6 +10,7 @@
 #include "bbs/settings.h"
 #include "door.h"
 #include "door/entry.h"
+#include "door/make_door.h"
 #include "door/node_status.h"
 #include "platform/linux/console.h"
 #include "platform/linux/console_mux.h"
@@ -95,8 +96,10 @@ A setting that is set but malformed is named on standard error and the door
 ends with exit code 2 before it touches any of RA's files.
 
 Exit codes: 0 after a hand-off and every end inside the door, 254 after the help
-screen, 2 for a malformed setting, a run-time error number after an I/O failure
-(logged in RA's system log).
+screen and after " ANSI FILE NOT FOUND!!!!!! " (the menu's screen is missing),
+2 for a malformed setting, a run-time error number logged in RA's system log
+(2 a jump menu's file not found, 100 read error, 101 write error, 255 a fault
+of the door itself).
 )";
 
 platform::LinkOptions link_options(const Settings& s) {
@@ -110,7 +113,7 @@ platform::LinkOptions link_options(const Settings& s) {
 // The caller's line as the settings name it; a serial device without a path
 // waits for the COM port of the drop file.
 void set_up_link(Door& door) {
-  const Settings& s = door.settings;
+  const Settings& s = *door.settings;
   const platform::LinkOptions options = link_options(s);
   if (s.link.kind == LinkSetting::Kind::socket) {
     door.dev.link = platform::make_socket_link(s.link.fd, options);
@@ -157,12 +160,12 @@ void open_console_socket_at(Door& door, const std::string& path) {
 // A path with %N in it is the node's own once the node is known: at once when
 // the BBS names it, else when start-up has found the caller's line.
 void set_up_console_socket(Door& door) {
-  const std::string& pattern = door.settings.console_socket;
+  const std::string& pattern = door.settings->console_socket;
   if (pattern.empty()) return;
   if (pattern.find("%N") == std::string::npos)
     open_console_socket_at(door, pattern);
-  else if (door.settings.node)
-    open_console_socket_at(door, path_for_node(pattern, *door.settings.node));
+  else if (door.settings->node)
+    open_console_socket_at(door, path_for_node(pattern, *door.settings->node));
   else
     door.dev.node_known = [&door, pattern] {
       open_console_socket_at(door, path_for_node(pattern, door.call.node_number));
@@ -170,11 +173,11 @@ void set_up_console_socket(Door& door) {
 }
 
 void set_up_console(Door& door) {
-  const ConsoleSetting& choice = door.settings.console;
+  const ConsoleSetting& choice = door.settings->console;
   if (choice.kind == ConsoleSetting::Kind::none) return;
   if (choice.kind == ConsoleSetting::Kind::tty) return attach_console(door, "tty");
   if (choice.kind == ConsoleSetting::Kind::device) return attach_console(door, choice.device);
-  const bool stdio_link = door.settings.link.kind == LinkSetting::Kind::stdio;
+  const bool stdio_link = door.settings->link.kind == LinkSetting::Kind::stdio;
   if (!platform::controlling_terminal_exists()) return;
   if (stdio_link && platform::controlling_terminal_is_stdio()) {
     // The terminal may be the caller's line: it becomes the console only for a local call.
@@ -202,7 +205,7 @@ std::unique_ptr<platform::Speaker> make_speaker(const SpeakerSetting& setting) {
 
 // There is no caller for the help screen: the terminal is the sysop's.
 void set_up_help_console(Door& door) {
-  const ConsoleSetting& choice = door.settings.console;
+  const ConsoleSetting& choice = door.settings->console;
   if (choice.kind == ConsoleSetting::Kind::none) return;
   if (choice.kind == ConsoleSetting::Kind::device) return attach_console(door, choice.device);
   if (choice.kind == ConsoleSetting::Kind::tty || platform::controlling_terminal_exists())
@@ -222,9 +225,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  auto door = std::make_unique<Door>();
+  auto door = door::make_door();
   // A malformed setting ends the run here, before anything of RA's is opened.
-  if (std::vector<std::string> problems = load_settings(door->settings); !problems.empty()) {
+  if (std::vector<std::string> problems = load_settings(*door->settings); !problems.empty()) {
     for (const std::string& problem : problems) std::cerr << "tavisel: " << problem << "\n";
     return 2;
   }
@@ -232,10 +235,10 @@ int main(int argc, char** argv) {
   Devices& dev = door->dev;
   dev.console_stream = &std::cerr;
   dev.console_stream_utf8 = platform::locale_is_utf8();
-  door->fs = platform::DosFs(door->settings.drives);
+  door->fs = platform::DosFs(door->settings->drives);
   dev.clock = platform::make_system_clock();
   dev.waiter = platform::make_poll_waiter();
-  dev.speaker = make_speaker(door->settings.speaker);
+  dev.speaker = make_speaker(door->settings->speaker);
   dev.runner = platform::make_fork_runner();
   dev.hangup_requested = [] { return platform::hangup_signal_pending(); };
   const bool help = !args.empty() && (args[0] == "/?" || args[0] == "?");

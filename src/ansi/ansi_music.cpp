@@ -41,7 +41,7 @@ char upcase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 
 // Walks one tune; every command reads from the text and moves on.
 class Tune {
  public:
-  Tune(Door& door, std::string_view text) : door_(door), m_(door.ansi.music) {
+  Tune(Door& door, std::string_view text) : door_(door), m_(door.ansi->music) {
     s_.assign(text.substr(0, kMusicTextMax));
     s_.push_back(' ');  // looking ahead stays inside the text
   }

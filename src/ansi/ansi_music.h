@@ -12,7 +12,7 @@ namespace ansi {
 
 inline constexpr size_t kMusicTextMax = 254;
 
-// Plays the text with door.ansi.music; notes and rests are sleeps. A call
+// Plays the text with door.ansi->music; notes and rests are sleeps. A call
 // that is gone (hang-up signal, carrier lost) stops the tune, so that the
 // end of the program is not held up.
 void play_ansi_music(Door& door, std::string_view text);

@@ -140,7 +140,7 @@ class Replay {
 
   void colour(int code) {
     uint8_t& attr = screen_.attribute;
-    bool& bold = door_.ansi.bold;
+    bool& bold = door_.ansi->bold;
     if (code == 0) {
       attr = kNormalAttribute;
       bold = false;

@@ -22,18 +22,18 @@ void restore_status_page(Door& door, int page) {
     redraw_status_page(door, page);
 }
 
-std::string language_text_dir(Door& door) { return door.lang.record.text_path(); }
+std::string language_text_dir(Door& door) { return door.lang->record.text_path(); }
 
 bool hot_key_bound(Door& door, uint8_t code) {
-  const auto& table = door.hot.hot_key_table;
-  return door.hot.hot_keys_enabled && code < table.size() && table[code] != nullptr;
+  const auto& table = door.hot->hot_key_table;
+  return door.hot->hot_keys_enabled && code < table.size() && table[code] != nullptr;
 }
 
 // No hot key runs inside another.
 void run_hot_key(Door& door, uint8_t code) {
-  door.hot.hot_keys_enabled = false;
-  door.hot.hot_key_table[code](door);
-  door.hot.hot_keys_enabled = true;
+  door.hot->hot_keys_enabled = false;
+  door.hot->hot_key_table[code](door);
+  door.hot->hot_keys_enabled = true;
 }
 
 }  // namespace

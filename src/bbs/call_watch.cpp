@@ -33,7 +33,7 @@ int32_t ticks_now(Door& door) { return static_cast<int32_t>(door.dev.clock->tick
 // is shut out, and, unless the caller's time is frozen, to the minute count. An interval across
 // midnight is not counted at all.
 void account_ticks(Door& door, int32_t now) {
-  WatchState& w = door.watch;
+  WatchState& w = *door.watch;
   if (now > w.last_tick && w.last_tick > 0) {
     uint16_t passed = static_cast<uint16_t>(now - w.last_tick);
     // A caller shut out cannot be idle: their keys are not being read.
@@ -44,7 +44,7 @@ void account_ticks(Door& door, int32_t now) {
 }
 
 void charge_minutes(Door& door) {
-  WatchState& w = door.watch;
+  WatchState& w = *door.watch;
   while (w.minute_ticks >= kMinute) {
     w.minute_ticks = static_cast<uint16_t>(w.minute_ticks - kMinute);
     uint16_t left = static_cast<uint16_t>(door.record.time_limit() - 1);
@@ -62,7 +62,7 @@ void charge_minutes(Door& door) {
 
 // Keeps page 1's time field and page 4's clock current between redraws.
 void refresh_status(Door& door, int32_t now) {
-  WatchState& w = door.watch;
+  WatchState& w = *door.watch;
   switch (door.record.status_line()) {
     case 1: {
       uint16_t limit = door.record.time_limit();
@@ -120,7 +120,7 @@ void call_watch_step(Door& door) {
 }
 
 void inactivity_check(Door& door) {
-  WatchState& w = door.watch;
+  WatchState& w = *door.watch;
   if (!door.keys.local_keys.empty() || !door.keys.remote_keys.empty()) {
     w.idle_ticks = 0;
     w.idle_mark = 0;
@@ -140,7 +140,7 @@ void inactivity_check(Door& door) {
 }
 
 int next_due_ms(Door& door) {
-  const WatchState& w = door.watch;
+  const WatchState& w = *door.watch;
   if (!door.call.door_started || w.last_tick == 0) return kNothingDue;
   int32_t now = ticks_now(door);
   // After midnight the next accounting counts nothing; measure from now.
@@ -191,17 +191,17 @@ bool default_inactivity_warning(Door& door, uint16_t idle_minutes) {
 }
 
 void install_default_watch_handlers(Door& door) {
-  door.watch.time_warning_handler = default_time_warning;
-  door.watch.inactivity_handler = default_inactivity_warning;
+  door.watch->time_warning_handler = default_time_warning;
+  door.watch->inactivity_handler = default_inactivity_warning;
 }
 
 void enable_idle_counting(Door& door) {
-  door.watch.idle_ticks = 0;
-  door.watch.idle_mark = 0;
+  door.watch->idle_ticks = 0;
+  door.watch->idle_mark = 0;
 }
 
 void forget_elapsed_ticks(Door& door) {
-  if (door.watch.last_tick > 0) door.watch.last_tick = ticks_now(door);
+  if (door.watch->last_tick > 0) door.watch->last_tick = ticks_now(door);
 }
 
 }  // namespace bbs

@@ -82,13 +82,13 @@ void hk_alt_f(Door& door) {
 
 template <int... N>
 void install_alt_f(Door& door, std::integer_sequence<int, N...>) {
-  ((door.hot.hot_key_table[pc_key::alt_function_key(N + 1)] = hk_alt_f<N + 1>), ...);
+  ((door.hot->hot_key_table[pc_key::alt_function_key(N + 1)] = hk_alt_f<N + 1>), ...);
 }
 
 }  // namespace
 
 void install_door_hot_keys(Door& door) {
-  auto& table = door.hot.hot_key_table;
+  auto& table = door.hot->hot_key_table;
   table[pc_key::kAltQ] = hk_quit;
   table[pc_key::kAltO] = hk_paging;
   table[pc_key::kAltS] = hk_security;
@@ -136,7 +136,7 @@ void hk_more_time(Door& door) {
 }
 
 void hk_less_time(Door& door) {
-  door.watch.minute_ticks = static_cast<uint16_t>(platform::kTicksPerMinute);
+  door.watch->minute_ticks = static_cast<uint16_t>(platform::kTicksPerMinute);
   if (!door.call.sysop_busy) show_status_page(door, 1);
   call_watch_step(door);
 }
@@ -186,10 +186,10 @@ void hk_security(Door& door) {
 }
 
 uint8_t line_noise_char(Door& door) {
-  auto& rng = door.hot.noise;
-  if (!door.hot.noise_seeded) {
+  auto& rng = door.hot->noise;
+  if (!door.hot->noise_seeded) {
     rng.seed(static_cast<uint32_t>(door.dev.clock->monotonic_ms() + door.dev.clock->ticks()));
-    door.hot.noise_seeded = true;
+    door.hot->noise_seeded = true;
   }
   auto draw = [&] { return static_cast<uint8_t>(rng() % 255); };
   for (;;) {

@@ -1,6 +1,6 @@
 #pragma once
 // The sysop's hot keys: single keys on the local keyboard that act on the
-// call. The key poll calls them through door.hot.hot_key_table.
+// call. The key poll calls them through door.hot->hot_key_table.
 #include <cstdint>
 
 struct Door;

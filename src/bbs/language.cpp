@@ -188,16 +188,16 @@ bool try_language(Door& door, int k) {
     return false;
   }
   list.file.close();
-  door.lang.record = record;
+  door.lang->record = record;
   auto ral = open_ral(door, record.ral_path());
   if (!ral) return false;
   // Kept open from here rather than opened a second time.
-  door.lang.ral_file = std::move(ral.file);
+  door.lang->ral_file = std::move(ral.file);
   return true;
 }
 
 void load_language(Door& door) {
-  LanguageState& lang = door.lang;
+  LanguageState& lang = *door.lang;
   close_language(door);
   if (door.record.language() == 0) door.record.set_language(1);
   bool found = try_language(door, door.record.language());
@@ -242,8 +242,8 @@ std::string builtin_prompt_text(int n) {
 
 std::string prompt_text(Door& door, int n) {
   std::string text;
-  if (n >= 1 && n <= door.lang.prompt_count) {
-    auto from_file = read_ral_prompt(door.lang, n);
+  if (n >= 1 && n <= door.lang->prompt_count) {
+    auto from_file = read_ral_prompt(*door.lang, n);
     // A damaged file gives nothing, not the English text.
     if (!from_file) return {};
     text = std::move(*from_file);
@@ -253,8 +253,8 @@ std::string prompt_text(Door& door, int n) {
 }
 
 void close_language(Door& door) {
-  door.lang.ral_file.close();
-  door.lang.prompt_count = 0;
+  door.lang->ral_file.close();
+  door.lang->prompt_count = 0;
 }
 
 }  // namespace bbs

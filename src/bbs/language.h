@@ -9,7 +9,7 @@ struct Door;
 namespace bbs {
 
 // Reads record k of LANGUAGE.RA (start directory first, then RA's) into
-// door.lang.record and opens its .RAL file, which is kept in door.lang.ral_file
+// door.lang->record and opens its .RAL file, which is kept in door.lang->ral_file
 // on success. False when the record or the file is not there.
 bool try_language(Door& door, int k);
 

@@ -179,12 +179,12 @@ class Shown {
 }  // namespace
 
 void show_node_messages(Door& door) {
-  if (!door.config.multi_line() || door.status.showing_node_messages) return;
+  if (!door.config.multi_line() || door.status->showing_node_messages) return;
   const std::string name = sem_dir(door) + "NODE" + term::int_to_str(door.call.node_number) + ".RA";
   if (!door.fs.exists(name)) return;
   // The display flag is cleared however the display ends.
-  door.status.showing_node_messages = true;
-  const platform::ScopeExit showing([&door] { door.status.showing_node_messages = false; });
+  door.status->showing_node_messages = true;
+  const platform::ScopeExit showing([&door] { door.status->showing_node_messages = false; });
   const Taken taken = take_messages(door, name);
   if (taken.lines.empty()) return;
   Shown shown(door, name, taken);

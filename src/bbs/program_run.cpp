@@ -216,7 +216,7 @@ bool run_child(Door& door, const ProgramCommand& cmd) {
     std::tie(child.terminal_rows, child.terminal_columns) = keyboard->relay_size();
   }
   // Standard input and output may be the caller's line: not the child's to use.
-  child.null_input_output = door.settings.link.kind == LinkSetting::Kind::stdio;
+  child.null_input_output = door.settings->link.kind == LinkSetting::Kind::stdio;
   if (view) view->suspend();
   if (keyboard) keyboard->suspend();
   auto started = door.dev.runner->start(child);
@@ -243,7 +243,7 @@ ProgramCommand expand_star_codes(Door& door, std::string_view command) {
 
 std::string command_processor(Door& door) {
   for (const char* name : {"COMSPEC", "SHELL"}) {
-    std::optional<std::string> value = door.settings.env ? door.settings.env(name) : std::nullopt;
+    std::optional<std::string> value = door.settings->env ? door.settings->env(name) : std::nullopt;
     if (value && !term::trim_blanks(*value).empty()) return term::trim_blanks(*value);
   }
   return "/bin/sh";

@@ -1,5 +1,7 @@
 #include "bbs/settings.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <climits>
 
@@ -50,6 +52,12 @@ std::string read_drives(const std::string& value, Settings& s) {
   std::string error;
   auto map = platform::DosFs::parse_drive_map(value, error);
   if (!map) return error;
+  // A drive on no directory would only show later as RA's files missing.
+  for (const auto& [letter, dir] : *map) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return "drive " + std::string(1, letter) + "'s directory " + dir + " does not exist";
+  }
   s.drives = *map;
   return {};
 }

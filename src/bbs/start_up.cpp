@@ -65,13 +65,13 @@ std::string expand_path(const Door& door, std::string_view name) {
 
 void door_layer_init(Door& door) {
   // The exit sequence is run by main once the door ends, however it ends.
-  door.layer.home_dir = with_slash(door.settings.home.empty() ? platform::executable_directory()
-                                                              : door.settings.home);
+  door.layer.home_dir = with_slash(door.settings->home.empty() ? platform::executable_directory()
+                                                               : door.settings->home);
   door.layer.start_dir = with_slash(platform::DosFs::current_dir());
 
-  door.hot.hot_key_table.fill(nullptr);
+  door.hot->hot_key_table.fill(nullptr);
   install_door_hot_keys(door);
-  door.hot.hot_keys_enabled = true;
+  door.hot->hot_keys_enabled = true;
   enable_idle_counting(door);
   door.call.time_frozen = false;
   door.call.com_port = 0;
@@ -85,7 +85,7 @@ void open_caller_line(Door& door) {
 
 void detect_bbs(Door& door) {
   door.layer.bbs_state = BbsState::none;
-  std::string ra_env = door.settings.env ? door.settings.env("RA").value_or("") : "";
+  std::string ra_env = door.settings->env ? door.settings->env("RA").value_or("") : "";
   std::string ra_env_dir = term::with_backslash(ra_env);
 
   // Start-up has not moved from the directory the program started in.
@@ -210,8 +210,8 @@ void note(Door& door, const std::string& text) {
 }  // namespace
 
 bool node_known_before_caller(Door& door) {
-  if (door.settings.node) {
-    door.call.node_number = *door.settings.node;
+  if (door.settings->node) {
+    door.call.node_number = *door.settings->node;
     return true;
   }
   return read_useron_file(door).single_line();
@@ -221,7 +221,7 @@ void read_useron_entry(Door& door) {
   const UseronFile file = read_useron_file(door);
   const std::vector<UseronRecord>* records = &file.records;
   const std::string name = door.record.user_name();
-  const std::optional<uint8_t> fixed = door.settings.node;
+  const std::optional<uint8_t> fixed = door.settings->node;
   if (fixed) door.call.node_number = *fixed;
   if (!file.error.empty() && !fixed) {
     // Lines may be in it: node 1 would be a guess like any other.

@@ -136,7 +136,7 @@ std::array<std::string, 2> page_4(Door& door) {
 
 std::array<std::string, 2> page_5(Door& door) {
   const CallerRecord& r = door.record;
-  const std::string language = door.lang.language_name;
+  const std::string language = door.lang->language_name;
   std::string t =
       pad("Msgs posted    : " + num(r.msgs_posted()), 29) + "Highread : " + num(r.last_read());
   t = cut80(pad(t, static_cast<size_t>(std::max(0, 65 - static_cast<int>(language.size())))) +

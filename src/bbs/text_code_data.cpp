@@ -174,7 +174,7 @@ std::string ctrl_f_text(Door& door, uint8_t letter) {
     case '[':
       return number(r.download_limit());
     case '\\':
-      return door.lang.language_name;
+      return door.lang->language_name;
     case ']':
       return caller_text(r.comment());
     case '$':

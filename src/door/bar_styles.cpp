@@ -15,7 +15,7 @@
 namespace door {
 namespace {
 
-BarStyleState& bars(Door& door) { return door.menu.bars; }
+BarStyleState& bars(Door& door) { return door.menu->bars; }
 
 uint8_t low_byte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
 
@@ -70,7 +70,7 @@ constexpr uint8_t kWaveShade[5] = {8, 7, 15, 7, 8};
 void load_bar_style(Door& door) {
   BarStyleState& b = bars(door);
   b.settings = AnimationRecord{};
-  auto opened = door.fs.open(door.menu.home_directory + kAnimationFile, platform::Access::read,
+  auto opened = door.fs.open(door.menu->home_directory + kAnimationFile, platform::Access::read,
                              platform::Share::deny_write);
   if (!opened) {
     b.settings.set_bar_style(1);
@@ -81,7 +81,7 @@ void load_bar_style(Door& door) {
   while (opened.file.read(record.bytes.data(), AnimationRecord::kSize) ==
          static_cast<long>(AnimationRecord::kSize)) {
     b.settings = record;
-    if (record.menu_name() == door.menu.model.menu_name) break;
+    if (record.menu_name() == door.menu->model.menu_name) break;
   }
 }
 
@@ -99,17 +99,17 @@ void start_bar_style(Door& door) {
   if (name.empty()) return;
   auto opened = door.fs.open(name, platform::Access::read, platform::Share::compat);
   if (!opened)
-    opened = door.fs.open(door.menu.home_directory + name, platform::Access::read,
+    opened = door.fs.open(door.menu->home_directory + name, platform::Access::read,
                           platform::Share::compat);
   if (opened) b.animation = std::move(opened.file);
 }
 
 bool bar_animated(const Door& door) {
-  return door.menu.model.is_animated() && door.menu.bars.style() <= 3;
+  return door.menu->model.is_animated() && door.menu->bars.style() <= 3;
 }
 
 bool still_bar(const Door& door) {
-  return !bar_animated(door) || door.menu.bars.style() == 0 || door.menu.bars.style() == 3;
+  return !bar_animated(door) || door.menu->bars.style() == 0 || door.menu->bars.style() == 3;
 }
 
 void reset_wave(Door& door) {
@@ -291,7 +291,7 @@ FrameKey ansi_animation_frame(Door& door, int column, int row) {
 
 void bar_style_frame(Door& door, MenuLoopState& state) {
   BarStyleState& b = bars(door);
-  const MenuModel& model = door.menu.model;
+  const MenuModel& model = door.menu->model;
   const int item = model.grid.item_at(state.current_column, state.current_row);
   FrameKey key;
   switch (b.style()) {

@@ -24,7 +24,7 @@ struct FrameKey {
   uint8_t extended_code = 0;
 };
 
-// The ANIMATE.DAT record of the current menu into door.menu.bars.settings:
+// The ANIMATE.DAT record of the current menu into door.menu->bars.settings:
 // style 1 in 0 on 0 without the file; the last record's settings when no
 // record names the menu.
 void load_bar_style(Door& door);

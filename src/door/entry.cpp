@@ -43,35 +43,35 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
   tools::install_user_editor_hot_key(door);
 
   // The door's own directory comes from the setting, else the executable's.
-  door.menu.home_directory = door.settings.home;
-  if (!door.menu.home_directory.empty() && door.menu.home_directory.back() != '/')
-    door.menu.home_directory.push_back('/');
+  door.menu->home_directory = door.settings->home;
+  if (!door.menu->home_directory.empty() && door.menu->home_directory.back() != '/')
+    door.menu->home_directory.push_back('/');
 
   if (!args.empty() && (args[0] == "/?" || args[0] == "?")) show_help_screen(door);
 
-  if (!can_open(door, door.menu.home_directory + "TAVISEL.DAT")) {
+  if (!can_open(door, door.menu->home_directory + "TAVISEL.DAT")) {
     door.screen.clear();
     term::std_writeln(door, "Tavisel.DAT wasnt found! please run tavicfg.exe first");
     // The DOS tool's place is taken by the setup tool's compile.
     term::std_writeln(door, "(here: tavisel-setup compile door.toml -o " +
-                                door.menu.home_directory + " writes it)");
+                                door.menu->home_directory + " writes it)");
   }
-  door.menu.jump_menu_available = can_open(door, door.menu.home_directory + "menus.dat");
+  door.menu->jump_menu_available = can_open(door, door.menu->home_directory + "menus.dat");
 
   bbs::door_start_up(door);
   term::clear_screen(door);
   bbs::read_caller_record(door);
-  door.menu.current_menu_name = menu_from_stack(door);
+  door.menu->current_menu_name = menu_from_stack(door);
   bbs::set_activity_text(door, std::string("User is using ") + kVersionText + " - via the menu " +
-                                   door.menu.current_menu_name);
+                                   door.menu->current_menu_name);
   // Flushed once the menu is drawn, before its first key.
   door.call.sync_later = true;
   bbs::write_caller_record(door);
 
-  if (door.menu.jump_menu_available) door.hot.hot_key_table[pc_key::kAltM] = sysop_jump_menu;
-  door.watch.time_warning_handler = time_warning;
+  if (door.menu->jump_menu_available) door.hot->hot_key_table[pc_key::kAltM] = sysop_jump_menu;
+  door.watch->time_warning_handler = time_warning;
 
-  if (door.menu.current_menu_name.empty()) {
+  if (door.menu->current_menu_name.empty()) {
     term::clear_screen(door);
     term::std_writeln(door, "EXITINFO.BBS wasnt found! mission aborted!");
     bbs::make_written_files_durable(door);

@@ -39,7 +39,7 @@ struct Source {
 };
 
 std::optional<Source> open_current_menu(Door& door) {
-  std::string path = menu_directory(door) + door.menu.current_menu_name + ".MNU";
+  std::string path = menu_directory(door) + door.menu->current_menu_name + ".MNU";
   auto opened = door.fs.open(path, Access::read, Share::compat);
   const bool found = static_cast<bool>(opened);
   Source source;
@@ -114,7 +114,7 @@ void hand_off(Door& door, std::string_view hand_off_key) {
       if (global) copy_matching(global.file);
     }
     RaMenuRecord back = buffer;
-    back.make_automatic(1, door.menu.current_menu_name);
+    back.make_automatic(1, door.menu->current_menu_name);
     records.push_back(back);
     write_temp_menu(door, records);
   }

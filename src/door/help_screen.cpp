@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kSweepPauseMs = 30;
 constexpr int kFigurePauseMs = 60;
-// The farewell box stays this long, or until a key: the program ends right
+// The farewell box stays this long, or until a new key: the program ends right
 // after it, and a sysop's screen would otherwise never show it.
 constexpr int kFarewellMs = 3000;
 
@@ -195,7 +195,10 @@ void time_warning(Door& door, uint16_t minutes_left) {
   }
   term::set_background(door, 0);
   term::set_foreground(door, 15);
-  if (minutes_left == 0 && term::wait_for_key(door, kFarewellMs)) term::read_key(door);
+  if (minutes_left != 0) return;
+  // Keys typed before the box (a bar held moving) would end it unseen.
+  term::flush_input(door);
+  if (term::wait_for_key(door, kFarewellMs)) term::read_key(door);
 }
 
 }  // namespace door

@@ -73,7 +73,7 @@ bool is_down(uint8_t k1, uint8_t k2) {
 // The current menu is opened before the temporary one is created, so a
 // missing one leaves the fallback temporary menu in place.
 void write_jump_menu(Door& door, const std::string& menu) {
-  auto source = door.fs.open(menu_directory(door) + door.menu.current_menu_name + ".MNU",
+  auto source = door.fs.open(menu_directory(door) + door.menu->current_menu_name + ".MNU",
                              Access::read, Share::deny_write);
   if (!source) platform::run_time_error(kRunTimeFileNotFound);
   RaMenuRecord header;
@@ -104,7 +104,8 @@ bool may_jump(const JumpMenuRecord& record, uint16_t security, const uint8_t (&f
 }
 
 std::vector<JumpEntry> jump_list(Door& door, bool for_caller) {
-  auto file = door.fs.open(door.menu.home_directory + "menus.dat", Access::read, Share::deny_write);
+  auto file =
+      door.fs.open(door.menu->home_directory + "menus.dat", Access::read, Share::deny_write);
   if (!file) platform::run_time_error(kRunTimeFileNotFound);
   const uint8_t flags[4] = {door.record.flags(0), door.record.flags(1), door.record.flags(2),
                             door.record.flags(3)};
@@ -141,7 +142,7 @@ int choose_from_list(Door& door, const std::vector<std::string>& texts) {
   // In a local call the caller sits at the sysop's keyboard: Up and Down
   // move the highlight, as the screen says, instead of changing the time
   // (set aside before the first write, which runs the key poll too).
-  auto& table = door.hot.hot_key_table;
+  auto& table = door.hot->hot_key_table;
   const auto up = table[pc_key::kUp], down = table[pc_key::kDown];
   platform::ScopeExit put_back([&table, up, down, local = door.call.local_mode] {
     if (!local) return;

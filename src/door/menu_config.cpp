@@ -85,10 +85,10 @@ MenuModel build_menu_model(const MenuConfigRecord& record) {
 }
 
 MenuLoadResult load_menu_configuration(Door& door, std::string_view menu_name) {
-  door.menu.model = MenuModel{};
+  door.menu->model = MenuModel{};
   MenuLoadResult result;
 
-  std::string path = door.menu.home_directory + kMenuConfigFile;
+  std::string path = door.menu->home_directory + kMenuConfigFile;
   platform::OpenResult opened =
       door.fs.open(path, platform::Access::read, platform::Share::deny_write);
   if (!opened) {
@@ -113,9 +113,9 @@ MenuLoadResult load_menu_configuration(Door& door, std::string_view menu_name) {
     // Only the record asked for is copied out of the block.
     if (MenuConfigRecord::menu_name_of(image) != menu_name) continue;
     std::memcpy(record.bytes.data(), image, record.bytes.size());
-    door.menu.model = build_menu_model(record);
+    door.menu->model = build_menu_model(record);
     result.status = MenuLoadResult::Status::loaded;
-    result.item_count = door.menu.model.item_count();
+    result.item_count = door.menu->model.item_count();
     return result;
   }
 

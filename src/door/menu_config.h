@@ -18,7 +18,7 @@ inline constexpr const char* kMenuConfigMissingText =
 
 // Finds the first record of TAVISEL.DAT in home_directory whose menu name is
 // menu_name byte for byte (callers pass the current menu name in upper case)
-// and builds door.menu.model from it. Without a record the model stays empty
+// and builds door.menu->model from it. Without a record the model stays empty
 // and the result says why; the caller ends the run.
 MenuLoadResult load_menu_configuration(Door& door, std::string_view menu_name);
 

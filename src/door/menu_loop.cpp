@@ -31,7 +31,7 @@ using ctl::kCtrlS;
 using pc_key::kDown, pc_key::kEnd, pc_key::kHome, pc_key::kLeft, pc_key::kPgDn, pc_key::kPgUp,
     pc_key::kRight, pc_key::kUp;
 
-const MenuModel& model(const Door& door) { return door.menu.model; }
+const MenuModel& model(const Door& door) { return door.menu->model; }
 
 // The highlighted item's number; 0 when the menu shows no entry.
 int highlighted(const Door& door, const MenuLoopState& s) {
@@ -195,14 +195,14 @@ void menu_key(Door& door, MenuLoopState& s) {
     s.extended_code = term::read_key(door);
   } else if (s.key_char == ctl::kCtrlD) {
     bbs::write_caller_record(door);
-    open_music_menu(door, door.menu.home_directory);
+    open_music_menu(door, door.menu->home_directory);
     bbs::read_caller_record(door);
     redraw_menu(door, s);
   } else if (s.key_char == kCtrlS) {
     term::clear_screen(door);
     bbs::who_is_online(door, 0);
     redraw_menu(door, s);
-  } else if (s.key_char == ctl::kTab && door.menu.jump_menu_available) {
+  } else if (s.key_char == ctl::kTab && door.menu->jump_menu_available) {
     bbs::write_caller_record(door);
     open_jump_menu(door, true);
     redraw_menu(door, s);
@@ -237,7 +237,7 @@ void menu_key(Door& door, MenuLoopState& s) {
 
 void run_menu_loop(Door& door) {
   MenuLoadResult loaded =
-      load_menu_configuration(door, term::upcase_string(door.menu.current_menu_name));
+      load_menu_configuration(door, term::upcase_string(door.menu->current_menu_name));
   if (!loaded) end_without_menu(door, loaded.message);
 
   if (term::show_file(door, model(door).screen_file, "", false) == 1) {

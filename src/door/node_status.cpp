@@ -33,18 +33,18 @@ std::string json_string(std::string_view cp437) {
 std::string node_status_json(Door& door, size_t watchers) {
   // Before the caller's first key: the watch's idle count, brought up to
   // date (it is only when the watch runs).
-  uint32_t idle_ticks = door.watch.idle_ticks;
-  if (door.dev.clock && door.watch.last_tick > 0) {
+  uint32_t idle_ticks = door.watch->idle_ticks;
+  if (door.dev.clock && door.watch->last_tick > 0) {
     const auto now = static_cast<int32_t>(door.dev.clock->ticks());
-    if (now > door.watch.last_tick && !door.link.sysop_only)
-      idle_ticks += static_cast<uint32_t>(now - door.watch.last_tick);
+    if (now > door.watch->last_tick && !door.link.sysop_only)
+      idle_ticks += static_cast<uint32_t>(now - door.watch->last_tick);
   }
   auto flag = [](bool b) { return b ? "true" : "false"; };
   std::string out = "{\"node\":" + std::to_string(door.call.node_number);
   out += ",\"name\":" + json_string(door.record.user_name());
   out += ",\"city\":" + json_string(door.record.location());
   out += ",\"speed\":" + std::to_string(door.record.baud());
-  out += ",\"menu\":" + json_string(door.menu.current_menu_name);
+  out += ",\"menu\":" + json_string(door.menu->current_menu_name);
   out += ",\"time_left\":" + std::to_string(door.record.time_limit());
   out += std::string(",\"wants_chat\":") + flag(door.record.wants_chat());
   out += ",\"watchers\":" + std::to_string(watchers);

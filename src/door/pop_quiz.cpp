@@ -48,7 +48,7 @@ void show_number(Door& door, int number) {
 // when it holds none. A read that fails ends the program.
 std::optional<QuizRecord> draw_question(Door& door) {
   auto file =
-      door.fs.open(door.menu.home_directory + "POPQUIZ.DAT", Access::read, Share::deny_write);
+      door.fs.open(door.menu->home_directory + "POPQUIZ.DAT", Access::read, Share::deny_write);
   if (!file) return std::nullopt;
   auto size = file.file.size();
   if (!size) platform::run_time_error(platform::kRunTimeReadError);

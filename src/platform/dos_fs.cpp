@@ -149,6 +149,11 @@ std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_vi
               "C=/srv/bbs/c)";
       return std::nullopt;
     }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])));
+    if (drives.contains(letter)) {
+      error = "drive " + std::string(1, letter) + " is given twice";
+      return std::nullopt;
+    }
     std::string dir(item.substr(2));
     if (dir[0] != '/') {
       // A relative directory stays where it was when the map was read, even
@@ -173,7 +178,7 @@ std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_vi
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dir.size() > 2 && dir.ends_with("/.")) dir.resize(dir.size() - 2);
-    drives[static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])))] = dir;
+    drives[letter] = dir;
   }
   return drives;
 }
@@ -426,18 +431,18 @@ int dos_error_for(int err) {
 }
 
 // True when the locked descriptor still is the file the name gives: the
-// holder before us may have removed (or replaced) it while we opened it.
-bool still_named(int fd, const std::string& host, struct stat& held) {
+// holder before us may have removed (or replaced) it while we opened it. The
+// descriptor's identity is the one looked up at open: an open file keeps its
+// inode number, and a name that still leads to it proves it is still linked.
+bool still_named(const std::string& host, const struct stat& held) {
   struct stat named {};
-  if (::fstat(fd, &held) != 0 || held.st_nlink == 0) return false;
   return ::stat(host.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
          named.st_ino == held.st_ino;
 }
 
 // Only a regular file is one of RA's files: a directory, a FIFO or a device
 // in its place is refused. Empty when fd is one.
-std::string not_a_file(int fd) {
-  struct stat st {};
+std::string not_a_file(int fd, struct stat& st) {
   if (::fstat(fd, &st) != 0) return std::strerror(errno);
   if (S_ISREG(st.st_mode)) return {};
   return S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
@@ -446,16 +451,16 @@ std::string not_a_file(int fd) {
 // Opens without waiting: a FIFO or a device in a file's place would hold a
 // plain open until a peer came, deaf to hang-ups and signals. The flag is
 // dropped again once the descriptor is known to be a regular file.
-int open_nonblocking(const std::string& host, int flags, std::string& why) {
+int open_nonblocking(const std::string& host, int flags, std::string& why, struct stat& st) {
   int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
     // A FIFO nobody reads, opened for writing.
     why = errno == ENXIO ? "is not a regular file" : std::strerror(errno);
     return -1;
   }
-  why = not_a_file(fd);
-  const int fl = why.empty() ? ::fcntl(fd, F_GETFL) : -1;
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+  why = not_a_file(fd, st);
+  // The status flags are the ones just asked for: no F_GETFL needed.
+  if (!why.empty() || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     if (why.empty()) why = std::strerror(errno);
     ::close(fd);
     errno = EACCES;
@@ -473,7 +478,7 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
   // another holder removed the file meanwhile).
   for (int tries = 0;; ++tries) {
     std::string why;
-    fd = open_nonblocking(host, flags, why);
+    fd = open_nonblocking(host, flags, why, looked);
     if (fd < 0) {
       res.error = dos_error_for(errno);
       res.message = host;
@@ -487,7 +492,7 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
       return res;
     }
     if (share != Share::deny_write && share != Share::deny_all) break;
-    if (still_named(fd, host, looked)) break;
+    if (still_named(host, looked)) break;
     ::close(fd);
     if (tries == 100) {
       res.error = kDosSharingViolation;

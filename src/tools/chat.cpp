@@ -30,10 +30,10 @@ class ChatScope {
  public:
   explicit ChatScope(Door& door) : door_(door), was_frozen_(door.call.time_frozen) {
     door.call.time_frozen = true;
-    door.chat.in_chat = true;
+    door.chat->in_chat = true;
   }
   ~ChatScope() {
-    door_.chat.in_chat = false;
+    door_.chat->in_chat = false;
     door_.call.time_frozen = was_frozen_;
   }
   ChatScope(const ChatScope&) = delete;
@@ -96,7 +96,7 @@ std::string cell_text(uint8_t c, int count) {
 
 }  // namespace
 
-void install_chat_hot_key(Door& door) { door.hot.hot_key_table[pc_key::kAltC] = sysop_chat; }
+void install_chat_hot_key(Door& door) { door.hot->hot_key_table[pc_key::kAltC] = sysop_chat; }
 
 bool emsi_chat_capable(const Door& door) {
   return door.record.emsi_login() &&
@@ -122,18 +122,18 @@ void sysop_chat(Door& door) {
   const bool shift_held =
       door.dev.keyboard &&
       (door.dev.keyboard->shift_state() & (platform::kShiftLeft | platform::kShiftRight)) != 0;
-  if (door.chat.in_chat) return;
+  if (door.chat->in_chat) return;
   const term::ScreenSave saved = term::save_screen(door, 1, 1, 80, 25);
   door.record.set_wants_chat(false);
   bbs::redraw_status_line(door);
   if (door.dev.speaker) door.dev.speaker->silence();
   // The other hot keys, the status pages and the call watch go on meanwhile.
-  door.hot.hot_keys_enabled = true;
+  door.hot->hot_keys_enabled = true;
   {
     ChatScope scope(door);
     const ChatKind kind = chat_kind(door);
     const std::string voka_chat =
-        door.settings.env ? door.settings.env("VokaChat").value_or("") : std::string();
+        door.settings->env ? door.settings->env("VokaChat").value_or("") : std::string();
     const bool full_screen = full_screen_wanted(door, kind, voka_chat, shift_held);
     const std::string external = term::trim_blanks(door.config.external_chat());
     if (!external.empty() && kind != ChatKind::emsi && !shift_held)

@@ -36,7 +36,7 @@ void pad(std::string& line) { line.resize(ChatWindow::kWidth, ' '); }
 class ArrowKeysTaken {
  public:
   explicit ArrowKeysTaken(Door& door)
-      : table_(door.hot.hot_key_table), up_(table_[pc_key::kUp]), down_(table_[pc_key::kDown]) {
+      : table_(door.hot->hot_key_table), up_(table_[pc_key::kUp]), down_(table_[pc_key::kDown]) {
     table_[pc_key::kUp] = nullptr;
     table_[pc_key::kDown] = nullptr;
   }

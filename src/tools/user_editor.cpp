@@ -92,8 +92,8 @@ void open_editor(Session& s) {
   s.text_codes = door.codes.text_codes_enabled;
   s.control_codes = door.codes.control_codes_enabled;
   s.cursor_at_end = door.display.edit_cursor_at_end;
-  s.up = door.hot.hot_key_table[pc_key::kUp];
-  s.down = door.hot.hot_key_table[pc_key::kDown];
+  s.up = door.hot->hot_key_table[pc_key::kUp];
+  s.down = door.hot->hot_key_table[pc_key::kDown];
   door.link.sysop_only = true;
   door.call.sysop_busy = true;
   door.call.time_frozen = true;
@@ -102,8 +102,8 @@ void open_editor(Session& s) {
   door.codes.text_codes_enabled = false;
   door.codes.control_codes_enabled = false;
   door.display.edit_cursor_at_end = false;
-  door.hot.hot_key_table[pc_key::kUp] = nullptr;
-  door.hot.hot_key_table[pc_key::kDown] = nullptr;
+  door.hot->hot_key_table[pc_key::kUp] = nullptr;
+  door.hot->hot_key_table[pc_key::kDown] = nullptr;
   // Keys the caller typed before stay theirs, read after the editor.
   s.remote_keys = std::move(door.keys.remote_keys);
   door.keys.remote_keys.clear();
@@ -185,8 +185,8 @@ bool changes_exist(Session& s) {
 void give_back_busy_and_keys(Session& s) {
   Door& door = s.door;
   door.call.sysop_busy = s.sysop_busy;
-  door.hot.hot_key_table[pc_key::kUp] = s.up;
-  door.hot.hot_key_table[pc_key::kDown] = s.down;
+  door.hot->hot_key_table[pc_key::kUp] = s.up;
+  door.hot->hot_key_table[pc_key::kDown] = s.down;
 }
 
 void give_back_the_rest(Session& s) {
@@ -587,6 +587,6 @@ void edit_user(Door& door) {
   }
 }
 
-void install_user_editor_hot_key(Door& door) { door.hot.hot_key_table[pc_key::kAltE] = edit_user; }
+void install_user_editor_hot_key(Door& door) { door.hot->hot_key_table[pc_key::kAltE] = edit_user; }
 
 }  // namespace tools

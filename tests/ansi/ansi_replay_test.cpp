@@ -60,7 +60,7 @@ TEST_F(AnsiReplay, Lines) {
        1},
       {"a 0 after the first code ends the list", esc + "[1;0;33mX", 0, 0,
        [](Door& d, auto&) {
-         EXPECT_TRUE(d.ansi.bold);
+         EXPECT_TRUE(d.ansi->bold);
          EXPECT_EQ(d.screen.attribute, 7);
        }},
       {"a 0 first is taken, and what follows it", esc + "[0;36;41mX", 3, 4,

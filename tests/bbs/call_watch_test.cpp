@@ -25,7 +25,7 @@ class CallWatchTest : public CallTest {
   void start_fresh(uint16_t baud = 0) {
     start(baud);
     bbs::call_watch_step(d());
-    d().watch.minute_ticks = d().watch.idle_ticks = d().watch.idle_mark = 0;
+    d().watch->minute_ticks = d().watch->idle_ticks = d().watch->idle_mark = 0;
   }
   uint16_t time_limit() { return d().record.time_limit(); }
   int16_t elapsed() { return d().record.elapsed(); }
@@ -41,7 +41,7 @@ TEST_F(CallWatchTest, AMinuteIsChargedAfter1092Ticks) {
   bbs::call_watch_step(d());
   EXPECT_EQ(time_limit(), 59);
   EXPECT_EQ(elapsed(), 1);
-  EXPECT_EQ(d().watch.minute_ticks, 0);
+  EXPECT_EQ(d().watch->minute_ticks, 0);
   // Waiting for a key charges the same way: the wait wakes when a minute is due.
   td_->keyboard->type("x", now_ms() + 3 * 60 * 1000 + 10);
   EXPECT_EQ(term::read_key(d()), 'x');
@@ -52,11 +52,11 @@ TEST_F(CallWatchTest, AMinuteIsChargedAfter1092Ticks) {
 
 TEST_F(CallWatchTest, TheFirstAccountingOnlyNotesTheTime) {
   start();
-  d().watch = WatchState{};
+  *d().watch = WatchState{};
   pass_ticks(5 * kMinute);
   bbs::call_watch_step(d());
-  EXPECT_EQ(d().watch.minute_ticks, 0);
-  EXPECT_EQ(d().watch.idle_ticks, 0);
+  EXPECT_EQ(d().watch->minute_ticks, 0);
+  EXPECT_EQ(d().watch->idle_ticks, 0);
   EXPECT_EQ(time_limit(), 60);
   // 1092 ticks from now.
   EXPECT_GE(bbs::next_due_ms(d()), 59970);
@@ -72,8 +72,8 @@ TEST_F(CallWatchTest, FrozenTimeIsNotChargedButIdleTimeCounts) {
   }
   EXPECT_EQ(time_limit(), 60);
   EXPECT_EQ(elapsed(), 0);
-  EXPECT_EQ(d().watch.minute_ticks, 0);
-  EXPECT_EQ(d().watch.idle_ticks, 10 * kMinute);
+  EXPECT_EQ(d().watch->minute_ticks, 0);
+  EXPECT_EQ(d().watch->idle_ticks, 10 * kMinute);
   d().call.time_frozen = false;
   pass_ticks(kMinute);
   bbs::call_watch_step(d());
@@ -92,7 +92,7 @@ TEST_F(CallWatchTest, DefaultTimeWarnings) {
   for (const auto& [limit, text] : cases) {
     td_->link->sent.clear();
     d().record.set_time_limit(limit);
-    d().watch.minute_ticks = kMinute;
+    d().watch->minute_ticks = kMinute;
     bbs::call_watch_step(d());
     EXPECT_EQ(time_limit(), limit - 1);
     EXPECT_EQ(sent(), text) << limit;
@@ -118,7 +118,7 @@ TEST_F(CallWatchTest, TheTimeLimitEndsTheCallAfterPrompt64) {
 TEST_F(CallWatchTest, ACountBelowZeroEndsTheCall) {
   start();
   d().record.set_time_limit(0);
-  d().watch.minute_ticks = kMinute;
+  d().watch->minute_ticks = kMinute;
   EXPECT_EQ(end_code([&] { bbs::call_watch_step(d()); }), 0);
   EXPECT_EQ(time_limit(), 65535);
 }
@@ -200,7 +200,7 @@ TEST_F(CallWatchTest, AcrossMidnightOneIntervalIsLostAndNothingNegativeCharged) 
   pass_ticks(600);  // past midnight
   ASSERT_LT(td_->clock->ticks(), 600u);
   bbs::call_watch_step(d());
-  EXPECT_EQ(d().watch.minute_ticks, 0);
+  EXPECT_EQ(d().watch->minute_ticks, 0);
   EXPECT_EQ(time_limit(), 60);
   pass_ticks(kMinute);
   bbs::call_watch_step(d());
@@ -259,7 +259,7 @@ TEST_F(CallWatchTest, NothingIsDueBeforeStartUpOrWhenNothingIsWatched) {
   EXPECT_EQ(bbs::next_due_ms(door()), bbs::kNothingDue);
   start();
   d().call.time_frozen = true;
-  d().watch.inactivity_handler = nullptr;
+  d().watch->inactivity_handler = nullptr;
   EXPECT_EQ(bbs::next_due_ms(d()), bbs::kNothingDue);
 }
 

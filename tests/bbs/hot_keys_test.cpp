@@ -61,7 +61,7 @@ class HotKeysTest : public CallTest {
 
 TEST_F(HotKeysTest, StartUpFillsTheTableWithTheChatAndTheEditor) {
   start();
-  const auto& table = d().hot.hot_key_table;
+  const auto& table = d().hot->hot_key_table;
   const std::pair<uint8_t, HotKeyHandler> bound[] = {
       {16, bbs::hk_quit},       {24, bbs::hk_paging},     {31, bbs::hk_security},
       {34, bbs::hk_line_noise}, {35, bbs::hk_hang_up},    {36, bbs::hk_dos_shell},

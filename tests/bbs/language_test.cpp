@@ -80,10 +80,10 @@ TEST_F(LanguageTest, ReadsFirstMiddleAndLastPromptsAndFallsBackToTheBuiltInTexts
   write("LANG/DUTCH.RAL", support::ral_bytes(seventy_prompts()));
   door().record.set_language(1);
   bbs::load_language(door());
-  ASSERT_EQ(door().lang.prompt_count, 70);
-  EXPECT_EQ(door().lang.language_name, "Nederlands");
-  EXPECT_EQ(door().lang.ral_path, "C:\\LANG\\DUTCH.RAL");
-  EXPECT_EQ(door().lang.record.text_path(), "C:\\LANG\\TXT");
+  ASSERT_EQ(door().lang->prompt_count, 70);
+  EXPECT_EQ(door().lang->language_name, "Nederlands");
+  EXPECT_EQ(door().lang->ral_path, "C:\\LANG\\DUTCH.RAL");
+  EXPECT_EQ(door().lang->record.text_path(), "C:\\LANG\\TXT");
   EXPECT_EQ(t_->console.str(), "");
 
   const std::vector<std::pair<int, std::string>> cases = {
@@ -122,7 +122,7 @@ TEST_F(LanguageTest, IndexEntriesDropOneBytePer256AndLengthsKeepTheirLowByte) {
   write("LANG/T.RAL", ral);
   door().record.set_language(1);
   bbs::load_language(door());
-  ASSERT_EQ(door().lang.prompt_count, 4);
+  ASSERT_EQ(door().lang->prompt_count, 4);
   EXPECT_EQ(bbs::prompt_text(door(), 1), std::string(43, 'a'));
   EXPECT_EQ(bbs::prompt_text(door(), 2), "12345");
   EXPECT_EQ(bbs::prompt_text(door(), 3), "drie");
@@ -171,13 +171,13 @@ TEST_F(LanguageTest, CallerLanguageChoosesTheRecordAndZeroMeansOne) {
 
   door().record.set_language(2);
   bbs::load_language(door());
-  EXPECT_EQ(door().lang.language_name, "Deutsch");
+  EXPECT_EQ(door().lang->language_name, "Deutsch");
   EXPECT_EQ(bbs::prompt_text(door(), 1), "J Ja");
   EXPECT_EQ(door().record.language(), 2);
 
   door().record.set_language(0);
   bbs::load_language(door());
-  EXPECT_EQ(door().lang.language_name, "English");
+  EXPECT_EQ(door().lang->language_name, "English");
   EXPECT_EQ(door().record.language(), 1);
   EXPECT_EQ(t_->console.str(), "");
 }
@@ -202,7 +202,7 @@ TEST_F(LanguageTest, UnusableLanguageFallsBackToLanguageOne) {
     bbs::load_language(door());
     EXPECT_EQ(t_->console.str(), "Unable to use requested .RAL file. Trying language 1.\r\n");
     EXPECT_GE(t_->clock->monotonic_ms() - before, 950u);
-    EXPECT_EQ(door().lang.language_name, "English");
+    EXPECT_EQ(door().lang->language_name, "English");
     EXPECT_EQ(bbs::prompt_text(door(), 1), "J Yes");
     EXPECT_EQ(door().record.language(), requested);  // handed back to RA unchanged
   }
@@ -217,8 +217,8 @@ TEST_F(LanguageTest, LastResortIsEnglishRalInTheCurrentDirectory) {
             "Unable to use requested .RAL file. Trying language 1.\r\n"
             "Unable to use language 1. Trying ENGLISH.RAL\r\n");
   EXPECT_EQ(door().record.language(), 0);
-  EXPECT_EQ(door().lang.language_name, "Default");
-  EXPECT_EQ(door().lang.ral_path, "ENGLISH.RAL");
+  EXPECT_EQ(door().lang->language_name, "Default");
+  EXPECT_EQ(door().lang->ral_path, "ENGLISH.RAL");
   EXPECT_EQ(bbs::prompt_text(door(), 1), "Y Yep");
   EXPECT_FALSE(fs::exists(host("RA/RA2.LOG")));
 }
@@ -233,7 +233,7 @@ TEST_F(LanguageTest, NoLanguageFileAtAllWarnsLogsAndUsesTheBuiltInTexts) {
   // Logged after the two one-second pauses.
   EXPECT_EQ(log(), bbs::log_line_text(door(), kWarning) + "\r\n");
   EXPECT_GE(t_->clock->monotonic_ms(), 1900u);
-  EXPECT_EQ(door().lang.prompt_count, 0);
+  EXPECT_EQ(door().lang->prompt_count, 0);
   EXPECT_EQ(door().record.language(), 0);
   EXPECT_EQ(bbs::prompt_text(door(), 65), "WARNING -- Time remaining:");
   EXPECT_EQ(bbs::prompt_text(door(), 169),
@@ -248,8 +248,8 @@ TEST_F(LanguageTest, CloseLanguageLeavesOnlyTheBuiltInTexts) {
   bbs::load_language(door());
   ASSERT_EQ(bbs::prompt_text(door(), 1), "J Ja");
   bbs::close_language(door());
-  EXPECT_EQ(door().lang.prompt_count, 0);
-  EXPECT_FALSE(door().lang.ral_file.is_open());
+  EXPECT_EQ(door().lang->prompt_count, 0);
+  EXPECT_FALSE(door().lang->ral_file.is_open());
   EXPECT_EQ(bbs::prompt_text(door(), 1), "Y Yes");
   bbs::close_language(door());  // twice is harmless
 }

@@ -99,7 +99,7 @@ TEST_F(NodeMessagesTest, MessageTextIsLiteralButForRasPromptReferencesAndCtrlA) 
 // A clear screen while the messages are shown (here the sysop's hot key while
 // the display waits for Enter) does not start the display over again.
 TEST_F(NodeMessagesTest, AClearScreenDuringTheDisplayDoesNotShowThemAgain) {
-  door().hot.hot_key_table[0x1F] = [](Door& d) { term::clear_screen(d); };
+  door().hot->hot_key_table[0x1F] = [](Door& d) { term::clear_screen(d); };
   support::write_file(messages(), "Once only\x01\r\n");
   t_->keyboard->type(std::string("\0\x1f", 2), 1000);
   t_->link->arrive("\r", 2000);

@@ -47,7 +47,7 @@ TEST(Settings, GoodValuesBecomeTypedFields) {
                               {"TAVISEL_TELNET", "1"},
                               {"TAVISEL_CONSOLE", "/dev/pts/4"},
                               {"TAVISEL_CHARSET", "UTF-8"},
-                              {"TAVISEL_DRIVES", "c=/srv/c/,D=/srv/d"},
+                              {"TAVISEL_DRIVES", "c=/tmp/,D=/"},
                               {"TAVISEL_HOME", "/srv/door"},
                               {"TAVISEL_NODE", "255"},
                               {"TAVISEL_CONSOLE_SOCKET", "/srv/bbs/node2/console.sock"}},
@@ -61,7 +61,7 @@ TEST(Settings, GoodValuesBecomeTypedFields) {
   EXPECT_EQ(s.console.kind, ConsoleSetting::Kind::device);
   EXPECT_EQ(s.console.device, "/dev/pts/4");
   EXPECT_EQ(s.charset, Charset::utf8);
-  EXPECT_EQ(s.drives, (std::map<char, std::string>{{'C', "/srv/c"}, {'D', "/srv/d"}}));
+  EXPECT_EQ(s.drives, (std::map<char, std::string>{{'C', "/tmp"}, {'D', "/"}}));
   EXPECT_EQ(s.home, "/srv/door/");
 
   struct Case {
@@ -134,6 +134,10 @@ TEST(Settings, MalformedValuesAreNamedNotGuessed) {
       {"TAVISEL_DRIVES", "C:/srv",
        "TAVISEL_DRIVES=\"C:/srv\": \"C:/srv\" is not of the form X=DIR"},
       {"TAVISEL_DRIVES", "C=", "TAVISEL_DRIVES=\"C=\": \"C=\" is not of the form X=DIR"},
+      {"TAVISEL_DRIVES", "C=/nonexistent",
+       "TAVISEL_DRIVES=\"C=/nonexistent\": drive C's directory /nonexistent does not exist"},
+      {"TAVISEL_DRIVES", "C=/tmp,c=/var",
+       "TAVISEL_DRIVES=\"C=/tmp,c=/var\": drive C is given twice"},
       {"TAVISEL_LINK", "fd:\x1b[2J",
        "TAVISEL_LINK=\"fd:\\x1B[2J\""},  // no escape reaches the terminal
   };

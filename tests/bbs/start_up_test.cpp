@@ -201,7 +201,7 @@ TEST_F(StartUpTest, TheNodeFromTheSettingOrTheCallersLine) {
     auto td = support::make_test_door();
     Door& d = **td;
     t.attach(d);
-    d.settings.node = c.setting;
+    d.settings->node = c.setting;
     EXPECT_EQ(end_code([&] { bbs::door_start_up(d); }), c.end);
     EXPECT_EQ(d.call.node_number, c.node);
     EXPECT_EQ(d.call.useron_index, c.index);
@@ -245,7 +245,7 @@ TEST_F(StartUpTest, AnEarlierCallsTemporaryMenuGoesFirst) {
     auto td = support::make_test_door();
     Door& d = **td;
     t.attach(d);
-    d.settings.node = c.setting;
+    d.settings->node = c.setting;
     end_code([&] { bbs::door_start_up(d); });
     EXPECT_EQ(std::filesystem::exists(t.menu_dir() + "TTMP03.MNU"), !c.removed);
     EXPECT_EQ(std::filesystem::exists(t.menu_dir() + "TTMP03.MNU.~99999"), !c.removed);
@@ -332,24 +332,24 @@ TEST_F(StartUpTest, RefusalLeavesTheDoorNotStarted) {
 
 TEST_F(StartUpTest, LayerInitDefaults) {
   std::filesystem::current_path(tree.start_dir());
-  door().settings.home = "/srv/door";
+  door().settings->home = "/srv/door";
   door().call.node_number = 9;
   door().call.com_port = 3;
   door().call.time_frozen = true;
-  door().hot.hot_keys_enabled = false;
-  door().hot.hot_key_table[50] = [](Door&) {};
+  door().hot->hot_keys_enabled = false;
+  door().hot->hot_key_table[50] = [](Door&) {};
   bbs::door_layer_init(door());
   EXPECT_EQ(door().layer.home_dir, "/srv/door/");
   EXPECT_EQ(door().layer.start_dir, std::filesystem::current_path().string() + "/");
   EXPECT_EQ(door().call.node_number, 1);
   EXPECT_EQ(door().call.com_port, 0);
   EXPECT_FALSE(door().call.time_frozen);
-  EXPECT_TRUE(door().hot.hot_keys_enabled);
-  EXPECT_EQ(door().hot.hot_key_table[50], nullptr);
+  EXPECT_TRUE(door().hot->hot_keys_enabled);
+  EXPECT_EQ(door().hot->hot_key_table[50], nullptr);
 }
 
 TEST_F(StartUpTest, HomeFallsBackToTheExecutablesDirectory) {
-  door().settings.home.clear();
+  door().settings->home.clear();
   bbs::door_layer_init(door());
   EXPECT_FALSE(door().layer.home_dir.empty());
   EXPECT_EQ(door().layer.home_dir.back(), '/');

@@ -41,7 +41,7 @@ class StatusLineTest : public ::testing::Test {
                                                  .paging_hours(2, "08:00", "23:00")
                                                  .bytes);
     support::node::load(door().modem.bytes, support::ModemImage().error_free_text("ARQ/V42").bytes);
-    door().lang.language_name = "Nederlands";
+    door().lang->language_name = "Nederlands";
     door().call.node_number = 3;
     door().call.ansi_mode = true;
     door().call.avatar_mode = true;

@@ -59,16 +59,16 @@ class BarStyles : public ::testing::Test {
   // A new door as every test starts with; the cases of a table each take one.
   void fresh_door() {
     t_ = support::make_started_door();
-    door().menu.home_directory = dir_.path();
-    door().menu.model.menu_name = "MAIN";
-    door().menu.model.animated = 1;
+    door().menu->home_directory = dir_.path();
+    door().menu->model.menu_name = "MAIN";
+    door().menu->model.animated = 1;
     auto view = std::make_unique<fakes::RecordingView>(*t_->clock);
     view_ = view.get();
     door().dev.view = std::move(view);
   }
 
   Door& door() { return **t_; }
-  BarStyleState& bars() { return door().menu.bars; }
+  BarStyleState& bars() { return door().menu->bars; }
   uint64_t now() { return t_->clock->monotonic_ms(); }
 
   void animation_file(const std::vector<AnimationFields>& records) {
@@ -147,7 +147,7 @@ TEST_F(BarStyles, OnlyTheFourStylesAnimate) {
     EXPECT_EQ(door::bar_animated(door()), style <= 3);
     EXPECT_EQ(door::still_bar(door()), style != 1 && style != 2);
   }
-  door().menu.model.animated = 0;
+  door().menu->model.animated = 0;
   bars().settings.set_bar_style(1);
   EXPECT_FALSE(door::bar_animated(door()));
   EXPECT_TRUE(door::still_bar(door()));
@@ -266,9 +266,9 @@ TEST_F(Wave, ShadesRunTwoBehindTheLeadingPlace) {
 
 TEST_F(Wave, EachPassSetsTheRecordsBackgroundAgain) {
   // A time warning mid-wave draws its box and leaves black behind.
-  door().watch.time_warning_handler = [](Door& d, uint16_t) { term::set_background(d, 0); };
-  door().watch.last_tick = static_cast<int32_t>(t_->clock->ticks());
-  door().watch.minute_ticks = static_cast<uint16_t>(platform::kTicksPerMinute - 1);
+  door().watch->time_warning_handler = [](Door& d, uint16_t) { term::set_background(d, 0); };
+  door().watch->last_tick = static_cast<int32_t>(t_->clock->ticks());
+  door().watch->minute_ticks = static_cast<uint16_t>(platform::kTicksPerMinute - 1);
   t_->link->arrive("k", now() + 20 * door::kWaveFrameMs + 5);
   door::wave_frame(door(), 20, 8, "ABCDEFGHIJ");
   ASSERT_EQ(door().record.time_limit(), 599) << "the warning came";
@@ -434,7 +434,7 @@ class PacedLine : public BarStyles {
   void SetUp() override {
     BarStyles::SetUp();
     door().dev.view.reset();  // a minute of frames: no pictures kept
-    MenuModel& m = door().menu.model;
+    MenuModel& m = door().menu->model;
     m.items = {{'A', 10, 5, " |14A|11  Read messages         ", false},
                {'B', 10, 6, " |14B|11  Write a message       ", false}};
     m.grid.lengths[0] = 2;

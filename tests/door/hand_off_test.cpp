@@ -36,7 +36,7 @@ class HandOffTest : public bbs_test::BbsTest {
     std::copy(tree.config().bytes.begin(), tree.config().bytes.end(), door().config.bytes.begin());
     door().call.node_number = node;
     door().call.exitinfo_path = tree.exitinfo_path();
-    door().menu.current_menu_name = menu;
+    door().menu->current_menu_name = menu;
     door().layer.bbs_state = BbsState::remote_access;  // RA detected
     bbs::read_caller_record(door());
     ASSERT_TRUE(door().call.exitinfo_loaded);
@@ -160,7 +160,7 @@ TEST_F(HandOffTest, AMissingOrEmptyMenuLeavesNoEarlierChoiceBehind) {
   std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
   EXPECT_NE(log.find("GONE.MNU not found"), std::string::npos) << log;
 
-  door().menu.current_menu_name = "EMPTY";
+  door().menu->current_menu_name = "EMPTY";
   EXPECT_EQ(hand_off_code("A"), 0);
   EXPECT_FALSE(std::filesystem::exists(tree.menu_dir() + "TTMP01.MNU"));
   EXPECT_NE(RaTree::read(tree.ra_dir() + "RA.LOG").find("EMPTY.MNU is empty"), std::string::npos);

@@ -56,19 +56,29 @@ TEST(TimeWarning, BoxesAtTwoOneAndZeroMinutesAndNothingAtThree) {
 }
 
 // The farewell box is the last thing shown before the program ends: it stays
-// three seconds, or until a key, so that the sysop's screen shows it too.
+// three seconds, or until a key pressed while it is shown, so that the
+// sysop's screen shows it too. Keys typed before it do not end it.
 TEST(TimeWarning, TheFarewellBoxStaysThreeSecondsOrUntilAKey) {
-  for (bool key : {false, true}) {
-    SCOPED_TRACE(key);
+  struct Case {
+    std::string keys;
+    uint64_t at_ms;
+    uint64_t min_ms, max_ms;
+  };
+  const Case cases[] = {
+      {"", 0, 3000, 3100},                        // no key: three seconds
+      {std::string("\0P\0P", 4), 0, 3000, 3100},  // Downs typed ahead: still three seconds
+      {"x", 1000, 1000, 1100},                    // a key while it is shown ends it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at_ms);
     auto td = support::make_started_door();
-    if (key) td->keyboard->type("x");
     const uint64_t start = td->clock->monotonic_ms();
+    if (!c.keys.empty()) td->keyboard->type(c.keys, start + c.at_ms);
+    if (c.at_ms == 0) term::poll_input(**td);  // typed ahead: buffered already
     door::time_warning(**td, 0);
     const uint64_t spent = td->clock->monotonic_ms() - start;
-    if (key)
-      EXPECT_LT(spent, 100u);
-    else
-      EXPECT_GE(spent, 3000u);
+    EXPECT_GE(spent, c.min_ms);
+    EXPECT_LT(spent, c.max_ms);
     EXPECT_FALSE(term::input_pending(**td));
     EXPECT_NE(td->link->sent.find("TimeLimit exceeded. Byebye"), std::string::npos);
   }
@@ -85,8 +95,8 @@ TEST_F(TimeWarningCall, AsTheCallWatchsHandlerItWarnsAndSaysGoodbye) {
   start(19200);
   door().record.set_time_limit(5);
   bbs::call_watch_step(door());
-  door().watch.minute_ticks = 0;
-  door().watch.time_warning_handler = door::time_warning;
+  door().watch->minute_ticks = 0;
+  door().watch->time_warning_handler = door::time_warning;
   for (int minute = 1; minute <= 2; ++minute) {
     pass_ticks(kMinute);
     bbs::call_watch_step(door());

@@ -46,8 +46,8 @@ class JumpMenuTest : public bbs_test::BbsTest {
     bbs::read_caller_record(door());
     door().call.node_number = 1;
     door().call.ansi_mode = true;
-    door().menu.home_directory = tree.root() + "/DOOR/";
-    door().menu.current_menu_name = "MAIN";
+    door().menu->home_directory = tree.root() + "/DOOR/";
+    door().menu->current_menu_name = "MAIN";
     term::fossil_set_port(door(), 0);
     term::fossil_open(door());
     term::install_door_device(door());
@@ -187,7 +187,7 @@ TEST_F(JumpMenuTest, ALocalCallersKeysMoveTheHighlight) {
     EXPECT_EQ(row_colour(c.bar_row), 0x1C);
     EXPECT_EQ(door().record.time_limit(), 60);
   }
-  EXPECT_NE(door().hot.hot_key_table[pc_key::kDown], nullptr);
+  EXPECT_NE(door().hot->hot_key_table[pc_key::kDown], nullptr);
 }
 
 TEST_F(JumpMenuTest, AnEmptyListChoosesNothing) {

@@ -136,7 +136,7 @@ class MenuConfigFile : public testing::Test {
  protected:
   void SetUp() override {
     t = support::make_test_door();
-    (*t)->menu.home_directory = dir.path();
+    (*t)->menu->home_directory = dir.path();
   }
   void write(const std::vector<MenuFields>& records, const std::string& tail = "") {
     std::string bytes;
@@ -163,14 +163,14 @@ TEST_F(MenuConfigFile, TheFirstRecordWithTheExactNameWins) {
   ASSERT_TRUE(r.loaded()) << r.message;
   EXPECT_EQ(r.item_count, 2);
   EXPECT_TRUE(r.message.empty());
-  const MenuModel& m = door().menu.model;
+  const MenuModel& m = door().menu->model;
   EXPECT_EQ(m.screen_file, "FIRST");
   EXPECT_EQ(m.menu_name, "MAIN");
   EXPECT_EQ(m.grid.item_at(1, 1), 2);
   EXPECT_EQ(m.grid.item_at(1, 2), 1);
 
   EXPECT_EQ(door::load_menu_configuration(door(), "FILES").item_count, 2);
-  EXPECT_EQ(door().menu.model.screen_file, "FILES");
+  EXPECT_EQ(door().menu->model.screen_file, "FILES");
 }
 
 TEST_F(MenuConfigFile, AMissingFileIsReportedWithTheStartUpText) {
@@ -187,8 +187,8 @@ TEST_F(MenuConfigFile, AMenuWithoutARecordIsReportedAndLeavesNoModel) {
   MenuLoadResult r = door::load_menu_configuration(door(), "FILES");
   EXPECT_EQ(r.status, MenuLoadResult::Status::no_record);
   EXPECT_NE(r.message.find("FILES"), std::string::npos);
-  EXPECT_EQ(door().menu.model.item_count(), 0);
-  EXPECT_TRUE(door().menu.model.grid.empty());
+  EXPECT_EQ(door().menu->model.item_count(), 0);
+  EXPECT_TRUE(door().menu->model.grid.empty());
   // Names are compared as stored: a lower-case record never serves MAIN.
   write({menu("main", "LOWER")});
   EXPECT_EQ(door::load_menu_configuration(door(), "MAIN").status,

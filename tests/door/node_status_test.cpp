@@ -33,10 +33,10 @@ TEST(NodeStatus, TheLineHoldsTheCallAsTheDoorKnowsIt) {
   door.record.set_baud(19200);
   door.record.set_time_limit(42);
   door.record.set_wants_chat(true);
-  door.menu.current_menu_name = "FILES";
+  door.menu->current_menu_name = "FILES";
   // Idle since the watch last ran, 10 seconds ago, after 5 seconds counted.
-  door.watch.last_tick = static_cast<int32_t>(door.dev.clock->ticks());
-  door.watch.idle_ticks = 91;
+  door.watch->last_tick = static_cast<int32_t>(door.dev.clock->ticks());
+  door.watch->idle_ticks = 91;
   td->clock->advance_ms(10000);
   EXPECT_EQ(door::node_status_json(door, 2),
             "{\"node\":4,\"name\":\"Ann \\\"A\\\" Lee\",\"city\":\"K\xC3\xB6ln\",\"speed\":19200,"
@@ -45,7 +45,7 @@ TEST(NodeStatus, TheLineHoldsTheCallAsTheDoorKnowsIt) {
   // Once the caller has typed: the time since that key, whatever the sysop typed since.
   door.keys.caller_key_ms = door.dev.clock->monotonic_ms();
   td->clock->advance_ms(7400);
-  door.watch.idle_ticks = 0;
+  door.watch->idle_ticks = 0;
   EXPECT_NE(door::node_status_json(door, 0).find("\"idle_seconds\":7,"), std::string::npos);
 }
 

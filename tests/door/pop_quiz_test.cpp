@@ -33,7 +33,7 @@ class PopQuizTest : public ::testing::Test {
   // A new door as every test starts with; the cases of a table each take one.
   void fresh_door() {
     td_ = support::make_started_door();
-    door().menu.home_directory = dir_.path();
+    door().menu->home_directory = dir_.path();
   }
   void write_quiz(const std::vector<QuizFields>& questions) {
     std::string file;
@@ -186,7 +186,7 @@ TEST_F(PopQuizTest, TheCountStandsStillWhileASysopsHotKeyRuns) {
   for (const Case& c : {Case{17500, -1}, Case{18500, 0}}) {
     SCOPED_TRACE(c.answer_at);
     fresh_door();
-    door().hot.hot_key_table[pc_key::kAltX] = [](Door& d) { term::delay_ms(d, 25000); };
+    door().hot->hot_key_table[pc_key::kAltX] = [](Door& d) { term::delay_ms(d, 25000); };
     write_quiz({kQuestion});
     const uint64_t began = now();
     td_->keyboard->type(std::string("\0\x2d", 2), began + 2000);  // Alt-X

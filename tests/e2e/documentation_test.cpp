@@ -20,6 +20,7 @@
 #include "bbs/hot_key_state.h"
 #include "bbs/hot_keys.h"
 #include "door.h"
+#include "door/make_door.h"
 #include "platform/dos_fs.h"
 #include "platform/pc_keys.h"
 #include "support/process.h"
@@ -196,14 +197,15 @@ std::string key_name(uint8_t code) {
 }
 
 TEST(Documentation, EverySysopKey) {
-  Door door;
+  std::unique_ptr<Door> made = door::make_door();
+  Door& door = *made;
   bbs::install_door_hot_keys(door);
   tools::install_chat_hot_key(door);
   tools::install_user_editor_hot_key(door);
   // The menu door's own: the jump menu (with menus.dat) and the pop quiz.
   std::set<std::string> names = {"Alt-M", "Alt-P", "F1-F10"};
-  for (size_t code = 0; code < door.hot.hot_key_table.size(); ++code) {
-    if (!door.hot.hot_key_table[code]) continue;
+  for (size_t code = 0; code < door.hot->hot_key_table.size(); ++code) {
+    if (!door.hot->hot_key_table[code]) continue;
     std::string name = key_name(static_cast<uint8_t>(code));
     ASSERT_FALSE(name.empty()) << "hot key " << code << " has no name in this test";
     // The documents name the ten together from the first.

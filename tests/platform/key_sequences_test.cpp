@@ -36,7 +36,7 @@ std::string console_keys(const std::string& bytes) {
 // The keys the door's poll makes of the bytes from the caller, up to a
 // plain "x" sent after them.
 std::string caller_keys(const std::string& bytes) {
-  auto t = support::make_started_door();
+  auto t = support::make_term_started_door();
   t->link->arrive(bytes + "x");
   std::string s;
   for (uint8_t k = term::read_key(**t); k != 'x'; k = term::read_key(**t))

@@ -106,7 +106,7 @@ TEST(AnimatedMenu, FramesMoveKeysWorkAndEnterHandsOffAtOnce) {
       EXPECT_EQ(a.at(1500).cell(10, 6).attr, 0x1F) << "Down moved it to Bravo";
       EXPECT_EQ(a.at(1500).cell(10, 5).attr, 0x07);
     }
-    EXPECT_EQ(a.call.door().menu.bars.animation.is_open(), false);
+    EXPECT_EQ(a.call.door().menu->bars.animation.is_open(), false);
   }
 }
 
@@ -121,7 +121,7 @@ TEST(AnimatedMenu, TheWaveStartsAgainOnEachMoveButNotOnAWrap) {
   view->on_render = [&](uint64_t t) {
     marks(t);
     if (t >= MenuCall::kMenuUpMs)
-      places.emplace_back(t - MenuCall::kMenuUpMs, a.call.door().menu.bars.wave_position);
+      places.emplace_back(t - MenuCall::kMenuUpMs, a.call.door().menu->bars.wave_position);
   };
   a.call.run();
   ASSERT_EQ(a.call.chosen(), std::vector<std::string>{"chose A"});

@@ -184,6 +184,19 @@ TEST(ConsoleAttach, FollowingStaysForTheDoorsNextRun) {
   for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
 }
 
+// A directory that never existed is a mistyped path: an error naming it.
+TEST(ConsoleAttach, FollowingIntoAMissingDirectoryFails) {
+  support::TempDir tmp;
+  const std::string dir = (tmp.path() / "nodir").string();
+  const std::string path = dir + "/x.sock";
+  std::ostringstream err;
+  EXPECT_EQ(setup::attach_console(path, -1, -1, err, true), setup::kExitFailed);
+  EXPECT_NE(err.str().find("the directory " + dir + " of " + path + " does not exist"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(err.str().find("Stopped following"), std::string::npos) << err.str();
+}
+
 // The node's directory goes when its call does (after Alt-H, a failed quiz,
 // the server's end): a follower ends then, and says why once.
 TEST(ConsoleAttach, FollowingEndsWhenTheNodesDirectoryIsGone) {

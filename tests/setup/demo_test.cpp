@@ -182,8 +182,8 @@ TEST_F(DemoTree, LanguageFileReadsThroughTheDoorsOwnReader) {
   door.layer.ra_dir = root + "RA/";
   door.record.set_language(1);
   bbs::load_language(door);
-  EXPECT_EQ(door.lang.language_name, "English");
-  EXPECT_EQ(door.lang.prompt_count, 497);
+  EXPECT_EQ(door.lang->language_name, "English");
+  EXPECT_EQ(door.lang->prompt_count, 497);
   EXPECT_EQ(bbs::prompt_text(door, 65), "`A12:WARNING -- Time remaining:");
   EXPECT_EQ(bbs::prompt_text(door, 258), "`A14:Press (Enter) to continue:");
   // A node message names its sender by these two; the door has no text of its own for them.

@@ -252,6 +252,7 @@ TEST(SetupCli, CheckAndPreviewWorkOutTheDriveOfRasPaths) {
         "menus.dat: record 5 (menu \"SYSOP\"): RA has no menu file", "3 problems found."})
     EXPECT_NE(r.out.find(problem), std::string::npos) << problem << "\n" << r.out;
   EXPECT_NE(r.out.find("drive C: is taken to be " + cwd + "bbs"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(--drives to say otherwise)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("not mapped"), std::string::npos) << r.out;
 
   // A screen in RA's text directory only.
@@ -337,6 +338,12 @@ TEST(SetupCli, MessagesSayWhatAndWhy) {
        "tavisel-setup: cannot write nodir/door.toml: no such file or directory\n",
        true},
       {{"demo", "/proc/foo"}, "tavisel-setup: cannot create /proc/foo: ", false},
+      {{"demo", ""},
+       "tavisel-setup: a directory must be named: the demo's tree is written there\n",
+       true},
+      {{"play", "full", "--serve", "abc"},
+       "the port must be a number from 0 to 65535, not abc",
+       false},
       {{"demo", "full"},
        "tavisel-setup: full is not empty; the demo would write over its RA tree (--force writes it "
        "anyway)\n",

@@ -34,7 +34,7 @@ class CallTest : public bbs_test::BbsTest {
     tools::install_user_editor_hot_key(door());
     tree.attach(door());
     env["RA"] = tree.ra_dir();
-    door().settings.env = [this](const char* name) -> std::optional<std::string> {
+    door().settings->env = [this](const char* name) -> std::optional<std::string> {
       auto it = env.find(name);
       if (it == env.end()) return std::nullopt;
       return it->second;

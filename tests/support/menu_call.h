@@ -4,7 +4,7 @@
 // left afterwards (the exit code, TTMP<node>.MNU, EXITINFO.BBS, both screens).
 //
 //   MenuCall call;
-//   call.menu.slots = {{'A', 10, 5, "Alpha"}, {'B', 10, 6, "Beta"}};
+//   call.menu->slots = {{'A', 10, 5, "Alpha"}, {'B', 10, 6, "Beta"}};
 //   call.entries = {{"A", 7, "chose A"}, {"B", 7, "chose B"}};
 //   call.caller_types("\x1b[B\r", 1000);
 //   call.run();

@@ -160,11 +160,11 @@ void RaTree::write() {
 void RaTree::attach(Door& door) const {
   door.layer.start_dir = start_dir();
   door.layer.home_dir = root() + "DOOR/";
-  door.settings.home = door.layer.home_dir;
-  door.settings.drives = {{'C', root_.string()}};
-  door.fs = platform::DosFs(door.settings.drives);
+  door.settings->home = door.layer.home_dir;
+  door.settings->drives = {{'C', root_.string()}};
+  door.fs = platform::DosFs(door.settings->drives);
   std::optional<std::string> ra = ra_env_;
-  door.settings.env = [ra](const char* name) -> std::optional<std::string> {
+  door.settings->env = [ra](const char* name) -> std::optional<std::string> {
     if (std::string_view(name) == "RA") return ra;
     return std::nullopt;
   };

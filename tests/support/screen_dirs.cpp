@@ -22,7 +22,7 @@ void put_string(std::array<uint8_t, N>& bytes, size_t offset, size_t max, std::s
 }  // namespace
 
 void set_language_text_path(Door& door, std::string_view path) {
-  put_string(door.lang.record.bytes, 144, 60, path);
+  put_string(door.lang->record.bytes, 144, 60, path);
 }
 
 void set_ra_text_path(Door& door, std::string_view path) {

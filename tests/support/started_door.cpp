@@ -5,8 +5,11 @@
 
 namespace support {
 
-std::unique_ptr<TestDoor> make_started_door(Terminal terminal) {
-  auto t = make_test_door();
+std::unique_ptr<TestDoor> make_term_started_door(Terminal terminal) {
+  return start_test_door(make_term_test_door(), terminal);
+}
+
+std::unique_ptr<TestDoor> start_test_door(std::unique_ptr<TestDoor> t, Terminal terminal) {
   Door& door = **t;
   door.call.ansi_mode = terminal == Terminal::ansi;
   door.call.avatar_mode = terminal == Terminal::avatar;

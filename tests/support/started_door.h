@@ -10,7 +10,12 @@ namespace support {
 
 enum class Terminal { plain, ansi, avatar };
 
+// The whole door (tavisel_test_support).
 std::unique_ptr<TestDoor> make_started_door(Terminal terminal = Terminal::ansi);
+// The terminal's door alone (tavisel_term_test_support).
+std::unique_ptr<TestDoor> make_term_started_door(Terminal terminal = Terminal::ansi);
+// Starts a test door made elsewhere.
+std::unique_ptr<TestDoor> start_test_door(std::unique_ptr<TestDoor> t, Terminal terminal);
 
 // A fake speaker on the door's clock, put in the door's place for one; the
 // door owns it.

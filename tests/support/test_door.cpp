@@ -2,9 +2,13 @@
 
 namespace support {
 
-std::unique_ptr<TestDoor> make_test_door(platform::LocalTime start) {
+std::unique_ptr<TestDoor> make_term_test_door(platform::LocalTime start) {
+  return fake_devices_door(std::make_unique<Door>(), start);
+}
+
+std::unique_ptr<TestDoor> fake_devices_door(std::unique_ptr<Door> door, platform::LocalTime start) {
   auto t = std::make_unique<TestDoor>();
-  t->door = std::make_unique<Door>();
+  t->door = std::move(door);
   auto clock = std::make_unique<fakes::FakeClock>(start);
   t->clock = clock.get();
   auto link = std::make_unique<fakes::FakeLink>(*t->clock);

@@ -20,8 +20,17 @@ struct TestDoor {
   Door* operator->() { return door.get(); }
 };
 
-// A headless door: fake clock, waiter, link and keyboard, no view.
-std::unique_ptr<TestDoor> make_test_door(platform::LocalTime start = {2026, 12, 22, 14, 30, 0, 0,
-                                                                      2});
+constexpr platform::LocalTime kTestStart = {2026, 12, 22, 14, 30, 0, 0, 2};
+
+// A headless door: fake clock, waiter, link and keyboard, no view. The whole
+// door, every layer's part made (tavisel_test_support).
+std::unique_ptr<TestDoor> make_test_door(platform::LocalTime start = kTestStart);
+
+// The same on the terminal's door alone: no upper part, no call behind the
+// terminal (tavisel_term_test_support).
+std::unique_ptr<TestDoor> make_term_test_door(platform::LocalTime start = kTestStart);
+
+// Puts the fake devices into a door made elsewhere.
+std::unique_ptr<TestDoor> fake_devices_door(std::unique_ptr<Door> door, platform::LocalTime start);
 
 }  // namespace support

@@ -17,7 +17,7 @@ using support::bytes;
 // it) keys come through, waits end, clears and saved screens need no status
 // line, and data codes and prompts are empty.
 TEST(CallHooks, TheTerminalRunsWithNoCallBehindIt) {
-  auto t = support::make_started_door();
+  auto t = support::make_term_started_door();
   Door& door = **t;
   door.hooks = {};
 

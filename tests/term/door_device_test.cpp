@@ -37,7 +37,7 @@ TEST(DoorDevice, HandsWritesOverIn128ByteBlocksEachCentredOnItsOwn) {
   Door& door = **t;
   // Each poll after a block takes one of these sysop keys.
   polls_seen = 0;
-  door.hot.hot_key_table[45] = count_poll;
+  door.hot->hot_key_table[45] = count_poll;
   t->keyboard->type(bytes({0, 45, 0, 45, 0, 45, 0, 45, 0, 45}));
 
   std::string second = "`C:Hi\r\n";

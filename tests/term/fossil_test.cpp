@@ -10,7 +10,7 @@ using namespace term;
 namespace {
 
 TEST(Fossil, WithNoPortNothingTouchesTheLine) {
-  auto t = support::make_test_door();
+  auto t = support::make_term_test_door();
   Door& door = **t;
   t->link->arrive("abc");
   fossil_open(door);
@@ -30,7 +30,7 @@ TEST(Fossil, WithNoPortNothingTouchesTheLine) {
 }
 
 TEST(Fossil, RefusedLineEndsTheProgramWithTheMessageAndThreeBells) {
-  auto t = support::make_test_door();
+  auto t = support::make_term_test_door();
   Door& door = **t;
   t->link->open_succeeds = false;
   fossil_set_port(door, 1);
@@ -45,7 +45,7 @@ TEST(Fossil, RefusedLineEndsTheProgramWithTheMessageAndThreeBells) {
 }
 
 TEST(Fossil, StatusReportsCarrierInputAndEmptyOutput) {
-  auto t = support::make_started_door();
+  auto t = support::make_term_started_door();
   EXPECT_EQ(fossil_status(**t), kStatusCarrier | kStatusOutputEmpty);
   t->link->arrive("x");
   EXPECT_EQ(fossil_status(**t), kStatusCarrier | kStatusByteWaiting | kStatusOutputEmpty);
@@ -62,13 +62,13 @@ TEST(Fossil, SendingIsDroppedWhileShutOutWithoutCarrierAndInALocalCall) {
       {"local call", [](support::TestDoor& t) { t->call.local_mode = true; }},
   };
   for (const Case& c : cases) {
-    auto t = support::make_started_door();
+    auto t = support::make_term_started_door();
     c.set(*t);
     remote_send(**t, 'a');
     remote_send_string(**t, "bc");
     EXPECT_EQ(t->link->sent, "") << c.name;
   }
-  auto t = support::make_started_door();
+  auto t = support::make_term_started_door();
   remote_send(**t, 'a');
   remote_send_string(**t, "bc");
   remote_send_string(**t, "");
@@ -76,7 +76,7 @@ TEST(Fossil, SendingIsDroppedWhileShutOutWithoutCarrierAndInALocalCall) {
 }
 
 TEST(Fossil, ShutOutCallerKeysWaitInTheDriver) {
-  auto t = support::make_started_door();
+  auto t = support::make_term_started_door();
   Door& door = **t;
   t->link->arrive("k");
   door.link.sysop_only = true;
@@ -88,7 +88,7 @@ TEST(Fossil, ShutOutCallerKeysWaitInTheDriver) {
 }
 
 TEST(Fossil, DrainWaitsOnlyWhileThereIsCarrier) {
-  auto t = support::make_started_door();
+  auto t = support::make_term_started_door();
   wait_output_drained(**t);
   EXPECT_EQ(t->link->drains, 1);
   t->link->drop_carrier_at(0);
@@ -97,7 +97,7 @@ TEST(Fossil, DrainWaitsOnlyWhileThereIsCarrier) {
 }
 
 TEST(Fossil, PurgeSendsABreakWithTwoPausesOnlyWhenTheModemWantsIt) {
-  auto t = support::make_started_door();
+  auto t = support::make_term_started_door();
   purge_output(**t);
   EXPECT_EQ(t->link->purges, 1);
   EXPECT_TRUE(t->link->breaks.empty());
@@ -113,7 +113,7 @@ TEST(Fossil, PurgeSendsABreakWithTwoPausesOnlyWhenTheModemWantsIt) {
 }
 
 TEST(Fossil, DtrIsLoweredToHangUp) {
-  auto t = support::make_started_door();
+  auto t = support::make_term_started_door();
   set_dtr(**t, false);
   EXPECT_EQ(t->link->dtr, (std::vector<bool>{false}));
   EXPECT_FALSE(carrier_detected(**t));

@@ -201,7 +201,7 @@ std::string hot_saw_abort_keys;
 
 void count_hot_key(Door& door) {
   ++hot_calls;
-  hot_saw_enabled = door.hot.hot_keys_enabled;
+  hot_saw_enabled = door.hot->hot_keys_enabled;
   hot_saw_abort_keys = door.device.abort.keys;
   poll_input(door);  // a second hot key pressed meanwhile is an ordinary key
 }
@@ -213,7 +213,7 @@ class HotKeys : public testing::Test {
     hot_saw_enabled = true;
     hot_saw_abort_keys = "unset";
     t = support::make_started_door();
-    (*t)->hot.hot_key_table.fill(count_hot_key);
+    (*t)->hot->hot_key_table.fill(count_hot_key);
   }
   std::unique_ptr<support::TestDoor> t;
 };
@@ -226,7 +226,7 @@ TEST_F(HotKeys, OnlyTheSysopsKeyboardDispatches) {
   EXPECT_EQ(hot_calls, 1);
   EXPECT_FALSE(hot_saw_enabled);
   EXPECT_EQ(hot_saw_abort_keys, "");
-  EXPECT_TRUE(door.hot.hot_keys_enabled);
+  EXPECT_TRUE(door.hot->hot_keys_enabled);
   EXPECT_EQ(door.device.abort.keys, "sS");
   EXPECT_EQ(door.keys.local_keys, bytes({0, 35}));  // pressed while the handler ran
 }

@@ -295,7 +295,7 @@ TEST(EditLine, KeysEditTheValueAndEndTheInput) {
        .bells = 1},
   };
   for (const Case& c : cases) {
-    auto t = support::make_started_door(Terminal::ansi);
+    auto t = support::make_term_started_door(Terminal::ansi);
     Door& door = **t;
     door.display.edit_cursor_at_end = c.at_end;
     door.display.edit_insert_default = c.insert;
@@ -334,7 +334,7 @@ TEST(EditLine, EitherSideTypesIntoTheSameFieldOnBothScreens) {
       {"the caller's Ctrl-Y", "\x19\x1b", "", "", 5},
   };
   for (const Case& c : cases) {
-    auto t = support::make_started_door(Terminal::ansi);
+    auto t = support::make_term_started_door(Terminal::ansi);
     Door& door = **t;
     term::goto_xy(door, 5, 3);
     t->link->arrive(c.remote);
@@ -356,7 +356,7 @@ TEST(EditLine, EitherSideTypesIntoTheSameFieldOnBothScreens) {
 }
 
 TEST(EditLine, ABacktickInTheValueIsShownNotRunAsACode) {
-  auto t = support::make_started_door(Terminal::ansi);
+  auto t = support::make_term_started_door(Terminal::ansi);
   t->keyboard->type("\r");
   std::string text = "a`b";
   edit_line(**t, text, 10, key_range(32, 127), key_set("\r"), kFill);
@@ -366,7 +366,7 @@ TEST(EditLine, ABacktickInTheValueIsShownNotRunAsACode) {
 }
 
 TEST(EditLine, ABacktickCanBeTypedWhileTextCodesAreOff) {
-  auto t = support::make_started_door(Terminal::ansi);
+  auto t = support::make_term_started_door(Terminal::ansi);
   (*t)->codes.text_codes_enabled = false;
   t->keyboard->type(Right + "`\r");
   std::string text = "a";

@@ -28,7 +28,7 @@ class LocalEcho : public ::testing::Test {
   // A new door with an open line, as every test starts with; the cases of a
   // table each take one.
   void fresh_door() {
-    t_ = support::make_test_door();
+    t_ = support::make_term_test_door();
     door().link.fossil_port = 0;     // an open line, so that the caller gets bytes
     door().call.avatar_mode = true;  // the commands reach the caller as they are
   }

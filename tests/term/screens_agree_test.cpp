@@ -66,9 +66,9 @@ void animation_frame(Door& door, const std::string& line, int column, int row) {
   support::write_file(files_dir().path() / "ANIM.ANS", line + "\r\n");
   door.fs = platform::DosFs({{'C', files_dir().path().string()}});
   auto opened = door.fs.open("C:\\ANIM.ANS", platform::Access::read, platform::Share::deny_write);
-  door.menu.bars.animation = std::move(opened.file);
+  door.menu->bars.animation = std::move(opened.file);
   door::ansi_animation_frame(door, column, row);
-  door.menu.bars.animation.close();
+  door.menu->bars.animation.close();
 }
 
 class Generator {

@@ -314,11 +314,11 @@ TEST(ShowFile, TheMorePromptsKeysAndTextComeFromTheLanguage) {
       std::vector<support::RalPrompt> prompts(term::kMorePrompt, {0, "x"});
       prompts.back().text = c.prompt;
       support::write_file(dirs.path(ScreenDirs::home) / "TEST.RAL", support::ral_bytes(prompts));
-      door.lang.ral_file = std::move(door.fs
-                                         .open((dirs.path(ScreenDirs::home) / "TEST.RAL").string(),
-                                               platform::Access::read, platform::Share::deny_write)
-                                         .file);
-      door.lang.prompt_count = term::kMorePrompt;
+      door.lang->ral_file = std::move(door.fs
+                                          .open((dirs.path(ScreenDirs::home) / "TEST.RAL").string(),
+                                                platform::Access::read, platform::Share::deny_write)
+                                          .file);
+      door.lang->prompt_count = term::kMorePrompt;
     }
     support::set_screen_length(door, 3);
     dirs.write(ScreenDirs::home, "P.ASC", numbered_lines(1, 5));
@@ -411,7 +411,7 @@ TEST(ShowFile, ADisplayInsideADisplayLeavesTheEndToTheOuterOne) {
   dirs.write(ScreenDirs::home, "OUTER.ANS", std::string(128, 'o') + std::string(72, 'O'));
   dirs.write(ScreenDirs::home, "INNER.ANS", "inner");
   Inner::name = "INNER";
-  door.hot.hot_key_table[45] = Inner::show;
+  door.hot->hot_key_table[45] = Inner::show;
   // The hot key runs in the poll after the outer display's first block.
   t->keyboard->type(support::bytes({0, 45}));
   t->link->arrive("k");
@@ -431,7 +431,7 @@ TEST(ShowFile, ANestedDisplayThatFindsNothingKeepsTheOuterOneRunning) {
   dirs.write(ScreenDirs::home, "OUTER.ANS", std::string(200, 'o'));
   Inner::name = "NOTHERE";
   Inner::running_during = false;
-  door.hot.hot_key_table[45] = Inner::show;
+  door.hot->hot_key_table[45] = Inner::show;
   t->keyboard->type(support::bytes({0, 45}));
   EXPECT_EQ(show_file(door, "OUTER", "sS", false), term::kShowDone);
   EXPECT_TRUE(Inner::running_during);
@@ -460,7 +460,7 @@ TEST(ShowFile, AReadErrorEndsTheProgramAndLeavesNoDisplayBehind) {
     ScreenDirs dirs(door);
     dirs.write(ScreenDirs::home, "OUTER.ANS", std::string(300, 'o'));
     Inner::name = unreadable;
-    door.hot.hot_key_table[45] = Inner::show;
+    door.hot->hot_key_table[45] = Inner::show;
     t->keyboard->type(support::bytes({0, 45}));
     EXPECT_THROW(show_file(door, "OUTER", "", false), platform::RunTimeError);
     EXPECT_EQ(t->link->sent, std::string(128, 'o'));

@@ -180,7 +180,7 @@ TEST(SysopPicture, EachWayThePicturesPartedIsMended) {
          Door& d = *t;
          support::write_file(picture_files().path() / "ANIM.ANS", "\x1b[2CX\r\n");
          d.fs = platform::DosFs({{'C', picture_files().path().string()}});
-         d.menu.bars.animation = std::move(
+         d.menu->bars.animation = std::move(
              d.fs.open("C:\\ANIM.ANS", platform::Access::read, platform::Share::deny_write).file);
          for (int i = 0; i < 15; ++i) door::ansi_animation_frame(d, 30, 12);
        },

@@ -39,7 +39,7 @@ TEST(SendAttribute, SendsOnlyWhatChanged) {
       {Terminal::plain, 0x07, 0x1E, ""},
   };
   for (const Transition& c : cases) {
-    auto t = support::make_started_door(c.terminal);
+    auto t = support::make_term_started_door(c.terminal);
     Door& door = **t;
     door.echo.avatar_insert_mode = true;
     door.term.sent_attribute = c.from;
@@ -55,7 +55,7 @@ TEST(SendAttribute, SendsOnlyWhatChanged) {
 }
 
 TEST(ColourOperations, ChangeTheLocalAttributeAndSendOnce) {
-  auto t = support::make_started_door(Terminal::ansi);
+  auto t = support::make_term_started_door(Terminal::ansi);
   Door& door = **t;
   door.screen.attribute = 0x9F;
   set_foreground(door, 14);
@@ -77,7 +77,7 @@ TEST(ColourOperations, ChangeTheLocalAttributeAndSendOnce) {
 
 TEST(ColourOperations, StayLocalBeforeStartUpWhileShutOutAndForPlainCallers) {
   for (int variant = 0; variant < 3; ++variant) {
-    auto t = support::make_started_door(variant == 2 ? Terminal::plain : Terminal::ansi);
+    auto t = support::make_term_started_door(variant == 2 ? Terminal::plain : Terminal::ansi);
     Door& door = **t;
     if (variant == 0) door.call.door_started = false;
     if (variant == 1) door.link.sysop_only = true;
@@ -89,7 +89,7 @@ TEST(ColourOperations, StayLocalBeforeStartUpWhileShutOutAndForPlainCallers) {
 }
 
 TEST(SendAttribute, WhileShutOutDropsTheBytesButRecordsTheChange) {
-  auto t = support::make_started_door(Terminal::ansi);
+  auto t = support::make_term_started_door(Terminal::ansi);
   (*t)->link.sysop_only = true;
   (*t)->screen.attribute = 0x0F;
   send_attribute(**t);
@@ -126,7 +126,7 @@ TEST(GotoXy, SendsTheShortestMove) {
       {Terminal::plain, 1, 1, 4, 3, "\r\n\r\n   "},
   };
   for (const CursorMove& c : cases) {
-    auto t = support::make_started_door(c.terminal);
+    auto t = support::make_term_started_door(c.terminal);
     Door& door = **t;
     door.echo.avatar_insert_mode = true;
     door.screen.goto_xy(c.from_col, c.from_row);
@@ -162,7 +162,7 @@ TEST(GotoXy, AfterAWriteIntoColumn80TheNextMoveIsAbsolute) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    auto t = support::make_started_door(c.terminal);
+    auto t = support::make_term_started_door(c.terminal);
     Door& door = **t;
     goto_xy(door, 75, 3);
     door_write(door, c.written);
@@ -178,7 +178,7 @@ TEST(GotoXy, AfterAWriteIntoColumn80TheNextMoveIsAbsolute) {
 }
 
 TEST(GotoXy, LandsOnATerminalThatWrapsLate) {
-  auto t = support::make_started_door(Terminal::ansi);
+  auto t = support::make_term_started_door(Terminal::ansi);
   Door& door = **t;
   goto_xy(door, 75, 3);
   door_write(door, "ABCDEF");
@@ -201,7 +201,7 @@ TEST(GotoXy, LandsOnATerminalThatWrapsLate) {
 // the cursor to row 23; a remote caller's picture keeps all 25 rows.
 TEST(GotoXy, StaysOnRow23OnlyWhereTheStatusLineIsOverRows24And25) {
   for (const bool over : {true, false}) {
-    auto t = support::make_started_door(Terminal::ansi);
+    auto t = support::make_term_started_door(Terminal::ansi);
     Door& door = **t;
     door.record.set_status_line(2);
     door.screen.status_line_shown = true;
@@ -214,7 +214,7 @@ TEST(GotoXy, StaysOnRow23OnlyWhereTheStatusLineIsOverRows24And25) {
 }
 
 TEST(GotoXy, MovesOnlyLocallyBeforeStartUpOrWhileShutOut) {
-  auto t = support::make_started_door(Terminal::ansi);
+  auto t = support::make_term_started_door(Terminal::ansi);
   (*t)->link.sysop_only = true;
   goto_xy(**t, 10, 4);
   EXPECT_EQ(t->link->sent, "");
@@ -230,7 +230,7 @@ TEST(ClearScreen, SendsTheClearForEachTerminal) {
       {Terminal::plain, closer + bytes({22, 1, 3, 12})},
   };
   for (const auto& [terminal, sent] : cases) {
-    auto t = support::make_started_door(terminal);
+    auto t = support::make_term_started_door(terminal);
     Door& door = **t;
     door.echo.avatar_insert_mode = true;
     door.screen.attribute = 0x1E;
@@ -246,7 +246,7 @@ TEST(ClearScreen, SendsTheClearForEachTerminal) {
 }
 
 TEST(ClearScreen, ClearsOnlyLocallyBeforeStartUp) {
-  auto t = support::make_started_door(Terminal::ansi);
+  auto t = support::make_term_started_door(Terminal::ansi);
   (*t)->call.door_started = false;
   (*t)->screen.attribute = 0x1E;
   clear_screen(**t);
@@ -262,7 +262,7 @@ TEST(ClearToEol, ClearsBothLines) {
       {Terminal::plain, std::string(10, ' ')},  // to column 80
   };
   for (const auto& [terminal, sent] : cases) {
-    auto t = support::make_started_door(terminal);
+    auto t = support::make_term_started_door(terminal);
     Door& door = **t;
     door.screen.write(std::string(80, 'x'));
     door.screen.goto_xy(70, 1);
@@ -287,14 +287,14 @@ TEST(RepeatChar, UsesTheAvatarRepeatFromThreeOn) {
       {Terminal::plain, 0, ""},
   };
   for (const Case& c : cases) {
-    auto t = support::make_started_door(c.terminal);
+    auto t = support::make_term_started_door(c.terminal);
     repeat_char(**t, '-', c.count);
     EXPECT_EQ(t->link->sent, c.sent) << int(c.terminal) << " " << int(c.count);
   }
 }
 
 TEST(TerminalControl, TheCallersScreenMatchesTheLocalOne) {
-  auto t = support::make_started_door(Terminal::ansi);
+  auto t = support::make_term_started_door(Terminal::ansi);
   Door& door = **t;
   clear_screen(door);
   set_foreground(door, 14);

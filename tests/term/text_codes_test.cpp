@@ -298,7 +298,7 @@ class DataCodes : public ::testing::Test {
     door().layer.ra_dir = "C:\\RA\\";
     files::put_text(door().config.bytes, 995, "C:\\MSG");
     door().record.bytes = files::rich_caller_record();
-    door().lang.language_name = "English";
+    door().lang->language_name = "English";
     door().call.node_number = 3;
   }
   Door& door() { return **t_; }
@@ -446,8 +446,8 @@ TEST_F(DataCodes, PromptsFromTheLanguageFile) {
   auto ral =
       door().fs.open("C:\\START\\TEST.RAL", platform::Access::read, platform::Share::deny_write);
   ASSERT_TRUE(ral);
-  door().lang.ral_file = std::move(ral.file);
-  door().lang.prompt_count = 253;
+  door().lang->ral_file = std::move(ral.file);
+  door().lang->prompt_count = 253;
 
   EXPECT_EQ(value_of(K + "]003"), kEsc + "[1;33mHello");
   EXPECT_EQ(door().screen.attribute, 14);

@@ -64,7 +64,7 @@ TEST(Utils, TextToIntAndHexValue) {
 }
 
 TEST(Utils, DateAndTime) {
-  auto t = support::make_test_door({2009, 3, 4, 9, 5, 3, 7, 3});
+  auto t = support::make_term_test_door({2009, 3, 4, 9, 5, 3, 7, 3});
   EXPECT_EQ(date_string(**t), "03-04-09");
   EXPECT_EQ(time_string(**t, false, false), "09:05");
   EXPECT_EQ(time_string(**t, true, false), "09:05:03");
@@ -72,7 +72,7 @@ TEST(Utils, DateAndTime) {
 }
 
 TEST(Utils, WriteAtGoesStraightToTheScreen) {
-  auto t = support::make_test_door();
+  auto t = support::make_term_test_door();
   Door& d = **t;
   d.screen.attribute = 0x1F;
   d.screen.goto_xy(5, 5);
@@ -92,7 +92,7 @@ TEST(Delay, WaitsWholeTicksAndAcrossMidnight) {
   // One second is 18 ticks; the wait keeps the door polling meanwhile.
   for (platform::LocalTime start : {platform::LocalTime{2026, 12, 22, 14, 0, 0, 0, 2},
                                     platform::LocalTime{2026, 12, 22, 23, 59, 59, 50, 2}}) {
-    auto t = support::make_test_door(start);
+    auto t = support::make_term_test_door(start);
     Door& d = **t;
     d.call.door_started = true;
     uint64_t before = t->clock->monotonic_ms();
@@ -104,7 +104,7 @@ TEST(Delay, WaitsWholeTicksAndAcrossMidnight) {
 }
 
 TEST(Delay, BeforeStartUpIsAPlainWait) {
-  auto t = support::make_test_door();
+  auto t = support::make_term_test_door();
   uint64_t before = t->clock->monotonic_ms();
   term::delay_ms(**t, 250);
   EXPECT_EQ(t->clock->monotonic_ms() - before, 250u);

@@ -137,7 +137,7 @@ struct Probe {
   bool called = false, in_chat = false, time_frozen = false;
 } probe;
 
-void probe_key(Door& door) { probe = {true, door.chat.in_chat, door.call.time_frozen}; }
+void probe_key(Door& door) { probe = {true, door.chat->in_chat, door.call.time_frozen}; }
 
 constexpr uint8_t kProbeKey = pc_key::kAltX;
 
@@ -148,7 +148,7 @@ class SysopChat : public call_test::CallTest {
     tree.config().sysop_name("The Sysop");
     start(19200);
     door().layer.chat_start_text = "Chat begins";
-    door().hot.hot_key_table[kProbeKey] = probe_key;
+    door().hot->hot_key_table[kProbeKey] = probe_key;
     probe = {};
     term::std_write(door(), "`a14:The menu as it was`g5,6:");
   }
@@ -173,12 +173,12 @@ TEST_F(SysopChat, LeavesTheScreensTheTimeAndTheHotKeysAsTheyWere) {
   EXPECT_TRUE(probe.called);
   EXPECT_TRUE(probe.in_chat);
   EXPECT_TRUE(probe.time_frozen);
-  EXPECT_FALSE(door().chat.in_chat);
+  EXPECT_FALSE(door().chat->in_chat);
   EXPECT_FALSE(door().call.time_frozen);
   EXPECT_FALSE(door().record.wants_chat());
   EXPECT_EQ(door().record.time_limit(), time_limit);
-  EXPECT_EQ(door().hot.hot_key_table[pc_key::kUp], bbs::hk_more_time);
-  EXPECT_EQ(door().hot.hot_key_table[pc_key::kDown], bbs::hk_less_time);
+  EXPECT_EQ(door().hot->hot_key_table[pc_key::kUp], bbs::hk_more_time);
+  EXPECT_EQ(door().hot->hot_key_table[pc_key::kDown], bbs::hk_less_time);
   EXPECT_NE(sent().find("hello"), std::string::npos);  // it was a split-screen chat
   EXPECT_NE(sent().find("The Sysop"), std::string::npos);
   for (int row = 1; row <= 23; ++row)

@@ -115,7 +115,7 @@ TEST(EmsiChat, TheCallerGetsOnlyTheSysopsKeys) {
   door.config.bytes[1374] = 5;
   std::copy_n("Sysop", 5, door.config.bytes.begin() + 1375);
   door.record.set_user_name("Joe Caller");
-  door.hot.hot_key_table[pc_key::kAltX] = emsi_look;
+  door.hot->hot_key_table[pc_key::kAltX] = emsi_look;
   t->link->arrive(kAck, 100);
   ChatScript(*t)
       .pause(200)

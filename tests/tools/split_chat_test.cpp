@@ -41,7 +41,7 @@ const std::string kLook = pc(pc_key::kAltX);
 
 // Runs the chat with the script's keys, looks at the screen before the final Esc.
 void run(support::TestDoor& t, ChatScript& script) {
-  (*t).hot.hot_key_table[pc_key::kAltX] = look;
+  (*t).hot->hot_key_table[pc_key::kAltX] = look;
   script.sysop(kLook).sysop(kEsc);
   EXPECT_EQ(tools::split_chat(*t), tools::ChatResult::ended);
 }
@@ -189,16 +189,16 @@ TEST(SplitChat, LinesWrapAtColumnSeventyNine) {
 TEST(SplitChat, TheArrowHotKeysAreTheChatsWhileItRuns) {
   auto t = split_door(Terminal::ansi);
   Door& door = **t;
-  door.hot.hot_key_table[pc_key::kUp] = bbs::hk_more_time;
-  door.hot.hot_key_table[pc_key::kDown] = bbs::hk_less_time;
+  door.hot->hot_key_table[pc_key::kUp] = bbs::hk_more_time;
+  door.hot->hot_key_table[pc_key::kDown] = bbs::hk_less_time;
   const uint16_t time_limit = door.record.time_limit();
   ChatScript script(*t);
   script.sysop("a" + pc(pc_key::kDown) + pc(pc_key::kDown) + "b" + pc(pc_key::kUp) + "c");
   run(*t, script);
   EXPECT_EQ(door.record.time_limit(), time_limit);
   EXPECT_EQ(support::screen_text(seen, 2, 4), "a\n  c\n b\n");
-  EXPECT_EQ(door.hot.hot_key_table[pc_key::kUp], bbs::hk_more_time);
-  EXPECT_EQ(door.hot.hot_key_table[pc_key::kDown], bbs::hk_less_time);
+  EXPECT_EQ(door.hot->hot_key_table[pc_key::kUp], bbs::hk_more_time);
+  EXPECT_EQ(door.hot->hot_key_table[pc_key::kDown], bbs::hk_less_time);
 }
 
 }  // namespace

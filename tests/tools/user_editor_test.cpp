@@ -86,7 +86,7 @@ class UserEditorTest : public CallTest {
 TEST_F(UserEditorTest, EscAtOnceChangesNothingAndAsksNothing) {
   start_caller();
   const std::string screen = screen_text();
-  const HotKeyHandler up = door().hot.hot_key_table[72], down = door().hot.hot_key_table[80];
+  const HotKeyHandler up = door().hot->hot_key_table[72], down = door().hot->hot_key_table[80];
   EXPECT_EQ(edit(kEsc), -1);
   EXPECT_TRUE(all_keys_read());
   EXPECT_EQ(rec().bytes, before_);
@@ -97,8 +97,8 @@ TEST_F(UserEditorTest, EscAtOnceChangesNothingAndAsksNothing) {
   EXPECT_TRUE(door().codes.text_codes_enabled);
   EXPECT_TRUE(door().codes.control_codes_enabled);
   EXPECT_TRUE(door().display.edit_cursor_at_end);
-  EXPECT_EQ(door().hot.hot_key_table[72], up);
-  EXPECT_EQ(door().hot.hot_key_table[80], down);
+  EXPECT_EQ(door().hot->hot_key_table[72], up);
+  EXPECT_EQ(door().hot->hot_key_table[80], down);
 }
 
 TEST_F(UserEditorTest, WhileOpenTheCallerIsShutOutAndTheClockStopped) {
@@ -112,8 +112,8 @@ TEST_F(UserEditorTest, WhileOpenTheCallerIsShutOutAndTheClockStopped) {
     EXPECT_TRUE(door().call.sysop_busy);
     EXPECT_TRUE(door().call.time_frozen);
     EXPECT_FALSE(door().codes.text_codes_enabled);
-    EXPECT_EQ(door().hot.hot_key_table[72], nullptr);
-    EXPECT_EQ(door().hot.hot_key_table[80], nullptr);
+    EXPECT_EQ(door().hot->hot_key_table[72], nullptr);
+    EXPECT_EQ(door().hot->hot_key_table[80], nullptr);
   };
   // Ten minutes in the editor cost the caller nothing.
   td_->keyboard->type(kEsc, now_ms() + 10 * 60 * 1000);
