@@ -1,5 +1,6 @@
 #include "platform/dos_fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -289,6 +290,32 @@ TEST(DosFs, AnAppendNeverLandsInAFileJustRemoved) {
   }
   sender.join();
   EXPECT_EQ(std::count(taken.begin(), taken.end(), '\n'), kLines);
+}
+
+// A file opened in any mode ends up on a plain blocking descriptor with the
+// access asked for: the open's no-wait flag is gone and no other flag is added.
+TEST(DosFs, AnOpenFileIsABlockingDescriptorWithTheAccessAskedFor) {
+  support::TempDir tmp;
+  touch(tmp.path() / "PLAIN.DAT");
+  DosFs fs({{'C', tmp.path().string()}});
+  for (Access a : {Access::read, Access::write, Access::read_write})
+    for (Share s : {Share::compat, Share::deny_write, Share::deny_all}) {
+      auto r = fs.open("C:\\PLAIN.DAT", a, s);
+      ASSERT_TRUE(r) << r.message;
+      const int fl = fcntl(r.file.fd(), F_GETFL);
+      ASSERT_GE(fl, 0);
+      EXPECT_EQ(fl & (O_NONBLOCK | O_APPEND | O_ASYNC | O_DIRECT | O_NOATIME), 0);
+      int mode = a == Access::read ? O_RDONLY : a == Access::write ? O_WRONLY : O_RDWR;
+      // A lock needs the access that takes it: these come as read and write.
+      if ((s == Share::deny_write && a == Access::write) ||
+          (s == Share::deny_all && a == Access::read))
+        mode = O_RDWR;
+      EXPECT_EQ(fl & O_ACCMODE, mode);
+      EXPECT_NE(fcntl(r.file.fd(), F_GETFD) & FD_CLOEXEC, 0);
+    }
+  auto c = fs.open_or_create("C:\\NEW.DAT", Share::deny_all);
+  ASSERT_TRUE(c) << c.message;
+  EXPECT_EQ(fcntl(c.file.fd(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 // What is not a regular file in a file's place is refused at once, whatever
