@@ -243,6 +243,36 @@ void redraw_status_page(Door& door, int n) {
   door.record.set_status_line(static_cast<uint8_t>(n));
 }
 
+namespace {
+void blank_status_rows(Door& door, uint8_t attribute) {
+  platform::TextScreen& s = door.screen;
+  const uint8_t saved = s.attribute;
+  s.attribute = attribute;
+  for (int line = 0; line < platform::TextScreen::kStatusRows; ++line)
+    term::write_status_at(door, 0, line, std::string(platform::TextScreen::kColumns, ' '));
+  s.attribute = saved;
+}
+}  // namespace
+
+bool reveal_status_rows(Door& door) {
+  platform::TextScreen& s = door.screen;
+  if (s.status_line_shown) return true;
+  const bool room = !door.call.local_mode ||
+                    (door.dev.view && door.dev.view->rows() >= platform::kViewRowsWithStatus);
+  if (!room) return false;
+  blank_status_rows(door, status_colour(door));
+  s.status_line_shown = true;
+  return false;
+}
+
+void restore_status_rows(Door& door, bool were_shown) {
+  if (!were_shown) {
+    blank_status_rows(door, 7);
+    door.screen.status_line_shown = false;
+  }
+  redraw_status_line(door);
+}
+
 int caller_age(std::string_view birth_date, std::string_view today) {
   // Two digits at each of the date's three places, or no date at all.
   auto field = [](std::string_view date, size_t at) -> int {

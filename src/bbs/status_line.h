@@ -23,6 +23,14 @@ void redraw_status_page(Door& door, int n);
 // Draws the record's page again; a record without one (0) gets the hidden page.
 void redraw_status_line(Door& door);
 
+// Makes the status rows visible for a sysop's message or prompt, blank where
+// the page hid them; returns whether they were shown already. Where the rows
+// would cover the caller's picture (a local call on a small console) they are
+// left as they are.
+bool reveal_status_rows(Door& door);
+// The rows as before reveal_status_rows: the record's page, or hidden and blank.
+void restore_status_rows(Door& door, bool were_shown);
+
 // The two rows of page n (1-10) as they are drawn, before padding to 80.
 std::array<std::string, 2> status_page_texts(Door& door, int n);
 

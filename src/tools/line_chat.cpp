@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string_view>
 
 #include "bbs/call_watch.h"
@@ -47,6 +48,62 @@ void console_note(Door& door, std::string_view text) {
   term::local_write(door, std::string(kMark) + std::string(text) + "\r\n");
 }
 
+// The upper status row holds one sysop message or prompt at a time.
+void put_status_text(Door& door, std::string_view text) {
+  platform::TextScreen& s = door.screen;
+  const uint8_t saved = s.attribute;
+  s.attribute = bbs::status_colour(door);
+  term::write_status_at(door, 0, 0, term::pad_right(text, platform::TextScreen::kColumns, ' '));
+  s.attribute = saved;
+}
+
+// A message for the sysop alone. On a remote call it goes on the view's
+// status row (the chat shows the rows), so the sysop's chat keeps the
+// caller's rows.
+void sysop_note(Door& door, std::string_view text) {
+  if (door.call.local_mode) return console_note(door, text);
+  put_status_text(door, std::string(kMark) + std::string(text));
+}
+
+// The prompt and the end of the typed text that fits the row, with a cursor.
+void echo_on_status_row(Door& door, std::string_view prompt, std::string_view typed) {
+  const size_t room = platform::TextScreen::kColumns - 1 - std::min<size_t>(prompt.size(), 79);
+  const std::string_view tail = typed.substr(typed.size() > room ? typed.size() - room : 0);
+  put_status_text(door, std::string(prompt) + std::string(tail) + "_");
+}
+
+// A line typed at the sysop's keyboard alone; echo is given the line as it
+// stands at the start and after each change, ended after the Enter.
+std::string read_sysop_line(Door& door, size_t max_length,
+                            const std::function<void(std::string_view)>& echo,
+                            const std::function<void()>& ended = {}) {
+  std::string line;
+  platform::LocalKeyboard* kb = door.dev.keyboard.get();
+  if (!kb) return line;
+  echo(line);
+  for (;;) {
+    while (!kb->key_pressed()) {
+      // The caller's keys wait, but a hang-up ends the call at once.
+      bbs::check_carrier(door);
+      term::idle_wait_for(door, bbs::kNothingDue, false, true);
+    }
+    const uint8_t k = kb->read_key();
+    if (k == ctl::kNul) {
+      kb->read_key();
+    } else if (k == ctl::kEnter) {
+      if (ended) ended();
+      return line;
+    } else if (k == ctl::kBackspace) {
+      if (line.empty()) continue;
+      line.pop_back();
+      echo(line);
+    } else if (k >= 32 && line.size() < max_length) {
+      line.push_back(static_cast<char>(k));
+      echo(line);
+    }
+  }
+}
+
 void close_log(CaptureLog& log) {
   log.file.close();
   log.open = false;
@@ -61,7 +118,7 @@ void log_line(LineChat& c, std::string_view text) {
   c.log.file.flush();
   if (c.log.file) return;
   close_log(c.log);
-  console_note(c.door, "Writing to the logfile failed; logfile closed.");
+  sysop_note(c.door, "Writing to the logfile failed; logfile closed.");
 }
 
 void log_header(LineChat& c) {
@@ -87,7 +144,7 @@ void end_line(LineChat& c) {
 }
 
 void close_capture(LineChat& c) {
-  console_note(c.door, "Logfile closed.");
+  sysop_note(c.door, "Logfile closed.");
   log_line(c, line_to_log(c));
   c.logged = c.line.size();
   close_log(c.log);
@@ -97,10 +154,18 @@ void close_capture(LineChat& c) {
 // else the file is created.
 void open_capture(LineChat& c) {
   Door& door = c.door;
-  if (door.screen.where_x() != 1) term::local_write(door, "\r\n");
-  term::local_write(door, std::string(kMark) + "Logfilename: ");
-  const std::string name = term::trim_blanks(read_console_line(door, kLogNameLimit));
-  if (name.empty()) return console_note(door, "CANCELED");
+  const std::string prompt = std::string(kMark) + "Logfilename: ";
+  std::string typed;
+  if (door.call.local_mode) {
+    if (door.screen.where_x() != 1) term::local_write(door, "\r\n");
+    term::local_write(door, prompt);
+    typed = read_console_line(door, kLogNameLimit);
+  } else {
+    typed = read_sysop_line(door, kLogNameLimit,
+                            [&](std::string_view t) { echo_on_status_row(door, prompt, t); });
+  }
+  const std::string name = term::trim_blanks(typed);
+  if (name.empty()) return sysop_note(door, "CANCELED");
   std::ofstream& file = c.log.file;
   file.open(name, std::ios::in | std::ios::out | std::ios::binary);  // only if it exists
   if (file.is_open()) {
@@ -108,15 +173,15 @@ void open_capture(LineChat& c) {
     file.open(name, std::ios::out | std::ios::app | std::ios::binary);
   }
   if (file.is_open()) {
-    console_note(door, "Appending to existing logfile.");
+    sysop_note(door, "Appending to existing logfile.");
   } else {
     file.clear();
     file.open(name, std::ios::out | std::ios::app | std::ios::binary);
     if (!file.is_open()) {
       file.clear();
-      return console_note(door, "Error creating file.");
+      return sysop_note(door, "Error creating file.");
     }
-    console_note(door, "Logfile created.");
+    sysop_note(door, "Logfile created.");
   }
   c.log.open = true;
   log_header(c);
@@ -135,32 +200,7 @@ void write(LineChat& c, std::string_view text) { term::std_write(c.door, text); 
 // status rows (shown for the while if the page hides them): a line of the
 // local screen would put all the sysop's chat a row below the caller's.
 void show_hint(Door& door) {
-  const std::string hint = std::string(kMark) + "Press ^A for capture, or ^S for splitscreen chat.";
-  if (door.call.local_mode) return term::local_write(door, hint + "\r\n");
-  platform::TextScreen& s = door.screen;
-  const uint8_t saved = s.attribute;
-  s.attribute = bbs::status_colour(door);
-  term::write_status_at(door, 0, 0, term::pad_right(hint, platform::TextScreen::kColumns, ' '));
-  if (!s.status_line_shown) {
-    term::write_status_at(door, 0, 1, std::string(platform::TextScreen::kColumns, ' '));
-    s.status_line_shown = true;
-  }
-  s.attribute = saved;
-}
-
-// The status rows as they were before the hint: the page, or hidden and blank.
-void hide_hint(Door& door, bool rows_were_shown) {
-  if (door.call.local_mode) return;
-  platform::TextScreen& s = door.screen;
-  if (!rows_were_shown) {
-    const uint8_t saved = s.attribute;
-    s.attribute = 7;
-    for (int line = 0; line < platform::TextScreen::kStatusRows; ++line)
-      term::write_status_at(door, 0, line, std::string(platform::TextScreen::kColumns, ' '));
-    s.attribute = saved;
-    s.status_line_shown = false;
-  }
-  bbs::redraw_status_line(door);
+  sysop_note(door, "Press ^A for capture, or ^S for splitscreen chat.");
 }
 
 // The line is full: the word being typed moves to the next line, unless the
@@ -216,36 +256,25 @@ void take_key(LineChat& c, uint8_t k, bool local) {
 }  // namespace
 
 std::string read_console_line(Door& door, size_t max_length) {
-  std::string line;
-  platform::LocalKeyboard* kb = door.dev.keyboard.get();
-  if (!kb) return line;
-  for (;;) {
-    while (!kb->key_pressed()) {
-      // The caller's keys wait, but a hang-up ends the call at once.
-      bbs::check_carrier(door);
-      term::idle_wait_for(door, bbs::kNothingDue, false, true);
-    }
-    const uint8_t k = kb->read_key();
-    if (k == ctl::kNul) {
-      kb->read_key();
-    } else if (k == ctl::kEnter) {
-      term::local_write(door, "\r\n");
-      return line;
-    } else if (k == ctl::kBackspace) {
-      if (line.empty()) continue;
-      line.pop_back();
-      term::local_write(door, "\b \b");
-    } else if (k >= 32 && line.size() < max_length) {
-      line.push_back(static_cast<char>(k));
-      term::local_write(door, std::string(1, static_cast<char>(k)));
-    }
-  }
+  std::string shown;
+  return read_sysop_line(
+      door, max_length,
+      [&](std::string_view line) {
+        // The local screen is echoed by the change alone.
+        if (line.size() < shown.size())
+          term::local_write(door, "\b \b");
+        else if (line.size() > shown.size())
+          term::local_write(door, line.substr(shown.size()));
+        shown = line;
+      },
+      [&] { term::local_write(door, "\r\n"); });
 }
 
 ChatResult line_chat(Door& door, ChatKind kind) {
   LineChat c{door, kind != ChatKind::line, {}, 0, true, {}};
   write(c, "\r\n\r\n" + door.layer.chat_start_text + "\r\n");
-  const bool rows_were_shown = door.screen.status_line_shown;
+  const bool remote = !door.call.local_mode;
+  const bool rows_were_shown = remote ? bbs::reveal_status_rows(door) : true;
   show_hint(door);
   write(c, kSysopColour);
   uint8_t k = 0;
@@ -257,7 +286,7 @@ ChatResult line_chat(Door& door, ChatKind kind) {
     if (k == ctl::kCtrlS && local && !c.full_screen_possible) k = 0;
   } while (!((k == ctl::kCtrlS || k == ctl::kEsc) && local));
   if (c.log.open) close_capture(c);
-  hide_hint(door, rows_were_shown);
+  if (remote) bbs::restore_status_rows(door, rows_were_shown);
   write(c, "\r\n");
   if (k == ctl::kCtrlS) return ChatResult::switch_mode;
   write(c, door.layer.chat_end_text + "\r\n");

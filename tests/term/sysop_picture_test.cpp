@@ -96,6 +96,30 @@ std::function<void(support::TestDoor&)> chat(int lines) {
 }
 
 // A directory of the run's own for screen and animation files.
+const support::TempDir& picture_files();
+
+// A line chat whose sysop opens a capture log with a typed name (a mistyped
+// letter rubbed out), closes it and cancels a second open, each party typing.
+void chat_with_capture(support::TestDoor& t) {
+  Door& d = *t;
+  d.layer.chat_start_text = "Chat begins";
+  const std::string name = (picture_files().path() / "capture.log").string();
+  support::ChatScript(t)
+      .sysop("one\r")
+      .sysop("\x01")
+      .sysop(name + "x\b\r")
+      .caller("two\r")
+      .sysop("\x01")
+      .sysop("three\r")
+      .sysop("\x01")
+      .sysop("  \r")
+      .caller("four\r")
+      .sysop("last wo")
+      .caller("rds")
+      .sysop("\x1b");
+  tools::line_chat(d, tools::ChatKind::split);
+}
+
 const support::TempDir& picture_files() {
   static const support::TempDir dir;
   return dir;
@@ -255,6 +279,11 @@ TEST(SysopPicture, EachWayThePicturesPartedIsMended) {
        [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 8, 10), "last words"); }},
       {"and scrolling", Caller::ansi, true, chat(14),
        [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 23, 10), "last words"); }},
+      {"a line chat through a capture log's open, close and cancel", Caller::ansi, true,
+       chat_with_capture,
+       [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 8, 10), "last words"); }},
+      {"and with the status line hidden", Caller::avatar, false, chat_with_capture,
+       [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 8, 10), "last words"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -151,6 +151,16 @@ std::string status_text(const platform::TextScreen& s, int line) {
   return text;
 }
 
+// The sysop's upper status row each time a hot key is pressed in the chat.
+std::vector<std::string> status_seen;
+void note_status_row(Door& door) { status_seen.push_back(status_text(door.screen, 1)); }
+const std::string kLookAtStatus = support::pc(pc_key::kAltY);
+
+std::string row(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
 // The hint is the sysop's: it is on the view's status rows, shown for the
 // chat even where the page hides them, and the page comes back after.
 TEST(LineChat, TheHintIsOnTheSysopsStatusRowsAlone) {
@@ -255,17 +265,24 @@ TEST(LineChat, CaptureLogOpensAppendsAndReports) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto t = chat_door();
-    ChatScript(*t).sysop(kCtrlA).sysop(c.typed_name + "\r").sysop("hi").sysop(kEsc);
+    status_seen.clear();
+    (*t)->hot->hot_key_table[pc_key::kAltY] = note_status_row;
+    ChatScript(*t)
+        .sysop(kCtrlA)
+        .sysop(c.typed_name + "\r")
+        .sysop(kLookAtStatus)
+        .sysop("hi")
+        .sysop(kEsc);
     tools::line_chat(**t, tools::chat_kind(**t));
+    // On a remote call the prompt, the name and the notes are on the sysop's
+    // status row alone: the local screen keeps the caller's picture.
+    ASSERT_EQ(status_seen.size(), 1u);
+    EXPECT_EQ(status_seen[0], row(c.message, 80));
     const std::string screen = screen_text(**t);
-    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
-    // The name is typed on the local screen alone, and the notes stay there.
+    EXPECT_EQ(screen.find("\xFE"), std::string::npos) << screen;
     EXPECT_EQ(t->link->sent.find("Logfilename"), std::string::npos);
     EXPECT_EQ(t->console.str(), "");
-    if (c.file.empty()) {
-      EXPECT_EQ(screen.find(kLogClosed), std::string::npos);
-      continue;
-    }
+    if (c.file.empty()) continue;
     const std::string text = read_file(c.file);
     EXPECT_EQ(text.substr(0, c.kept.size()), c.kept);
     const std::vector<std::string> lines = lines_of(text.substr(text.find("\xFE Logfile opened")));
@@ -274,8 +291,68 @@ TEST(LineChat, CaptureLogOpensAppendsAndReports) {
     EXPECT_EQ(lines[1], "\xFE Chatting with user: Joe Caller");
     EXPECT_EQ(lines[2], std::string(79, '\xC4'));
     EXPECT_EQ(lines[3], "hi");  // the line still open when the chat ends
-    EXPECT_NE(screen.find(kLogClosed), std::string::npos);
   }
+}
+
+// The typed name is echoed on the status row alone, its end where it is
+// longer than the row; a local call types it and reads the notes on the local
+// screen.
+TEST(LineChat, TheLogNameIsTypedOnTheStatusRowOfARemoteCall) {
+  support::TempDir dir;
+  const std::string name = (dir.path() / "chat.log").string();
+  const std::string longer = (dir.path() / std::string(100, 'n')).string();
+  struct Case {
+    std::string typed, row_shows;
+  } cases[] = {
+      {"", row("\xFE Logfilename: _", 80)},
+      {name + "q\b", row("\xFE Logfilename: " + name + "_", 80)},
+      {longer, "\xFE Logfilename: " + longer.substr(longer.size() - 64) + "_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto t = chat_door();
+    ChatScript(*t).sysop(kCtrlA).sysop(c.typed);
+    // The hang-up ends the call with the prompt still up.
+    t->link->drop_carrier_at(t->clock->monotonic_ms() + 2000);
+    EXPECT_EQ(bbs_test::end_code([&] { tools::line_chat(**t, tools::chat_kind(**t)); }), 0);
+    EXPECT_EQ(status_text((*t)->screen, 1), c.row_shows);
+    EXPECT_TRUE((*t)->screen.status_line_shown);
+    EXPECT_EQ(screen_text(**t).find("\xFE"), std::string::npos);
+  }
+
+  auto t = chat_door();
+  status_seen.clear();
+  (*t)->hot->hot_key_table[pc_key::kAltY] = note_status_row;
+  ChatScript(*t)
+      .sysop(kCtrlA)
+      .sysop(name + "\r")
+      .sysop(kCtrlA)
+      .sysop(kLookAtStatus)
+      .sysop(kCtrlA)
+      .sysop("\r")
+      .sysop(kLookAtStatus)
+      .sysop(kEsc);
+  tools::line_chat(**t, tools::chat_kind(**t));
+  ASSERT_EQ(status_seen.size(), 2u);
+  EXPECT_EQ(status_seen[0], row(kLogClosed, 80));
+  EXPECT_EQ(status_seen[1], row("\xFE CANCELED", 80));
+  EXPECT_EQ(lines_of(read_file(name)).size(), 5u);
+  EXPECT_EQ(screen_text(**t).find("\xFE"), std::string::npos);
+
+  auto local = chat_door();
+  (*local)->call.local_mode = true;
+  ChatScript(*local)
+      .sysop(kCtrlA)
+      .sysop(name + "\r")
+      .sysop(kCtrlA)
+      .sysop(kCtrlA)
+      .sysop("\r")
+      .sysop(kEsc);
+  tools::line_chat(**local, tools::chat_kind(**local));
+  const std::string screen = screen_text(**local);
+  for (const std::string& note : {"\xFE Logfilename: " + name, std::string("\xFE Appending"),
+                                  kLogClosed, std::string("\xFE CANCELED")})
+    EXPECT_NE(screen.find(note), std::string::npos) << note << "\n" << screen;
 }
 
 // The sysop's log name is read with the caller's keys left waiting, but the
@@ -337,12 +414,18 @@ TEST(LineChat, CtrlAClosesTheLogAndAFailedWriteClosesItToo) {
   // A device that is always full: the log is closed at the first line and the
   // sysop learns why; the chat goes on.
   auto full = chat_door();
-  ChatScript(*full).sysop(kCtrlA).sysop("/dev/full\r").sysop("hello\r").sysop(kEsc);
+  status_seen.clear();
+  (*full)->hot->hot_key_table[pc_key::kAltY] = note_status_row;
+  ChatScript(*full)
+      .sysop(kCtrlA)
+      .sysop("/dev/full\r")
+      .sysop("hello\r")
+      .sysop(kLookAtStatus)
+      .sysop(kEsc);
   EXPECT_EQ(tools::line_chat(**full, tools::chat_kind(**full)), ChatResult::ended);
-  const std::string screen = screen_text(**full);
-  EXPECT_NE(screen.find("\xFE Writing to the logfile failed; logfile closed."), std::string::npos)
-      << screen;
-  EXPECT_EQ(screen.find(kLogClosed), std::string::npos);
+  ASSERT_EQ(status_seen.size(), 1u);
+  EXPECT_EQ(status_seen[0], row("\xFE Writing to the logfile failed; logfile closed.", 80));
+  EXPECT_EQ(screen_text(**full).find("\xFE"), std::string::npos);
   EXPECT_NE(full->link->sent.find("hello\r\n"), std::string::npos);
 }
 
