@@ -6,6 +6,7 @@
 
 #include "bbs/call_watch.h"
 #include "bbs/hot_key_state.h"
+#include "bbs/status_line.h"
 #include "door.h"
 #include "platform/pc_keys.h"
 #include "support/call_fixture.h"
@@ -221,9 +222,9 @@ TEST_F(HotKeysTest, SecurityPrompt) {
     EXPECT_EQ(d().record.time_limit(), c.time_limit);
   }
   EXPECT_EQ(d().screen.attribute, attribute);
-  // The prompt as it stood at the last key, in the status colour.
-  EXPECT_EQ(status_text(24, 1, 26), "Enter new security: 7000_ ");
-  EXPECT_EQ(status_attr(1, 24), 0x1F);
+  // The page hid the rows: they are hidden and blank again after.
+  EXPECT_FALSE(d().screen.status_line_shown);
+  EXPECT_EQ(status_text(24), std::string(80, ' '));
   EXPECT_EQ(status_text(25), std::string(80, ' '));
 }
 
@@ -233,8 +234,63 @@ TEST_F(HotKeysTest, PagingPromptWaitsForItsKeys) {
     EXPECT_EQ(press(pc_key::kAltO, keys), -1);
     EXPECT_FALSE(td_->keyboard->key_pressed()) << keys;
   }
-  EXPECT_EQ(status_text(24, 1, 44), "Paging options: Paging Hours/Off/oN. (H/O/N)");
-  EXPECT_EQ(status_attr(80, 25), 0x1F);
+}
+
+// Each picture of the status rows the sysop's view is given.
+class StatusRowsView : public platform::ConsoleView {
+ public:
+  struct Look {
+    bool shown;
+    std::string upper, lower;
+    uint8_t attr;
+  };
+  void render(const platform::TextScreen& s) override {
+    looks.push_back({s.status_line_shown, support::status_text(s, 24, 1, 80),
+                     support::status_text(s, 25, 1, 80), s.status_at(80, 2).attr});
+  }
+  void suspend() override {}
+  void resume() override {}
+  int rows() const override { return 27; }  // room for the rows below the picture
+  std::vector<Look> looks;
+};
+
+// A prompt in the status rows shows them while the sysop answers it, also
+// where the page hides them, in the status colour; the page comes back after.
+TEST_F(HotKeysTest, APromptShowsTheStatusRowsWhileItIsUp) {
+  start();
+  struct Case {
+    uint8_t scan;
+    std::string keys, prompt;
+  } cases[] = {
+      {pc_key::kAltS, "7\x1b", "Enter new security: 7_"},
+      {pc_key::kAltO, "x\x1b", "Paging options: Paging Hours/Off/oN. (H/O/N)"},
+  };
+  for (int page : {1, bbs::kHiddenPage}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.prompt + " page " + std::to_string(page));
+      bbs::redraw_status_page(d(), page);
+      const std::string upper = status_text(24), lower = status_text(25);
+      auto view = std::make_unique<StatusRowsView>();
+      StatusRowsView& v = *view;
+      d().dev.view = std::move(view);
+      td_->keyboard->type(extended(c.scan), now_ms());
+      td_->keyboard->type(c.keys.substr(0, 1), now_ms() + 500);
+      td_->keyboard->type(c.keys.substr(1), now_ms() + 1000);
+      EXPECT_EQ(end_code([&] { term::poll_input(d()); }), -1);
+      bool seen = false;
+      for (const StatusRowsView::Look& look : v.looks) {
+        if (look.upper.compare(0, c.prompt.size(), c.prompt) != 0) continue;
+        seen = true;
+        EXPECT_TRUE(look.shown);
+        EXPECT_EQ(look.lower, std::string(80, ' '));
+        EXPECT_EQ(look.attr, 0x1F);
+      }
+      EXPECT_TRUE(seen);
+      EXPECT_EQ(d().screen.status_line_shown, page != bbs::kHiddenPage);
+      EXPECT_EQ(status_text(24), upper);
+      EXPECT_EQ(status_text(25), lower);
+    }
+  }
 }
 
 TEST_F(HotKeysTest, PromptsDoNothingWhileTheSysopIsBusy) {
