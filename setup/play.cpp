@@ -216,4 +216,38 @@ bool menu_runs_door(std::string_view menu_bytes) {
   return false;
 }
 
+std::string wrap_words(std::string_view text, size_t width) {
+  std::string out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+    const size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    const size_t room = width > indent + 1 ? width - 1 : indent + 1;
+    std::string current(line.substr(0, indent));
+    bool has_word = false;
+    size_t at = indent;
+    while (at < line.size()) {
+      size_t word_end = std::min(line.find(' ', at), line.size());
+      std::string_view word = line.substr(at, word_end - at);
+      if (!word.empty()) {
+        if (has_word && current.size() + 1 + word.size() > room) {
+          out += current + "\n";
+          current.assign(indent, ' ');
+          has_word = false;
+        }
+        if (has_word) current += ' ';
+        current += word;
+        has_word = true;
+      }
+      at = word_end + 1;
+    }
+    out += current;
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace setup

@@ -82,4 +82,9 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
 // the hot key Ctrl-A that runs a program named TAVISEL.
 bool menu_runs_door(std::string_view menu_bytes);
 
+// Commentary broken at spaces into lines of fewer than width columns (a
+// terminal may wrap at its last column); a continuing line keeps the first
+// line's indent. A word longer than a line stands alone.
+std::string wrap_words(std::string_view text, size_t width);
+
 }  // namespace setup

@@ -21,6 +21,7 @@
 #include "demo.h"
 #include "platform/cp437.h"
 #include "platform/linux/telnet.h"
+#include "play.h"
 #include "play_ra.h"
 #include "play_session.h"
 #include "play_signals.h"
@@ -34,6 +35,8 @@ namespace fs = std::filesystem;
 constexpr int kFirstRemoteNode = 2;
 constexpr int kLastRemoteNode = 99;
 constexpr int kStopWaitMs = 5000;
+// A caller's screen is as wide as the door's.
+constexpr size_t kCallerColumns = 80;
 
 // Writes all of data to the caller's socket; false once the line is gone.
 bool send_all(int fd, std::string_view data) {
@@ -93,7 +96,9 @@ int run_session(const DemoLayout& layout, int node, int fd, const std::string& p
   bool utf8 = charset == "utf-8";
   Talk talk;
   // RA's words are plain ASCII; its text files are code page 437.
-  talk.say = [fd](const std::string& text) { send_all(fd, telnet_text(text + "\n")); };
+  talk.say = [fd](const std::string& text) {
+    send_all(fd, telnet_text(wrap_words(text, kCallerColumns) + "\n"));
+  };
   talk.show = [fd, &utf8](std::string_view cp437) {
     send_all(fd, telnet_text(utf8 ? platform::cp437_to_utf8(cp437, platform::Cp437Controls::keep)
                                   : std::string(cp437)));

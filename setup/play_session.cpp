@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,7 +82,11 @@ int play_local(const DemoLayout& layout, const std::string& program, const std::
     return kExitFailed;
   }
   Talk talk;
-  talk.say = [&out](const std::string& line) { out << line << "\n" << std::flush; };
+  talk.say = [&out, tty](const std::string& line) {
+    winsize size{};
+    const size_t width = ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    out << wrap_words(line, width) << "\n" << std::flush;
+  };
   talk.show = [&out](std::string_view cp437) {
     std::string text = platform::cp437_to_utf8(cp437, platform::Cp437Controls::keep);
     std::string shown;

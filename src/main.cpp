@@ -66,7 +66,8 @@ Settings (environment):
                    terminal gets code page 437 as UTF-8) or auto (with telnet
                    framing: UTF-8 when the terminal type the caller's client
                    names is xterm-like, code page 437 for ANSI, ANSI-BBS,
-                   SyncTERM and the rest; logged in RA's log)
+                   SyncTERM and the rest; logged in RA's log); CP437, UTF-8
+                   and utf8 are taken too
   TAVISEL_NODE     the node (1-255) this run serves, as the BBS knows it;
                    default: the caller's line in USERON.BBS (node 1 when it
                    has no lines)

@@ -136,6 +136,9 @@ void hk_more_time(Door& door) {
 }
 
 void hk_less_time(Door& door) {
+  // Once the time is up (the farewell box is up) there is no minute to take:
+  // taking one would wrap the count and end the call under the box.
+  if (door.record.time_limit() == 0) return;
   door.watch->minute_ticks = static_cast<uint16_t>(platform::kTicksPerMinute);
   if (!door.call.sysop_busy) show_status_page(door, 1);
   call_watch_step(door);

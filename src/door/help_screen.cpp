@@ -198,7 +198,16 @@ void time_warning(Door& door, uint16_t minutes_left) {
   if (minutes_left != 0) return;
   // Keys typed before the box (a bar held moving) would end it unseen.
   term::flush_input(door);
-  if (term::wait_for_key(door, kFarewellMs)) term::read_key(door);
+  const uint64_t deadline = door.dev.clock->monotonic_ms() + kFarewellMs;
+  for (;;) {
+    const uint64_t now = door.dev.clock->monotonic_ms();
+    if (now >= deadline || !term::wait_for_key(door, static_cast<int>(deadline - now))) return;
+    if (term::read_key(door) != 0) return;
+    term::read_key(door);
+    // The sysop's arrows and F-keys are the hot keys this box interrupts
+    // (Down took the last minute): they do not end it.
+    if (!door.keys.last_key_local) return;
+  }
 }
 
 }  // namespace door

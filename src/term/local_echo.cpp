@@ -79,6 +79,24 @@ void echo_blank(TextScreen& s, int row, int from, int to) {
     s.put(s.window_left() + c - 1, s.window_top() + row - 1, Cell{' ', s.attribute});
 }
 
+// ESC [ n @ and ESC [ n P, as the caller's terminal does them: the rest of
+// the line moves right (what passes the window's edge is lost) or left, the
+// cells opened are blanks in the current colours, and the cursor stays.
+void ansi_shift_chars(TextScreen& s, int n, bool insert) {
+  const int row = s.cursor_row(), from = s.cursor_column(), right = s.window_right();
+  if (from < s.window_left() || from > right || row < s.window_top() || row > s.window_bottom())
+    return;
+  n = std::min(n, right - from + 1);
+  const Cell blank{' ', s.attribute};
+  if (insert) {
+    for (int c = right; c >= from + n; --c) s.put(c, row, s.at(c - n, row));
+    for (int c = from; c < from + n; ++c) s.put(c, row, blank);
+  } else {
+    for (int c = from; c <= right - n; ++c) s.put(c, row, s.at(c + n, row));
+    for (int c = right - n + 1; c <= right; ++c) s.put(c, row, blank);
+  }
+}
+
 // ESC [ J: 0 from the cursor to the end, 1 from the start to the cursor,
 // 2 all and home (as BBS terminals do); other values nothing.
 void ansi_erase_display(TextScreen& s, int mode) {
@@ -233,6 +251,10 @@ void ansi_csi(Door& door, const AnsiSequence& q) {
       break;
     case 'M':
       for (int i = 0; i < std::min(n, height); ++i) s.delete_line();
+      break;
+    case '@':
+    case 'P':
+      ansi_shift_chars(s, n, q.final == '@');
       break;
     case 's':
       a.saved_column = static_cast<uint8_t>(x);

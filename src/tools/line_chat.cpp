@@ -6,6 +6,7 @@
 
 #include "bbs/call_watch.h"
 #include "bbs/limits.h"
+#include "bbs/status_line.h"
 #include "door.h"
 #include "platform/control_chars.h"
 #include "term/idle_wait.h"
@@ -130,6 +131,38 @@ void toggle_capture(LineChat& c) {
 
 void write(LineChat& c, std::string_view text) { term::std_write(c.door, text); }
 
+// The hint is the sysop's alone. On a remote call it goes on the view's own
+// status rows (shown for the while if the page hides them): a line of the
+// local screen would put all the sysop's chat a row below the caller's.
+void show_hint(Door& door) {
+  const std::string hint = std::string(kMark) + "Press ^A for capture, or ^S for splitscreen chat.";
+  if (door.call.local_mode) return term::local_write(door, hint + "\r\n");
+  platform::TextScreen& s = door.screen;
+  const uint8_t saved = s.attribute;
+  s.attribute = bbs::status_colour(door);
+  term::write_status_at(door, 0, 0, term::pad_right(hint, platform::TextScreen::kColumns, ' '));
+  if (!s.status_line_shown) {
+    term::write_status_at(door, 0, 1, std::string(platform::TextScreen::kColumns, ' '));
+    s.status_line_shown = true;
+  }
+  s.attribute = saved;
+}
+
+// The status rows as they were before the hint: the page, or hidden and blank.
+void hide_hint(Door& door, bool rows_were_shown) {
+  if (door.call.local_mode) return;
+  platform::TextScreen& s = door.screen;
+  if (!rows_were_shown) {
+    const uint8_t saved = s.attribute;
+    s.attribute = 7;
+    for (int line = 0; line < platform::TextScreen::kStatusRows; ++line)
+      term::write_status_at(door, 0, line, std::string(platform::TextScreen::kColumns, ' '));
+    s.attribute = saved;
+    s.status_line_shown = false;
+  }
+  bbs::redraw_status_line(door);
+}
+
 // The line is full: the word being typed moves to the next line, unless the
 // line has no place to break at, when it is simply ended.
 void wrap(LineChat& c) {
@@ -212,8 +245,8 @@ std::string read_console_line(Door& door, size_t max_length) {
 ChatResult line_chat(Door& door, ChatKind kind) {
   LineChat c{door, kind != ChatKind::line, {}, 0, true, {}};
   write(c, "\r\n\r\n" + door.layer.chat_start_text + "\r\n");
-  term::local_write(door,
-                    std::string(kMark) + "Press ^A for capture, or ^S for splitscreen chat.\r\n");
+  const bool rows_were_shown = door.screen.status_line_shown;
+  show_hint(door);
   write(c, kSysopColour);
   uint8_t k = 0;
   bool local = false;
@@ -224,6 +257,7 @@ ChatResult line_chat(Door& door, ChatKind kind) {
     if (k == ctl::kCtrlS && local && !c.full_screen_possible) k = 0;
   } while (!((k == ctl::kCtrlS || k == ctl::kEsc) && local));
   if (c.log.open) close_capture(c);
+  hide_hint(door, rows_were_shown);
   write(c, "\r\n");
   if (k == ctl::kCtrlS) return ChatResult::switch_mode;
   write(c, door.layer.chat_end_text + "\r\n");

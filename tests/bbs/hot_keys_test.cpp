@@ -179,6 +179,17 @@ TEST_F(HotKeysTest, DownWithOneMinuteLeftEndsTheCallAfterPrompt64) {
             std::string::npos);
 }
 
+// Down while the farewell box is up (no time left) takes nothing and does
+// not end the call under the box.
+TEST_F(HotKeysTest, DownWithNoTimeLeftTakesNothing) {
+  start(9600);
+  d().record.set_time_limit(0);
+  d().record.set_elapsed(30);
+  EXPECT_EQ(press(pc_key::kDown), -1);
+  EXPECT_EQ(d().record.time_limit(), 0);
+  EXPECT_EQ(d().record.elapsed(), 30);
+}
+
 TEST_F(HotKeysTest, SecurityPrompt) {
   support::door_files::LimitsFields low, high;
   low.security = 1;

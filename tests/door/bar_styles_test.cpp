@@ -473,7 +473,6 @@ TEST_F(PacedLine, AFullLineHoldsTheFramesButNotTheKeys) {
     fresh_door();
     SetUp();
     style(s);
-    door::MenuLoopState state;
     t_->link->queue_floor = 1 << 20;
     const BarStyleState before = [&] {
       BarStyleState copy;

@@ -62,18 +62,24 @@ TEST(TimeWarning, TheFarewellBoxStaysThreeSecondsOrUntilAKey) {
   struct Case {
     std::string keys;
     uint64_t at_ms;
+    bool caller;  // typed by the caller, else at the sysop's keyboard
     uint64_t min_ms, max_ms;
   };
   const Case cases[] = {
-      {"", 0, 3000, 3100},                        // no key: three seconds
-      {std::string("\0P\0P", 4), 0, 3000, 3100},  // Downs typed ahead: still three seconds
-      {"x", 1000, 1000, 1100},                    // a key while it is shown ends it
+      {"", 0, false, 3000, 3100},                        // no key: three seconds
+      {std::string("\0P\0P", 4), 0, false, 3000, 3100},  // Downs typed ahead: three seconds
+      {std::string("\0P", 2), 1000, false, 3000, 3100},  // the sysop's Down under it
+      {"x", 1000, false, 1000, 1100},                    // a key while it is shown ends it
+      {"x", 1000, true, 1000, 1100},                     // the caller's too
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.at_ms);
+    SCOPED_TRACE(testing::PrintToString(c.keys) + " at " + std::to_string(c.at_ms));
     auto td = support::make_started_door();
     const uint64_t start = td->clock->monotonic_ms();
-    if (!c.keys.empty()) td->keyboard->type(c.keys, start + c.at_ms);
+    if (c.caller)
+      td->link->arrive(c.keys, start + c.at_ms);
+    else if (!c.keys.empty())
+      td->keyboard->type(c.keys, start + c.at_ms);
     if (c.at_ms == 0) term::poll_input(**td);  // typed ahead: buffered already
     door::time_warning(**td, 0);
     const uint64_t spent = td->clock->monotonic_ms() - start;

@@ -108,14 +108,43 @@ std::set<std::string> door_variables() {
   return names;
 }
 
+// The text of the man page's section (.SH) named heading, up to the next one.
+std::string man_section(const std::string& man, const std::string& heading) {
+  const size_t at = man.find("\n.SH " + heading + "\n");
+  if (at == std::string::npos) return {};
+  return man.substr(at, man.find("\n.SH ", at + 1) - at);
+}
+
+// The headings of the items (.TP) of a man page's ENVIRONMENT: ".B NAME" or
+// ".BR NAME1 , NAME2", one a line.
+std::string environment_items(const std::string& man) {
+  std::string items;
+  for (const std::string& item :
+       matches(man_section(man, "ENVIRONMENT"), R"re(\.TP\n\.BR? ([^\n]*))re"))
+    items += item + "\n";
+  return items;
+}
+
+// The first cells of the rows of the README's table under "### Settings".
+std::string readme_setting_rows() {
+  const std::string readme = read_source("README.md");
+  const size_t at = readme.find("\n### Settings\n");
+  if (at == std::string::npos) return {};
+  const std::string part = readme.substr(at, readme.find("\n#", at + 1) - at);
+  std::string rows;
+  for (const std::string& cell : matches(part, R"re(\n\| ([^|\n]*) \|)re")) rows += cell + "\n";
+  return rows;
+}
+
 TEST(Documentation, EverySettingOfTheDoor) {
   const std::set<std::string> names = door_variables();
   for (const char* expected :
        {"TAVISEL_HOME", "TAVISEL_LINK", "RA", "VokaChat", "COLORTERM", "COMSPEC"})
     ASSERT_TRUE(names.count(expected)) << expected << ": the names are no longer found in the code";
-  expect_everywhere(names, {{"README.md", read_source("README.md")},
-                            {"tavisel --help", help_of({TAVISEL_BINARY, "--help"})},
-                            {"man/tavisel.1", man_text("man/tavisel.1")}});
+  expect_everywhere(
+      names, {{"the README's table of settings", readme_setting_rows()},
+              {"tavisel --help", help_of({TAVISEL_BINARY, "--help"})},
+              {"man/tavisel.1's ENVIRONMENT", environment_items(man_text("man/tavisel.1"))}});
 }
 
 // The variables the scripts, the benchmarks and the fuzz harness read are the
@@ -328,13 +357,6 @@ std::vector<std::string> section_words(const std::string& help, const std::strin
   return words;
 }
 
-// The text of the man page's section (.SH) named heading, up to the next one.
-std::string man_section(const std::string& man, const std::string& heading) {
-  const size_t at = man.find("\n.SH " + heading + "\n");
-  if (at == std::string::npos) return {};
-  return man.substr(at, man.find("\n.SH ", at + 1) - at);
-}
-
 // The variables tavisel-setup reads are items of its man page's ENVIRONMENT
 // and written up in the README's part on the tool.
 TEST(Documentation, EveryVariableOfTheSetupTool) {
@@ -349,15 +371,11 @@ TEST(Documentation, EveryVariableOfTheSetupTool) {
       names.insert(platform::DosFs::kDriveSetting);
   }
   ASSERT_TRUE(names.count("TAVISEL_DRIVES")) << "the names are no longer found in the code";
-  const std::string environment = man_section(man_text("man/tavisel-setup.1"), "ENVIRONMENT");
+  const std::string items = environment_items(man_text("man/tavisel-setup.1"));
   const std::string readme = read_source("README.md");
   const std::string tool_part =
       readme.substr(readme.find("\n## tavisel-setup\n"),
                     readme.find("\n## Installing\n") - readme.find("\n## tavisel-setup\n"));
-  // The items' headings: ".B NAME" or ".BR NAME1 , NAME2" after ".TP".
-  std::string items;
-  for (const std::string& item : matches(environment, R"re(\.TP\n\.BR? ([^\n]*))re"))
-    items += item + "\n";
   for (const std::string& name : names) {
     EXPECT_TRUE(mentions(items, name)) << name << " is no item of tavisel-setup(1)'s ENVIRONMENT";
     EXPECT_TRUE(mentions(tool_part, name)) << name << " is missing from the README's tavisel-setup";

@@ -65,6 +65,28 @@ TEST(Play, HandOffFileNameCarriesTheNodeInTwoDigitsAtLeast) {
   EXPECT_EQ(setup::hand_off_file_name(120), "TTMP120.MNU");
 }
 
+// Commentary is broken at spaces into lines shorter than the screen, a
+// continuing line indented as its first.
+TEST(Play, CommentaryIsWrappedAtSpaces) {
+  struct Case {
+    std::string text;
+    size_t width;
+    std::string wrapped;
+  };
+  const Case cases[] = {
+      {"", 80, ""},
+      {"one two three", 8, "one two\nthree"},
+      {"  The door wrote in RA's log: a b", 20, "  The door wrote in\n  RA's log: a b"},
+      {"a abcdefghijkl b", 8, "a\nabcdefghijkl\nb"},
+      {"a b\nc d", 80, "a b\nc d"},
+      {"RA hands \"Demo Caller\" to", 16, "RA hands \"Demo\nCaller\" to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(setup::wrap_words(c.text, c.width), c.wrapped);
+  }
+}
+
 TEST(Play, MenuNameIsTheDataFirstWordUpperCasedToEightCharacters) {
   EXPECT_EQ(setup::menu_name_in("files"), "FILES");
   EXPECT_EQ(setup::menu_name_in("  doors /F=1"), "DOORS");
@@ -281,6 +303,34 @@ TEST(PlayServe, ATreeNamedRelativelyServesItsCalls) {
   EXPECT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen;
   EXPECT_TRUE(read_until(demo.out[0], demo.log, demo.root + "sockets/node2.sock", 1000))
       << demo.log;
+  close(caller);
+}
+
+// RA's words between the door's runs fit a caller's 80 columns, broken at
+// spaces.
+TEST(PlayServe, CommentaryIsWrappedToTheCallersScreen) {
+  ServedDemo demo;
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  ASSERT_EQ(write(caller, "D", 1), 1);
+  ASSERT_TRUE(read_until(caller, screen, "run the door again in DOORS", 15000));
+  const size_t from = screen.rfind("The door has ended");
+  const size_t to = screen.rfind("Press Enter");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_LT(from, to);
+  const std::string words = screen.substr(from, to - from);
+  std::string joined;
+  for (size_t at = 0; at < words.size();) {
+    size_t end = words.find("\r\n", at);
+    if (end == std::string::npos) end = words.size();
+    const std::string line = words.substr(at, end - at);
+    EXPECT_LT(line.size(), 80u) << line;
+    joined += line.substr(std::min(line.find_first_not_of(' '), line.size())) + " ";
+    at = end + 2;
+  }
+  EXPECT_NE(joined.find("each run at once (hot key Ctrl-A):"), std::string::npos) << words;
   close(caller);
 }
 

@@ -514,6 +514,15 @@ TEST_F(LocalEcho, InsertAndDeleteLines) {
   EXPECT_EQ(row(2, 1, 2), "BC");
 }
 
+TEST_F(LocalEcho, InsertAndDeleteCharacters) {
+  write("\x1b[1;37;41m          \x1b[0m\x1b[1;3H\x1b[2@ins\x1b[3P");
+  std::string red;
+  for (int c = 1; c <= 12; ++c) red += screen().at(c, 1).attr == 0x4F ? 'r' : '.';
+  EXPECT_EQ(red, "rr...rrrr...");
+  EXPECT_EQ(row(1, 1, 9), "  ins    ");
+  EXPECT_EQ(screen().cursor_column(), 6);
+}
+
 TEST_F(LocalEcho, SequencesWithoutAMeaningHereAreConsumedWhole) {
   struct Quiet {
     std::string sequence;
@@ -521,10 +530,8 @@ TEST_F(LocalEcho, SequencesWithoutAMeaningHereAreConsumedWhole) {
   };
   const Quiet quiet[] = {
       {"\x1b[6n", "ok"},
-      {"\x1b[2P", "ok"},
       {"\x1b[4h", "ok"},
       {"\x1b[4l", "ok"},
-      {"\x1b[@", "ok"},
       {"\x1b[1;2R", "ok"},
       {"\x1b[?25l", "ok"},
       {"\x1b[=7h", "ok"},
@@ -759,6 +766,13 @@ TEST_F(LocalEcho, BothScreensAgreeWhereTheyUsedToPart) {
       {"positions off the screen", "\x1b[30;5Ha\x1b[3;99Hb\x1b[0;0Hc"},
       {"tabs", "a\tb\tc\x1b[2;75H\td\te"},
       {"codes the local screen does not model", "\x1b[3;9;21mitalic\x1b[23;29m"},
+      // Characters inserted and deleted, the opened cells in the current colours.
+      {"insert and delete characters", "\x1b[1;37;41m          \x1b[0m\x1b[1;3H\x1b[2@ins\x1b[3P"},
+      {"counts past the line's end", letters + "\x1b[3;70H\x1b[44m\x1b[200@x\x1b[4;75H\x1b[99P"},
+      {"no count and zero", letters + "\x1b[3;5H\x1b[@\x1b[4;5H\x1b[0P\x1b[5;5H\x1b[0@"},
+      {"in column 80", letters + "\x1b[6;80H\x1b[42m\x1b[P\x1b[7;80H\x1b[3@"},
+      {"with a status page", lettered_screen(23) + "\x1b[23;2H\x1b[45m\x1b[5@\x1b[20;2H\x1b[5P",
+       true},
   };
   for (const Agreement& a : rows) {
     fresh_door();

@@ -160,7 +160,8 @@ class Generator {
       case 8:
         return std::string("\x1b[") + (chance(30) ? "" : num(pick(0, 1))) + "J";
       case 9:
-        return "\x1b[" + count() + (chance(50) ? "L" : "M");
+        // Lines and characters inserted and deleted.
+        return "\x1b[" + count() + "LM@P"[pick(0, 3)];
       case 10:
       case 11:
         // libvterm takes ESC [ s for setting the left and right margins, where

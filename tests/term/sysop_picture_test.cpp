@@ -11,6 +11,7 @@
 #include "bbs/status_line.h"
 #include "door/bar_styles.h"
 #include "door/menu_door_state.h"
+#include "support/chat_script.h"
 #include "support/language_files.h"
 #include "support/sauce_art.h"
 #include "support/started_door.h"
@@ -20,6 +21,7 @@
 #include "term/line_input.h"
 #include "term/show_file.h"
 #include "term/terminal.h"
+#include "tools/line_chat.h"
 
 using support::bytes;
 
@@ -78,6 +80,20 @@ std::string differences(const Case& c) {
 }
 
 void write(Door& door, const std::string& text) { term::door_write(door, text); }
+
+// A line chat in which each party types a number of lines, then both one more.
+std::function<void(support::TestDoor&)> chat(int lines) {
+  return [lines](support::TestDoor& t) {
+    Door& d = *t;
+    d.layer.chat_start_text = "Chat begins";
+    support::ChatScript script(t);
+    for (int i = 0; i < lines; ++i)
+      script.sysop("sysop " + std::to_string(i) + "\r")
+          .caller("caller " + std::to_string(i) + "\r");
+    script.sysop("last wo").caller("rds").sysop("\x1b");
+    tools::line_chat(d, tools::ChatKind::split);
+  };
+}
 
 // A directory of the run's own for screen and animation files.
 const support::TempDir& picture_files() {
@@ -233,6 +249,12 @@ TEST(SysopPicture, EachWayThePicturesPartedIsMended) {
          write(d, "\x1b[25;1H" + std::string(80, '=') + "\bX");
        },
        [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 24, 3), "==="); }},
+      {"a line chat with the sysop's hint, both typing", Caller::ansi, true, chat(2),
+       [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 8, 10), "last words"); }},
+      {"and with the status line hidden", Caller::avatar, false, chat(2),
+       [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 8, 10), "last words"); }},
+      {"and scrolling", Caller::ansi, true, chat(14),
+       [](const support::CallerTerminal& t) { EXPECT_EQ(row_start(t, 23, 10), "last words"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "bbs/hot_key_state.h"
+#include "bbs/status_line.h"
 #include "door.h"
+#include "platform/pc_keys.h"
 #include "support/bbs_fixture.h"
 #include "support/chat_script.h"
 #include "support/key_bytes.h"
@@ -136,6 +139,39 @@ TEST(LineChat, ColoursFollowWhoeverTyped) {
   const std::string light_red = support::bytes({22, 1, 12}), cyan = support::bytes({22, 1, 3});
   const std::string sent = t->link->sent;
   EXPECT_NE(sent.find(light_red + "a" + cyan + "bc" + light_red + "d"), std::string::npos);
+}
+
+// What the sysop's view holds when a hot key is pressed in the chat.
+platform::TextScreen seen_in_chat;
+void look_at_screen(Door& door) { seen_in_chat = door.screen; }
+
+std::string status_text(const platform::TextScreen& s, int line) {
+  std::string text;
+  for (int col = 1; col <= 80; ++col) text += static_cast<char>(s.status_at(col, line).ch);
+  return text;
+}
+
+// The hint is the sysop's: it is on the view's status rows, shown for the
+// chat even where the page hides them, and the page comes back after.
+TEST(LineChat, TheHintIsOnTheSysopsStatusRowsAlone) {
+  const std::string hint = "\xFE Press ^A for capture, or ^S for splitscreen chat.";
+  for (int page : {1, bbs::kHiddenPage}) {
+    SCOPED_TRACE(page);
+    auto t = chat_door(Terminal::ansi);
+    bbs::redraw_status_page(**t, page);
+    const platform::TextScreen before = (*t)->screen;
+    (*t)->hot->hot_key_table[pc_key::kAltX] = look_at_screen;
+    ChatScript(*t).sysop("hi\r").sysop(support::pc(pc_key::kAltX)).sysop(kEsc);
+    tools::line_chat(**t, tools::chat_kind(**t));
+    EXPECT_EQ(status_text(seen_in_chat, 1).substr(0, hint.size()), hint);
+    EXPECT_TRUE(seen_in_chat.status_line_shown);
+    EXPECT_EQ(screen_text(**t).find("Press ^A"), std::string::npos);
+    // The chat's first line is where the caller has it: after the two empty
+    // lines and the start text.
+    EXPECT_EQ(support::screen_text(seen_in_chat, 4, 4).substr(0, 2), "hi");
+    EXPECT_EQ((*t)->screen.status_line_shown, page != bbs::kHiddenPage);
+    EXPECT_EQ(status_text((*t)->screen, 1), status_text(before, 1));
+  }
 }
 
 TEST(LineChat, CtrlSStandsOnlyWhereAFullScreenChatCanBeHeld) {
