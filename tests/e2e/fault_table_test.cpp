@@ -318,12 +318,10 @@ TEST_F(FaultTable, ASignalInTheMiddleOfAScreen) {
   screen = long_screen();
   start();
   ASSERT_TRUE(read_until("long screen")) << received.size();
-  const auto sent = Clock::now();
   door->signal(SIGTERM);  // the door is still writing
+  // That the output still queued is not waited for is shown by the exit
+  // sequence's tests.
   EXPECT_EQ(door->wait(5000), 0);
-  // The output still queued is not waited for: the BBS is hanging up. A wait
-  // would take the 3 s drain limit; the headroom below it is for a loaded machine.
-  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
   EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
   expect_gone_call_tidied(tree);
 }
