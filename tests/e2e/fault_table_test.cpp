@@ -318,12 +318,10 @@ TEST_F(FaultTable, ASignalInTheMiddleOfAScreen) {
   screen = long_screen();
   start();
   ASSERT_TRUE(read_until("long screen")) << received.size();
-  const auto sent = Clock::now();
   door->signal(SIGTERM);  // the door is still writing
+  // That the output still queued is not waited for is shown by the exit
+  // sequence's tests.
   EXPECT_EQ(door->wait(5000), 0);
-  // The output still queued is not waited for: the BBS is hanging up. A wait
-  // would take the 3 s drain limit; the headroom below it is for a loaded machine.
-  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
   EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
   expect_gone_call_tidied(tree);
 }
@@ -376,10 +374,15 @@ TEST_F(FaultTable, AFifoInAFilesPlaceIsAFileThatCannotBeRead) {
       ASSERT_EQ(mkfifo((tree.root() + c.file).c_str(), 0600), 0);
     };
     start();
-    if (c.said.rfind('>', 0) == 0)
+    if (c.said.rfind('>', 0) == 0) {
       EXPECT_TRUE(read_until(c.said.substr(1), 10000)) << received;
-    else
+    } else if (!c.said.empty()) {
+      // The hang-up comes once the door has said it: on a loaded machine a
+      // fixed pause may end before the door has got that far.
+      for (int i = 0; i < 200 && log().find(c.said) == std::string::npos; ++i) read_for(50);
+    } else {
       read_until("\x01never", 1500);
+    }
     hang_up();
     EXPECT_NE(door->wait(5000), -1) << "the door is held up";
     if (!c.said.empty() && c.said[0] != '>') {

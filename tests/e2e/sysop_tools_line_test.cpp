@@ -1,7 +1,8 @@
 // The built door with the caller on a socket and the sysop on its console
 // socket: the pop quiz's count while the sysop chats, and a caller who hangs
 // up while the door waits on something else (the EMSI chat's reply, a long
-// note of an animation's tune).
+// note of an animation's tune). How soon the call ends is shown on virtual
+// time by the unit tests of the handshake, the music and the waiter.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,8 +18,6 @@
 #include "support/setup_fixtures.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The sysop's end of the console socket: keys typed into it, and the picture
 // it sends read all along so that the door never waits on it.
@@ -62,12 +61,6 @@ class SysopToolsLine : public support::DoorCallTest {
     ASSERT_TRUE(read_until("Bravo")) << received;
     ASSERT_TRUE(sysop.connect_to(tree.root() + "console.sock"));
   }
-  // Milliseconds from now until the door has ended; its exit code in code.
-  long long ms_to_end(int& code) {
-    const auto began = Clock::now();
-    code = door->wait(30000);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
-  }
 
   SysopSocket sysop;
 };
@@ -109,9 +102,7 @@ TEST_F(SysopToolsLine, AHangUpDuringTheEmsiChatRequestEndsTheCallAtOnce) {
       "c");  // Alt-C
   ASSERT_TRUE(read_until("**EMSI_CHTF5D4\r")) << received;
   hang_up();
-  int code = -1;
-  EXPECT_LT(ms_to_end(code), 2000);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(door->wait(30000), 0);
   EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
 }
 
@@ -130,9 +121,8 @@ TEST_F(SysopToolsLine, AHangUpDuringALongNoteOfTheAnimationEndsTheCallAtOnce) {
   ASSERT_TRUE(read_until("\x1b[MFT32L1C..")) << received;
   read_for(500);  // the note sounds
   hang_up();
-  int code = -1;
-  EXPECT_LT(ms_to_end(code), 1000);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(door->wait(30000), 0);
+  EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
 }
 
 }  // namespace

@@ -369,15 +369,14 @@ TEST_F(FdLinkTest, ASignalEndsTheTerminalTypeWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(getpid(), SIGTERM);
   });
-  const auto start = std::chrono::steady_clock::now();
   {
-    FdLink link(fds[0], fds[0],
-                {.telnet = true, .charset_by_terminal_type = true, .terminal_type_wait_ms = 30000});
+    // An hour: a wait the signal did not end outlasts the test runner's limit.
+    FdLink link(
+        fds[0], fds[0],
+        {.telnet = true, .charset_by_terminal_type = true, .terminal_type_wait_ms = 3600000});
     link.open();
     EXPECT_EQ(link.opening_note(), "Telnet terminal type not given: CP437");
   }
-  // Far from the 30 s the wait would otherwise take.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   bbs.join();
   EXPECT_EQ(platform::take_hangup_signal(), SIGTERM);
   platform::drain_signal_wake();

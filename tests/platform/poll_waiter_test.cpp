@@ -87,6 +87,29 @@ TEST(PollWaiter, WakesOnHangUpAndThenNoLongerWatchesTheDeadLine) {
   f.waiter->wait(5);  // the lost line no longer wakes it; the time-out does
 }
 
+// A line whose carrier is looked at before the caller hangs up: the close
+// is then seen only by the read that looks for input.
+class LateHangUpLink : public platform::FdLink {
+ public:
+  using FdLink::FdLink;
+  bool carrier() override { return is_open() && !stream().lost(); }
+};
+
+TEST(PollWaiter, AHangUpSeenOnlyByTheReadForInputWakesIt) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  LateHangUpLink link(fds[0], fds[0]);
+  ASSERT_TRUE(link.open());
+  auto waiter = platform::make_poll_waiter();
+  waiter->watch(&link, nullptr);
+  ::close(fds[1]);
+  ASSERT_TRUE(link.carrier());  // the close is not read yet
+  waiter->wait(-1);
+  EXPECT_FALSE(link.carrier());
+  link.close();
+  ::close(fds[0]);
+}
+
 TEST(PollWaiter, WakesOnTheSysopsKeyboard) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

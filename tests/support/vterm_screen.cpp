@@ -519,4 +519,17 @@ std::string screen_differences(const CallerTerminal& caller, const platform::Tex
   return out;
 }
 
+std::string pictures_differ(const CallerTerminal& caller, const platform::TextScreen& local,
+                            const std::vector<ViewWatcher>& watchers) {
+  std::string diff = screen_differences(caller, local, 1, platform::TextScreen::kRows);
+  if (diff.empty() && (caller.cursor_column() != local.cursor_column() ||
+                       caller.cursor_row() != local.cursor_row()))
+    diff = "cursor: caller " + std::to_string(caller.cursor_column()) + "," +
+           std::to_string(caller.cursor_row()) + ", local " +
+           std::to_string(local.cursor_column()) + "," + std::to_string(local.cursor_row()) + "\n";
+  for (const ViewWatcher& w : watchers)
+    if (diff.empty()) diff = view_differences(caller, w, local);
+  return diff;
+}
+
 }  // namespace support

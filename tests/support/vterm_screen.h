@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text_screen.h"
 
@@ -150,5 +151,11 @@ std::string row_look(const CallerTerminal& term, int row, int first = 1,
 // (at most a few lines); empty when they agree.
 std::string screen_differences(const CallerTerminal& caller, const platform::TextScreen& local,
                                int first_row, int last_row);
+
+// Where the caller's screen and the sysop's pictures first part: the local
+// screen's 25 rows, then its cursor, then each watcher's picture. Empty when
+// all agree.
+std::string pictures_differ(const CallerTerminal& caller, const platform::TextScreen& local,
+                            const std::vector<ViewWatcher>& watchers);
 
 }  // namespace support

@@ -307,16 +307,7 @@ std::string differences(
                                                         : support::Conventions::bbs);
   term.feed(t->link->sent);
   if (caller_sees) caller_sees(term);
-  std::string diff = support::screen_differences(term, door.screen, 1, 25);
-  if (diff.empty() && (term.cursor_column() != door.screen.cursor_column() ||
-                       term.cursor_row() != door.screen.cursor_row()))
-    diff = "cursor: caller " + std::to_string(term.cursor_column()) + "," +
-           std::to_string(term.cursor_row()) + ", local " +
-           std::to_string(door.screen.cursor_column()) + "," +
-           std::to_string(door.screen.cursor_row()) + "\n";
-  for (const support::ViewWatcher& w : watchers)
-    if (diff.empty()) diff = support::view_differences(term, w, door.screen);
-  return diff;
+  return support::pictures_differ(term, door.screen, watchers);
 }
 
 // A smaller file that the pictures still part on: pieces are taken out,

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bbs/status_line.h"
 #include "door/bar_styles.h"
@@ -64,19 +65,12 @@ std::string differences(const Case& c) {
   for (int r = 1; r <= 25 && c.glyphs_are_question_marks; ++r)
     for (int col = 1; col <= 80; ++col)
       if (local.at(col, r).ch < 32) local.put(col, r, {'?', local.at(col, r).attr});
-  std::string diff = support::screen_differences(caller, local, 1, 25);
-  if (diff.empty() && (caller.cursor_column() != door.screen.cursor_column() ||
-                       caller.cursor_row() != door.screen.cursor_row()))
-    diff = "cursor: caller " + std::to_string(caller.cursor_column()) + "," +
-           std::to_string(caller.cursor_row()) + ", local " +
-           std::to_string(door.screen.cursor_column()) + "," +
-           std::to_string(door.screen.cursor_row()) + "\n";
+  std::vector<support::ViewWatcher> watchers;
   for (int rows : {25, 27, 24, 20}) {
-    support::ViewWatcher watcher(rows);
-    watcher.look(local);
-    diff += support::view_differences(caller, watcher, local);
+    watchers.emplace_back(rows);
+    watchers.back().look(local);
   }
-  return diff;
+  return support::pictures_differ(caller, local, watchers);
 }
 
 void write(Door& door, const std::string& text) { term::door_write(door, text); }

@@ -35,6 +35,12 @@ void PollWaiter::wait(int timeout_ms) {
     if ((had_carrier && !link_carrier_) || link_->byte_waiting()) return;
     // A lost line reports its hang-up for ever; there is nothing more to wait for.
     int in_fd = link_->poll_fd();
+    // The look for input may itself have read the close: the line is lost
+    // since its carrier was seen, and nothing is left to wake this wait.
+    if (in_fd < 0 && link_carrier_ && !link_->carrier()) {
+      link_carrier_ = false;
+      return;
+    }
     if (in_fd >= 0 && link_carrier_) fds_.push_back({in_fd, POLLIN, 0});
     if (!link_->output_empty() && link_carrier_) {
       int out_fd = link_->write_fd();
