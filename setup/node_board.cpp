@@ -405,7 +405,8 @@ void Board::read_events() {
         lines_dirty_ = sockets_dirty_ = true;
         continue;
       }
-      const unsigned role = roles_.count(e->wd) ? roles_[e->wd] : 0;
+      const auto found = roles_.find(e->wd);
+      const unsigned role = found != roles_.end() ? found->second : 0;
       const std::string_view name = e->len ? std::string_view(e->name) : std::string_view();
       if ((role & kRa) && same_name(name, "USERON.BBS")) lines_dirty_ = true;
       if ((role & kSem) && name.size() > 9 && same_name(name.substr(0, 9), "UserDoes."))
