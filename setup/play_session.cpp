@@ -99,7 +99,8 @@ int play_local(const DemoLayout& layout, const std::string& program, const std::
            std::string(kDemoCaller) + "\" to the door in the menu " + kDemoTopMenu + ".");
   talk.say(
       "In the door: Left and Right move the bar between columns, PgUp and PgDn (or Home "
-      "and End) within one, Enter or an entry's letter chooses, Esc goes back. At the "
+      "and End) within one, Enter or an entry's letter chooses, Esc takes the menu's own way out "
+      "(in MAIN, log off). At the "
       "sysop's keyboard, as on RA, Up and Down give or take a minute of the caller's time, "
       "and F1-F10 switch the status line; in the jump menu (Tab) and the music menu (Ctrl-D) "
       "the arrow keys move the highlight, Home and End go to the first and the last entry. "

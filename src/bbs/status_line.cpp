@@ -166,6 +166,13 @@ void put_row(Door& door, int row, std::string_view text) {
   term::write_status_at(door, 0, row - 24, pad(cut80(text), kWidth));
 }
 
+// Whether rows 24-25 would cover the caller's picture: a local call on a
+// console with no room below it.
+bool status_covers_picture(const Door& door) {
+  return door.call.local_mode &&
+         !(door.dev.view && door.dev.view->rows() >= platform::kViewRowsWithStatus);
+}
+
 }  // namespace
 
 uint8_t status_colour(const Door& door) {
@@ -233,8 +240,7 @@ void redraw_status_page(Door& door, int n) {
   // the caller must see what is written.
   const int column = screen.cursor_column(), row = screen.cursor_row();
   screen.status_line_shown = n != kHiddenPage;
-  const bool over = screen.status_line_shown && door.call.local_mode &&
-                    !(door.dev.view && door.dev.view->rows() >= platform::kViewRowsWithStatus);
+  const bool over = screen.status_line_shown && status_covers_picture(door);
   if (over != screen.status_over_picture) {
     screen.status_over_picture = over;
     screen.set_window(1, 1, platform::TextScreen::kColumns, screen.output_bottom());
@@ -257,9 +263,7 @@ void blank_status_rows(Door& door, uint8_t attribute) {
 bool reveal_status_rows(Door& door) {
   platform::TextScreen& s = door.screen;
   if (s.status_line_shown) return true;
-  const bool room = !door.call.local_mode ||
-                    (door.dev.view && door.dev.view->rows() >= platform::kViewRowsWithStatus);
-  if (!room) return false;
+  if (status_covers_picture(door)) return false;
   blank_status_rows(door, status_colour(door));
   s.status_line_shown = true;
   return false;

@@ -212,6 +212,12 @@ std::string ascii_upper(const std::string& name) {
   return upper;
 }
 
+// The directory a host path names its file in.
+std::string directory_of(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+}
+
 uint64_t nanoseconds(const timespec& t) {
   return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
 }
@@ -276,8 +282,7 @@ std::string DosFs::find_case_insensitive(const std::string& dir, const std::stri
 }
 
 bool DosFs::listing_unchanged(const std::string& path) const {
-  const size_t cut = path.find_last_of('/');
-  const std::string key = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  const std::string key = directory_of(path);
   const std::lock_guard<std::mutex> hold(listings_.lock);
   auto it = listings_.kept.find(key);
   if (it == listings_.kept.end()) return false;
@@ -292,7 +297,7 @@ bool DosFs::listing_unchanged(const std::string& path) const {
 // another case than on the disk are looked up in a listing at all.
 void DosFs::listing_follows(const std::string& path, bool unchanged, bool added) const {
   const size_t cut = path.find_last_of('/');
-  const std::string key = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  const std::string key = directory_of(path);
   const std::lock_guard<std::mutex> hold(listings_.lock);
   auto it = listings_.kept.find(key);
   if (it == listings_.kept.end()) return;
@@ -544,12 +549,6 @@ OpenResult DosFs::create(std::string_view dos_path, Share share) const {
 }
 
 namespace {
-
-// The directory a host path names its file in.
-std::string directory_of(const std::string& path) {
-  const size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
-}
 
 bool sync_directory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

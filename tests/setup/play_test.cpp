@@ -47,6 +47,16 @@ std::string stack_entry(const CallerRecord& r, int i) {
   size_t off = 1311 + 9 * static_cast<size_t>(i);
   return std::string(reinterpret_cast<const char*>(&r.bytes[off + 1]), r.bytes[off]);
 }
+
+// tavisel-setup console --follow on the pseudo-terminal, as a sysop's second terminal.
+support::ProcessOptions follower(const support::Pty& pty, const std::string& path) {
+  support::ProcessOptions o;
+  o.argv = {TAVISEL_SETUP_BINARY, "console", "--follow", path};
+  o.env = {{"PATH", "/usr/bin:/bin"}};
+  o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
+  return o;
+}
+
 int stack_pointer(const CallerRecord& r) { return r.bytes[support::exitinfo::kMenuPointer]; }
 
 std::string menu_file(const std::vector<MenuEntry>& records) {
@@ -399,11 +409,7 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   ws.ws_row = 25;
   ws.ws_col = 80;
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
-  support::ProcessOptions o;
-  o.argv = {TAVISEL_SETUP_BINARY, "console", "--follow", path};  // as the server says
-  o.env = {{"PATH", "/usr/bin:/bin"}};
-  o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
-  support::Process sysop(o);
+  support::Process sysop(follower(pty, path));  // as the server says
   support::CallerTerminal term;
   std::string said;
   // Row 0: any of the caller's rows 1-23.
@@ -456,11 +462,7 @@ TEST(PlayServe, AFollowerStaysThroughTheCallsRunsAndEndsWithTheServer) {
   ws.ws_row = 25;
   ws.ws_col = 80;
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
-  support::ProcessOptions o;
-  o.argv = {TAVISEL_SETUP_BINARY, "console", "--follow", path};
-  o.env = {{"PATH", "/usr/bin:/bin"}};
-  o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
-  support::Process sysop(o);
+  support::Process sysop(follower(pty, path));
   support::CallerTerminal term;
   std::string said;
   size_t fed = 0;
