@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_scan.h"
+
 namespace platform {
 
 TextScreen::TextScreen() {
@@ -87,6 +89,20 @@ void TextScreen::put_glyph_at_edge(uint8_t c) {
   }
 }
 
+namespace {
+
+// How many of the first n bytes at p come before a control byte (below 32).
+size_t glyphs_before_control(const char* p, size_t n) {
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8)
+    if (const uint64_t flags = scan::below(scan::load8(p + k), 32); flags != 0)
+      return k + scan::first(flags);
+  while (k < n && static_cast<uint8_t>(p[k]) >= 32) ++k;
+  return k;
+}
+
+}  // namespace
+
 size_t TextScreen::put_glyph_run(std::string_view text, int& last_column) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
@@ -97,13 +113,13 @@ size_t TextScreen::put_glyph_run(std::string_view text, int& last_column) {
       put_glyph_at_edge(static_cast<uint8_t>(*p++));
       continue;
     }
-    // Up to the column before the edge: no wrap can come.
+    // Up to the column before the edge: no wrap can come. The cells are
+    // filled in a loop of its own, which the compiler does many at a time.
     const size_t room = std::min(static_cast<size_t>(right_ - col_), static_cast<size_t>(end - p));
+    const size_t k = glyphs_before_control(p, room);
     Cell* cell = &cells_[index(col_, row_)];
     const uint8_t a = attribute;
-    size_t k = 0;
-    for (uint8_t b = 0; k < room && (b = static_cast<uint8_t>(p[k])) >= 32; ++k)
-      cell[k] = Cell{b, a};
+    for (size_t j = 0; j < k; ++j) cell[j] = Cell{static_cast<uint8_t>(p[j]), a};
     if (k == 0) break;
     last_column = col_ + static_cast<int>(k) - 1;
     col_ += static_cast<int>(k);
