@@ -175,8 +175,9 @@ constexpr std::array<SgrStep, AnsiSequence::kMaxParameterValue + 1> make_sgr_ste
   return steps;
 }
 constexpr auto kSgrSteps = make_sgr_steps();
+// Numbers from 48 up fall to the rules' default: they keep everything.
 static_assert([] {
-  for (int p = 0; p < static_cast<int>(kSgrSteps.size()); ++p)
+  for (int p = 0; p < 48; ++p)
     for (int a = 0; a < 256; ++a) {
       const SgrStep step = kSgrSteps[static_cast<size_t>(p)];
       const auto attr = static_cast<uint8_t>(a);
@@ -312,12 +313,22 @@ struct EchoReader {
 };
 
 // ESC [, numbers and ";" and a final byte, whole in bytes (which start with
-// ESC [): collected into q as the grammar collects them for the echo, which
-// reads numbers only up to 255. Returns the bytes taken, or 0 for anything
-// else, which the grammar then takes a step at a time.
-size_t echo_collect_csi(AnsiSequence& q, std::string_view bytes) {
+// ESC [): collected as the grammar collects them for the echo, which reads
+// numbers only up to 255, and carried out. A colour change is worked out
+// while its numbers come. Returns the bytes taken, or 0 for anything else,
+// which the grammar then takes a step at a time.
+size_t echo_plain_csi(Door& door, std::string_view bytes) {
+  AnsiSequence& q = door.echo.ansi.parser.sequence;
   const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+  uint8_t attr = door.screen.attribute;
+  bool reads_more = false;
   int count = 0, p = 0;
+  auto close_parameter = [&] {
+    q.parameters[static_cast<size_t>(count++)] = static_cast<uint8_t>(p);
+    const SgrStep step = kSgrSteps[static_cast<size_t>(p)];
+    attr = static_cast<uint8_t>((attr & step.keep) | step.set);
+    reads_more = reads_more || sgr_reads_more(p);
+  };
   for (size_t j = 2; j < bytes.size(); ++j) {
     const uint8_t b = in[j];
     if (b >= '0' && b <= '9') {
@@ -326,17 +337,21 @@ size_t echo_collect_csi(AnsiSequence& q, std::string_view bytes) {
     }
     if (b == ';') {
       if (count + 1 >= AnsiSequence::kMaxParameters) return 0;
-      q.parameters[static_cast<size_t>(count++)] = static_cast<uint8_t>(p);
+      close_parameter();
       p = 0;
       continue;
     }
     if (b < 0x40 || b > 0x7E) return 0;
-    if (j > 2) q.parameters[static_cast<size_t>(count++)] = static_cast<uint8_t>(p);
+    if (j > 2) close_parameter();
     q.parameter_count = static_cast<uint8_t>(count);
     q.private_leader = 0;
     q.intermediate_count = 0;
     q.overflow = false;
     q.final = b;
+    if (b == 'm' && !reads_more)
+      echo_set_attribute(door, count == 0 ? kSgrSteps[0].set : attr);
+    else
+      ansi_csi(door, q);
     return j + 1;
   }
   return 0;
@@ -353,10 +368,7 @@ size_t echo_step(Door& door, std::string_view bytes, EchoReader& reader) {
     return 1;
   }
   if (parser.state == AnsiState::ground && b == ctl::kEsc && bytes.size() > 2 && bytes[1] == '[') {
-    if (const size_t taken = echo_collect_csi(parser.sequence, bytes); taken > 0) {
-      ansi_csi(door, parser.sequence);
-      return taken;
-    }
+    if (const size_t taken = echo_plain_csi(door, bytes); taken > 0) return taken;
   }
   return ansi_parse_some(parser, bytes, reader);
 }
