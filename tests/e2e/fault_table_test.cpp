@@ -14,6 +14,7 @@
 #include "support/door_call.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::RaTree;
@@ -496,4 +497,5 @@ TEST_F(ChildRun, AChildThatHoldsOnIsKilled) {
   expect_call_ends_with_the_child(0, std::chrono::seconds(6));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/test_door.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::RaTree;
@@ -309,4 +310,5 @@ TEST(DemoCli, HelpOnTheNewSubcommandsAndTheTreeFromTheBuiltTool) {
 
 #endif
 
+}  // namespace FILE_LOCAL
 }  // namespace
