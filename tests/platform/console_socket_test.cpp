@@ -662,6 +662,7 @@ TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // What a watcher's window says of its size, however many digits it sends:
 // never more than a terminal's size holds, and never a number that wraps.
@@ -693,4 +694,5 @@ TEST(ConsoleSocketSizeReport, ReadsRowsAndColumnsWithinBounds) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -40,6 +40,7 @@ int remaining(uint64_t since, uint64_t now, int limit) {
   return passed >= static_cast<uint64_t>(limit) ? 0 : static_cast<int>(limit - passed);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 size_t size_report(std::string_view text, int& rows, int& columns) {
@@ -62,6 +63,7 @@ size_t size_report(std::string_view text, int& rows, int& columns) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // The door's own user and root may watch; nobody else.
 bool peer_allowed(int fd) {
@@ -232,7 +234,7 @@ void ConsoleSocket::read_from(Connection& c) {
     std::string keys;
     for (size_t i = 0; i < got.size();) {
       int rows = 0, columns = 0;
-      if (size_t length = FILE_LOCAL::size_report(got.substr(i), rows, columns)) {
+      if (size_t length = size_report(got.substr(i), rows, columns)) {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(rows);
         ws.ws_col = static_cast<unsigned short>(columns);
