@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -162,13 +164,20 @@ void remove_stale_temp_menu(Door& door) {
 
 void discard_temp_menu(Door& door, std::string_view left_by) {
   const std::string path = temp_menu_file(door);
-  if (!door.fs.exists(path) || door.fs.remove(path)) return;
+  std::string why;
+  if (!door.fs.exists(path) || door.fs.remove(path, why)) return;
   // A file that will not go may still be emptied: no menu, so no choice, in it.
   auto file = door.fs.open(path, platform::Access::write, platform::Share::deny_all);
-  const bool emptied = file && file.file.truncate(0);
-  const std::string text = "Cannot remove " + path + std::string(left_by) +
-                           (emptied ? ": emptied it, RA finds no choice in it"
-                                    : ": RA may run the choice it holds for this caller");
+  std::string not_emptied;
+  if (!file)
+    not_emptied = file.message.empty() ? "it cannot be opened" : file.message;
+  else if (!file.file.truncate(0))
+    not_emptied = std::strerror(errno);
+  const std::string text =
+      "Cannot remove " + path + std::string(left_by) + " (" + why + ")" +
+      (not_emptied.empty() ? ": emptied it, RA finds no choice in it"
+                           : ", nor empty it (" + not_emptied +
+                                 "): RA may run the choice it holds for this caller");
   term::console_write(door, "tavisel: " + text + "\r\n");
   log_line(door, text);
 }

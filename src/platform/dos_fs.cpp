@@ -666,10 +666,19 @@ bool DosFs::exists(std::string_view dos_path) const {
 }
 
 bool DosFs::remove(std::string_view dos_path) const {
+  std::string error;
+  return remove(dos_path, error);
+}
+
+bool DosFs::remove(std::string_view dos_path, std::string& error) const {
   Resolved r = resolve(dos_path);
-  if (r.error != 0 || !r.exists) return false;
+  if (r.error != 0 || !r.exists) {
+    error = r.error != 0 ? r.message : "no such file";
+    return false;
+  }
   const bool unchanged = listing_unchanged(r.host_path);
   const bool removed = ::unlink(r.host_path.c_str()) == 0;
+  if (!removed) error = std::strerror(errno);
   listing_follows(r.host_path, unchanged && removed, false);
   return removed;
 }
