@@ -91,6 +91,7 @@ void TextScreen::put_glyph_at_edge(uint8_t c) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // Four bytes in the low half of x, one to every second byte of the result.
 constexpr uint64_t spread_bytes(uint64_t x) {
@@ -121,6 +122,7 @@ size_t put_cells(Cell* cell, const char* p, size_t n, uint8_t a) {
   return k;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 size_t TextScreen::put_glyph_run(std::string_view text, int& last_column) {
@@ -135,7 +137,7 @@ size_t TextScreen::put_glyph_run(std::string_view text, int& last_column) {
     }
     // Up to the column before the edge: no wrap can come.
     const size_t room = std::min(static_cast<size_t>(right_ - col_), static_cast<size_t>(end - p));
-    const size_t k = put_cells(&cells_[index(col_, row_)], p, room, attribute);
+    const size_t k = FILE_LOCAL::put_cells(&cells_[index(col_, row_)], p, room, attribute);
     last_column = col_ + static_cast<int>(k) - 1;
     col_ += static_cast<int>(k);
     p += k;

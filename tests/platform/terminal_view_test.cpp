@@ -14,6 +14,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::TextScreen;
 
@@ -169,4 +170,5 @@ TEST(TerminalView, ASmallTerminalIsToldOnceAndTheRunsMessagesFollowTheMainScreen
   EXPECT_EQ(sent.find(note, first + 1), std::string::npos);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

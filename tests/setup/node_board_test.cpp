@@ -19,6 +19,7 @@
 #if defined(TAVISEL_SETUP_BINARY)
 
 namespace {
+namespace FILE_LOCAL {
 
 using Clock = std::chrono::steady_clock;
 
@@ -222,6 +223,7 @@ TEST(NodeBoard, ATakeOverEndsWithItsCallAndTheBoardSaysWhy) {
   close(caller);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 #endif

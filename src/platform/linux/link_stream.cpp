@@ -21,6 +21,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 // The control bytes a BBS terminal acts on; every other one it draws as the
 // PC's glyph (a triangle, a heart, the house), which a UTF-8 terminal would
@@ -94,11 +95,12 @@ char* encode_block(std::string_view bytes, bool utf8, bool telnet, char* out) {
   return out;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 LinkStream::LinkStream(LinkOptions options) : options_(options) {
   if (options_.transmit_capacity < 16) options_.transmit_capacity = 16;
-  tx_.reserve(options_.transmit_capacity + kEncodeSlack);
+  tx_.reserve(options_.transmit_capacity + FILE_LOCAL::kEncodeSlack);
 }
 
 void LinkStream::attach(int in_fd, int out_fd, bool nonblocking) {
@@ -313,8 +315,9 @@ void LinkStream::send(std::string_view bytes) {
     if (capacity - tx_.size() < growth && !make_room(growth)) return;
     const size_t take = std::min(bytes.size(), (capacity - tx_.size()) / growth);
     const size_t at = tx_.size();
-    tx_.resize(at + take * growth + kEncodeSlack);
-    char* end = encode_block(bytes.substr(0, take), options_.utf8, options_.telnet, &tx_[at]);
+    tx_.resize(at + take * growth + FILE_LOCAL::kEncodeSlack);
+    char* end =
+        FILE_LOCAL::encode_block(bytes.substr(0, take), options_.utf8, options_.telnet, &tx_[at]);
     tx_.resize(static_cast<size_t>(end - tx_.data()));
     bytes.remove_prefix(take);
     if (tx_.size() >= capacity) flush();
