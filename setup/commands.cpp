@@ -1,7 +1,5 @@
 #include "commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "check.h"
 #include "demo.h"
 #include "description.h"
+#include "file_bytes.h"
 #include "node_board.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
@@ -42,44 +41,6 @@ std::string lower_first(std::string text) {
 bool is_directory(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
-}
-
-// A file's bytes, at most limit of them; nullopt and why not ("no such file
-// or directory", "it is a directory", "it is larger than ...") when it
-// cannot be read. Only a regular file is read: a FIFO or a device would
-// hold the tool up, or never end.
-std::optional<std::string> read_file(const std::string& path, std::string& why,
-                                     size_t limit = kDescriptionLimit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    why = lower_first(std::strerror(errno));
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[65536];
-  while (bytes.size() <= limit) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = "a read failed: " + lower_first(std::strerror(errno));
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (bytes.size() > limit) {
-    why = "it is larger than such a file can be (" + std::to_string(limit) + " bytes at most)";
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 // Splits a DOS directory ("C:\\RA\\") into its drive letter and components.
@@ -116,8 +77,9 @@ void add_ra_drive(const std::string& ra_dir, std::map<char, std::string>& drives
                   std::vector<std::string>& notes) {
   platform::DosFs host;
   auto config_file = host.resolve(with_slash(ra_dir) + "CONFIG.RA");
-  std::string why;
-  auto bytes = config_file.exists ? read_file(config_file.host_path, why) : std::nullopt;
+  auto bytes = config_file.exists
+                   ? read_regular_file(config_file.host_path, kDescriptionLimit).bytes
+                   : std::nullopt;
   if (!bytes) return;  // the checks say that CONFIG.RA cannot be read
   RaConfig config;
   std::copy_n(bytes->data(), std::min(bytes->size(), RaConfig::kSize),
@@ -191,13 +153,12 @@ void report_files(const LoadedDoor& door, std::ostream& err) {
 }  // namespace
 
 int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
-  std::string why;
-  auto text = read_file(args.file, why);
-  if (!text) {
-    err << "tavisel-setup: cannot read " << args.file << ": " << why << "\n";
+  const FileBytes text = read_regular_file(args.file, kDescriptionLimit);
+  if (!text.bytes) {
+    err << "tavisel-setup: cannot read " << args.file << ": " << text.why << "\n";
     return kExitFailed;
   }
-  ParseResult parsed = parse_description(*text, args.file);
+  ParseResult parsed = parse_description(*text.bytes, args.file);
   if (!parsed.ok()) {
     for (const std::string& e : parsed.errors) err << e << "\n";
     err << "tavisel-setup: nothing written\n";
@@ -327,10 +288,10 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err) {
         << "; use --as mnu, --as exitinfo or --as useron\n";
     return kExitFailed;
   }
-  std::string why;
-  auto bytes = read_file(args.file, why, inspect_size_limit(*kind));
+  const FileBytes read = read_regular_file(args.file, inspect_size_limit(*kind));
+  const std::optional<std::string>& bytes = read.bytes;
   if (!bytes) {
-    err << "tavisel-setup: cannot read " << args.file << ": " << why << "\n";
+    err << "tavisel-setup: cannot read " << args.file << ": " << read.why << "\n";
     return kExitFailed;
   }
   if (!args.kind.empty()) {

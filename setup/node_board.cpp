@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "console_attach.h"
 #include "door.h"
 #include "door/make_door.h"
+#include "file_bytes.h"
 #include "node_list.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -30,6 +30,7 @@
 #include "platform/linux/raw_mode.h"
 #include "platform/pc_keys.h"
 #include "platform/waiter.h"
+#include "records/useron_record.h"
 #include "text_helpers.h"
 
 namespace setup {
@@ -48,6 +49,9 @@ constexpr int kRefreshMs = 60000;
 constexpr int kEscapeWaitMs = 50;
 constexpr size_t kMessageMax = 78;  // as the door's own Ctrl-S takes it
 constexpr int kHangUpWaitMs = 3000;
+// USERON.BBS has a record for each line, 255 of them at the most.
+constexpr size_t kUseronLines = 255;
+constexpr size_t kActivityFileMost = 256;
 
 // Keys the board knows besides the letters.
 constexpr uint8_t kEnter = 13, kEsc = 27, kBackspace = 8;
@@ -96,14 +100,6 @@ bool same_name(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string read_file(const std::string& path, size_t max = size_t{1} << 20) {
-  std::ifstream in(path, std::ios::binary);
-  std::string data(max, '\0');
-  in.read(data.data(), static_cast<std::streamsize>(max));
-  data.resize(static_cast<size_t>(in.gcount()));
-  return data;
 }
 
 // A CP437 text cut or padded to width columns (one byte, one column).
@@ -237,6 +233,9 @@ class Board {
   int target_node_ = 0;
   std::string typed_;    // the message so far (CP437)
   std::string message_;  // the board's last word to the sysop (CP437)
+  // RA's files the board could not read as they are now, said while no other
+  // word stands there: CONFIG.RA at the start, USERON.BBS and the activity files.
+  std::string config_problem_, lines_problem_;
 
   platform::KeyTranslator keys_;
   uint64_t key_ms_ = 0;
@@ -269,8 +268,13 @@ bool Board::set_up(std::string& error) {
   ra_host_ = with_slash(args_.ra_dir);
   d.layer.ra_dir = ra_host_;
   const std::string config = d.fs.resolve(ra_host_ + "CONFIG.RA").host_path;
-  const std::string bytes = read_file(config, RaConfig::kSize);
-  std::copy(bytes.begin(), bytes.end(), d.config.bytes.begin());
+  const FileBytes got = read_regular_file(config, RaConfig::kSize, Longer::cut);
+  if (got.bytes)
+    std::copy(got.bytes->begin(), got.bytes->end(), d.config.bytes.begin());
+  else if (!got.missing)
+    config_problem_ = "CONFIG.RA: " + got.why +
+                      "; the board goes on without it (the semaphores in RA's directory) (" +
+                      config + ")";
   // The sender of the board's messages: the sysop, from the sysop's console.
   const std::string sysop = d.config.sysop_name();
   d.record.set_user_name(sysop.empty() ? "Sysop" : sysop);
@@ -304,16 +308,33 @@ bool Board::set_up(std::string& error) {
 }
 
 void Board::read_lines() {
+  std::vector<std::string> problems;
   const std::string useron = door_->fs.resolve(ra_host_ + "USERON.BBS").host_path;
-  lines_ = useron_lines(read_file(useron, size_t{255} * 214));
-  if (sem_host_.empty()) return;
+  const FileBytes file = read_regular_file(useron, kUseronLines * UseronRecord::kSize, Longer::cut);
+  if (!file.bytes && !file.missing)
+    problems.push_back("USERON.BBS: " + file.why + "; its callers are not shown (" + useron + ")");
+  if (file.cut)
+    problems.push_back("USERON.BBS is longer than " + std::to_string(kUseronLines) +
+                       " lines' records: what follows line " + std::to_string(kUseronLines) +
+                       " is not shown (" + useron + ")");
+  lines_ = useron_lines(file.bytes.value_or(std::string()));
   for (LineEntry& e : lines_) {
+    if (sem_host_.empty()) break;
     const std::string path =
         door_->fs.resolve(sem_dos_ + "UserDoes." + std::to_string(e.node)).host_path;
-    std::string text = read_file(path, 256);
-    text = text.substr(0, text.find_first_of("\r\n"));
-    if (!text.empty()) e.doing = text.substr(0, bbs::kActivityTextLimit);
+    const FileBytes doing = read_regular_file(path, kActivityFileMost, Longer::cut);
+    if (!doing.bytes && !doing.missing)
+      problems.push_back("UserDoes." + std::to_string(e.node) + ": " + doing.why + "; node " +
+                         std::to_string(e.node) + "'s activity is not shown (" + path + ")");
+    const std::string text = doing.bytes.value_or(std::string());
+    const std::string first = text.substr(0, text.find_first_of("\r\n"));
+    if (!first.empty()) e.doing = first.substr(0, bbs::kActivityTextLimit);
   }
+  lines_problem_.clear();
+  if (!problems.empty())
+    lines_problem_ =
+        problems.front() +
+        (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
 }
 
 void Board::ask(const std::string& path, int tries) {
@@ -510,7 +531,8 @@ std::string Board::prompt_line() const {
     return "Hang up node " + std::to_string(target_node_) + who + "? (y/N) ";
   if (mode_ == Mode::message)
     return "Message to node " + std::to_string(target_node_) + ": " + typed_ + "_";
-  return message_;
+  if (!message_.empty()) return message_;
+  return lines_problem_.empty() ? config_problem_ : lines_problem_;
 }
 
 void Board::draw() {

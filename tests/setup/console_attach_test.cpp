@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -137,10 +136,7 @@ TEST(ConsoleAttach, EndsWhenTheDoorCloses) {
 TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   FakeDoor door;
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 20;
-  ws.ws_col = 60;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(20, 60);
   // Only the relay's wait takes the signal: it has to wake for it alone.
   sigset_t winch, saved;
   sigemptyset(&winch);
@@ -152,9 +148,7 @@ TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   });
   door.accept_one();
   EXPECT_EQ(support::read_exactly(door.peer, 10), "\x1b[8;20;60t");
-  ws.ws_row = 30;
-  ws.ws_col = 100;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(30, 100);
   kill(getpid(), SIGWINCH);  // as the window's change sends it
   EXPECT_EQ(support::read_exactly(door.peer, 11), "\x1b[8;30;100t");
   pty.type("k\x1d");

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -257,10 +256,7 @@ TEST(Play, ALocalCallPlaysOnTheControllingTerminalWithARelativeTree) {
   EXPECT_NE(alone.err.find("a local call needs a terminal"), std::string::npos) << alone.err;
 
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(25, 80);
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   o.argv.insert(o.argv.begin() + 1, "-c");  // the terminal on 0 becomes the controlling one
@@ -405,10 +401,7 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
       << demo.log;
 
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(25, 80);
   support::Process sysop(follower(pty, path));  // as the server says
   support::CallerTerminal term;
   std::string said;
@@ -458,10 +451,7 @@ TEST(PlayServe, AFollowerStaysThroughTheCallsRunsAndEndsWithTheServer) {
   const std::string path = demo.root + "sockets/node2.sock";
 
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(25, 80);
   support::Process sysop(follower(pty, path));
   support::CallerTerminal term;
   std::string said;
