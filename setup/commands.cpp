@@ -153,6 +153,11 @@ void report_files(const LoadedDoor& door, std::ostream& err) {
 }  // namespace
 
 int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
+  if (args.dir.empty()) {
+    err << "tavisel-setup: -o names no directory (an empty name): give the directory to write "
+           "the data files to, or leave -o out for the current directory\n";
+    return kExitFailed;
+  }
   const FileBytes text = read_regular_file(args.file, kDescriptionLimit);
   if (!text.bytes) {
     err << "tavisel-setup: cannot read " << args.file << ": " << text.why << "\n";
@@ -203,6 +208,11 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
 }
 
 int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& err) {
+  if (args.output && args.output->empty()) {
+    err << "tavisel-setup: -o names no file (an empty name): give the file to write the "
+           "description to, or leave -o out for standard output\n";
+    return kExitFailed;
+  }
   if (!is_directory(args.dir)) {
     err << "tavisel-setup: " << args.dir << " is not a directory\n";
     return kExitFailed;
@@ -224,16 +234,16 @@ int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& er
   DescribeOptions options;
   options.other_bytes = args.other_bytes;
   std::string text = describe(door.data, options);
-  if (args.output.empty()) {
+  if (!args.output) {
     out << text;
     return kExitOk;
   }
   errno = 0;
-  std::ofstream file(args.output, std::ios::binary | std::ios::trunc);
+  std::ofstream file(*args.output, std::ios::binary | std::ios::trunc);
   file << text;
   file.flush();
   if (!file) {
-    err << "tavisel-setup: cannot write " << args.output << reason_suffix(errno) << "\n";
+    err << "tavisel-setup: cannot write " << *args.output << reason_suffix(errno) << "\n";
     return kExitFailed;
   }
   return kExitOk;

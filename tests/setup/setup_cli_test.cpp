@@ -337,6 +337,14 @@ TEST(SetupCli, MessagesSayWhatAndWhy) {
       {{"decompile", "door", "-o", "nodir/door.toml"},
        "tavisel-setup: cannot write nodir/door.toml: no such file or directory\n",
        true},
+      {{"compile", "door.toml", "-o", ""},
+       "tavisel-setup: -o names no directory (an empty name): give the directory to write the "
+       "data files to, or leave -o out for the current directory\n",
+       true},
+      {{"decompile", "door", "-o", ""},
+       "tavisel-setup: -o names no file (an empty name): give the file to write the description "
+       "to, or leave -o out for standard output\n",
+       true},
       {{"demo", "/proc/foo"}, "tavisel-setup: cannot create /proc/foo: ", false},
       {{"demo", ""},
        "tavisel-setup: a directory must be named: the demo's tree is written there\n",
