@@ -263,6 +263,19 @@ int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err) {
   options.drives = *drives;
   CheckReport report = check_door(read_door_files(args.dir), options);
   report.notes.insert(report.notes.begin(), drive_notes.begin(), drive_notes.end());
+  // The door finds nothing on a drive mapped to no directory: a problem of the map.
+  const std::string map_name = args.drives.empty() ? platform::DosFs::kDriveSetting : "--drives";
+  std::vector<Finding> map_problems;
+  for (const auto& [letter, dir] : *drives) {
+    if (is_directory(dir)) continue;
+    std::error_code ec;
+    const bool there = std::filesystem::exists(dir, ec);
+    map_problems.push_back({map_name, "",
+                            "drive " + std::string(1, letter) + ": is mapped to " + dir +
+                                (there ? ", which is not a directory" : ", which does not exist") +
+                                ": nothing on " + std::string(1, letter) + ": can be found"});
+  }
+  report.findings.insert(report.findings.begin(), map_problems.begin(), map_problems.end());
   size_t total = report.findings.size();
   for (const Finding& f : report.findings) out << f.text() << "\n";
   for (const auto& [file, count] : report.unlisted) {

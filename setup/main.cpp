@@ -52,7 +52,7 @@ int run(int argc, char** argv) {
   check_cmd->add_option("--drives", check.drives,
                         "The drive map of RA's DOS paths, as TAVISEL_DRIVES writes it "
                         "(C=/srv/bbs/c,D=...), instead of TAVISEL_DRIVES and the drive worked "
-                        "out from --ra");
+                        "out from --ra; a drive mapped to no directory is a problem");
 
   setup::InspectArgs inspect;
   auto* inspect_cmd = app.add_subcommand(
