@@ -7,7 +7,6 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "platform/pc_keys.h"
 #include "platform/waiter.h"
 #include "records/useron_record.h"
+#include "scoped_signals.h"
 #include "text_helpers.h"
 
 namespace setup {
@@ -69,18 +69,11 @@ class BoardSignals {
  public:
   BoardSignals() {
     if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &saved_[i]);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &saved_pipe_);
+    for (int number : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) handlers_.set(number, on_signal);
+    handlers_.set(SIGPIPE, SIG_IGN);
   }
   ~BoardSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-    sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    handlers_.restore();  // before the pipe their handler writes to goes
     for (int& fd : signal_pipe) {
       if (fd >= 0) ::close(fd);
       fd = -1;
@@ -90,9 +83,7 @@ class BoardSignals {
   BoardSignals& operator=(const BoardSignals&) = delete;
 
  private:
-  static constexpr int kSignals[4] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
-  struct sigaction saved_[4]{};
-  struct sigaction saved_pipe_ {};
+  ScopedSignals handlers_;
 };
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -141,24 +132,6 @@ std::string minutes_text(int64_t seconds) {
   if (seconds < 0) seconds = 0;
   if (seconds < 3600) return std::to_string(seconds / 60) + "m";
   return std::to_string(seconds / 3600) + "h";
-}
-
-// A door's console socket, connected without waiting; -1 and errno on failure.
-int connect_to(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-  const int e = errno;
-  ::close(fd);
-  errno = e;
-  return -1;
 }
 
 class Board {
@@ -341,7 +314,7 @@ void Board::ask(const std::string& path, int tries) {
   for (const Query& q : queries_)
     if (q.path == path) return;  // its answer is on its way
   const uint64_t now = platform::fdutil::monotonic_ms();
-  const int fd = connect_to(path);
+  const int fd = connect_console_socket(path);
   if (fd < 0) {
     const bool busy = errno == EAGAIN;
     const bool refused = errno == ECONNREFUSED;
@@ -596,7 +569,7 @@ void Board::take_over(const NodeRow& row, std::string_view first_keys) {
 
 // Alt-H as a watcher types it; the door logs the lost carrier and ends.
 void Board::hang_up(const NodeRow& row) {
-  const int fd = connect_to(row.socket);
+  const int fd = connect_console_socket(row.socket);
   if (fd < 0) {
     message_ = "Node " + std::to_string(row.node) + ": " + std::strerror(errno);
     return;

@@ -196,30 +196,33 @@ TEST(NodeBoard, FilesItCannotReadAreNamedAndTheRestIsShown) {
   }
 }
 
-// A caller of the served demo in the door's MAIN on node 2, its only call.
-void call_into_main(support::ServedDemo& demo, int& caller, std::string& received) {
-  ASSERT_GT(demo.port, 0) << demo.log;
-  caller = demo.call();
-  ASSERT_TRUE(support::read_until(caller, received, "Goodbye, log off", 15000));
-}
+// The served demo's caller in MAIN on node 2, and a board of 80x24 that has
+// taken the node over (Enter): the door's screen with its status line.
+class NodeBoardTakeOver : public testing::Test {
+ protected:
+  void SetUp() override {
+    caller = demo.call_into_main(received);
+    ASSERT_GE(caller, 0);
+    board = std::make_unique<BoardTerminal>(demo, 24, 80);
+    BoardTerminal& t = *board;
+    ASSERT_TRUE(t.until([&] { return t.node_row(2).find("MAIN") != std::string::npos; }))
+        << t.screen();
+    t.pty.type("\r");
+    ASSERT_TRUE(t.until([&] { return t.term.row_text(23).find("[Line: 2]") != std::string::npos; }))
+        << t.screen();
+  }
+  void TearDown() override {
+    if (caller >= 0) close(caller);
+  }
 
-// Enter on node 2 once the board shows it: the door's screen with its status line.
-void take_over_node_2(BoardTerminal& t) {
-  ASSERT_TRUE(t.until([&] { return t.node_row(2).find("MAIN") != std::string::npos; }))
-      << t.screen();
-  t.pty.type("\r");
-  ASSERT_TRUE(t.until([&] { return t.term.row_text(23).find("[Line: 2]") != std::string::npos; }))
-      << t.screen();
-}
-
-TEST(NodeBoard, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
-  support::ServedDemo demo({"--charset", "cp437"});
+  support::ServedDemo demo{std::vector<std::string>{"--charset", "cp437"}};
+  std::string received;  // by the caller
   int caller = -1;
-  std::string received;
-  ASSERT_NO_FATAL_FAILURE(call_into_main(demo, caller, received));
+  std::unique_ptr<BoardTerminal> board;
+};
 
-  BoardTerminal t(demo, 24, 80);
-  ASSERT_NO_FATAL_FAILURE(take_over_node_2(t));
+TEST_F(NodeBoardTakeOver, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
+  BoardTerminal& t = *board;
   EXPECT_TRUE(t.shows("Goodbye, log off"));  // the caller's screen above the status line
   t.pty.type("\x1d");                        // Ctrl-]
   ASSERT_TRUE(t.until([&] { return t.shows("Detached from") && t.shows("Node Caller"); }))
@@ -268,19 +271,12 @@ TEST(NodeBoard, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
       << t.screen();
   t.pty.type("Q");
   EXPECT_EQ(t.board->wait(5000), 0);
-  close(caller);
 }
 
 // A node taken over whose call ends (here by Alt-H from the takeover) gives
 // the board back, with the reason in its message line.
-TEST(NodeBoard, ATakeOverEndsWithItsCallAndTheBoardSaysWhy) {
-  support::ServedDemo demo({"--charset", "cp437"});
-  int caller = -1;
-  std::string received;
-  ASSERT_NO_FATAL_FAILURE(call_into_main(demo, caller, received));
-
-  BoardTerminal t(demo, 24, 80);
-  ASSERT_NO_FATAL_FAILURE(take_over_node_2(t));
+TEST_F(NodeBoardTakeOver, ATakeOverEndsWithItsCallAndTheBoardSaysWhy) {
+  BoardTerminal& t = *board;
   t.pty.type("\x1bh");  // Alt-H
   ASSERT_TRUE(support::read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000))
       << demo.log;
@@ -290,7 +286,6 @@ TEST(NodeBoard, ATakeOverEndsWithItsCallAndTheBoardSaysWhy) {
   })) << t.screen();
   t.pty.type("q");
   EXPECT_EQ(t.board->wait(5000), 0);
-  close(caller);
 }
 
 }  // namespace

@@ -316,10 +316,9 @@ TEST(PlayServe, ATreeNamedRelativelyServesItsCalls) {
 // spaces.
 TEST(PlayServe, CommentaryIsWrappedToTheCallersScreen) {
   ServedDemo demo;
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
   std::string screen;
-  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const int caller = demo.call_into_main(screen);
+  ASSERT_GE(caller, 0);
   ASSERT_EQ(write(caller, "D", 1), 1);
   ASSERT_TRUE(read_until(caller, screen, "run the door again in DOORS", 15000));
   const size_t from = screen.rfind("The door has ended");
@@ -389,10 +388,9 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
 // caller's screen with the status line, turns its pages and hangs up.
 TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   ServedDemo demo({"--charset", "cp437"});
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
   std::string screen;
-  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const int caller = demo.call_into_main(screen);
+  ASSERT_GE(caller, 0);
   const std::string path = demo.root + "sockets/node2.sock";
   EXPECT_TRUE(read_until(
       demo.out[0], demo.log,
@@ -444,10 +442,9 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
 // follower, which says why once.
 TEST(PlayServe, AFollowerStaysThroughTheCallsRunsAndEndsWithTheServer) {
   ServedDemo demo({"--charset", "cp437"});
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
   std::string screen;
-  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const int caller = demo.call_into_main(screen);
+  ASSERT_GE(caller, 0);
   const std::string path = demo.root + "sockets/node2.sock";
 
   support::Pty pty;
@@ -492,10 +489,9 @@ TEST(PlayServe, AFollowerStaysThroughTheCallsRunsAndEndsWithTheServer) {
 // screen out, and the door's picture comes back after it.
 TEST(PlayServe, AWatchersShellRunsOnATerminalRelayedToIt) {
   ServedDemo demo({"--charset", "cp437"});
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
   std::string screen;
-  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const int caller = demo.call_into_main(screen);
+  ASSERT_GE(caller, 0);
   int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
