@@ -381,7 +381,9 @@ int main(int argc, char** argv) {
   };
   std::vector<Sent> sent;
   for (const Line& line : kLines) {
-    const std::string tag = std::to_string(sent.size());
+    // The process's own names: benchmarks run at once on a shared machine
+    // must not write over each other's files.
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(sent.size());
     Sent s{fs::temp_directory_path() / ("tavisel-bench-small" + tag + ".out"),
            fs::temp_directory_path() / ("tavisel-bench-big" + tag + ".out")};
     put_file(s.small, small.door(line).output);

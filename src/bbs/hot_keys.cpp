@@ -146,7 +146,7 @@ void hk_paging(Door& door) {
   if (door.call.sysop_busy) return;
   if (door.dev.speaker) door.dev.speaker->silence();
   // The sysop must see the prompt, also where the page hides the rows.
-  const bool were_shown = reveal_status_rows(door);
+  const LentStatusRows lent = reveal_status_rows(door);
   put_status_row(door, 24, "Paging options: Paging Hours/Off/oN. (H/O/N)");
   put_status_row(door, 25, "");
   static constexpr std::string_view kChoices = "HON";
@@ -158,13 +158,13 @@ void hk_paging(Door& door) {
     write_paging_status(door, static_cast<int>(choice) + 1);
     break;
   }
-  restore_status_rows(door, were_shown);
+  restore_status_rows(door, lent);
 }
 
 void hk_security(Door& door) {
   if (door.call.sysop_busy) return;
   uint8_t saved = door.screen.attribute;
-  const bool were_shown = reveal_status_rows(door);
+  const LentStatusRows lent = reveal_status_rows(door);
   put_status_row(door, 25, "");
   uint32_t v = door.record.security();
   bool first = true;
@@ -185,7 +185,7 @@ void hk_security(Door& door) {
     }
   } while (k != kEnter && k != kEsc);
   if (k == kEnter) apply_security_level(door, static_cast<uint16_t>(v));
-  restore_status_rows(door, were_shown);
+  restore_status_rows(door, lent);
   door.screen.attribute = saved;
 }
 

@@ -6,6 +6,7 @@
 #include "bbs/language_state.h"
 #include "bbs/limits.h"
 #include "bbs/node_files.h"
+#include "bbs/status_state.h"
 #include "door.h"
 #include "term/utils.h"
 
@@ -260,19 +261,37 @@ void blank_status_rows(Door& door, uint8_t attribute) {
 }
 }  // namespace
 
-bool reveal_status_rows(Door& door) {
+LentStatusRows reveal_status_rows(Door& door) {
   platform::TextScreen& s = door.screen;
-  if (s.status_line_shown) return true;
-  if (status_covers_picture(door)) return false;
+  LentStatusRows lent;
+  lent.nested = door.status->rows_lent++ > 0;
+  lent.were_shown = s.status_line_shown;
+  for (int line = 1; line <= platform::TextScreen::kStatusRows; ++line)
+    for (int column = 1; column <= platform::TextScreen::kColumns; ++column)
+      lent.cells[static_cast<size_t>((line - 1) * platform::TextScreen::kColumns + column - 1)] =
+          s.status_at(column, line);
+  if (s.status_line_shown) return lent;
   blank_status_rows(door, status_colour(door));
+  // Only shown: the picture's window stays as it is.
   s.status_line_shown = true;
-  return false;
+  return lent;
 }
 
-void restore_status_rows(Door& door, bool were_shown) {
-  if (!were_shown) {
+void restore_status_rows(Door& door, const LentStatusRows& lent) {
+  platform::TextScreen& s = door.screen;
+  if (door.status->rows_lent > 0) --door.status->rows_lent;
+  if (lent.nested) {
+    for (int line = 1; line <= platform::TextScreen::kStatusRows; ++line)
+      for (int column = 1; column <= platform::TextScreen::kColumns; ++column)
+        s.put_status(column, line,
+                     lent.cells[static_cast<size_t>((line - 1) * platform::TextScreen::kColumns +
+                                                    column - 1)]);
+    s.status_line_shown = lent.were_shown;
+    return;
+  }
+  if (!lent.were_shown) {
     blank_status_rows(door, 7);
-    door.screen.status_line_shown = false;
+    s.status_line_shown = false;
   }
   redraw_status_line(door);
 }

@@ -77,7 +77,9 @@ constexpr KeyLine kPageThree[] = {
     {11, "Tab           jump to a menu      Ctrl-D   the music menu"},
     {13, "Ctrl-S        who else is on"},
     {16, "At the sysop's keyboard:"},
-    {18, "Alt-M         the jump menu       Alt-P    the pop quiz"}};
+    {18, "Alt-M         the jump menu       Alt-P    the pop quiz"},
+    // Up and Down are the time keys there, also when the sysop is the caller.
+    {20, "Up, Down      a minute more, less  PgUp, PgDn  move the bar"}};
 
 void page_three(Door& door) {
   for (const KeyLine& line : kPageThree) sweep_text(door, 10, line.row, line.text);

@@ -274,7 +274,8 @@ ChatResult line_chat(Door& door, ChatKind kind) {
   LineChat c{door, kind != ChatKind::line, {}, 0, true, {}};
   write(c, "\r\n\r\n" + door.layer.chat_start_text + "\r\n");
   const bool remote = !door.call.local_mode;
-  const bool rows_were_shown = remote ? bbs::reveal_status_rows(door) : true;
+  bbs::LentStatusRows rows;
+  if (remote) rows = bbs::reveal_status_rows(door);
   show_hint(door);
   write(c, kSysopColour);
   uint8_t k = 0;
@@ -286,7 +287,7 @@ ChatResult line_chat(Door& door, ChatKind kind) {
     if (k == ctl::kCtrlS && local && !c.full_screen_possible) k = 0;
   } while (!((k == ctl::kCtrlS || k == ctl::kEsc) && local));
   if (c.log.open) close_capture(c);
-  if (remote) bbs::restore_status_rows(door, rows_were_shown);
+  if (remote) bbs::restore_status_rows(door, rows);
   write(c, "\r\n");
   if (k == ctl::kCtrlS) return ChatResult::switch_mode;
   write(c, door.layer.chat_end_text + "\r\n");

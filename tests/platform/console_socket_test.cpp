@@ -656,3 +656,37 @@ TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
   EXPECT_EQ(f.keys(), "STATUS\n");
   EXPECT_EQ(f.socket->watchers(), 1u);
 }
+
+namespace {
+
+// What a watcher's window says of its size, however many digits it sends:
+// never more than a terminal's size holds, and never a number that wraps.
+TEST(ConsoleSocketSizeReport, ReadsRowsAndColumnsWithinBounds) {
+  struct Case {
+    std::string text;
+    size_t length;
+    int rows, columns;
+  } cases[] = {
+      {"\x1b[8;30;100t", 11, 30, 100},
+      {"\x1b[8;30;100tls\r", 11, 30, 100},                       // what follows is typed
+      {"\x1b[8;65560;80t", 13, platform::kMaxReportedSide, 80},  // not 24 rows
+      {"\x1b[8;99;999999t", 14, 99, platform::kMaxReportedSide},
+      {"\x1b[8;" + std::string(40, '9') + ";80t", 0, 0, 0},  // longer than any report
+      {"\x1b[8;" + std::string(11, '9') + "t", 0, 0, 0},
+      {"\x1b[8;0;80t", 0, 0, 0},
+      {"\x1b[8;24t", 0, 0, 0},
+      {"\x1b[8;24;80", 0, 0, 0},  // unfinished
+      {"\x1b[6;24;80t", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int rows = -1, columns = -1;
+    const size_t length = platform::size_report(c.text, rows, columns);
+    EXPECT_EQ(length, c.length);
+    if (c.length == 0) continue;
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(columns, c.columns);
+  }
+}
+
+}  // namespace

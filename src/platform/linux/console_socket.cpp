@@ -39,9 +39,8 @@ int remaining(uint64_t since, uint64_t now, int limit) {
   return passed >= static_cast<uint64_t>(limit) ? 0 : static_cast<int>(limit - passed);
 }
 
-// The door's own user and root may watch; nobody else.
-// The length of the terminal size report "ESC [ 8 ; rows ; columns t" that
-// text starts with, with its numbers; 0 when it starts with none.
+}  // namespace
+
 size_t size_report(std::string_view text, int& rows, int& columns) {
   constexpr std::string_view kStart = "\x1b[8;";
   if (text.substr(0, kStart.size()) != kStart) return 0;
@@ -50,7 +49,8 @@ size_t size_report(std::string_view text, int& rows, int& columns) {
   for (size_t i = kStart.size(); i < text.size() && i < 16; ++i) {
     const char ch = text[i];
     if (ch >= '0' && ch <= '9') {
-      *number = *number * 10 + (ch - '0');
+      // Held at the largest side a terminal's size takes, so it never wraps.
+      *number = std::min(*number * 10 + (ch - '0'), kMaxReportedSide);
     } else if (ch == ';' && number == &rows) {
       number = &columns;
     } else {
@@ -60,6 +60,9 @@ size_t size_report(std::string_view text, int& rows, int& columns) {
   return 0;
 }
 
+namespace {
+
+// The door's own user and root may watch; nobody else.
 bool peer_allowed(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
