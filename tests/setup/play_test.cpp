@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -381,6 +382,32 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
     EXPECT_TRUE(read_until(demo.out[0], demo.log, "the call has ended", 15000)) << demo.log;
     demo.log.clear();
   }
+}
+
+// The terminal type is the one thing of its own a caller puts in the server's
+// log: whatever the client sends as its name (escape sequences, line ends,
+// bytes above 127, any length), the log gets one short line of printable
+// characters, and no line the caller made up.
+TEST(PlayServe, AClientsTerminalTypeCannotForgeOrFloodTheServersLog) {
+  ServedDemo demo({"--charset", "auto"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  ASSERT_TRUE(read_until(caller, screen, "\xff\xfd\x18", 10000)) << screen;  // DO TERMINAL-TYPE
+  const std::string name = "ansi\x1b[2J\x1b]0;owned\x07\r\nline 9: forged\xff\xff\xe9" +
+                           std::string(3000, 'x');  // 0xFF doubled, as telnet sends it
+  const std::string answer = "\xff\xfb\x18\xff\xfa\x18" + std::string(1, '\0') + name + "\xff\xf0";
+  ASSERT_EQ(write(caller, answer.data(), answer.size()), ssize_t(answer.size()));
+  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  ASSERT_TRUE(read_until(demo.out[0], demo.log, ": CP437\n", 5000)) << demo.log;
+  const size_t at = demo.log.find("line 2: terminal type ");
+  ASSERT_NE(at, std::string::npos) << demo.log;
+  const std::string line = demo.log.substr(at, demo.log.find('\n', at) - at);
+  EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c < 127; }))
+      << line;
+  EXPECT_EQ(demo.log.find("\nline 9"), std::string::npos) << demo.log;
+  close(caller);
 }
 
 // Every served call has a sysop's console: the server names the command that
