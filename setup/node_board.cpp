@@ -49,8 +49,6 @@ constexpr int kRefreshMs = 60000;
 constexpr int kEscapeWaitMs = 50;
 constexpr size_t kMessageMax = 78;  // as the door's own Ctrl-S takes it
 constexpr int kHangUpWaitMs = 3000;
-// USERON.BBS has a record for each line, 255 of them at the most.
-constexpr size_t kUseronLines = 255;
 constexpr size_t kActivityFileMost = 256;
 
 // Keys the board knows besides the letters.
