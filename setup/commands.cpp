@@ -29,6 +29,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 // The most a description is read of: far more than any door's menus need.
 constexpr size_t kDescriptionLimit = size_t{64} << 20;
@@ -114,6 +115,7 @@ void add_ra_drive(const std::string& ra_dir, std::map<char, std::string>& drives
                   cp437_to_display(system) + " is " + ra_dir + " (--drives to say otherwise)");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::optional<std::map<char, std::string>> ra_drive_map(const std::optional<std::string>& ra_dir,
@@ -134,11 +136,12 @@ std::optional<std::map<char, std::string>> ra_drive_map(const std::optional<std:
     }
     drives = *map;
   }
-  if (ra_dir && !given) add_ra_drive(*ra_dir, drives, notes);
+  if (ra_dir && !given) FILE_LOCAL::add_ra_drive(*ra_dir, drives, notes);
   return drives;
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 void report_files(const LoadedDoor& door, std::ostream& err) {
   for (const FileReport* f : {&door.menus, &door.animations, &door.jump_menus, &door.questions}) {
@@ -150,6 +153,7 @@ void report_files(const LoadedDoor& door, std::ostream& err) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
@@ -158,7 +162,7 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
            "the data files to, or leave -o out for the current directory\n";
     return kExitFailed;
   }
-  const FileBytes text = read_regular_file(args.file, kDescriptionLimit);
+  const FileBytes text = read_regular_file(args.file, FILE_LOCAL::kDescriptionLimit);
   if (!text.bytes) {
     err << "tavisel-setup: cannot read " << args.file << ": " << text.why << "\n";
     return kExitFailed;
@@ -192,12 +196,13 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   std::error_code ec;
-  if (std::filesystem::exists(args.dir, ec) && !is_directory(args.dir)) {
+  if (std::filesystem::exists(args.dir, ec) && !FILE_LOCAL::is_directory(args.dir)) {
     err << "tavisel-setup: " << args.dir << " is not a directory\n";
     return kExitFailed;
   }
-  if (!is_directory(args.dir) && !std::filesystem::create_directories(args.dir, ec)) {
-    err << "tavisel-setup: cannot create " << args.dir << ": " << lower_first(ec.message()) << "\n";
+  if (!FILE_LOCAL::is_directory(args.dir) && !std::filesystem::create_directories(args.dir, ec)) {
+    err << "tavisel-setup: cannot create " << args.dir << ": "
+        << FILE_LOCAL::lower_first(ec.message()) << "\n";
     return kExitFailed;
   }
   WriteReport written = write_door_files(parsed.data, args.dir);
@@ -213,12 +218,12 @@ int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& er
            "description to, or leave -o out for standard output\n";
     return kExitFailed;
   }
-  if (!is_directory(args.dir)) {
+  if (!FILE_LOCAL::is_directory(args.dir)) {
     err << "tavisel-setup: " << args.dir << " is not a directory\n";
     return kExitFailed;
   }
   LoadedDoor door = read_door_files(args.dir);
-  report_files(door, err);
+  FILE_LOCAL::report_files(door, err);
   bool any = false, unreadable = false;
   for (const FileReport* f : {&door.menus, &door.animations, &door.jump_menus, &door.questions}) {
     any = any || f->present;
@@ -250,7 +255,7 @@ int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& er
 }
 
 int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err) {
-  if (!is_directory(args.dir)) {
+  if (!FILE_LOCAL::is_directory(args.dir)) {
     err << "tavisel-setup: " << args.dir << " is not a directory\n";
     return kExitFailed;
   }
@@ -267,7 +272,7 @@ int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err) {
   const std::string map_name = args.drives.empty() ? platform::DosFs::kDriveSetting : "--drives";
   std::vector<Finding> map_problems;
   for (const auto& [letter, dir] : *drives) {
-    if (is_directory(dir)) continue;
+    if (FILE_LOCAL::is_directory(dir)) continue;
     std::error_code ec;
     const bool there = std::filesystem::exists(dir, ec);
     map_problems.push_back({map_name, "",
@@ -348,7 +353,7 @@ int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   std::error_code ec;
-  if (is_directory(args.dir) && !args.force &&
+  if (FILE_LOCAL::is_directory(args.dir) && !args.force &&
       std::filesystem::directory_iterator(args.dir, ec) != std::filesystem::directory_iterator()) {
     err << "tavisel-setup: " << args.dir
         << " is not empty; the demo would write over its RA tree (--force writes it anyway)\n";
@@ -356,7 +361,8 @@ int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err) {
   }
   if (!std::filesystem::exists(args.dir, ec) &&
       !std::filesystem::create_directories(args.dir, ec)) {
-    err << "tavisel-setup: cannot create " << args.dir << ": " << lower_first(ec.message()) << "\n";
+    err << "tavisel-setup: cannot create " << args.dir << ": "
+        << FILE_LOCAL::lower_first(ec.message()) << "\n";
     return kExitFailed;
   }
   DemoReport report = write_demo_tree(args.dir);
@@ -376,7 +382,7 @@ int run_demo(const DemoArgs& args, std::ostream& out, std::ostream& err) {
 }
 
 int run_preview(const PreviewArgs& args, std::ostream& out, std::ostream& err) {
-  if (!is_directory(args.dir)) {
+  if (!FILE_LOCAL::is_directory(args.dir)) {
     err << "tavisel-setup: " << args.dir << " is not a directory\n";
     return kExitFailed;
   }

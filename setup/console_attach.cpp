@@ -27,6 +27,7 @@
 
 namespace setup {
 namespace {
+namespace FILE_LOCAL {
 
 // Set by SIGTERM, SIGHUP and SIGINT: the relay stops and the terminal is put back.
 volatile sig_atomic_t stop_signal = 0;
@@ -268,36 +269,38 @@ End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen, std::string_
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err, bool follow,
                    std::string_view first_keys) {
-  Following following{call_marker_path(path), {}};
+  FILE_LOCAL::Following following{call_marker_path(path), {}};
   // A directory that is not there yet is a mistyped path, not a call gone.
-  if (follow && !path.empty() && !directory_exists(socket_directory(path))) {
-    err << "tavisel-setup: the directory " << socket_directory(path) << " of " << path
+  if (follow && !path.empty() &&
+      !FILE_LOCAL::directory_exists(FILE_LOCAL::socket_directory(path))) {
+    err << "tavisel-setup: the directory " << FILE_LOCAL::socket_directory(path) << " of " << path
         << " does not exist: no door can listen there\n";
     return kExitFailed;
   }
-  int sock = connect_socket(path, err, follow);
+  int sock = FILE_LOCAL::connect_socket(path, err, follow);
   if (sock < 0 && !follow) return kExitFailed;
   err << (sock < 0 ? "Waiting for a door at " : "Attached to ") << path
       << ": this terminal is the sysop's console; Ctrl-] detaches.\n"
       << std::flush;
-  End end = End::connected;
+  FILE_LOCAL::End end = FILE_LOCAL::End::connected;
   {
-    StopSignals signals;
-    stop_signal = 0;
+    FILE_LOCAL::StopSignals signals;
+    FILE_LOCAL::stop_signal = 0;
     platform::RawMode raw;
     raw.enter(in_fd);  // not a terminal: the bytes are relayed as they are
     for (;;) {
-      if (sock < 0) end = await_next_run(path, in_fd, sock, following);
+      if (sock < 0) end = FILE_LOCAL::await_next_run(path, in_fd, sock, following);
       if (sock < 0) break;
       // The call this run belongs to, when a server marks its calls: written
       // before the call's first run, so a listening door's is there.
-      if (following.call.empty()) following.call = read_marker(following.marker);
-      AlternateScreen screen;
-      end = relay(sock, in_fd, out_fd, screen, first_keys);
+      if (following.call.empty()) following.call = FILE_LOCAL::read_marker(following.marker);
+      FILE_LOCAL::AlternateScreen screen;
+      end = FILE_LOCAL::relay(sock, in_fd, out_fd, screen, first_keys);
       first_keys = {};
       ::close(sock);
       sock = -1;
@@ -305,36 +308,36 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
       // itself (with its messages of the run below: a second hand-back
       // would put the cursor back over them).
       if (screen.active()) platform::fdutil::write_all(out_fd, platform::kViewHandBack);
-      if (end != End::door_closed || !follow) break;
+      if (end != FILE_LOCAL::End::door_closed || !follow) break;
       err << "The door's run has ended; waiting for its next run (Ctrl-] detaches).\r\n"
           << std::flush;
     }
   }
   switch (end) {
-    case End::detached:
+    case FILE_LOCAL::End::detached:
       err << "Detached from " << path << "; the call goes on.\n";
       break;
-    case End::door_closed:
+    case FILE_LOCAL::End::door_closed:
       err << "The door closed " << path << ": its run has ended.\n";
       break;
-    case End::signalled:
+    case FILE_LOCAL::End::signalled:
       err << "Stopped; the call goes on.\n";
       break;
-    case End::gone:
-      err << "The directory " << socket_directory(path) << " of " << path
+    case FILE_LOCAL::End::gone:
+      err << "The directory " << FILE_LOCAL::socket_directory(path) << " of " << path
           << " is gone: no door will run there again (its call or its server has ended). "
              "Stopped following.\n";
       break;
-    case End::call_over:
+    case FILE_LOCAL::End::call_over:
       err << "The call at " << path << " has ended; stopped following (" << following.marker
           << (following.replaced ? " names another call now" : " is gone") << ").\n";
       break;
-    case End::failed:
-    case End::connected:
+    case FILE_LOCAL::End::failed:
+    case FILE_LOCAL::End::connected:
       err << "tavisel-setup: the terminal failed: " << std::strerror(errno) << "\n";
       break;
   }
-  return end == End::failed ? kExitFailed : kExitOk;
+  return end == FILE_LOCAL::End::failed ? kExitFailed : kExitOk;
 }
 
 int connect_console_socket(const std::string& path) {
@@ -355,7 +358,7 @@ int connect_console_socket(const std::string& path) {
 }
 
 std::string call_marker_path(const std::string& socket_path) {
-  const std::string name = file_name(socket_path);
+  const std::string name = FILE_LOCAL::file_name(socket_path);
   const size_t dot = name.rfind('.');
   const std::string stem =
       socket_path.substr(0, socket_path.size() - name.size() +

@@ -10,6 +10,7 @@
 #include "console_attach.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 int run(int argc, char** argv) {
   CLI::App app{
@@ -209,11 +210,12 @@ int run(int argc, char** argv) {
   return setup::kExitFailed;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    return run(argc, argv);
+    return FILE_LOCAL::run(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << "tavisel-setup: " << e.what() << "\n";
   } catch (...) {

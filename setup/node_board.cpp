@@ -35,6 +35,7 @@
 
 namespace setup {
 namespace {
+namespace FILE_LOCAL {
 
 // Changes that come together (a door's socket and its activity file, RA
 // writing USERON.BBS record by record) are read once, this long after the first.
@@ -751,10 +752,11 @@ int Board::run() {
   return code;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int node_board(const NodesArgs& args, int in_fd, int out_fd, std::ostream& err) {
-  Board board(args, in_fd, out_fd, err);
+  FILE_LOCAL::Board board(args, in_fd, out_fd, err);
   return board.run();
 }
 

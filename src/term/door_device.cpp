@@ -17,6 +17,7 @@
 
 namespace term {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr size_t kAbortKeysLimit = 255;
 
@@ -217,6 +218,7 @@ void write_block(Door& door, std::string_view block) {
   out.flush();
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void install_door_device(Door& door) { door.device.installed = true; }
@@ -232,7 +234,7 @@ void door_write(Door& door, std::string_view text) {
   platform::ScopeExit restore([&door, outer] { door.echo.block_send = outer; });
   const std::string own(text);
   for (size_t at = 0; at < own.size(); at += kHandOverSize) {
-    write_block(door, std::string_view(own).substr(at, kHandOverSize));
+    FILE_LOCAL::write_block(door, std::string_view(own).substr(at, kHandOverSize));
     poll_input(door);
   }
 }
@@ -262,20 +264,20 @@ std::string read_line(Door& door) {
 }
 
 void start_abortable(Door& door, std::string_view keys) {
-  door.device.abort = AbortKeys{std::string(keys.substr(0, kAbortKeysLimit))};
+  door.device.abort = AbortKeys{std::string(keys.substr(0, FILE_LOCAL::kAbortKeysLimit))};
   if (!door.call.local_mode) wait_output_drained(door);
 }
 
 bool abort_requested(Door& door) {
-  if (!abort_set(door)) return poll_input(door);
-  if (aborted(door)) return true;
+  if (!FILE_LOCAL::abort_set(door)) return poll_input(door);
+  if (FILE_LOCAL::aborted(door)) return true;
   if (!poll_input(door)) return false;
   uint8_t k = read_key(door);
   if (k == 0) {
     read_key(door);
     return false;
   }
-  if (!is_abort_key(door, k)) return false;
+  if (!FILE_LOCAL::is_abort_key(door, k)) return false;
   unread_key(door, k);
   return true;
 }

@@ -18,6 +18,7 @@ using platform::Cell;
 using platform::TextScreen;
 
 namespace {
+namespace FILE_LOCAL {
 
 // The colour rule of set_foreground: bits 4-7 of the value mean blink.
 uint8_t with_foreground(uint8_t attribute, uint8_t colour) {
@@ -37,6 +38,7 @@ void echo_shift_right(TextScreen& s) {
     s.put(c + 1, row, s.at(c, row));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 // Sets the local colour and notes that the caller's terminal has it too.
@@ -50,7 +52,7 @@ void echo_put(Door& door, uint8_t byte, bool insert) {
   TextScreen& s = door.screen;
   const bool moves_only = byte == ctl::kBell || byte == ctl::kBackspace || byte == ctl::kLineFeed ||
                           byte == ctl::kEnter;
-  if (insert && !moves_only) echo_shift_right(s);
+  if (insert && !moves_only) FILE_LOCAL::echo_shift_right(s);
   if (!moves_only) {
     door.term.wrap_in_doubt = s.cursor_column() == TextScreen::kColumns;
     if (byte != 0 && s.autowrap && s.cursor_column() == s.window_right())
@@ -64,6 +66,7 @@ bool xterm_caller(Door& door) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // ---- ANSI echo: the meaning of what the grammar cuts out ----
 
@@ -293,6 +296,7 @@ struct EchoReader {
   void esc_dispatch(const AnsiSequence&) {}
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 // Glyphs short of the window's last column are shown a run at a time, as
@@ -303,7 +307,7 @@ void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
   EchoState& e = door.echo;
   TextScreen& s = door.screen;
   const AnsiParser& parser = e.ansi.parser;
-  EchoReader reader{door};
+  FILE_LOCAL::EchoReader reader{door};
   e.glyph_wrapped = e.display_cleared = false;
   size_t from = 0;  // the bytes before it have gone to the caller
   for (size_t i = 0; i < bytes.size();) {
@@ -333,7 +337,7 @@ void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
 void local_echo_run(Door& door, std::string_view bytes) {
   const AnsiParser& parser = door.echo.ansi.parser;
   TextScreen& s = door.screen;
-  EchoReader reader{door};
+  FILE_LOCAL::EchoReader reader{door};
   for (size_t i = 0; i < bytes.size();) {
     // Outside a sequence and insert mode glyphs only land on the screen: a
     // run of them goes in one piece.
@@ -349,7 +353,7 @@ void local_echo_run(Door& door, std::string_view bytes) {
 }
 
 void local_echo(Door& door, uint8_t byte) {
-  EchoReader reader{door};
+  FILE_LOCAL::EchoReader reader{door};
   ansi_parse(door.echo.ansi.parser, byte, reader);
 }
 

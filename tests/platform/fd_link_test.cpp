@@ -22,6 +22,7 @@ using platform::LinkOptions;
 namespace tn = platform::telnet;
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::Pty;
 using support::read_exactly;
@@ -422,4 +423,5 @@ TEST_F(FdLinkTest, TerminalIsRawWhileOpenAndRestoredExactly) {
   EXPECT_TRUE(same_settings(after, before));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

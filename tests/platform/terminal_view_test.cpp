@@ -13,6 +13,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::TextScreen;
 
@@ -165,4 +166,5 @@ TEST(TerminalView, ASmallTerminalIsToldOnceAndTheRunsMessagesFollowTheMainScreen
   EXPECT_EQ(sent.find(note, first + 1), std::string::npos);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

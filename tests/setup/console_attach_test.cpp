@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 // What stands in for the door: a listener at the path and the one it accepts.
 struct FakeDoor {
@@ -305,4 +306,5 @@ TEST(ConsoleAttach, ACallsMarkerIsItsSocketsNameEndingInCall) {
   for (const auto& [socket, marker] : cases) EXPECT_EQ(setup::call_marker_path(socket), marker);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

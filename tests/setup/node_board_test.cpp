@@ -20,6 +20,7 @@
 #if defined(TAVISEL_SETUP_BINARY)
 
 namespace {
+namespace FILE_LOCAL {
 
 using Clock = std::chrono::steady_clock;
 
@@ -288,6 +289,7 @@ TEST_F(NodeBoardTakeOver, ATakeOverEndsWithItsCallAndTheBoardSaysWhy) {
   EXPECT_EQ(t.board->wait(5000), 0);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 #endif

@@ -33,6 +33,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::ExitInfoImage;
 using support::MenuEntry;
@@ -703,4 +704,5 @@ TEST(DemoScript, TheServedDemoAndItsServerEndTogether) {
 
 #endif
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -14,6 +14,7 @@
 #ifdef TAVISEL_SETUP_BINARY
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fx = support::setup_fixtures;
 
@@ -498,6 +499,7 @@ TEST(SetupCli, BadInputIsReportedNotHungOnOrCrashedOn) {
       << checked.out;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 #endif

@@ -19,6 +19,7 @@ using support::bytes;
 using support::Terminal;
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::kEsc;
 
@@ -365,4 +366,5 @@ TEST(ReadLine, KeepsAt126CharactersAndDropsTheRest) {
   EXPECT_EQ(t->link->sent, std::string(126, 'a') + "\r\n");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -19,6 +19,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 // The UTF-8 form of each byte of the PC set, at most three bytes.
 struct Utf8Form {
@@ -84,6 +85,7 @@ char* encode_block(std::string_view bytes, bool utf8, bool telnet, char* out) {
   return out;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 LinkStream::LinkStream(LinkOptions options) : options_(options) {
@@ -304,7 +306,8 @@ void LinkStream::send(std::string_view bytes) {
     const size_t take = std::min(bytes.size(), (capacity - tx_.size()) / growth);
     const size_t at = tx_.size();
     tx_.resize(at + take * growth);
-    char* end = encode_block(bytes.substr(0, take), options_.utf8, options_.telnet, &tx_[at]);
+    char* end =
+        FILE_LOCAL::encode_block(bytes.substr(0, take), options_.utf8, options_.telnet, &tx_[at]);
     tx_.resize(static_cast<size_t>(end - tx_.data()));
     bytes.remove_prefix(take);
     if (tx_.size() >= capacity) flush();
