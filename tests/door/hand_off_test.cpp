@@ -13,6 +13,7 @@
 #include "support/bbs_fixture.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::MenuEntry;
 using support::RaTree;
@@ -235,4 +236,5 @@ TEST_F(HandOffTest, AFailedRewriteKeepsTheFallback) {
     EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::RaTree;
@@ -161,4 +162,5 @@ TEST_F(CallerLine, HangUpSignalsEndTheCallAsALostCarrier) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/door_call.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::RaTree;
@@ -490,4 +491,5 @@ TEST_F(ChildRun, AChildThatHoldsOnIsKilled) {
   expect_call_ends_with_the_child(0);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/linux/terminal_keyboard.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 // A waiter on a socket link. A wait of -1 that did not wake would hang the
 // test, which the test runner's time limit reports.
@@ -162,4 +163,5 @@ TEST(PollWaiter, AWindowChangeWakesItWithoutAHangUp) {
   EXPECT_FALSE(platform::hangup_signal_pending());
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

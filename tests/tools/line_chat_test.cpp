@@ -21,6 +21,7 @@
 #include "term/idle_wait.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::ChatScript;
 using support::Terminal;
@@ -487,4 +488,5 @@ TEST(LineChat, CtrlAClosesTheLogAndAFailedWriteClosesItToo) {
   EXPECT_NE(full->link->sent.find("hello\r\n"), std::string::npos);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
