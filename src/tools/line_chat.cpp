@@ -18,6 +18,7 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr std::string_view kSysopColour = "`a12:", kCallerColour = "`a3:";
 // A chat line wraps when it holds this many characters.
@@ -48,8 +49,10 @@ void console_note(Door& door, std::string_view text) {
   term::local_write(door, std::string(kMark) + std::string(text) + "\r\n");
 }
 
-// The upper status row holds one sysop message or prompt at a time.
+// The upper status row holds one sysop message or prompt at a time; the
+// sysop sees it also where a page chosen in the chat hid the rows.
 void put_status_text(Door& door, std::string_view text) {
+  bbs::uncover_status_rows(door);
   platform::TextScreen& s = door.screen;
   const uint8_t saved = s.attribute;
   s.attribute = bbs::status_colour(door);
@@ -253,11 +256,12 @@ void take_key(LineChat& c, uint8_t k, bool local) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string read_console_line(Door& door, size_t max_length) {
   std::string shown;
-  return read_sysop_line(
+  return FILE_LOCAL::read_sysop_line(
       door, max_length,
       [&](std::string_view line) {
         // The local screen is echoed by the change alone.
@@ -271,13 +275,13 @@ std::string read_console_line(Door& door, size_t max_length) {
 }
 
 ChatResult line_chat(Door& door, ChatKind kind) {
-  LineChat c{door, kind != ChatKind::line, {}, 0, true, {}};
+  FILE_LOCAL::LineChat c{door, kind != ChatKind::line, {}, 0, true, {}};
   write(c, "\r\n\r\n" + door.layer.chat_start_text + "\r\n");
   const bool remote = !door.call.local_mode;
   bbs::LentStatusRows rows;
   if (remote) rows = bbs::reveal_status_rows(door);
-  show_hint(door);
-  write(c, kSysopColour);
+  FILE_LOCAL::show_hint(door);
+  write(c, FILE_LOCAL::kSysopColour);
   uint8_t k = 0;
   bool local = false;
   do {
@@ -286,7 +290,7 @@ ChatResult line_chat(Door& door, ChatKind kind) {
     take_key(c, k, local);
     if (k == ctl::kCtrlS && local && !c.full_screen_possible) k = 0;
   } while (!((k == ctl::kCtrlS || k == ctl::kEsc) && local));
-  if (c.log.open) close_capture(c);
+  if (c.log.open) FILE_LOCAL::close_capture(c);
   if (remote) bbs::restore_status_rows(door, rows);
   write(c, "\r\n");
   if (k == ctl::kCtrlS) return ChatResult::switch_mode;

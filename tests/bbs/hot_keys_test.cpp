@@ -16,6 +16,7 @@
 #include "tools/user_editor.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using bbs_test::end_code;
 using call_test::CallTest;
@@ -381,4 +382,5 @@ TEST_F(HotKeysTest, DosShellRunsTheCommandProcessorOnTheConsole) {
   EXPECT_EQ(runner_->runs.back().argv, std::vector<std::string>{"/usr/bin/zsh"});
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

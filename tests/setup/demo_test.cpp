@@ -24,6 +24,7 @@
 #include "support/test_door.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::RaTree;
@@ -378,4 +379,5 @@ TEST(DemoCli, HelpOnTheNewSubcommandsAndTheTreeFromTheBuiltTool) {
 
 #endif
 
+}  // namespace FILE_LOCAL
 }  // namespace
