@@ -6,6 +6,21 @@
 #include "platform/dos_fs.h"
 #include "records/animate_record.h"
 
+// What the frames learn of the caller's line from its queue: how fast it
+// drains while it is behind.
+struct LinePace {
+  // Bytes a second the line was timed at while it was behind (or its known
+  // speed); 0 while it has kept up with the animation.
+  double bytes_per_second = 0;
+  bool looked = false;  // a look belongs to the current run of frames
+  uint64_t look_ms = 0;
+  // The last look that found the line empty, and door.link.sent then.
+  bool seen_empty = false;
+  uint64_t empty_ms = 0;
+  uint64_t empty_sent = 0;
+  bool busy = false;  // a look since then found bytes still queued
+};
+
 struct BarStyleState {
   AnimationRecord settings;  // the ANIMATE.DAT record in force
 
@@ -32,6 +47,7 @@ struct BarStyleState {
   // What the last frame drawn sent the caller: while more than this waits on
   // the line, frames are held.
   uint64_t frame_bytes = 0;
+  LinePace pace;
 
   uint8_t style() const { return settings.bar_style(); }
 };
