@@ -14,11 +14,16 @@ struct LinePace {
   double bytes_per_second = 0;
   bool looked = false;  // a look belongs to the current run of frames
   uint64_t look_ms = 0;
+  uint64_t look_sent = 0;  // door.link.sent at that look
   // The last look that found the line empty, and door.link.sent then.
   bool seen_empty = false;
   uint64_t empty_ms = 0;
   uint64_t empty_sent = 0;
-  bool busy = false;  // a look since then found bytes still queued
+  bool sent_on_empty = false;  // the frame went out right after that look
+  bool busy = false;           // a later look found the line busy since
+  // The line fell behind before it was timed: frames wait until it empties,
+  // so that the next drain times it.
+  bool timing = false;
 };
 
 struct BarStyleState {
@@ -47,6 +52,8 @@ struct BarStyleState {
   // What the last frame drawn sent the caller: while more than this waits on
   // the line, frames are held.
   uint64_t frame_bytes = 0;
+  uint64_t frame_end = 0;  // door.link.sent when the last frame was drawn
+  uint64_t frame_end_ms = 0;
   LinePace pace;
 
   uint8_t style() const { return settings.bar_style(); }

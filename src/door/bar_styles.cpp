@@ -55,24 +55,29 @@ constexpr int kRoomLookMs = 10;
 
 // What the line still holds. Each look also times the line: the bytes sent
 // since it was last seen empty, over the time until it is seen empty again.
-// Only a drain that a look saw under way times it; one over before the first
-// look shows only that the line is at least that fast.
-size_t look(Door& door) {
+// Only a drain the line was busy for times it: a later look found it still
+// holding what it held at the look before, or what went out right after it
+// was seen empty (sends_follow: the frame is drawn at once when the line is
+// empty). Any other drain shows only that the line is at least that fast.
+size_t look(Door& door, bool sends_follow = true) {
   LinePace& p = bars(door).pace;
   const size_t queued = term::output_queued(door);
   const uint64_t now = door.dev.clock->monotonic_ms(), sent = door.link.sent;
   if (p.bytes_per_second == 0) p.bytes_per_second = term::line_bytes_per_second(door);
   const bool chained = p.looked && now - p.look_ms <= kPaceChainMs;
+  const bool held_on = chained && now > p.look_ms && (p.sent_on_empty || queued > sent - p.look_sent);
   p.looked = true;
   p.look_ms = now;
+  p.look_sent = sent;
   if (!chained) {
     p.seen_empty = false;
     p.busy = false;
   }
   if (queued != 0) {
-    p.busy = true;
+    if (held_on) p.busy = true;
     return queued;
   }
+  p.sent_on_empty = sends_follow;
   if (p.seen_empty && sent > p.empty_sent && now > p.empty_ms) {
     const double carried =
         static_cast<double>(sent - p.empty_sent) * 1000.0 / static_cast<double>(now - p.empty_ms);
@@ -80,6 +85,7 @@ size_t look(Door& door) {
       p.bytes_per_second = p.bytes_per_second == 0 ? carried : (p.bytes_per_second + carried) / 2;
     else if (p.bytes_per_second != 0)
       p.bytes_per_second = std::max(p.bytes_per_second, carried);
+    p.timing = false;  // timed, or it kept up after all
   }
   p.seen_empty = true;
   p.empty_ms = now;
@@ -105,16 +111,31 @@ bool large_frame(Door& door) {
 
 // A line slower than the animation would take frame after frame into its
 // queues, and a key's answer would wait behind them all: while more than the
-// last frame's bytes still wait to go out, a frame's time passes with nothing
-// drawn and the animation holds its place, as behind the driver's small
-// buffer. A line not yet timed is let empty first, so that it is.
-bool line_behind(Door& door) {
-  const size_t queued = look(door);
-  return queued != 0 && (!slow_line(door) || queued > bars(door).frame_bytes);
+// last frame's bytes still wait to go out (besides what was sent since, the
+// start of this frame among it), a frame's time passes with nothing drawn and
+// the animation holds its place, as behind the driver's small buffer. A line
+// not yet timed is then let empty, so that the next drain times it.
+bool line_behind(Door& door, bool sends_follow = true) {
+  BarStyleState& b = bars(door);
+  const size_t queued = look(door, sends_follow);
+  if (queued == 0) return false;
+  if (b.pace.timing && !slow_line(door)) return true;
+  const bool behind = queued > b.frame_bytes + (door.link.sent - b.frame_end);
+  if (behind && !slow_line(door)) b.pace.timing = true;
+  return behind;
 }
 
 // Notes what the frame drawn since the line's count stood at `before` sent.
-void frame_drawn(Door& door, uint64_t before) { bars(door).frame_bytes = door.link.sent - before; }
+// Frames drawn one after the other without a wait (the wave over blanks)
+// count as one: the line has had no time to take the first.
+void frame_drawn(Door& door, uint64_t before) {
+  BarStyleState& b = bars(door);
+  const uint64_t now = door.dev.clock->monotonic_ms();
+  const bool burst = b.frame_end == before && b.frame_end_ms == now;
+  b.frame_bytes = (burst ? b.frame_bytes : 0) + (door.link.sent - before);
+  b.frame_end = door.link.sent;
+  b.frame_end_ms = now;
+}
 
 // The door's output stands between sequences: a cut here leaves the caller's
 // terminal reading the next bytes afresh.
@@ -151,6 +172,8 @@ class FramePacer {
   FramePacer(Door& door, bool paced) : door_(door), paced_(paced), piece_(piece_bytes(door)) {}
 
   bool paced() const { return paced_; }
+  // The next room() looks at the line again (after a wait within the frame).
+  void look_again() { started_ = false; }
   // A key came before the frame was all sent: the rest of it is not.
   bool cut() const { return cut_; }
 
@@ -418,7 +441,7 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
 FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
   BarStyleState& b = bars(door);
   FramePacer pacer(door, large_frame(door));
-  if ((!pacer.paced() && line_behind(door)) || (pacer.paced() && !pacer.room())) {
+  if ((!pacer.paced() && line_behind(door, false)) || (pacer.paced() && !pacer.room())) {
     wait_frame(door, kPulseFrameMs);
     return frame_key(door);
   }
@@ -443,6 +466,7 @@ FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
       break;
   }
   wait_frame(door, kPulseFrameMs);
+  pacer.look_again();
   if (pacer.room()) go(door, column, row);
   pacer.write(strip_pipe_codes(label));
   if (pacer.cut()) return frame_key(door);
