@@ -12,15 +12,16 @@ struct LinePace {
   // Bytes a second the line was timed at while it was behind (or its known
   // speed); 0 while it has kept up with the animation.
   double bytes_per_second = 0;
-  bool looked = false;  // a look belongs to the current run of frames
+  bool asked_speed = false;  // the port was asked for its speed
+  bool told = false;         // and knew it: bytes_per_second is that
+  bool looked = false;       // a look belongs to the current run of frames
   uint64_t look_ms = 0;
-  uint64_t look_sent = 0;  // door.link.sent at that look
+  uint64_t look_sent = 0;  // door.link.sent then, or once what went right after it was sent
   // The last look that found the line empty, and door.link.sent then.
   bool seen_empty = false;
   uint64_t empty_ms = 0;
   uint64_t empty_sent = 0;
-  bool sent_on_empty = false;  // the frame went out right after that look
-  bool busy = false;           // a later look found the line busy since
+  bool busy = false;  // a later look found the line busy since
   // The line fell behind before it was timed: frames wait until it empties,
   // so that the next drain times it.
   bool timing = false;

@@ -56,16 +56,21 @@ constexpr int kRoomLookMs = 10;
 // What the line still holds. Each look also times the line: the bytes sent
 // since it was last seen empty, over the time until it is seen empty again.
 // Only a drain the line was busy for times it: a later look found it still
-// holding what it held at the look before, or what went out right after it
-// was seen empty (sends_follow: the frame is drawn at once when the line is
-// empty). Any other drain shows only that the line is at least that fast.
-size_t look(Door& door, bool sends_follow = true) {
+// holding bytes it had by the look before (or right after it, see
+// sent_at_look). Any other drain shows only that the line is at least that
+// fast.
+size_t look(Door& door) {
   LinePace& p = bars(door).pace;
   const size_t queued = term::output_queued(door);
   const uint64_t now = door.dev.clock->monotonic_ms(), sent = door.link.sent;
-  if (p.bytes_per_second == 0) p.bytes_per_second = term::line_bytes_per_second(door);
+  // A port that knows its speed is taken at its word.
+  if (!p.asked_speed) {
+    p.asked_speed = true;
+    p.told = term::line_bytes_per_second(door) > 0;
+    if (p.told) p.bytes_per_second = term::line_bytes_per_second(door);
+  }
   const bool chained = p.looked && now - p.look_ms <= kPaceChainMs;
-  const bool held_on = chained && now > p.look_ms && (p.sent_on_empty || queued > sent - p.look_sent);
+  const bool held_on = chained && now > p.look_ms && queued > sent - p.look_sent;
   p.looked = true;
   p.look_ms = now;
   p.look_sent = sent;
@@ -77,8 +82,7 @@ size_t look(Door& door, bool sends_follow = true) {
     if (held_on) p.busy = true;
     return queued;
   }
-  p.sent_on_empty = sends_follow;
-  if (p.seen_empty && sent > p.empty_sent && now > p.empty_ms) {
+  if (p.seen_empty && sent > p.empty_sent && now > p.empty_ms && !p.told) {
     const double carried =
         static_cast<double>(sent - p.empty_sent) * 1000.0 / static_cast<double>(now - p.empty_ms);
     if (p.busy)
@@ -93,6 +97,10 @@ size_t look(Door& door, bool sends_follow = true) {
   p.busy = false;
   return 0;
 }
+
+// What was sent since the last look went out right after it: the line has
+// had it as long as if it had come before the look.
+void sent_at_look(Door& door) { bars(door).pace.look_sent = door.link.sent; }
 
 // A line that has fallen behind the animation and shown how fast it drains.
 bool slow_line(Door& door) { return bars(door).pace.bytes_per_second > 0; }
@@ -115,9 +123,9 @@ bool large_frame(Door& door) {
 // start of this frame among it), a frame's time passes with nothing drawn and
 // the animation holds its place, as behind the driver's small buffer. A line
 // not yet timed is then let empty, so that the next drain times it.
-bool line_behind(Door& door, bool sends_follow = true) {
+bool line_behind(Door& door) {
   BarStyleState& b = bars(door);
-  const size_t queued = look(door, sends_follow);
+  const size_t queued = look(door);
   if (queued == 0) return false;
   if (b.pace.timing && !slow_line(door)) return true;
   const bool behind = queued > b.frame_bytes + (door.link.sent - b.frame_end);
@@ -125,11 +133,13 @@ bool line_behind(Door& door, bool sends_follow = true) {
   return behind;
 }
 
-// Notes what the frame drawn since the line's count stood at `before` sent.
-// Frames drawn one after the other without a wait (the wave over blanks)
-// count as one: the line has had no time to take the first.
-void frame_drawn(Door& door, uint64_t before) {
+// Notes what the frame drawn since the line's count stood at `before` sent;
+// at_look: it was drawn right after the look at the line. Frames drawn one
+// after the other without a wait (the wave over blanks) count as one: the
+// line has had no time to take the first.
+void frame_drawn(Door& door, uint64_t before, bool at_look = true) {
   BarStyleState& b = bars(door);
+  if (at_look) sent_at_look(door);
   const uint64_t now = door.dev.clock->monotonic_ms();
   const bool burst = b.frame_end == before && b.frame_end_ms == now;
   b.frame_bytes = (burst ? b.frame_bytes : 0) + (door.link.sent - before);
@@ -189,6 +199,7 @@ class FramePacer {
         return false;
       }
       if (started_ && door_.link.sent - piece_start_ < piece_) return true;
+      if (started_) sent_at_look(door_);
       term::push_output(door_);
       if (look(door_) == 0) {
         started_ = true;
@@ -213,8 +224,9 @@ class FramePacer {
       term::std_write(door_, text.substr(at, end - at));
       at = end;
       while (at < n) {
-        const auto span = std::find_if(whole.begin(), whole.end(),
-                                       [at](const auto& s) { return s.first < at && at < s.second; });
+        const auto span = std::find_if(whole.begin(), whole.end(), [at](const auto& s) {
+          return s.first < at && at < s.second;
+        });
         if (span != whole.end()) {
           term::std_write(door_, text.substr(at, span->second - at));
           at = span->second;
@@ -234,9 +246,9 @@ class FramePacer {
   int room_wait_ms() const {
     const LinePace& p = bars(door_).pace;
     if (!p.seen_empty || p.bytes_per_second <= 0) return kRoomLookMs;
-    const double due = static_cast<double>(p.empty_ms) +
-                       static_cast<double>(door_.link.sent - p.empty_sent) * 1000.0 /
-                           p.bytes_per_second;
+    const double due =
+        static_cast<double>(p.empty_ms) +
+        static_cast<double>(door_.link.sent - p.empty_sent) * 1000.0 / p.bytes_per_second;
     const double now = static_cast<double>(door_.dev.clock->monotonic_ms());
     return std::clamp(static_cast<int>(std::abs(due - now) / 2), kRoomLookMs, kPieceMs);
   }
@@ -441,7 +453,7 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
 FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
   BarStyleState& b = bars(door);
   FramePacer pacer(door, large_frame(door));
-  if ((!pacer.paced() && line_behind(door, false)) || (pacer.paced() && !pacer.room())) {
+  if ((!pacer.paced() && line_behind(door)) || (pacer.paced() && !pacer.room())) {
     wait_frame(door, kPulseFrameMs);
     return frame_key(door);
   }
@@ -470,7 +482,7 @@ FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
   if (pacer.room()) go(door, column, row);
   pacer.write(strip_pipe_codes(label));
   if (pacer.cut()) return frame_key(door);
-  frame_drawn(door, before);
+  frame_drawn(door, before, pacer.paced());
   b.phase = b.phase % 7 + 1;
   return frame_key(door);
 }
@@ -496,7 +508,7 @@ FrameKey ansi_animation_frame(Door& door, int column, int row) {
   // A key may leave the caller with the start of the line only; the replay
   // then carries out that part alone, so that both screens, and the colours
   // the next line starts in, are those of what the caller got.
-  const size_t sent = pacer.write(line, tunes(line));
+  const size_t sent = pacer.write(line, pacer.paced() ? tunes(line) : Spans{});
   // The echo has shown the line as the caller's terminal did; the replay's
   // moves would take the local cursor a second time, and the move back below
   // is worked out from it for the caller.

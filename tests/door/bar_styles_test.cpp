@@ -602,7 +602,8 @@ TEST_F(PacedLine, OnALineThatKeepsUpFramesGoWholeAtTheirPace) {
 // last block the caller got.
 TEST_F(PacedLine, AKeyCutsAFrameAndBothScreensShowWhatTheCallerGot) {
   std::string avatar_line;
-  for (int i = 0; i < 48; ++i) avatar_line += std::string("\x16\x01") + char(0x20 + i % 7) + "\xDB\xDB";
+  for (int i = 0; i < 48; ++i)
+    avatar_line += std::string("\x16\x01") + char(0x20 + i % 7) + "\xDB\xDB";
   // The tune comes about a third of a second into the frame; it is long on
   // the line and short to play.
   std::string tune_line = long_frame().substr(0, 70) + "\x1b[MF";
@@ -637,8 +638,9 @@ TEST_F(PacedLine, AKeyCutsAFrameAndBothScreensShowWhatTheCallerGot) {
       // The first frames go whole until the line has shown its pace.
       for (int i = 0; i < 25; ++i) door::ansi_animation_frame(door(), 5, 12);
       ASSERT_GT(bars().pace.bytes_per_second, 0) << "the line was timed";
-      t_->clock->advance_ms(
-          static_cast<uint64_t>(std::max(t_->link->wire_free_ms() - static_cast<double>(now()), 0.0)) + 1);
+      t_->clock->advance_ms(static_cast<uint64_t>(std::max(
+                                t_->link->wire_free_ms() - static_cast<double>(now()), 0.0)) +
+                            1);
 
       const size_t before = t_->link->sent.size();
       t_->link->arrive("x", now() + key_after);
@@ -660,7 +662,8 @@ TEST_F(PacedLine, AKeyCutsAFrameAndBothScreensShowWhatTheCallerGot) {
       EXPECT_EQ(count("\x1b[MF"), count("\x0e")) << "a tune goes whole or not at all";
       const size_t blocks = count("\xDB");
       if (c.ansi_colours && blocks > 0) {
-        EXPECT_EQ(bars().frame_foreground, caller.cell(5 + static_cast<int>(blocks) - 1, 12).attr & 0x0F);
+        EXPECT_EQ(bars().frame_foreground,
+                  caller.cell(5 + static_cast<int>(blocks) - 1, 12).attr & 0x0F);
       }
     }
   }
