@@ -19,6 +19,7 @@
 #include "term/terminal.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::setup_fixtures::animation_record_bytes;
 using support::setup_fixtures::AnimationFields;
@@ -669,4 +670,5 @@ TEST_F(PacedLine, AKeyCutsAFrameAndBothScreensShowWhatTheCallerGot) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -10,6 +10,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr int kCloseDrainMs = 500;
 
@@ -20,16 +21,17 @@ constexpr struct {
                {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
                {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 speed_t baud_constant(int baud) {
-  for (const auto& s : kSpeeds)
+  for (const auto& s : FILE_LOCAL::kSpeeds)
     if (s.baud == baud) return s.speed;
   return B0;
 }
 
 int baud_of(speed_t speed) {
-  for (const auto& s : kSpeeds)
+  for (const auto& s : FILE_LOCAL::kSpeeds)
     if (s.speed == speed) return s.baud;
   return 0;
 }
@@ -74,7 +76,7 @@ void TtyLink::close() {
   if (fd_ < 0) return;
   stream_.flush();
   if (!stream_.output_empty() && !stream_.lost() && !hangup_signal_pending())
-    stream_.drain(kCloseDrainMs);
+    stream_.drain(FILE_LOCAL::kCloseDrainMs);
   stream_.detach();
   // The settings as found, except that closing must not drop DTR: a normal
   // end hands the caller back to the BBS still connected.
