@@ -26,6 +26,7 @@
 #include "term/utils.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using Clock = std::chrono::steady_clock;
 
@@ -54,6 +55,7 @@ double cpu_percent(double seconds, int key_fd, F step) {
   return meter.percent();
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,17 +66,18 @@ int main(int argc, char** argv) {
   int quiet[2];
   if (pipe(quiet) != 0) return 1;
   int null = open("/dev/null", O_WRONLY);
-  auto door = animated_door(quiet[0], null, home.string() + "/");
+  auto door = FILE_LOCAL::animated_door(quiet[0], null, home.string() + "/");
 
   std::printf("CPU of one core over %.0f s each (goal: under 1%% for styles 0-2)\n", seconds);
-  const double idle = cpu_percent(seconds, quiet[1], [&] { term::delay_ms(*door, 100); });
+  const double idle =
+      FILE_LOCAL::cpu_percent(seconds, quiet[1], [&] { term::delay_ms(*door, 100); });
   term::flush_input(*door);
   std::printf("  still menu, idle:     %.3f%%\n", idle);
   for (uint8_t style = 0; style <= 3; ++style) {
     bench::set_bar_style(*door, style);
     door::MenuLoopState state;
     const double used =
-        cpu_percent(seconds, quiet[1], [&] { door::bar_style_frame(*door, state); });
+        FILE_LOCAL::cpu_percent(seconds, quiet[1], [&] { door::bar_style_frame(*door, state); });
     term::flush_input(*door);
     std::printf("  style %d, %-21s %.3f%%%s\n", style,
                 (std::string(bench::kBarStyleNames[style]) + ":").c_str(), used,

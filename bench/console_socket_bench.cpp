@@ -34,6 +34,7 @@
 #include "term/utils.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using Clock = std::chrono::steady_clock;
 
@@ -132,9 +133,7 @@ void print_latency(const char* what, std::vector<double> ms) {
               at(0.99), ms.back(), ms.size());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   const std::string dir =
       std::filesystem::temp_directory_path() / ("tavisel-bench-" + std::to_string(getpid()));
@@ -208,3 +207,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(dir);
   return 0;
 }
+
+}  // namespace FILE_LOCAL
+}  // namespace
+
+int main(int argc, char** argv) { return FILE_LOCAL::run(argc, argv); }

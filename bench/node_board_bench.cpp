@@ -29,6 +29,7 @@
 #include "demo.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -104,9 +105,7 @@ std::vector<Idle> measure(const std::vector<pid_t>& pids, int seconds, int drain
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 65;
   char templ[] = "/tmp/tavisel-board-bench-XXXXXX";
   if (!mkdtemp(templ)) return 1;
@@ -178,3 +177,8 @@ int main(int argc, char** argv) {
   fs::remove_all(root, ec);
   return 0;
 }
+
+}  // namespace FILE_LOCAL
+}  // namespace
+
+int main(int argc, char** argv) { return FILE_LOCAL::run(argc, argv); }

@@ -37,6 +37,7 @@
 #include "term/fossil.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kWriteSize = 4096;  // how a terminal gets its bytes from the line
@@ -203,9 +204,7 @@ int one_pass(const char* engine_name, const char* art_name, double mb) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "--one") == 0)
     return one_pass(argv[2], argv[3], std::atof(argv[4]));
   const double mb = argc > 1 ? std::atof(argv[1]) : 8;
@@ -257,3 +256,8 @@ int main(int argc, char** argv) {
               median(writes));
   return 0;
 }
+
+}  // namespace FILE_LOCAL
+}  // namespace
+
+int main(int argc, char** argv) { return FILE_LOCAL::run(argc, argv); }

@@ -15,6 +15,7 @@
 #include <cstring>
 
 namespace {
+namespace FILE_LOCAL {
 
 void write_all(const char* p, size_t n) {
   while (n > 0) {
@@ -31,11 +32,12 @@ void wait_hang_up() {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "byte") == 0) {
-    write_all("x", 1);
+    FILE_LOCAL::write_all("x", 1);
     return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "file") == 0) {
@@ -44,8 +46,8 @@ int main(int argc, char** argv) {
     static char buf[1 << 20];
     size_t n = std::fread(buf, 1, sizeof buf, f);
     std::fclose(f);
-    write_all(buf, n);
-    wait_hang_up();
+    FILE_LOCAL::write_all(buf, n);
+    FILE_LOCAL::wait_hang_up();
     return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "read") == 0) {
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
     while (read(fd, buf, sizeof buf) > 0) {
     }
     close(fd);
-    write_all("x", 1);
+    FILE_LOCAL::write_all("x", 1);
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "select") == 0) {

@@ -28,6 +28,7 @@
 #include "term/fossil.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::string_view kAnswer = "#ANSWER#";  // no animation sends a "#"
@@ -107,6 +108,7 @@ void run_case(int out, double bps, uint8_t style, double first_key_s, int keys) 
   _exit(0);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     c.pid = fork();
     if (c.pid == 0) {
       close(p[0]);
-      run_case(p[1], c.bps, c.style, first_key_s, keys);
+      FILE_LOCAL::run_case(p[1], c.bps, c.style, first_key_s, keys);
     }
     close(p[1]);
     c.pipe_fd = p[0];

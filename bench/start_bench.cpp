@@ -48,6 +48,7 @@
 #include "records/useron_record.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -321,8 +322,6 @@ double quantile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
-}  // namespace
-
 // Instructions the door executes over a whole run under callgrind, on each
 // kind of line, for the small menu and the 64 KiB screen: the difference per
 // byte more sent is what a byte costs, start-up left out.
@@ -364,7 +363,7 @@ int instructions(Tree& small, Tree& big, Tree& users, Tree& menus) {
   return 0;
 }
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Tree small("small"), big("big"), users("useron"), menus("menus");
   big.big_screen(64 * 1024);
   users.useron_lines(1000);
@@ -381,7 +380,9 @@ int main(int argc, char** argv) {
   };
   std::vector<Sent> sent;
   for (const Line& line : kLines) {
-    const std::string tag = std::to_string(sent.size());
+    // The process's own names: benchmarks run at once on a shared machine
+    // must not write over each other's files.
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(sent.size());
     Sent s{fs::temp_directory_path() / ("tavisel-bench-small" + tag + ".out"),
            fs::temp_directory_path() / ("tavisel-bench-big" + tag + ".out")};
     put_file(s.small, small.door(line).output);
@@ -503,3 +504,8 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace FILE_LOCAL
+}  // namespace
+
+int main(int argc, char** argv) { return FILE_LOCAL::run(argc, argv); }

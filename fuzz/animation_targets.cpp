@@ -13,6 +13,7 @@
 
 namespace fuzz {
 namespace {
+namespace FILE_LOCAL {
 
 using support::Terminal;
 
@@ -26,6 +27,7 @@ void two_entries(MenuModel& m) {
   m.grid.places[0][1] = 2;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 // ANIMATE.DAT, then the animation file (START\ANIM.ANS, the name the seeds'
@@ -36,12 +38,12 @@ void fuzz_animation(const uint8_t* data, size_t size) {
   write_file(tree.host("START/ANIMATE.DAT"), in[0]);
   write_file(tree.host("START/ANIM.ANS"), in[1]);
 
-  auto t = started_file_door(tree, Terminal::ansi);
+  auto t = started_file_door(tree, FILE_LOCAL::Terminal::ansi);
   Door& door = **t;
   auto speaker = std::make_unique<fakes::FakeSpeaker>(*t->clock);
   fakes::FakeSpeaker& sound = *speaker;
   door.dev.speaker = std::move(speaker);
-  two_entries(door.menu->model);
+  FILE_LOCAL::two_entries(door.menu->model);
 
   const bool ran = runs_to_end([&] {
     door::load_bar_style(door);

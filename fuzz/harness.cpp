@@ -18,6 +18,7 @@
 namespace fuzz {
 
 namespace {
+namespace FILE_LOCAL {
 
 // TAVISEL_FUZZ_IGNORE: check texts, separated by "|", that do not end the run,
 // so that fuzzing goes on past a fault already reported.
@@ -29,10 +30,11 @@ bool ignored(const char* what) {
   return !list.empty() && list.find("|" + std::string(what) + "|") != std::string::npos;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void check(bool ok, const char* what) {
-  if (ok || ignored(what)) return;
+  if (ok || FILE_LOCAL::ignored(what)) return;
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
   std::fflush(stderr);
   std::abort();

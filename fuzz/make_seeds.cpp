@@ -14,6 +14,7 @@
 #include "tools/user_editor_screens.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::ExitInfoImage;
@@ -95,14 +96,7 @@ void write(const fs::path& corpus, const std::string& target, const std::string&
   fuzz::write_file(corpus / target / ("seed-" + name), bytes);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: tavisel_fuzz_seeds CORPUS_DIR\n";
-    return 2;
-  }
-  const fs::path c = argv[1];
+void write_seeds(const fs::path& c) {
   const std::string iac = b({255});
 
   // The user editor's images, each at its own corner and at the screen's end.
@@ -274,5 +268,16 @@ int main(int argc, char** argv) {
         "\"X--X\"\n\n"
         "[[quiz]]\nquestion = \"Which?\"\nanswers = [\"a\", \"b\", \"c\", \"d\"]\nright_answer = "
         "3\n");
+}
+
+}  // namespace FILE_LOCAL
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: tavisel_fuzz_seeds CORPUS_DIR\n";
+    return 2;
+  }
+  FILE_LOCAL::write_seeds(argv[1]);
   return 0;
 }

@@ -37,6 +37,7 @@
 
 namespace fuzz {
 namespace {
+namespace FILE_LOCAL {
 
 using support::Terminal;
 
@@ -66,6 +67,7 @@ void check_pipeline_idle(const Door& door, const char* what) {
   check(door.echo.ansi.parser.state == platform::AnsiState::ground, what);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 // EXITINFO.BBS; what follows its 2363 bytes is also FGROUPS.RA, MGROUPS.RA,
@@ -78,7 +80,7 @@ void fuzz_caller_record(const uint8_t* data, size_t size) {
   for (const char* name : {"RA/FGROUPS.RA", "RA/MGROUPS.RA", "RA/MsgInfo.Bbs", "RA/Users.Bbs"})
     write_file(tree.host(name), rest);
 
-  auto t = started_file_door(tree, Terminal::ansi);
+  auto t = started_file_door(tree, FILE_LOCAL::Terminal::ansi);
   Door& door = **t;
   door.layer.bbs_state = BbsState::remote_access;
   door.call.exitinfo_path = "C:\\START\\EXITINFO.BBS";
@@ -97,7 +99,8 @@ void fuzz_caller_record(const uint8_t* data, size_t size) {
     for (int letter = 32; letter < 128; ++letter) {
       for (uint8_t code : {ctl::kCtrlF, ctl::kCtrlK}) {
         const bool group = code == ctl::kCtrlF && (letter == '#' || letter == ')');
-        check(!has_control_chars(term::text_code_value(door, code, static_cast<uint8_t>(letter))),
+        check(!FILE_LOCAL::has_control_chars(
+                  term::text_code_value(door, code, static_cast<uint8_t>(letter))),
               group ? "group names give no control characters"
                     : "caller data codes give no control characters");
         if (letter != 'X' && letter != 'x') {  // Ctrl-K X hangs up
@@ -107,7 +110,7 @@ void fuzz_caller_record(const uint8_t* data, size_t size) {
       }
     }
     term::door_write(door, codes);
-    check_pipeline_idle(door, "caller data codes leave nothing open");
+    FILE_LOCAL::check_pipeline_idle(door, "caller data codes leave nothing open");
     for (int page = 1; page <= bbs::kHiddenPage; ++page) bbs::redraw_status_page(door, page);
     check_screen(door);
   });
@@ -146,7 +149,7 @@ void fuzz_start_up(const uint8_t* data, size_t size) {
   if (!ran) return;
   check(door.call.door_started && door.call.exitinfo_loaded, "start-up done");
   check(door.device.installed, "the door text device is installed");
-  const size_t entries = records_in(in[4], UseronRecord::kSize);
+  const size_t entries = FILE_LOCAL::records_in(in[4], UseronRecord::kSize);
   check(door.call.useron_index < static_cast<int32_t>(entries), "the USERON.BBS entry exists");
 }
 
@@ -157,18 +160,19 @@ void fuzz_drop_files(const uint8_t* data, size_t size) {
   write_file(tree.host("RA/DORINFO1.DEF"), in[0]);
   write_file(tree.host("RA/UserOn.BBS"), in[1]);
 
-  auto t = started_file_door(tree, Terminal::ansi);
+  auto t = started_file_door(tree, FILE_LOCAL::Terminal::ansi);
   Door& door = **t;
-  const size_t entries = records_in(in[1], UseronRecord::kSize);
+  const size_t entries = FILE_LOCAL::records_in(in[1], UseronRecord::kSize);
   std::string name(in[2]);
-  if (name.empty() && entries > 0) name = field(record_at(in[1], UseronRecord::kSize, 0), 0, 35);
+  if (name.empty() && entries > 0)
+    name = FILE_LOCAL::field(FILE_LOCAL::record_at(in[1], UseronRecord::kSize, 0), 0, 35);
   door.record.set_user_name(name);
   const std::string caller = door.record.user_name();
 
   bbs::read_drop_file(door);
   int32_t last = -1;
   for (size_t i = 0; i < entries; ++i)
-    if (field(record_at(in[1], UseronRecord::kSize, i), 0, 35) == caller)
+    if (FILE_LOCAL::field(FILE_LOCAL::record_at(in[1], UseronRecord::kSize, i), 0, 35) == caller)
       last = static_cast<int32_t>(i);
   // Lines without the caller's, or bytes without a whole line: no node is
   // guessed, the run is refused.
@@ -179,7 +183,8 @@ void fuzz_drop_files(const uint8_t* data, size_t size) {
   }
   check(door.call.useron_index == last, "the caller's entry is the last with the name");
   if (last >= 0) {
-    const std::string_view entry = record_at(in[1], UseronRecord::kSize, static_cast<size_t>(last));
+    const std::string_view entry =
+        FILE_LOCAL::record_at(in[1], UseronRecord::kSize, static_cast<size_t>(last));
     check(std::memcmp(entry.data(), door.call.useron_record.bytes.data(), entry.size()) == 0,
           "the entry is kept as read");
     check(door.call.node_number == static_cast<uint8_t>(entry[72]), "the node is the entry's line");
@@ -188,7 +193,7 @@ void fuzz_drop_files(const uint8_t* data, size_t size) {
   // Other callers' names, cities and status texts show as they stand.
   runs_to_end([&] {
     bbs::who_is_online(door, 255);
-    check_pipeline_idle(door, "the who list leaves nothing open");
+    FILE_LOCAL::check_pipeline_idle(door, "the who list leaves nothing open");
   });
   check_screen(door);
 }
@@ -201,13 +206,14 @@ void fuzz_menu_config(const uint8_t* data, size_t size) {
   write_file(tree.host("START/TAVISEL.DAT"), in[0]);
   write_file(tree.host("TEXT/MENU.ANS"), "\x1b[2J\x1b[1;1H");
 
-  auto t = started_file_door(tree, Terminal::ansi);
+  auto t = started_file_door(tree, FILE_LOCAL::Terminal::ansi);
   Door& door = **t;
   bbs::install_default_watch_handlers(door);
-  const size_t count = records_in(in[0], MenuConfigRecord::kSize);
+  const size_t count = FILE_LOCAL::records_in(in[0], MenuConfigRecord::kSize);
   std::vector<std::string> names;
   for (size_t i = 0; i < std::min<size_t>(count, 4); ++i)
-    names.push_back(field(record_at(in[0], MenuConfigRecord::kSize, i), 0, 8));
+    names.push_back(
+        FILE_LOCAL::field(FILE_LOCAL::record_at(in[0], MenuConfigRecord::kSize, i), 0, 8));
   names.push_back("MAIN");
 
   for (const std::string& name : names) {
@@ -272,7 +278,7 @@ void fuzz_language(const uint8_t* data, size_t size) {
   const FileTree tree = file_tree("language");
   std::filesystem::create_directories(tree.host("LANG"));
   std::string list(in[0]);
-  for (size_t i = 0; i < records_in(list, LanguageRecord::kSize); ++i) {
+  for (size_t i = 0; i < FILE_LOCAL::records_in(list, LanguageRecord::kSize); ++i) {
     const size_t at = i * LanguageRecord::kSize;
     if (list[at + 22] != 0) continue;
     const std::string path = "C:\\LANG\\FUZZ.RAL";
@@ -282,7 +288,7 @@ void fuzz_language(const uint8_t* data, size_t size) {
   write_file(tree.host("RA/LANGUAGE.RA"), list);
   write_file(tree.host("LANG/FUZZ.RAL"), in[1]);
 
-  auto t = started_file_door(tree, Terminal::ansi);
+  auto t = started_file_door(tree, FILE_LOCAL::Terminal::ansi);
   Door& door = **t;
   door.record.set_language(data[0]);
   if (!runs_to_end([&] { bbs::load_language(door); })) return;
@@ -318,8 +324,8 @@ void fuzz_limits(const uint8_t* data, size_t size) {
   // The first record with the highest level not above the caller's (a level
   // 0 record is never better than none).
   std::array<uint8_t, 80> best{};
-  for (size_t i = 0; i < records_in(file, 80); ++i) {
-    const std::string_view r = record_at(file, 80, i);
+  for (size_t i = 0; i < FILE_LOCAL::records_in(file, 80); ++i) {
+    const std::string_view r = FILE_LOCAL::record_at(file, 80, i);
     const uint16_t s =
         static_cast<uint16_t>(static_cast<uint8_t>(r[0]) | static_cast<uint8_t>(r[1]) << 8);
     if (s > rec::u16(best, 0) && s <= level) std::copy(r.begin(), r.end(), best.begin());
@@ -380,8 +386,8 @@ void fuzz_hand_off(const uint8_t* data, size_t size) {
   const std::string key = upcase(std::string(in[2]));
   auto matching = [&](std::string_view file, size_t first) {
     size_t n = 0;
-    for (size_t i = first; i < records_in(file, kSize); ++i)
-      n += upcase(field(record_at(file, kSize, i), 267, 8)) == key;
+    for (size_t i = first; i < FILE_LOCAL::records_in(file, kSize); ++i)
+      n += upcase(FILE_LOCAL::field(FILE_LOCAL::record_at(file, kSize, i), 267, 8)) == key;
     return n;
   };
   size_t matches = matching(in[0], 1);
@@ -390,7 +396,8 @@ void fuzz_hand_off(const uint8_t* data, size_t size) {
   check(written.size() == (matches + 2) * kSize, "header, matches and the way back");
   check(written.substr(0, kSize) == in[0].substr(0, kSize), "the header as it was");
   for (size_t i = 1; i <= matches + 1; ++i)
-    check(field(record_at(written, kSize, i), 267, 8) == "\x01", "every entry runs at once");
+    check(FILE_LOCAL::field(FILE_LOCAL::record_at(written, kSize, i), 267, 8) == "\x01",
+          "every entry runs at once");
   check(read_file(tree.host("START/EXITINFO.BBS")).size() == CallerRecord::kSize,
         "the caller record written back in place");
 }
@@ -416,7 +423,7 @@ void fuzz_node_messages(const uint8_t* data, size_t size) {
 
   const FileTree tree = file_tree("node_messages");
   write_file(tree.host("RA/NODE1.RA"), in[0]);
-  auto t = started_file_door(tree, Terminal::ansi);
+  auto t = started_file_door(tree, FILE_LOCAL::Terminal::ansi);
   Door& door = **t;
   door.config.bytes[1538] = 1;  // multi-line
   bbs::install_default_watch_handlers(door);

@@ -9,6 +9,7 @@
 
 namespace fuzz {
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Cell;
 using platform::TextScreen;
@@ -29,6 +30,7 @@ bool same_screen(const TextScreen& a, const TextScreen& b) {
   return true;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 // Bytes 0-1: the top-left cell (0-1999, larger counts as off the screen);
@@ -38,33 +40,34 @@ void fuzz_crunched_screen(const uint8_t* data, size_t size) {
   const size_t first = static_cast<size_t>(data[0] | data[1] << 8) % 2100;
   const std::string_view image = as_text(data + 3, size - 3);
 
-  TextScreen whole = marked_screen();
+  FILE_LOCAL::TextScreen whole = FILE_LOCAL::marked_screen();
   tools::CrunchedDecoder d(whole, first);
   d.feed(image);
 
-  TextScreen split = marked_screen();
+  FILE_LOCAL::TextScreen split = FILE_LOCAL::marked_screen();
   tools::CrunchedDecoder e(split, first);
   const size_t cut = image.empty() ? 0 : data[2] % image.size();
   e.feed(image.substr(0, cut));
   e.feed(image.substr(cut));
-  check(same_screen(whole, split), "the same cells however the image is fed");
+  check(FILE_LOCAL::same_screen(whole, split), "the same cells however the image is fed");
   check(d.attribute() == e.attribute(), "the same colour however the image is fed");
 
   // Nothing before the image's first cell is touched.
   for (size_t i = 0; i < first && i < 2000; ++i)
-    check(whole.at(static_cast<int>(i % 80) + 1, static_cast<int>(i / 80) + 1) == kMark,
+    check(whole.at(static_cast<int>(i % 80) + 1, static_cast<int>(i / 80) + 1) == FILE_LOCAL::kMark,
           "no cell before the image's corner changes");
 
   // A length of 0 draws nothing; the whole length draws what the decoder did.
   if (first < 2000) {
-    TextScreen none = marked_screen();
+    FILE_LOCAL::TextScreen none = FILE_LOCAL::marked_screen();
     tools::draw_crunched(none, image, 0, static_cast<int>(first % 80) + 1,
                          static_cast<int>(first / 80) + 1);
-    check(same_screen(none, marked_screen()), "a length of 0 draws nothing");
-    TextScreen drawn = marked_screen();
+    check(FILE_LOCAL::same_screen(none, FILE_LOCAL::marked_screen()),
+          "a length of 0 draws nothing");
+    FILE_LOCAL::TextScreen drawn = FILE_LOCAL::marked_screen();
     tools::draw_crunched(drawn, image, static_cast<int>(first % 80) + 1,
                          static_cast<int>(first / 80) + 1);
-    check(same_screen(drawn, whole), "draw_crunched is the decoder at the corner");
+    check(FILE_LOCAL::same_screen(drawn, whole), "draw_crunched is the decoder at the corner");
   }
 }
 

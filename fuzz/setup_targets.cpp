@@ -11,6 +11,7 @@
 
 namespace fuzz {
 namespace {
+namespace FILE_LOCAL {
 
 // Text for the sysop's terminal: UTF-8 without control codes but line ends.
 void check_listing(std::string_view text) {
@@ -32,6 +33,7 @@ void check_description_round_trip(const setup::DoorData& data) {
   check(bare.ok(), "a description without other bytes parses");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 // Flags byte (menu file, EXITINFO.BBS, USERON.BBS), then the file.
@@ -39,7 +41,7 @@ void fuzz_setup_ra_files(const uint8_t* data, size_t size) {
   if (size == 0) return;
   static constexpr setup::InspectKind kKinds[] = {
       setup::InspectKind::menu, setup::InspectKind::exitinfo, setup::InspectKind::useron};
-  check_listing(setup::inspect(kKinds[data[0] % 3], as_text(data + 1, size - 1)));
+  FILE_LOCAL::check_listing(setup::inspect(kKinds[data[0] % 3], as_text(data + 1, size - 1)));
 }
 
 // TAVISEL.DAT | ANIMATE.DAT | menus.dat | POPQUIZ.DAT.
@@ -53,19 +55,19 @@ void fuzz_setup_decompile(const uint8_t* data, size_t size) {
   const setup::LoadedDoor loaded = setup::read_door_files(dir.string());
   check(loaded.menus.records == in[0].size() / MenuConfigRecord::kSize, "every whole menu record");
   check(loaded.questions.stray_bytes == in[3].size() % QuizRecord::kSize, "stray bytes counted");
-  check_description_round_trip(loaded.data);
+  FILE_LOCAL::check_description_round_trip(loaded.data);
 }
 
 // A description as the sysop writes it.
 void fuzz_setup_description(const uint8_t* data, size_t size) {
   const std::string_view text = as_text(data, size);
   const setup::ParseResult parsed = setup::parse_description(text, "fuzz");
-  if (parsed.ok()) check_description_round_trip(parsed.data);
+  if (parsed.ok()) FILE_LOCAL::check_description_round_trip(parsed.data);
 
   // Code page 437 text through UTF-8 and back.
   const auto back = setup::utf8_to_cp437(setup::cp437_to_utf8(text));
   check(back && *back == text, "CP437 survives the description's UTF-8");
-  check_listing(setup::cp437_to_display(text));
+  FILE_LOCAL::check_listing(setup::cp437_to_display(text));
 }
 
 }  // namespace fuzz

@@ -16,6 +16,7 @@
 
 namespace fuzz {
 namespace {
+namespace FILE_LOCAL {
 
 using platform::TelnetFraming;
 
@@ -70,6 +71,7 @@ struct ActionLog {
   }
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void fuzz_ansi_parser(const uint8_t* data, size_t size) {
@@ -78,13 +80,13 @@ void fuzz_ansi_parser(const uint8_t* data, size_t size) {
   const std::string_view in = as_text(data + 1, size - 1);
 
   platform::AnsiParser bytewise;
-  ActionLog one;
+  FILE_LOCAL::ActionLog one;
   for (char c : in) platform::ansi_parse(bytewise, static_cast<uint8_t>(c), one);
 
   // The run scanner over pieces cut anywhere, each piece taken up to its end.
   platform::AnsiParser runs;
-  ActionLog scanned;
-  Splitter cut{data[0]};
+  FILE_LOCAL::ActionLog scanned;
+  FILE_LOCAL::Splitter cut{data[0]};
   for (size_t at = 0; at < in.size();) {
     const std::string_view piece = in.substr(at, std::min(cut.next(), in.size() - at));
     for (size_t used = 0; used < piece.size();) {
@@ -107,16 +109,16 @@ void fuzz_telnet(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const std::string_view in = as_text(data + 1, size - 1);
 
-  TelnetFraming whole;
+  FILE_LOCAL::TelnetFraming whole;
   std::string data_whole, reply_whole;
   whole.begin(reply_whole);
   const size_t opening = reply_whole.size();
   whole.decode(in, data_whole, reply_whole);
 
-  TelnetFraming split;
+  FILE_LOCAL::TelnetFraming split;
   std::string data_split, reply_split;
   split.begin(reply_split);
-  Splitter cut{data[0]};
+  FILE_LOCAL::Splitter cut{data[0]};
   for (size_t at = 0; at < in.size();) {
     const size_t n = std::min(cut.next(), in.size() - at);
     split.decode(in.substr(at, n), data_split, reply_split);
@@ -127,8 +129,8 @@ void fuzz_telnet(const uint8_t* data, size_t size) {
   check(reply_whole == reply_split, "telnet replies the same however the input is split");
   check(data_whole.size() <= in.size(), "telnet data no longer than the input");
   check(reply_whole.size() - opening <= in.size(), "at most one reply per command");
-  check_replies(reply_whole);
-  check(whole.last_subnegotiation().size() <= TelnetFraming::kMaxSubnegotiation,
+  FILE_LOCAL::check_replies(reply_whole);
+  check(whole.last_subnegotiation().size() <= FILE_LOCAL::TelnetFraming::kMaxSubnegotiation,
         "subnegotiation kept within its buffer");
   for (int option = 0; option < 256; ++option) {
     check(whole.local_enabled(static_cast<uint8_t>(option)) ==
@@ -136,10 +138,11 @@ void fuzz_telnet(const uint8_t* data, size_t size) {
               whole.remote_enabled(static_cast<uint8_t>(option)) ==
                   split.remote_enabled(static_cast<uint8_t>(option)),
           "telnet options the same however the input is split");
-    check(!whole.local_enabled(static_cast<uint8_t>(option)) || we_do(static_cast<uint8_t>(option)),
+    check(!whole.local_enabled(static_cast<uint8_t>(option)) ||
+              FILE_LOCAL::we_do(static_cast<uint8_t>(option)),
           "only options the door performs are on at its end");
     check(!whole.remote_enabled(static_cast<uint8_t>(option)) ||
-              caller_may(static_cast<uint8_t>(option)),
+              FILE_LOCAL::caller_may(static_cast<uint8_t>(option)),
           "only options the caller may perform are on at the caller's end");
   }
 
@@ -147,8 +150,8 @@ void fuzz_telnet(const uint8_t* data, size_t size) {
   std::string plain(in);
   std::erase(plain, '\r');
   std::string encoded, back, reply;
-  for (char c : plain) TelnetFraming::encode(static_cast<uint8_t>(c), encoded);
-  TelnetFraming fresh;
+  for (char c : plain) FILE_LOCAL::TelnetFraming::encode(static_cast<uint8_t>(c), encoded);
+  FILE_LOCAL::TelnetFraming fresh;
   fresh.decode(encoded, back, reply);
   check(back == plain, "encoded data decodes to itself");
   check(reply.empty(), "encoded data asks nothing");
@@ -190,7 +193,7 @@ void fuzz_utf8(const uint8_t* data, size_t size) {
   // Fed in pieces, the same characters come out.
   platform::Utf8Decoder pieces;
   std::string out_pieces;
-  Splitter cut{size > 0 ? data[0] : 0u};
+  FILE_LOCAL::Splitter cut{size > 0 ? data[0] : 0u};
   for (size_t at = 0; at < in.size();) {
     const size_t n = std::min(cut.next(), in.size() - at);
     pieces.feed(in.substr(at, n), out_pieces);
@@ -218,6 +221,7 @@ void fuzz_utf8(const uint8_t* data, size_t size) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 bool same_letter(char a, char b) {
   return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
@@ -248,6 +252,7 @@ bool reference_match(std::string_view pattern, std::string_view name) {
   return match(0, 0);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void fuzz_dos_path(const uint8_t* data, size_t size) {
@@ -265,7 +270,7 @@ void fuzz_dos_path(const uint8_t* data, size_t size) {
   // Short texts only: the matcher's reference is quadratic.
   const std::string_view pattern = in[1].substr(0, 64), name = in[2].substr(0, 64);
   // Host names may hold a "*", which DOS names never do.
-  check(platform::dos_wildcard_match(pattern, name) == reference_match(pattern, name),
+  check(platform::dos_wildcard_match(pattern, name) == FILE_LOCAL::reference_match(pattern, name),
         name.find('*') == std::string_view::npos
             ? "wildcards match as the reference does"
             : "a * in a name is matched as the reference does");

@@ -18,6 +18,7 @@
 
 namespace fuzz {
 namespace {
+namespace FILE_LOCAL {
 
 using support::Terminal;
 
@@ -44,6 +45,7 @@ void wipe_screen(Door& door) {
   s.set_cursor_absolute(column, row);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 // Flags byte: terminal (plain, ANSI, AVATAR), Ctrl-X commands on, a status
@@ -52,7 +54,7 @@ void fuzz_output(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const uint8_t flags = data[0];
   const FileTree tree = file_tree("output");
-  auto t = started_file_door(tree, terminal_of(flags));
+  auto t = started_file_door(tree, FILE_LOCAL::terminal_of(flags));
   Door& door = **t;
   // Someone must end a Ctrl-A wait: a few Enters, then the inactivity cut.
   bbs::install_default_watch_handlers(door);
@@ -73,12 +75,12 @@ void fuzz_output(const uint8_t* data, size_t size) {
   // Whatever the input left open, it cannot swallow the output for good: a
   // Ctrl-K "!" file name or a Ctrl-X command runs to its "|", every other
   // code or AVATAR command ends within 260 bytes, after which plain text shows.
-  wipe_screen(door);
-  const int before = count_on_screen(door, 'q');
+  FILE_LOCAL::wipe_screen(door);
+  const int before = FILE_LOCAL::count_on_screen(door, 'q');
   const std::string tail = std::string(300, 'q') + "|" + std::string(300, 'q');
   if (!runs_to_end([&] { term::door_write(door, tail); })) return;
   check_screen(door);
-  check(count_on_screen(door, 'q') > before, "plain text shows again after any input");
+  check(FILE_LOCAL::count_on_screen(door, 'q') > before, "plain text shows again after any input");
   check(term::avatar_filter_idle(door), "no AVATAR command left open after plain text");
 }
 
@@ -86,7 +88,7 @@ void fuzz_output(const uint8_t* data, size_t size) {
 // byte before them may drop the carrier after the last chunk.
 void fuzz_caller_keys(const uint8_t* data, size_t size) {
   if (size == 0) return;
-  auto t = support::make_started_door(Terminal::ansi);
+  auto t = support::make_started_door(FILE_LOCAL::Terminal::ansi);
   Door& door = **t;
   uint64_t at_ms = 0;
   size_t sent = 0;
@@ -140,7 +142,7 @@ void fuzz_show_file(const uint8_t* data, size_t size) {
   write_file(tree.host(std::string("TEXT/FUZZ") + kExtensions[(flags >> 4) & 3]), in[0]);
   write_file(tree.host("TEXT/FUZZ.ASC"), in[0]);
 
-  auto t = started_file_door(tree, terminal_of(flags));
+  auto t = started_file_door(tree, FILE_LOCAL::terminal_of(flags));
   Door& door = **t;
   bbs::install_default_watch_handlers(door);
   static constexpr uint16_t kLengths[] = {0, 5, 24, 1};

@@ -20,6 +20,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 // For a screen named with one of the variants' extensions ("MAIN.ANS"), the
 // bare name that has the door search its home and the text directories.
@@ -419,11 +420,12 @@ class FileChecker {
   bool noted_jump_targets_ = false;
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 CheckReport check_door(const LoadedDoor& door, const CheckOptions& options) {
   CheckReport report;
-  FileChecker checker(door, options, report);
+  FILE_LOCAL::FileChecker checker(door, options, report);
   checker.run();
   report.findings = std::move(checker.findings_.listed);
   for (const auto& [file, count] : checker.findings_.unlisted)

@@ -13,6 +13,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr size_t kLabelShown = 60;  // the door keeps 60 characters of a label
 constexpr int kScreenColumns = 80, kScreenRows = 25;
@@ -462,6 +463,7 @@ class Checker {
   std::unordered_map<std::string, size_t> first_menu_, first_animation_;
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string Finding::text() const {
@@ -511,7 +513,7 @@ size_t Findings::total() const {
 }
 
 void check_records(const DoorData& data, const FilesPresent& present, Findings& out) {
-  Checker(data, present, out).run();
+  FILE_LOCAL::Checker(data, present, out).run();
 }
 
 std::vector<Finding> check_records(const DoorData& data, const FilesPresent& present) {

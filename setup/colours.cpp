@@ -5,6 +5,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr std::array<const char*, 16> kColours = {
     "black",     "blue",          "green",     "cyan",       "red",         "magenta",
@@ -25,23 +26,28 @@ std::string fold(std::string_view name) {
   return out;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
-std::string colour_name(int colour) { return colour >= 0 && colour < 16 ? kColours[colour] : ""; }
+std::string colour_name(int colour) {
+  return colour >= 0 && colour < 16 ? FILE_LOCAL::kColours[colour] : "";
+}
 
 std::optional<int> colour_by_name(std::string_view name) {
-  std::string folded = fold(name);
-  for (size_t i = 0; i < kColours.size(); ++i)
-    if (fold(kColours[i]) == folded) return static_cast<int>(i);
+  std::string folded = FILE_LOCAL::fold(name);
+  for (size_t i = 0; i < FILE_LOCAL::kColours.size(); ++i)
+    if (FILE_LOCAL::fold(FILE_LOCAL::kColours[i]) == folded) return static_cast<int>(i);
   return std::nullopt;
 }
 
-std::string bar_style_name(int style) { return style >= 0 && style < 4 ? kStyles[style] : ""; }
+std::string bar_style_name(int style) {
+  return style >= 0 && style < 4 ? FILE_LOCAL::kStyles[style] : "";
+}
 
 std::optional<int> bar_style_by_name(std::string_view name) {
-  std::string folded = fold(name);
-  for (size_t i = 0; i < kStyles.size(); ++i)
-    if (fold(kStyles[i]) == folded) return static_cast<int>(i);
+  std::string folded = FILE_LOCAL::fold(name);
+  for (size_t i = 0; i < FILE_LOCAL::kStyles.size(); ++i)
+    if (FILE_LOCAL::fold(FILE_LOCAL::kStyles[i]) == folded) return static_cast<int>(i);
   return std::nullopt;
 }
 

@@ -23,9 +23,11 @@
 #include "platform/linux/fd_util.h"
 #include "platform/linux/raw_mode.h"
 #include "platform/linux/terminal_view.h"
+#include "scoped_signals.h"
 
 namespace setup {
 namespace {
+namespace FILE_LOCAL {
 
 // Set by SIGTERM, SIGHUP and SIGINT: the relay stops and the terminal is put back.
 volatile sig_atomic_t stop_signal = 0;
@@ -38,17 +40,9 @@ void on_window_change(int) { window_changed = 1; }
 class StopSignals {
  public:
   StopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: poll returns at once
-    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &saved_[i]);
-    sa.sa_handler = on_window_change;
-    sigaction(SIGWINCH, &sa, &saved_winch_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &saved_pipe_);
+    for (int number : kSignals) handlers_.set(number, on_stop);
+    handlers_.set(SIGWINCH, on_window_change);
+    handlers_.set(SIGPIPE, SIG_IGN);
     // Held back except inside the relay's waits: one that came between the
     // look at the flags and the wait would be missed until the next byte.
     sigset_t held;
@@ -62,18 +56,16 @@ class StopSignals {
   }
   ~StopSignals() {
     pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);  // one held back lands in our handler
-    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-    sigaction(SIGWINCH, &saved_winch_, nullptr);
-    sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    handlers_.restore();
   }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
   // The signal mask for a wait: the signals above let through.
   static const sigset_t* wait_mask() { return &wait_mask_; }
 
  private:
   static constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
-  struct sigaction saved_[3]{};
-  struct sigaction saved_pipe_ {};
-  struct sigaction saved_winch_ {};
+  ScopedSignals handlers_;
   sigset_t saved_mask_{};
   static inline sigset_t wait_mask_{};
 };
@@ -106,27 +98,22 @@ bool directory_exists(const std::string& dir) {
 
 // The socket at path, connected; -1 and the reason in err (unless quiet).
 int connect_socket(const std::string& path, std::ostream& err, bool quiet = false) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) {
-    err << "tavisel-setup: " << (path.empty() ? "no socket path given" : path + ": path too long")
-        << "\n";
+  if (path.empty()) {
+    err << "tavisel-setup: no socket path given\n";
     return -1;
   }
-  std::memcpy(addr.sun_path, path.data(), path.size());
   // Without waiting: a door busy elsewhere with its queue full would hold a
   // blocking connect, and the stop signals with it.
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    err << "tavisel-setup: socket: " << std::strerror(errno) << "\n";
-    return -1;
-  }
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+  const int fd = connect_console_socket(path);
+  if (fd >= 0) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
   }
-  int e = errno;
-  ::close(fd);
+  const int e = errno;
+  if (e == ENAMETOOLONG) {
+    err << "tavisel-setup: " << path << ": path too long\n";
+    return -1;
+  }
   if (quiet) return -1;
   if (e == EAGAIN)
     err << "tavisel-setup: the door at " << path << " takes no more watchers now; try again\n";
@@ -282,36 +269,38 @@ End relay(int sock, int in_fd, int out_fd, AlternateScreen& screen, std::string_
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream& err, bool follow,
                    std::string_view first_keys) {
-  Following following{call_marker_path(path), {}};
+  FILE_LOCAL::Following following{call_marker_path(path), {}};
   // A directory that is not there yet is a mistyped path, not a call gone.
-  if (follow && !path.empty() && !directory_exists(socket_directory(path))) {
-    err << "tavisel-setup: the directory " << socket_directory(path) << " of " << path
+  if (follow && !path.empty() &&
+      !FILE_LOCAL::directory_exists(FILE_LOCAL::socket_directory(path))) {
+    err << "tavisel-setup: the directory " << FILE_LOCAL::socket_directory(path) << " of " << path
         << " does not exist: no door can listen there\n";
     return kExitFailed;
   }
-  int sock = connect_socket(path, err, follow);
+  int sock = FILE_LOCAL::connect_socket(path, err, follow);
   if (sock < 0 && !follow) return kExitFailed;
   err << (sock < 0 ? "Waiting for a door at " : "Attached to ") << path
       << ": this terminal is the sysop's console; Ctrl-] detaches.\n"
       << std::flush;
-  End end = End::connected;
+  FILE_LOCAL::End end = FILE_LOCAL::End::connected;
   {
-    StopSignals signals;
-    stop_signal = 0;
+    FILE_LOCAL::StopSignals signals;
+    FILE_LOCAL::stop_signal = 0;
     platform::RawMode raw;
     raw.enter(in_fd);  // not a terminal: the bytes are relayed as they are
     for (;;) {
-      if (sock < 0) end = await_next_run(path, in_fd, sock, following);
+      if (sock < 0) end = FILE_LOCAL::await_next_run(path, in_fd, sock, following);
       if (sock < 0) break;
       // The call this run belongs to, when a server marks its calls: written
       // before the call's first run, so a listening door's is there.
-      if (following.call.empty()) following.call = read_marker(following.marker);
-      AlternateScreen screen;
-      end = relay(sock, in_fd, out_fd, screen, first_keys);
+      if (following.call.empty()) following.call = FILE_LOCAL::read_marker(following.marker);
+      FILE_LOCAL::AlternateScreen screen;
+      end = FILE_LOCAL::relay(sock, in_fd, out_fd, screen, first_keys);
       first_keys = {};
       ::close(sock);
       sock = -1;
@@ -319,40 +308,57 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
       // itself (with its messages of the run below: a second hand-back
       // would put the cursor back over them).
       if (screen.active()) platform::fdutil::write_all(out_fd, platform::kViewHandBack);
-      if (end != End::door_closed || !follow) break;
+      if (end != FILE_LOCAL::End::door_closed || !follow) break;
       err << "The door's run has ended; waiting for its next run (Ctrl-] detaches).\r\n"
           << std::flush;
     }
   }
   switch (end) {
-    case End::detached:
+    case FILE_LOCAL::End::detached:
       err << "Detached from " << path << "; the call goes on.\n";
       break;
-    case End::door_closed:
+    case FILE_LOCAL::End::door_closed:
       err << "The door closed " << path << ": its run has ended.\n";
       break;
-    case End::signalled:
+    case FILE_LOCAL::End::signalled:
       err << "Stopped; the call goes on.\n";
       break;
-    case End::gone:
-      err << "The directory " << socket_directory(path) << " of " << path
+    case FILE_LOCAL::End::gone:
+      err << "The directory " << FILE_LOCAL::socket_directory(path) << " of " << path
           << " is gone: no door will run there again (its call or its server has ended). "
              "Stopped following.\n";
       break;
-    case End::call_over:
+    case FILE_LOCAL::End::call_over:
       err << "The call at " << path << " has ended; stopped following (" << following.marker
           << (following.replaced ? " names another call now" : " is gone") << ").\n";
       break;
-    case End::failed:
-    case End::connected:
+    case FILE_LOCAL::End::failed:
+    case FILE_LOCAL::End::connected:
       err << "tavisel-setup: the terminal failed: " << std::strerror(errno) << "\n";
       break;
   }
-  return end == End::failed ? kExitFailed : kExitOk;
+  return end == FILE_LOCAL::End::failed ? kExitFailed : kExitOk;
+}
+
+int connect_console_socket(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return -1;
 }
 
 std::string call_marker_path(const std::string& socket_path) {
-  const std::string name = file_name(socket_path);
+  const std::string name = FILE_LOCAL::file_name(socket_path);
   const size_t dot = name.rfind('.');
   const std::string stem =
       socket_path.substr(0, socket_path.size() - name.size() +

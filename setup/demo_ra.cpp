@@ -14,6 +14,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 template <size_t N>
 std::string image(const std::array<uint8_t, N>& bytes) {
@@ -155,6 +156,7 @@ std::optional<std::string> cp437(const toml::node* node, const std::string& wher
   return bytes;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::optional<std::vector<DemoRaMenu>> parse_demo_ra_menus(std::string_view text,
@@ -177,8 +179,8 @@ std::optional<std::vector<DemoRaMenu>> parse_demo_ra_menus(std::string_view text
       continue;
     }
     DemoRaMenu menu;
-    auto name = cp437(t->get("name"), where + ": name", errors);
-    auto prompt = cp437(t->get("prompt"), where + ": prompt", errors);
+    auto name = FILE_LOCAL::cp437(t->get("name"), where + ": name", errors);
+    auto prompt = FILE_LOCAL::cp437(t->get("prompt"), where + ": prompt", errors);
     if (!name || name->empty() || name->size() > 8) {
       errors.push_back("ra.toml: " + where + ": name must be 1 to 8 characters");
       continue;
@@ -195,13 +197,14 @@ std::optional<std::vector<DemoRaMenu>> parse_demo_ra_menus(std::string_view text
         errors.push_back("ra.toml: " + at + ": expected a table");
         continue;
       }
-      auto key = cp437(e->get("key"), at + ": key", errors);
-      auto data = cp437(e->get("data"), at + ": data", errors);
-      auto display = cp437(e->get("display"), at + ": display", errors);
+      auto key = FILE_LOCAL::cp437(e->get("key"), at + ": key", errors);
+      auto data = FILE_LOCAL::cp437(e->get("data"), at + ": data", errors);
+      auto display = FILE_LOCAL::cp437(e->get("display"), at + ": display", errors);
       auto type = (*e)["type"].value<int64_t>();
       if (!type || *type < 0 || *type > 255) errors.push_back("ra.toml: " + at + ": type 0-255");
       if (key && data && display && type)
-        menu.records.push_back(menu_entry(static_cast<uint8_t>(*type), *key, *data, *display));
+        menu.records.push_back(
+            FILE_LOCAL::menu_entry(static_cast<uint8_t>(*type), *key, *data, *display));
     }
     menus.push_back(std::move(menu));
   }
@@ -279,22 +282,22 @@ std::string demo_useron_record(const CallerRecord& r, int line) {
   u.set_baud(r.baud());
   u.set_city(r.location());
   u.set_status(3);  // in a door
-  return image(u.bytes);
+  return FILE_LOCAL::image(u.bytes);
 }
 
 std::vector<DemoFile> demo_ra_files(const std::vector<DemoRaMenu>& menus) {
   std::vector<DemoFile> files = {
-      {"RA/CONFIG.RA", config_ra()},     {"RA/MODEM.RA", modem_ra()},
-      {"RA/LANGUAGE.RA", language_ra()}, {"RA/ENGLISH.RAL", english_ral()},
-      {"RA/LIMITS.RA", limits_ra()},
+      {"RA/CONFIG.RA", FILE_LOCAL::config_ra()},     {"RA/MODEM.RA", FILE_LOCAL::modem_ra()},
+      {"RA/LANGUAGE.RA", FILE_LOCAL::language_ra()}, {"RA/ENGLISH.RAL", FILE_LOCAL::english_ral()},
+      {"RA/LIMITS.RA", FILE_LOCAL::limits_ra()},
   };
   CallerRecord caller = demo_caller_record();
   files.push_back({"RA/USERON.BBS", demo_useron_record(caller, 1)});
-  files.push_back({"NODE1/EXITINFO.BBS", image(caller.bytes)});
+  files.push_back({"NODE1/EXITINFO.BBS", FILE_LOCAL::image(caller.bytes)});
   files.push_back({"NODE1/DORINFO1.DEF", demo_dorinfo(caller)});
   for (const DemoRaMenu& m : menus) {
     std::string bytes;
-    for (const RaMenuRecord& r : m.records) bytes += image(r.bytes);
+    for (const RaMenuRecord& r : m.records) bytes += FILE_LOCAL::image(r.bytes);
     files.push_back({"RA/MENUS/" + m.name + ".MNU", bytes});
   }
   for (const EmbeddedFile& f : demo_sources()) {

@@ -13,6 +13,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 
@@ -46,9 +47,11 @@ std::vector<DemoFile> door_files() {
   return files;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 // The door runs in a node's directory: every path handed to it is absolute.
 std::string absolute_dir(const std::string& dir) {
@@ -60,9 +63,10 @@ std::string absolute_dir(const std::string& dir) {
   return text;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
-DemoLayout::DemoLayout(const std::string& dir) : root(with_slash(absolute_dir(dir))) {}
+DemoLayout::DemoLayout(const std::string& dir) : root(with_slash(FILE_LOCAL::absolute_dir(dir))) {}
 
 std::string ansi_to_plain(std::string_view ansi) {
   std::string out;
@@ -81,7 +85,7 @@ std::string ansi_to_plain(std::string_view ansi) {
 
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error) {
   std::error_code ec;
-  fs::create_directories(fs::path(path).parent_path(), ec);
+  FILE_LOCAL::fs::create_directories(FILE_LOCAL::fs::path(path).parent_path(), ec);
   const std::string temp = path + ".new";
   {
     errno = 0;
@@ -90,14 +94,14 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
     out.flush();
     if (!out) {
       error = "cannot write " + temp + reason_suffix(errno);
-      fs::remove(temp, ec);
+      FILE_LOCAL::fs::remove(temp, ec);
       return false;
     }
   }
-  fs::rename(temp, path, ec);
+  FILE_LOCAL::fs::rename(temp, path, ec);
   if (ec) {
     error = "cannot replace " + path + reason_suffix(ec.value());
-    fs::remove(temp, ec);
+    FILE_LOCAL::fs::remove(temp, ec);
     return false;
   }
   return true;
@@ -115,12 +119,12 @@ DemoReport write_demo_tree(const std::string& dir) {
   DemoReport report;
   DemoLayout layout(dir);
   std::error_code ec;
-  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+  if (FILE_LOCAL::fs::exists(dir, ec) && !FILE_LOCAL::fs::is_directory(dir, ec)) {
     report.errors.push_back(dir + " is not a directory");
     return report;
   }
-  const EmbeddedFile* description = source("tavisel.toml");
-  const EmbeddedFile* ra = source("ra.toml");
+  const EmbeddedFile* description = FILE_LOCAL::source("tavisel.toml");
+  const EmbeddedFile* ra = FILE_LOCAL::source("ra.toml");
   if (!description || !ra) {
     report.errors.push_back("the demo sources are missing from this build");
     return report;
@@ -133,7 +137,7 @@ DemoReport write_demo_tree(const std::string& dir) {
   if (!report.ok()) return report;
 
   std::vector<DemoFile> files = demo_ra_files(*menus);
-  for (DemoFile& f : door_files()) files.push_back(std::move(f));
+  for (DemoFile& f : FILE_LOCAL::door_files()) files.push_back(std::move(f));
   for (const DemoFile& f : files) {
     std::string error;
     if (write_whole_file(layout.root + f.path, f.bytes, error))
@@ -141,7 +145,7 @@ DemoReport write_demo_tree(const std::string& dir) {
     else
       report.errors.push_back(error);
   }
-  fs::create_directories(layout.door_dir(), ec);
+  FILE_LOCAL::fs::create_directories(layout.door_dir(), ec);
   WriteReport data = write_door_files(door.data, layout.door_dir());
   report.written.insert(report.written.end(), data.written.begin(), data.written.end());
   report.errors.insert(report.errors.end(), data.errors.begin(), data.errors.end());

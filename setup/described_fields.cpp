@@ -6,6 +6,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 template <size_t N>
 void copy_bytes(const std::array<uint8_t, N>& from, Described<N>& to, size_t off, size_t n) {
@@ -23,6 +24,7 @@ void copy_string(const std::array<uint8_t, N>& from, Described<N>& to, size_t of
   for (size_t i = off; i <= off + text.size(); ++i) to.covered[i] = true;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int entry_count(const MenuConfigRecord& record) {
@@ -33,48 +35,51 @@ int entry_count(const MenuConfigRecord& record) {
 
 Described<MenuConfigRecord::kSize> described_fields(const MenuConfigRecord& r) {
   Described<MenuConfigRecord::kSize> d;
-  copy_string(r.bytes, d, 0, 8);
-  copy_string(r.bytes, d, 9, 255);
-  copy_bytes(r.bytes, d, 265, 5);  // escape key and the four colours
-  copy_bytes(r.bytes, d, 2850, 1);
+  FILE_LOCAL::copy_string(r.bytes, d, 0, 8);
+  FILE_LOCAL::copy_string(r.bytes, d, 9, 255);
+  FILE_LOCAL::copy_bytes(r.bytes, d, 265, 5);  // escape key and the four colours
+  FILE_LOCAL::copy_bytes(r.bytes, d, 2850, 1);
   int n = entry_count(r);
   for (int i = 0; i < n; ++i) {
     size_t slot = MenuConfigRecord::kSlotBase + MenuConfigRecord::kSlotSize * i;
-    copy_bytes(r.bytes, d, slot, 5);  // key, column, row
-    copy_string(r.bytes, d, slot + 5, MenuConfigRecord::kLabelMax);
+    FILE_LOCAL::copy_bytes(r.bytes, d, slot, 5);  // key, column, row
+    FILE_LOCAL::copy_string(r.bytes, d, slot + 5, MenuConfigRecord::kLabelMax);
   }
   if (n < MenuConfigRecord::kSlots)  // the 0 key that ends the list
-    copy_bytes(r.bytes, d, MenuConfigRecord::kSlotBase + MenuConfigRecord::kSlotSize * n, 1);
+    FILE_LOCAL::copy_bytes(r.bytes, d,
+                           MenuConfigRecord::kSlotBase + MenuConfigRecord::kSlotSize * n, 1);
   return d;
 }
 
 Described<AnimationRecord::kSize> described_fields(const AnimationRecord& r) {
   Described<AnimationRecord::kSize> d;
-  copy_string(r.bytes, d, 0, 8);
-  copy_bytes(r.bytes, d, 9, 11);  // style, colours, area
+  FILE_LOCAL::copy_string(r.bytes, d, 0, 8);
+  FILE_LOCAL::copy_bytes(r.bytes, d, 9, 11);  // style, colours, area
   for (int i = 0; i < AnimationRecord::kTextLines; ++i)
-    copy_string(r.bytes, d, AnimationRecord::kTextLineBase + AnimationRecord::kTextLineSize * i,
-                AnimationRecord::kTextLineMax);
-  copy_string(r.bytes, d, 507, AnimationRecord::kAnimationFileMax);
+    FILE_LOCAL::copy_string(r.bytes, d,
+                            AnimationRecord::kTextLineBase + AnimationRecord::kTextLineSize * i,
+                            AnimationRecord::kTextLineMax);
+  FILE_LOCAL::copy_string(r.bytes, d, 507, AnimationRecord::kAnimationFileMax);
   return d;
 }
 
 Described<JumpMenuRecord::kSize> described_fields(const JumpMenuRecord& r) {
   Described<JumpMenuRecord::kSize> d;
-  copy_string(r.bytes, d, 0, 8);
-  copy_string(r.bytes, d, 9, JumpMenuRecord::kDescriptionMax);
-  copy_string(r.bytes, d, 40, JumpMenuRecord::kSecurityMax);
+  FILE_LOCAL::copy_string(r.bytes, d, 0, 8);
+  FILE_LOCAL::copy_string(r.bytes, d, 9, JumpMenuRecord::kDescriptionMax);
+  FILE_LOCAL::copy_string(r.bytes, d, 40, JumpMenuRecord::kSecurityMax);
   for (int set = 0; set < 4; ++set)
-    copy_string(r.bytes, d, JumpMenuRecord::flags_offset(set), JumpMenuRecord::kFlagsMax);
+    FILE_LOCAL::copy_string(r.bytes, d, JumpMenuRecord::flags_offset(set),
+                            JumpMenuRecord::kFlagsMax);
   return d;
 }
 
 Described<QuizRecord::kSize> described_fields(const QuizRecord& r) {
   Described<QuizRecord::kSize> d;
-  copy_string(r.bytes, d, 2, QuizRecord::kTextMax);
+  FILE_LOCAL::copy_string(r.bytes, d, 2, QuizRecord::kTextMax);
   for (int i = 1; i <= 4; ++i)
-    copy_string(r.bytes, d, QuizRecord::answer_offset(i), QuizRecord::kTextMax);
-  copy_bytes(r.bytes, d, 1282, 1);
+    FILE_LOCAL::copy_string(r.bytes, d, QuizRecord::answer_offset(i), QuizRecord::kTextMax);
+  FILE_LOCAL::copy_bytes(r.bytes, d, 1282, 1);
   return d;
 }
 

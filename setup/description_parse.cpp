@@ -34,6 +34,7 @@ const std::vector<DescriptionTable>& description_tables() {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 const std::vector<std::string_view>& keys_of(std::string_view heading) {
   for (const DescriptionTable& t : description_tables())
@@ -418,18 +419,19 @@ int unclosed_string_line(std::string_view text) {
   return quote ? opened_at : 0;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 ParseResult parse_description(std::string_view text, std::string_view source_name) {
   ParseResult result;
-  Parser p(source_name, result.errors);
+  FILE_LOCAL::Parser p(source_name, result.errors);
   toml::table root;
   try {
     root = toml::parse(text, source_name);
   } catch (const toml::parse_error& e) {
     // A quote left open is found by the parser only where the line or the
     // file ends: name the line it opens on instead.
-    if (int opened = unclosed_string_line(text); opened > 0) {
+    if (int opened = FILE_LOCAL::unclosed_string_line(text); opened > 0) {
       result.errors.push_back(std::string(source_name) + ":" + std::to_string(opened) +
                               ": a string opened on this line is never closed (a missing "
                               "closing quote?)");
@@ -447,7 +449,7 @@ ParseResult parse_description(std::string_view text, std::string_view source_nam
   for (const toml::table* t : p.tables(root, "menu")) {
     std::optional<AnimationRecord> animation;
     p.entry_lines.clear();
-    if (auto m = p.menu(*t, menu_where("menu", ++i, *t, "name"), animation)) {
+    if (auto m = p.menu(*t, FILE_LOCAL::menu_where("menu", ++i, *t, "name"), animation)) {
       result.data.menus.push_back(*m);
       const size_t record = result.data.menus.size();
       result.menu_lines[{record, 0}] = static_cast<int>(t->source().begin.line);
@@ -458,11 +460,12 @@ ParseResult parse_description(std::string_view text, std::string_view source_nam
   }
   i = 0;
   for (const toml::table* t : p.tables(root, "animation"))
-    if (auto a = p.animation_record(*t, menu_where("animation", ++i, *t, "menu"), std::nullopt))
+    if (auto a = p.animation_record(*t, FILE_LOCAL::menu_where("animation", ++i, *t, "menu"),
+                                    std::nullopt))
       result.data.animations.push_back(*a);
   i = 0;
   for (const toml::table* t : p.tables(root, "jump"))
-    if (auto j = p.jump_menu(*t, menu_where("jump", ++i, *t, "menu")))
+    if (auto j = p.jump_menu(*t, FILE_LOCAL::menu_where("jump", ++i, *t, "menu")))
       result.data.jump_menus.push_back(*j);
   i = 0;
   for (const toml::table* t : p.tables(root, "quiz"))

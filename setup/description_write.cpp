@@ -12,6 +12,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 // A TOML basic string holding CP437 text.
 std::string quoted(std::string_view bytes) {
@@ -194,22 +195,24 @@ const char* kHeading =
     "# other_bytes: bytes of a record that no field covers, as \"OFFSET: HH HH ...\",\n"
     "#   kept so that the files come back byte for byte.\n";
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string describe(const DoorData& data, const DescribeOptions& options) {
   std::string out =
       "# The door's configuration: menus (TAVISEL.DAT) with their animations\n"
       "# (ANIMATE.DAT), the jump menu (menus.dat) and the pop quiz (POPQUIZ.DAT).\n";
-  out += kHeading;
+  out += FILE_LOCAL::kHeading;
   size_t nested = 0;
-  std::vector<const AnimationRecord*> by_menu = nest_animations(data, nested);
-  for (size_t m = 0; m < data.menus.size(); ++m) put_menu(out, data.menus[m], by_menu[m], options);
+  std::vector<const AnimationRecord*> by_menu = FILE_LOCAL::nest_animations(data, nested);
+  for (size_t m = 0; m < data.menus.size(); ++m)
+    FILE_LOCAL::put_menu(out, data.menus[m], by_menu[m], options);
   for (size_t a = nested; a < data.animations.size(); ++a) {
     out += "\n[[animation]]\n";
-    put_animation(out, data.animations[a], false, options);
+    FILE_LOCAL::put_animation(out, data.animations[a], false, options);
   }
-  for (const JumpMenuRecord& j : data.jump_menus) put_jump_menu(out, j, options);
-  for (const QuizRecord& q : data.questions) put_question(out, q, options);
+  for (const JumpMenuRecord& j : data.jump_menus) FILE_LOCAL::put_jump_menu(out, j, options);
+  for (const QuizRecord& q : data.questions) FILE_LOCAL::put_question(out, q, options);
   return out;
 }
 

@@ -12,6 +12,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 template <typename Record>
 void read_records(const std::string& dir, FileReport& report, std::vector<Record>& out) {
@@ -83,6 +84,7 @@ void write_records(const std::string& dir, const std::string& name,
   report.written.push_back(path);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool DoorData::operator==(const DoorData& o) const {
@@ -118,19 +120,19 @@ LoadedDoor read_door_files(const std::string& dir) {
   door.animations.name = kAnimationFile;
   door.jump_menus.name = kJumpMenuFile;
   door.questions.name = kQuizFile;
-  read_records(dir, door.menus, door.data.menus);
-  read_records(dir, door.animations, door.data.animations);
-  read_records(dir, door.jump_menus, door.data.jump_menus);
-  read_records(dir, door.questions, door.data.questions);
+  FILE_LOCAL::read_records(dir, door.menus, door.data.menus);
+  FILE_LOCAL::read_records(dir, door.animations, door.data.animations);
+  FILE_LOCAL::read_records(dir, door.jump_menus, door.data.jump_menus);
+  FILE_LOCAL::read_records(dir, door.questions, door.data.questions);
   return door;
 }
 
 WriteReport write_door_files(const DoorData& data, const std::string& dir) {
   WriteReport report;
-  write_records(dir, kMenuFile, data.menus, report);
-  write_records(dir, kAnimationFile, data.animations, report);
-  write_records(dir, kJumpMenuFile, data.jump_menus, report);
-  write_records(dir, kQuizFile, data.questions, report);
+  FILE_LOCAL::write_records(dir, kMenuFile, data.menus, report);
+  FILE_LOCAL::write_records(dir, kAnimationFile, data.animations, report);
+  FILE_LOCAL::write_records(dir, kJumpMenuFile, data.jump_menus, report);
+  FILE_LOCAL::write_records(dir, kQuizFile, data.questions, report);
   return report;
 }
 

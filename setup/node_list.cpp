@@ -11,6 +11,7 @@
 
 namespace setup {
 namespace {
+namespace FILE_LOCAL {
 
 void skip_blanks(std::string_view s, size_t& at) {
   while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == '\r' || s[at] == '\n')) ++at;
@@ -124,28 +125,29 @@ bool is_socket(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::optional<DoorStatus> parse_door_status(std::string_view line) {
   DoorStatus st;
   bool have_node = false;
   size_t at = 0;
-  skip_blanks(line, at);
+  FILE_LOCAL::skip_blanks(line, at);
   if (at >= line.size() || line[at++] != '{') return std::nullopt;
-  skip_blanks(line, at);
+  FILE_LOCAL::skip_blanks(line, at);
   if (at < line.size() && line[at] == '}') return std::nullopt;
   for (;;) {
-    skip_blanks(line, at);
-    auto key = json_string_at(line, at);
+    FILE_LOCAL::skip_blanks(line, at);
+    auto key = FILE_LOCAL::json_string_at(line, at);
     if (!key) return std::nullopt;
-    skip_blanks(line, at);
+    FILE_LOCAL::skip_blanks(line, at);
     if (at >= line.size() || line[at++] != ':') return std::nullopt;
-    skip_blanks(line, at);
+    FILE_LOCAL::skip_blanks(line, at);
     if (at >= line.size()) return std::nullopt;
     if (line[at] == '"') {
-      auto value = json_string_at(line, at);
+      auto value = FILE_LOCAL::json_string_at(line, at);
       if (!value) return std::nullopt;
-      std::string text = to_cp437(*value);
+      std::string text = FILE_LOCAL::to_cp437(*value);
       if (*key == "name") st.name = text;
       if (*key == "city") st.city = text;
       if (*key == "menu") st.menu = text;
@@ -176,13 +178,13 @@ std::optional<DoorStatus> parse_door_status(std::string_view line) {
       if (*key == "watchers") st.watchers = n;
       if (*key == "idle_seconds") st.idle_seconds = n;
     }
-    skip_blanks(line, at);
+    FILE_LOCAL::skip_blanks(line, at);
     if (at >= line.size()) return std::nullopt;
     const char next = line[at++];
     if (next == '}') break;
     if (next != ',') return std::nullopt;
   }
-  skip_blanks(line, at);
+  FILE_LOCAL::skip_blanks(line, at);
   if (at != line.size() || !have_node) return std::nullopt;
   return st;
 }
@@ -197,7 +199,7 @@ std::string useron_status_words(uint8_t status, std::string_view text) {
 
 std::vector<LineEntry> useron_lines(std::string_view file) {
   std::vector<LineEntry> lines;
-  for (size_t k = 0; (k + 1) * UseronRecord::kSize <= file.size() && k < 255; ++k) {
+  for (size_t k = 0; (k + 1) * UseronRecord::kSize <= file.size() && k < kUseronLines; ++k) {
     UseronRecord r;
     std::copy_n(file.data() + k * UseronRecord::kSize, UseronRecord::kSize,
                 reinterpret_cast<char*>(r.bytes.data()));
@@ -289,7 +291,7 @@ std::map<std::string, int> find_sockets(const SocketPlace& place) {
     if (!socket_name_matches(place, e->d_name, node)) continue;
     const std::string path =
         place.dir + e->d_name + (place.in_node_directory() ? "/" + place.file : std::string());
-    if (is_socket(path)) found[path] = node;
+    if (FILE_LOCAL::is_socket(path)) found[path] = node;
   }
   ::closedir(d);
   return found;

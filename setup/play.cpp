@@ -9,6 +9,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 std::vector<RaMenuRecord> records_of(std::string_view bytes) {
   std::vector<RaMenuRecord> out;
@@ -25,6 +26,7 @@ bool is_fallback(const RaMenuRecord& r) {
   return r.type() == kRaLogOff && r.data().empty() && r.display() == ";";
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string hand_off_file_name(int node) {
@@ -122,7 +124,7 @@ std::string describe_ra_entry(const RaMenuRecord& entry) {
 
 RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& record) {
   RaOutcome out;
-  std::vector<RaMenuRecord> records = records_of(hand_off_bytes);
+  std::vector<RaMenuRecord> records = FILE_LOCAL::records_of(hand_off_bytes);
   const std::string from = current_menu(record);
   out.menu = from;
   if (records.size() < 2) {
@@ -131,7 +133,7 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
                          ""});
     return out;
   }
-  if (records.size() == 2 && is_fallback(records[1])) {
+  if (records.size() == 2 && FILE_LOCAL::is_fallback(records[1])) {
     out.steps.push_back(
         {"The door ended without a choice (the caller hung up, the time ran out "
          "or the sysop ended the call): its fallback entry logs the caller off.",
@@ -206,7 +208,7 @@ RaOutcome carry_out_hand_off(std::string_view hand_off_bytes, CallerRecord& reco
 }
 
 bool menu_runs_door(std::string_view menu_bytes) {
-  std::vector<RaMenuRecord> records = records_of(menu_bytes);
+  std::vector<RaMenuRecord> records = FILE_LOCAL::records_of(menu_bytes);
   for (size_t i = 1; i < records.size(); ++i) {
     const RaMenuRecord& r = records[i];
     if (r.hot_key() == "\x01" && r.type() == kRaRunProgram &&

@@ -13,10 +13,12 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 // How often a running door is looked at.
 constexpr int kLookMs = 100;
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 DoorChild start_door(const std::string& program, const std::vector<std::string>& env,
@@ -54,7 +56,7 @@ int wait_door(DoorChild child, const std::function<void()>& meanwhile) {
       told = true;
     }
     if (meanwhile) meanwhile();
-    poll(nullptr, 0, kLookMs);
+    poll(nullptr, 0, FILE_LOCAL::kLookMs);
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;

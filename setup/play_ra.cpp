@@ -19,6 +19,7 @@ namespace setup {
 namespace fs = std::filesystem;
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr std::string_view kTerminalTypeNote = "Telnet terminal type ";
 
@@ -62,6 +63,7 @@ void show_text_file(const DemoLayout& layout, const std::string& name, Talk& tal
   talk.say("  (the demo has no text file " + name + " in " + kDemoTextDir + ")");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string host_path(const DemoLayout& layout, const std::string& dos_path) {
@@ -121,7 +123,7 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
     talk.log("runs the door in " + menu);
     std::error_code ec;
     fs::remove(ttmp, ec);
-    const uintmax_t log_offset = file_size_or_0(log_path(layout));
+    const uintmax_t log_offset = FILE_LOCAL::file_size_or_0(FILE_LOCAL::log_path(layout));
     DoorChild door = start_door(program, env, layout.node_dir(node), link_fd);
     if (door.pid < 0) {
       talk.say("cannot start " + program);
@@ -131,13 +133,13 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
     // soon as it is in RA's log, and kept for the call's later runs.
     auto take_terminal_type = [&](std::vector<std::string>& lines) {
       for (auto it = lines.begin(); it != lines.end();) {
-        if (it->rfind(kTerminalTypeNote, 0) != 0) {
+        if (it->rfind(FILE_LOCAL::kTerminalTypeNote, 0) != 0) {
           ++it;
           continue;
         }
         if (!type_told) {
           const bool utf8 = std::string_view(*it).ends_with(": UTF-8");
-          talk.log("terminal type " + it->substr(kTerminalTypeNote.size()));
+          talk.log("terminal type " + it->substr(FILE_LOCAL::kTerminalTypeNote.size()));
           for (std::string& e : env)
             if (e == "TAVISEL_CHARSET=auto")
               e = utf8 ? "TAVISEL_CHARSET=utf-8" : "TAVISEL_CHARSET=cp437";
@@ -149,10 +151,10 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
     };
     int code = wait_door(door, [&] {
       if (type_told || !asks_type) return;
-      std::vector<std::string> so_far = door_log_lines(layout, node, log_offset);
+      std::vector<std::string> so_far = FILE_LOCAL::door_log_lines(layout, node, log_offset);
       take_terminal_type(so_far);
     });
-    std::vector<std::string> door_log = door_log_lines(layout, node, log_offset);
+    std::vector<std::string> door_log = FILE_LOCAL::door_log_lines(layout, node, log_offset);
     take_terminal_type(door_log);
     if (stop_requested() || !talk.caller_there()) {
       talk.log("the caller has gone");
@@ -184,7 +186,7 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
     RaOutcome outcome = carry_out_hand_off(bytes.value_or(std::string()), *record);
     for (const RaStep& step : outcome.steps) {
       talk.say("  " + step.words);
-      if (!step.text_file.empty()) show_text_file(layout, step.text_file, talk);
+      if (!step.text_file.empty()) FILE_LOCAL::show_text_file(layout, step.text_file, talk);
     }
     if (outcome.end == RaOutcome::End::log_off) {
       talk.say("The caller has left: the call is over.");

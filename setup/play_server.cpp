@@ -29,6 +29,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 
@@ -163,6 +164,7 @@ void unmark_call(const DemoLayout& layout, int node) {
   fs::remove(call_marker_path(console_socket_path(layout, node)), ec);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int serve(const DemoLayout& layout, const std::string& program, int port,
@@ -170,7 +172,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
           std::ostream& err) {
   std::string error;
   int bound = 0;
-  int listener = listen_loopback(port, bound, error);
+  int listener = FILE_LOCAL::listen_loopback(port, bound, error);
   if (listener < 0) {
     err << "tavisel-setup: " << error << "\n";
     return kExitFailed;
@@ -192,7 +194,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     auto it = sessions.find(pid);
     if (it == sessions.end()) return;
     release_remote_node(layout, it->second);
-    unmark_call(layout, it->second);
+    FILE_LOCAL::unmark_call(layout, it->second);
     out << "line " << it->second << ": the call has ended\n" << std::flush;
     sessions.erase(it);
   };
@@ -205,17 +207,18 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     socklen_t len = sizeof peer;
     int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    int node = kFirstRemoteNode;
-    while (node <= kLastRemoteNode &&
+    int node = FILE_LOCAL::kFirstRemoteNode;
+    while (node <= FILE_LOCAL::kLastRemoteNode &&
            std::any_of(sessions.begin(), sessions.end(), [&](auto& s) { return s.second == node; }))
       ++node;
-    if (node > kLastRemoteNode || !prepare_remote_node(layout, node, error)) {
-      send_all(fd, node > kLastRemoteNode ? "All lines are busy.\r\n" : "Out of order.\r\n");
-      if (node <= kLastRemoteNode) err << "tavisel-setup: " << error << "\n";
+    if (node > FILE_LOCAL::kLastRemoteNode || !prepare_remote_node(layout, node, error)) {
+      FILE_LOCAL::send_all(
+          fd, node > FILE_LOCAL::kLastRemoteNode ? "All lines are busy.\r\n" : "Out of order.\r\n");
+      if (node <= FILE_LOCAL::kLastRemoteNode) err << "tavisel-setup: " << error << "\n";
       close(fd);
       continue;
     }
-    mark_call(layout, node, ntohs(peer.sin_port), err);
+    FILE_LOCAL::mark_call(layout, node, ntohs(peer.sin_port), err);
     out << "line " << node << ": a caller from 127.0.0.1:" << ntohs(peer.sin_port)
         << "; watch and take over the call with: " << tool << " console --follow "
         << console_socket_path(layout, node) << "\n"
@@ -225,12 +228,12 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
       close(listener);
       setpgid(0, 0);  // the server's Ctrl-C is not the session's; the server hangs it up
       out.flush();
-      _exit(run_session(layout, node, fd, program, charset, out));
+      _exit(FILE_LOCAL::run_session(layout, node, fd, program, charset, out));
     }
     close(fd);
     if (pid < 0) {
       release_remote_node(layout, node);
-      unmark_call(layout, node);
+      FILE_LOCAL::unmark_call(layout, node);
       continue;
     }
     setpgid(pid, pid);
@@ -238,7 +241,8 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
   }
   close(listener);
   for (auto& [pid, node] : sessions) kill(-pid, SIGHUP);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(FILE_LOCAL::kStopWaitMs);
   while (!sessions.empty()) {
     int status = 0;
     pid_t pid = waitpid(-1, &status, WNOHANG);
@@ -249,7 +253,8 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
     if (pid < 0 && errno == ECHILD) break;
     if (std::chrono::steady_clock::now() > deadline) {
       for (auto& [p, node] : sessions) kill(-p, SIGKILL);
-      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+      deadline =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(FILE_LOCAL::kStopWaitMs);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -29,6 +29,7 @@ extern char** environ;
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 
@@ -116,6 +117,7 @@ int play_local(const DemoLayout& layout, const std::string& program, const std::
   return code;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::vector<std::string> door_environment(const DemoLayout& layout, bool remote,
@@ -232,7 +234,7 @@ int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   if (args.port)
     return serve(layout, program, *args.port, args.charset.empty() ? "auto" : args.charset,
                  args.tool, out, err);
-  return play_local(layout, program, args.charset, out, err);
+  return FILE_LOCAL::play_local(layout, program, args.charset, out, err);
 }
 
 }  // namespace setup

@@ -23,6 +23,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 // Nobody sits at a preview: whenever the door waits, Enter is pressed, so a
 // screen that pauses for a key (Ctrl-A, the more prompt) goes on at once. A
@@ -139,12 +140,13 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
   return door;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 PreviewResult preview_menu(const PreviewOptions& options) {
   PreviewResult result;
   std::ostringstream console;
-  std::unique_ptr<Door> door = headless_door(options, console);
+  std::unique_ptr<Door> door = FILE_LOCAL::headless_door(options, console);
   try {
     door::MenuLoadResult loaded =
         door::load_menu_for_preview(*door, term::upcase_string(options.menu));

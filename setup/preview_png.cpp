@@ -11,6 +11,7 @@
 namespace setup {
 
 namespace {
+namespace FILE_LOCAL {
 
 // The screen as a binary image (character, attribute, cell by cell), the
 // form that carries the door's cells over with nothing to interpret.
@@ -52,11 +53,12 @@ class TemporaryFile {
   bool ok_ = false;
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool write_screen_png(const platform::TextScreen& screen, const std::string& path,
                       std::string& error) {
-  TemporaryFile input(screen_bytes(screen));
+  FILE_LOCAL::TemporaryFile input(FILE_LOCAL::screen_bytes(screen));
   if (!input.ok()) {
     error = std::string("cannot write a temporary file: ") + std::strerror(errno);
     return false;

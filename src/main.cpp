@@ -23,6 +23,7 @@
 #include "term/std_output.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr const char* kHelp = R"(tavisel - lightbar menu door for Remote Access
 
@@ -212,12 +213,13 @@ void set_up_help_console(Door& door) {
     attach_console(door, "tty");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!args.empty() && args[0] == "--help") {
-    std::fputs(kHelp, stdout);
+    std::fputs(FILE_LOCAL::kHelp, stdout);
     return 0;
   }
   if (!args.empty() && args[0] == "--version") {
@@ -238,16 +240,16 @@ int main(int argc, char** argv) {
   door->fs = platform::DosFs(door->settings->drives);
   dev.clock = platform::make_system_clock();
   dev.waiter = platform::make_poll_waiter();
-  dev.speaker = make_speaker(door->settings->speaker);
+  dev.speaker = FILE_LOCAL::make_speaker(door->settings->speaker);
   dev.runner = platform::make_fork_runner();
   dev.hangup_requested = [] { return platform::hangup_signal_pending(); };
   const bool help = !args.empty() && (args[0] == "/?" || args[0] == "?");
   if (!help) {
-    set_up_link(*door);
-    set_up_console(*door);
-    set_up_console_socket(*door);
+    FILE_LOCAL::set_up_link(*door);
+    FILE_LOCAL::set_up_console(*door);
+    FILE_LOCAL::set_up_console_socket(*door);
   } else {
-    set_up_help_console(*door);
+    FILE_LOCAL::set_up_help_console(*door);
   }
 
   int code = 0;

@@ -11,6 +11,7 @@
 
 namespace ansi {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr int kMinTempo = 32, kMaxTempo = 255;
 constexpr int kMinLength = 1, kMaxLength = 64;
@@ -156,6 +157,7 @@ class Tune {
   bool playing_ = true;
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 uint32_t note_time_ms(const MusicState& music, int n) {
@@ -168,7 +170,7 @@ unsigned note_frequency(int octave, int semitone) {
 
 void play_ansi_music(Door& door, std::string_view text) {
   if (!door.dev.speaker) return;
-  Tune(door, text).play();
+  FILE_LOCAL::Tune(door, text).play();
 }
 
 }  // namespace ansi

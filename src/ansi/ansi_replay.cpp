@@ -10,6 +10,7 @@
 
 namespace ansi {
 namespace {
+namespace FILE_LOCAL {
 
 // The colour the local screen had at program start (colour code 0).
 constexpr uint8_t kNormalAttribute = 7;
@@ -181,10 +182,11 @@ class Replay {
   int saved_x_ = 0, saved_y_ = 0;  // 0: nothing remembered
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void ansi_replay(Door& door, std::string_view text, uint16_t& foreground, uint16_t& background) {
-  Replay(door, foreground, background).run(text);
+  FILE_LOCAL::Replay(door, foreground, background).run(text);
 }
 
 }  // namespace ansi

@@ -4,6 +4,7 @@
 
 namespace ansi {
 namespace {
+namespace FILE_LOCAL {
 
 // What the BIOS mode set does to the screen: a new mode, every cell blank
 // (a graphics mode starts black), the cursor at the top left. The text the
@@ -20,11 +21,12 @@ void set_graphics_mode(Door& door, int mode) {
   s.cga_colour = mode == kCgaHiresMode ? 15 : 0;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
-void set_cga_colour_mode(Door& door) { set_graphics_mode(door, kCgaColourMode); }
-void set_cga_grey_mode(Door& door) { set_graphics_mode(door, kCgaGreyMode); }
-void set_cga_hires_mode(Door& door) { set_graphics_mode(door, kCgaHiresMode); }
+void set_cga_colour_mode(Door& door) { FILE_LOCAL::set_graphics_mode(door, kCgaColourMode); }
+void set_cga_grey_mode(Door& door) { FILE_LOCAL::set_graphics_mode(door, kCgaGreyMode); }
+void set_cga_hires_mode(Door& door) { FILE_LOCAL::set_graphics_mode(door, kCgaHiresMode); }
 
 void set_text_mode(Door& door, int mode) {
   if (mode < 0 || mode > 3) return;

@@ -12,6 +12,7 @@
 
 namespace bbs {
 namespace {
+namespace FILE_LOCAL {
 
 // A whole saved screen brings its status page back; a record without one
 // (0) had the status line hidden.
@@ -36,6 +37,7 @@ void run_hot_key(Door& door, uint8_t code) {
   door.hot->hot_keys_enabled = true;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void install_call_hooks(Door& door) {
@@ -43,12 +45,12 @@ void install_call_hooks(Door& door) {
   h.watch_step = call_watch_step;
   h.inactivity_check = inactivity_check;
   h.next_due_ms = next_due_ms;
-  h.hot_key_bound = hot_key_bound;
-  h.run_hot_key = run_hot_key;
+  h.hot_key_bound = FILE_LOCAL::hot_key_bound;
+  h.run_hot_key = FILE_LOCAL::run_hot_key;
   h.redraw_status_page = redraw_status_page;
-  h.restore_status_page = restore_status_page;
+  h.restore_status_page = FILE_LOCAL::restore_status_page;
   h.prompt_text = prompt_text;
-  h.language_text_dir = language_text_dir;
+  h.language_text_dir = FILE_LOCAL::language_text_dir;
   h.show_node_messages = show_node_messages;
   h.run_program = run_program;
   h.caller_data = ctrl_f_text;

@@ -15,6 +15,7 @@
 
 namespace bbs {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr int32_t kMinute = static_cast<int32_t>(platform::kTicksPerMinute);
 
@@ -94,6 +95,7 @@ int ms_for_ticks(int32_t n) {
   return static_cast<int>(std::min<uint64_t>(ms, kNothingDue - 1));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void carrier_lost(Door& door) {
@@ -112,11 +114,11 @@ void check_carrier(Door& door) {
 }
 
 void call_watch_step(Door& door) {
-  int32_t now = ticks_now(door);
-  account_ticks(door, now);
+  int32_t now = FILE_LOCAL::ticks_now(door);
+  FILE_LOCAL::account_ticks(door, now);
   check_carrier(door);
-  charge_minutes(door);
-  refresh_status(door, now);
+  FILE_LOCAL::charge_minutes(door);
+  FILE_LOCAL::refresh_status(door, now);
 }
 
 void inactivity_check(Door& door) {
@@ -125,13 +127,13 @@ void inactivity_check(Door& door) {
     w.idle_ticks = 0;
     w.idle_mark = 0;
   }
-  if (static_cast<uint16_t>(w.idle_ticks - w.idle_mark) <= kMinute) return;
+  if (static_cast<uint16_t>(w.idle_ticks - w.idle_mark) <= FILE_LOCAL::kMinute) return;
   w.idle_mark = w.idle_ticks;
   if (!w.inactivity_handler) return;
   bool cut = false;
   {
     const term::NestedHandler nested(door);
-    cut = w.inactivity_handler(door, w.idle_ticks / kMinute);
+    cut = w.inactivity_handler(door, w.idle_ticks / FILE_LOCAL::kMinute);
   }
   if (!cut) return;
   log_line(door, "Keyboard inactivity timeout. User disconnected.");
@@ -142,20 +144,20 @@ void inactivity_check(Door& door) {
 int next_due_ms(Door& door) {
   const WatchState& w = *door.watch;
   if (!door.call.door_started || w.last_tick == 0) return kNothingDue;
-  int32_t now = ticks_now(door);
+  int32_t now = FILE_LOCAL::ticks_now(door);
   // After midnight the next accounting counts nothing; measure from now.
   int32_t since = now >= w.last_tick ? now - w.last_tick : 0;
   int32_t due = INT32_MAX;
-  if (!door.call.time_frozen) due = std::min(due, kMinute - w.minute_ticks - since);
+  if (!door.call.time_frozen) due = std::min(due, FILE_LOCAL::kMinute - w.minute_ticks - since);
   if (w.inactivity_handler && !door.link.sysop_only) {
     int32_t idle = static_cast<uint16_t>(w.idle_ticks - w.idle_mark);
-    due = std::min(due, kMinute + 1 - idle - since);
+    due = std::min(due, FILE_LOCAL::kMinute + 1 - idle - since);
   }
   if (door.record.status_line() == 4)
-    due = std::min(due, now < w.clock_tick ? 0 : w.clock_tick + kMinute + 1 - now);
+    due = std::min(due, now < w.clock_tick ? 0 : w.clock_tick + FILE_LOCAL::kMinute + 1 - now);
   if (due == INT32_MAX) return kNothingDue;
   // Never zero: a loop that waits without running the watch must not spin.
-  return std::max(ms_for_ticks(due), 1);
+  return std::max(FILE_LOCAL::ms_for_ticks(due), 1);
 }
 
 void adjust_time(Door& door, int n) {
@@ -201,7 +203,7 @@ void enable_idle_counting(Door& door) {
 }
 
 void forget_elapsed_ticks(Door& door) {
-  if (door.watch->last_tick > 0) door.watch->last_tick = ticks_now(door);
+  if (door.watch->last_tick > 0) door.watch->last_tick = FILE_LOCAL::ticks_now(door);
 }
 
 }  // namespace bbs

@@ -12,6 +12,7 @@
 namespace bbs {
 
 namespace {
+namespace FILE_LOCAL {
 
 [[noreturn]] void fail_read(Door& door) {
   term::std_writeln(door, "\xFE Error opening EXITINFO.BBS! (READ)");
@@ -33,20 +34,21 @@ namespace {
   platform::end_program(0);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void read_caller_record(Door& door) {
   if (door.layer.bbs_state != BbsState::remote_access && !door.call.exitinfo_written) return;
   platform::OpenResult open =
       door.fs.open(door.call.exitinfo_path, platform::Access::read, platform::Share::deny_write);
-  if (!open) fail_read(door);
+  if (!open) FILE_LOCAL::fail_read(door);
   // A record cut short is no record: read as whole, its fields would be
   // zeros and the write-back would hand RA a caller it never had. Nothing
   // changes then.
   std::array<uint8_t, CallerRecord::kSize> buffer{};
   long got = open.file.read(buffer.data(), buffer.size());
   open.file.close();
-  if (got != static_cast<long>(buffer.size())) fail_read(door);
+  if (got != static_cast<long>(buffer.size())) FILE_LOCAL::fail_read(door);
   door.record.bytes = buffer;
 
   if (door.record.time_limit() == 0) door.record.set_time_limit(1);
@@ -65,14 +67,14 @@ void write_caller_record(Door& door) {
   // record stay as RA left them.
   platform::OpenResult open = door.fs.open(door.call.exitinfo_path, platform::Access::read_write,
                                            platform::Share::deny_all);
-  if (!open) fail_write(door, open.message);
+  if (!open) FILE_LOCAL::fail_write(door, open.message);
   door.record.set_time_of_creation(term::time_string(door, false, false));
   // write_at retries short counts itself; a write that still falls short, or
   // data that does not reach the disk, is a failed write.
   bool written = open.file.write_at(0, door.record.bytes.data(), door.record.bytes.size()) &&
                  (door.call.sync_later || open.file.sync());
   open.file.close();
-  if (!written) fail_write(door, "the write did not reach the disk");
+  if (!written) FILE_LOCAL::fail_write(door, "the write did not reach the disk");
   if (door.call.sync_later) door.call.unsynced_files.push_back(door.call.exitinfo_path);
   door.call.exitinfo_written = true;
 }
@@ -87,7 +89,7 @@ void make_written_files_durable(Door& door, bool ending) {
     if (record && ending) continue;
     std::string error;
     if (door.fs.make_durable(path, error)) continue;
-    if (record) fail_write(door, error);
+    if (record) FILE_LOCAL::fail_write(door, error);
     std::string message = "Unable to write ";
     message += door.fs.dos_name(path);
     message += ": ";

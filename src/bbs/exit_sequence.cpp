@@ -17,6 +17,7 @@
 namespace bbs {
 
 namespace {
+namespace FILE_LOCAL {
 
 std::string hex4(uint16_t v) {
   static const char digits[] = "0123456789ABCDEF";
@@ -56,12 +57,13 @@ void guarded(Door& door, int& code, const char* step, Step run) noexcept {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string run_time_error_line(int number, uint32_t address) {
   return "Runtime error " + std::to_string(number) + " at " +
-         hex4(static_cast<uint16_t>(address >> 16)) + ":" + hex4(static_cast<uint16_t>(address)) +
-         " within door, back to the BBS.";
+         FILE_LOCAL::hex4(static_cast<uint16_t>(address >> 16)) + ":" +
+         FILE_LOCAL::hex4(static_cast<uint16_t>(address)) + " within door, back to the BBS.";
 }
 
 int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error) noexcept {
@@ -71,32 +73,34 @@ int door_exit_sequence(Door& door, int code, const platform::RunTimeError* error
   if (door.call.door_started) {
     // RA gets back the status page that was current, not the blank one.
     uint8_t page = door.record.status_line();
-    guarded(door, code, "status line off", [&] { show_status_page(door, kHiddenPage); });
+    FILE_LOCAL::guarded(door, code, "status line off",
+                        [&] { show_status_page(door, kHiddenPage); });
     door.record.set_status_line(page);
     if (error && code > 0) {
       int number = code;
-      guarded(door, code, "run-time error log line",
-              [&] { log_line(door, run_time_error_line(number, error->address)); });
+      FILE_LOCAL::guarded(door, code, "run-time error log line",
+                          [&] { log_line(door, run_time_error_line(number, error->address)); });
     }
-    guarded(door, code, "output drain", [&] {
+    FILE_LOCAL::guarded(door, code, "output drain", [&] {
       // The door device keeps no output of its own: what it wrote waits in
       // the link's transmit buffer, which the drain writes out. A hang-up
       // signal is the BBS ending the call, its kill soon after: no wait then.
       if (term::carrier_detected(door) && !hangup_signalled(door)) term::wait_output_drained(door);
     });
     if (!door.call.local_mode)
-      guarded(door, code, "port release", [&] { term::fossil_close(door); });
-    guarded(door, code, "language file close", [&] { close_language(door); });
-    guarded(door, code, "start-up files flush", [&] { make_written_files_durable(door, true); });
-    guarded(door, code, "caller record write-back", [&] { write_caller_record(door); });
-    guarded(door, code, "console hand-back", [&] { term::remove_door_device(door); });
-    guarded(door, code, "activity file removal", [&] { remove_activity_file(door); });
+      FILE_LOCAL::guarded(door, code, "port release", [&] { term::fossil_close(door); });
+    FILE_LOCAL::guarded(door, code, "language file close", [&] { close_language(door); });
+    FILE_LOCAL::guarded(door, code, "start-up files flush",
+                        [&] { make_written_files_durable(door, true); });
+    FILE_LOCAL::guarded(door, code, "caller record write-back", [&] { write_caller_record(door); });
+    FILE_LOCAL::guarded(door, code, "console hand-back", [&] { term::remove_door_device(door); });
+    FILE_LOCAL::guarded(door, code, "activity file removal", [&] { remove_activity_file(door); });
   }
 
-  guarded(door, code, "speaker silence", [&] {
+  FILE_LOCAL::guarded(door, code, "speaker silence", [&] {
     if (door.dev.speaker) door.dev.speaker->silence();
   });
-  guarded(door, code, "start directory restore", [&] {
+  FILE_LOCAL::guarded(door, code, "start directory restore", [&] {
     // The process ends next: a directory that is gone leaves nothing to do.
     if (!door.layer.start_dir.empty()) static_cast<void>(door.fs.change_dir(door.layer.start_dir));
   });

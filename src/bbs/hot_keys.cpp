@@ -30,6 +30,7 @@
 
 namespace bbs {
 namespace {
+namespace FILE_LOCAL {
 
 using ctl::kBackspace, ctl::kEnter, ctl::kEsc;
 
@@ -83,6 +84,7 @@ void install_alt_f(Door& door, std::integer_sequence<int, N...>) {
   ((door.hot->hot_key_table[pc_key::alt_function_key(N + 1)] = hk_alt_f<N + 1>), ...);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void install_door_hot_keys(Door& door) {
@@ -97,7 +99,7 @@ void install_door_hot_keys(Door& door) {
   table[pc_key::kAltN] = hk_sysop_next;
   table[pc_key::kUp] = hk_more_time;
   table[pc_key::kDown] = hk_less_time;
-  install_alt_f(door, std::make_integer_sequence<int, 10>{});
+  FILE_LOCAL::install_alt_f(door, std::make_integer_sequence<int, 10>{});
 }
 
 void hk_quit(Door&) { platform::end_program(0); }
@@ -146,46 +148,47 @@ void hk_paging(Door& door) {
   if (door.call.sysop_busy) return;
   if (door.dev.speaker) door.dev.speaker->silence();
   // The sysop must see the prompt, also where the page hides the rows.
-  const bool were_shown = reveal_status_rows(door);
-  put_status_row(door, 24, "Paging options: Paging Hours/Off/oN. (H/O/N)");
-  put_status_row(door, 25, "");
+  const LentStatusRows lent = reveal_status_rows(door);
+  FILE_LOCAL::put_status_row(door, 24, "Paging options: Paging Hours/Off/oN. (H/O/N)");
+  FILE_LOCAL::put_status_row(door, 25, "");
   static constexpr std::string_view kChoices = "HON";
   for (;;) {
-    uint8_t k = term::upcase_char(read_local_key(door));
-    if (k == kEsc) break;
+    uint8_t k = term::upcase_char(FILE_LOCAL::read_local_key(door));
+    if (k == FILE_LOCAL::kEsc) break;
     size_t choice = kChoices.find(static_cast<char>(k));
     if (choice == std::string_view::npos) continue;
     write_paging_status(door, static_cast<int>(choice) + 1);
     break;
   }
-  restore_status_rows(door, were_shown);
+  restore_status_rows(door, lent);
 }
 
 void hk_security(Door& door) {
   if (door.call.sysop_busy) return;
   uint8_t saved = door.screen.attribute;
-  const bool were_shown = reveal_status_rows(door);
-  put_status_row(door, 25, "");
+  const LentStatusRows lent = reveal_status_rows(door);
+  FILE_LOCAL::put_status_row(door, 25, "");
   uint32_t v = door.record.security();
   bool first = true;
   uint8_t k = 0;
   do {
-    put_status_row(door, 24, "Enter new security: " + std::to_string(v) + "_");
+    FILE_LOCAL::put_status_row(door, 24, "Enter new security: " + std::to_string(v) + "_");
     do {
-      k = read_local_key(door);
-    } while (k != kBackspace && k != kEnter && k != kEsc && (k < '0' || k > '9'));
+      k = FILE_LOCAL::read_local_key(door);
+    } while (k != FILE_LOCAL::kBackspace && k != FILE_LOCAL::kEnter && k != FILE_LOCAL::kEsc &&
+             (k < '0' || k > '9'));
     // Typing replaces the old value.
-    if (first && k != kBackspace && k != kEnter) v = 0;
+    if (first && k != FILE_LOCAL::kBackspace && k != FILE_LOCAL::kEnter) v = 0;
     first = false;
-    if (k == kBackspace) {
+    if (k == FILE_LOCAL::kBackspace) {
       v /= 10;
     } else if (k >= '0' && k <= '9') {
       uint32_t next = 10 * v + (k - '0');
       if (next <= 65535) v = next;
     }
-  } while (k != kEnter && k != kEsc);
-  if (k == kEnter) apply_security_level(door, static_cast<uint16_t>(v));
-  restore_status_rows(door, were_shown);
+  } while (k != FILE_LOCAL::kEnter && k != FILE_LOCAL::kEsc);
+  if (k == FILE_LOCAL::kEnter) apply_security_level(door, static_cast<uint16_t>(v));
+  restore_status_rows(door, lent);
   door.screen.attribute = saved;
 }
 
@@ -200,7 +203,9 @@ uint8_t line_noise_char(Door& door) {
     uint8_t c = draw();
     if (c > 32) c = draw();
     if (c > 32) c = draw();
-    if (std::find(kNoNoise.begin(), kNoNoise.end(), c) == kNoNoise.end()) return c;
+    if (std::find(FILE_LOCAL::kNoNoise.begin(), FILE_LOCAL::kNoNoise.end(), c) ==
+        FILE_LOCAL::kNoNoise.end())
+      return c;
   }
 }
 

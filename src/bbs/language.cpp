@@ -15,6 +15,7 @@
 namespace bbs {
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Access;
 using platform::Share;
@@ -172,12 +173,15 @@ platform::OpenResult open_ral(Door& door, std::string_view path) {
   return door.fs.open(path, Access::read, Share::deny_write);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool try_language(Door& door, int k) {
-  auto list = door.fs.open(door.layer.start_dir + "LANGUAGE.RA", Access::read, Share::deny_write);
+  auto list = door.fs.open(door.layer.start_dir + "LANGUAGE.RA", FILE_LOCAL::Access::read,
+                           FILE_LOCAL::Share::deny_write);
   if (!list)
-    list = door.fs.open(door.layer.ra_dir + "LANGUAGE.RA", Access::read, Share::deny_write);
+    list = door.fs.open(door.layer.ra_dir + "LANGUAGE.RA", FILE_LOCAL::Access::read,
+                        FILE_LOCAL::Share::deny_write);
   if (!list) return false;
   auto size = list.file.size();
   if (k < 1 || !size || *size / LanguageRecord::kSize < static_cast<uint64_t>(k)) return false;
@@ -189,7 +193,7 @@ bool try_language(Door& door, int k) {
   }
   list.file.close();
   door.lang->record = record;
-  auto ral = open_ral(door, record.ral_path());
+  auto ral = FILE_LOCAL::open_ral(door, record.ral_path());
   if (!ral) return false;
   // Kept open from here rather than opened a second time.
   door.lang->ral_file = std::move(ral.file);
@@ -214,7 +218,7 @@ void load_language(Door& door) {
     door.record.set_language(0);
     lang.language_name = "Default";
     lang.ral_path = "ENGLISH.RAL";
-    auto ral = open_ral(door, lang.ral_path);
+    auto ral = FILE_LOCAL::open_ral(door, lang.ral_path);
     if (!ral) {
       static constexpr std::string_view kWarning =
           "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
@@ -234,16 +238,17 @@ void load_language(Door& door) {
 }
 
 std::string builtin_prompt_text(int n) {
-  auto it = std::lower_bound(kBuiltinPrompts.begin(), kBuiltinPrompts.end(), n,
-                             [](const BuiltinPrompt& p, int v) { return p.number < v; });
-  if (it == kBuiltinPrompts.end() || it->number != n) return {};
+  auto it =
+      std::lower_bound(FILE_LOCAL::kBuiltinPrompts.begin(), FILE_LOCAL::kBuiltinPrompts.end(), n,
+                       [](const FILE_LOCAL::BuiltinPrompt& p, int v) { return p.number < v; });
+  if (it == FILE_LOCAL::kBuiltinPrompts.end() || it->number != n) return {};
   return std::string(it->text);
 }
 
 std::string prompt_text(Door& door, int n) {
   std::string text;
   if (n >= 1 && n <= door.lang->prompt_count) {
-    auto from_file = read_ral_prompt(*door.lang, n);
+    auto from_file = FILE_LOCAL::read_ral_prompt(*door.lang, n);
     // A damaged file gives nothing, not the English text.
     if (!from_file) return {};
     text = std::move(*from_file);

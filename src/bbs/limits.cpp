@@ -13,6 +13,7 @@
 namespace bbs {
 
 namespace {
+namespace FILE_LOCAL {
 
 // The best record for level: the first with the highest security level not
 // above it. nullopt when no LIMITS.RA can be opened or read; an incomplete
@@ -49,10 +50,11 @@ std::string_view chars(std::string_view text, size_t from, size_t to) {
   return text.substr(from - 1, to - from + 1);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool apply_security_level(Door& door, uint16_t level) {
-  std::optional<LimitsRecord> limits = limits_lookup(door, level);
+  std::optional<LimitsRecord> limits = FILE_LOCAL::limits_lookup(door, level);
   if (limits) {
     int32_t minutes = limits->minutes_per_day();
     int32_t elapsed = door.record.elapsed();
@@ -67,15 +69,16 @@ bool apply_security_level(Door& door, uint16_t level) {
 
 std::string format_date(Door& door, std::string_view date, int f) {
   date = date.substr(0, std::min<size_t>(date.size(), 8));
-  int32_t month = term::text_to_int(chars(date, 1, 2));
-  int32_t day = term::text_to_int(chars(date, 4, 5));
-  int32_t year = term::text_to_int(chars(date, 7, 8));
+  int32_t month = term::text_to_int(FILE_LOCAL::chars(date, 1, 2));
+  int32_t day = term::text_to_int(FILE_LOCAL::chars(date, 4, 5));
+  int32_t year = term::text_to_int(FILE_LOCAL::chars(date, 7, 8));
   if (month < 1 || month > 12 || day < 1 || day > 31 || year >= 100) return "Invalid  ";
 
   if (f == 0) f = door.record.date_format();
   if (f < 1 || f > 4) f = 4;
 
-  std::string mm(chars(date, 1, 2)), dd(chars(date, 4, 5)), yy(chars(date, 7, 8));
+  std::string mm(FILE_LOCAL::chars(date, 1, 2)), dd(FILE_LOCAL::chars(date, 4, 5)),
+      yy(FILE_LOCAL::chars(date, 7, 8));
   switch (f) {
     case 1:
       return dd + "-" + mm + "-" + yy + " ";
@@ -84,8 +87,8 @@ std::string format_date(Door& door, std::string_view date, int f) {
     case 3:
       return yy + "-" + mm + "-" + dd + " ";
     default:
-      return std::string(chars(date, 4, 6)) + month_name(door, month) +
-             std::string(chars(date, 6, 8));
+      return std::string(FILE_LOCAL::chars(date, 4, 6)) + FILE_LOCAL::month_name(door, month) +
+             std::string(FILE_LOCAL::chars(date, 6, 8));
   }
 }
 

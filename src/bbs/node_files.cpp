@@ -11,6 +11,7 @@
 namespace bbs {
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Access;
 using platform::Share;
@@ -33,6 +34,7 @@ std::optional<int> whole_number(std::string_view text) {
   return term::text_to_int(t);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string sem_dir(Door& door) {
@@ -45,7 +47,8 @@ void set_activity_text(Door& door, std::string_view text) {
   // Written over in place and cut only where the old text was longer: a
   // file truncated to nothing is flushed to the disk at its close (ext4),
   // and the activity is written twice before the caller's first screen.
-  auto file = door.fs.open_or_create(activity_file_name(door), Share::deny_all);
+  auto file =
+      door.fs.open_or_create(FILE_LOCAL::activity_file_name(door), FILE_LOCAL::Share::deny_all);
   if (!file) return;
   std::string line(text.substr(0, std::min(text.size(), kActivityTextLimit)));
   line += "\r\n";
@@ -58,7 +61,7 @@ void set_activity_text(Door& door, std::string_view text) {
 void remove_activity_file(Door& door) {
   // On the way out; a file that stays is written afresh by the next run.
   if (door.call.node_number != kNodeUnknown)
-    static_cast<void>(door.fs.remove(activity_file_name(door)));
+    static_cast<void>(door.fs.remove(FILE_LOCAL::activity_file_name(door)));
 }
 
 bool write_useron_record(Door& door) {
@@ -67,21 +70,24 @@ bool write_useron_record(Door& door) {
   entry.set_name(door.record.user_name());
   entry.set_handle(door.record.handle());
   entry.set_city(door.record.location());
-  auto file = door.fs.open(door.layer.ra_dir + kUseronFile, Access::read_write, Share::deny_none);
+  auto file = door.fs.open(door.layer.ra_dir + FILE_LOCAL::kUseronFile,
+                           FILE_LOCAL::Access::read_write, FILE_LOCAL::Share::deny_none);
   if (!file) return false;
   const uint64_t at = static_cast<uint64_t>(door.call.useron_index) * UseronRecord::kSize;
   return file.file.write_at(at, entry.bytes.data(), entry.bytes.size());
 }
 
 int read_paging_status(Door& door) {
-  auto file = door.fs.open(door.layer.ra_dir + kPageStatFile, Access::read, Share::deny_write);
+  auto file = door.fs.open(door.layer.ra_dir + FILE_LOCAL::kPageStatFile, FILE_LOCAL::Access::read,
+                           FILE_LOCAL::Share::deny_write);
   std::string line;
   if (!file || !file.file.read_line(line)) return kPagingByHours;
-  return whole_number(line).value_or(kPagingByHours);
+  return FILE_LOCAL::whole_number(line).value_or(kPagingByHours);
 }
 
 bool write_paging_status(Door& door, int n) {
-  auto file = door.fs.create(door.layer.ra_dir + kPageStatFile, Share::deny_all);
+  auto file =
+      door.fs.create(door.layer.ra_dir + FILE_LOCAL::kPageStatFile, FILE_LOCAL::Share::deny_all);
   if (!file) return false;
   std::string line = term::int_to_str(n) + "\r\n";
   return file.file.write(line.data(), line.size());
@@ -123,7 +129,8 @@ bool append_node_message(Door& door, int node, std::string_view message) {
         kNodeFileWaitMs - static_cast<int>(std::min<uint64_t>(waited, kNodeFileWaitMs));
     // Created and appended to under one lock: no other sender's message is
     // emptied away, and the reader takes the file only between two of them.
-    auto file = open_when_free(door, name, Access::read_write, Share::deny_all, left, true);
+    auto file = open_when_free(door, name, FILE_LOCAL::Access::read_write,
+                               FILE_LOCAL::Share::deny_all, left, true);
     if (!file) return false;
     if (file.file.unlinked()) {
       // The reader took this file away while we waited for it: a new one.

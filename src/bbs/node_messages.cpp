@@ -20,10 +20,12 @@
 namespace bbs {
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr char kWaitForEnter = 1;
 constexpr char kRaCode = 11;
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string node_message_line_text(std::string_view line) {
@@ -34,10 +36,10 @@ std::string node_message_line_text(std::string_view line) {
   };
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    if (c == kWaitForEnter) {
+    if (c == FILE_LOCAL::kWaitForEnter) {
       flush();
       out.push_back(c);
-    } else if (c == kRaCode && i + 1 < line.size() && line[i + 1] == ']') {
+    } else if (c == FILE_LOCAL::kRaCode && i + 1 < line.size() && line[i + 1] == ']') {
       flush();
       out += "\x0b]";
       ++i;
@@ -50,6 +52,7 @@ std::string node_message_line_text(std::string_view line) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // More than any node would leave; past it the file is garbage, not messages.
 constexpr size_t kMessageFileLimit = size_t{1} << 20;
@@ -176,6 +179,7 @@ class Shown {
   bool done_ = false;
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void show_node_messages(Door& door) {
@@ -185,16 +189,16 @@ void show_node_messages(Door& door) {
   // The display flag is cleared however the display ends.
   door.status->showing_node_messages = true;
   const platform::ScopeExit showing([&door] { door.status->showing_node_messages = false; });
-  const Taken taken = take_messages(door, name);
+  const FILE_LOCAL::Taken taken = FILE_LOCAL::take_messages(door, name);
   if (taken.lines.empty()) return;
-  Shown shown(door, name, taken);
+  FILE_LOCAL::Shown shown(door, name, taken);
   for (size_t i = 0; i < taken.lines.size(); ++i) {
     // Nobody reads what goes to a line that is gone: the rest stays for later.
     if (hangup_signalled(door) || (!door.call.local_mode && !term::carrier_detected(door))) return;
     shown.begun(i);  // once begun, a line has been seen: it does not come again
     const std::string text = node_message_line_text(taken.lines[i]);
     size_t start = 0;
-    for (size_t wait; (wait = text.find(kWaitForEnter, start)) != std::string::npos;
+    for (size_t wait; (wait = text.find(FILE_LOCAL::kWaitForEnter, start)) != std::string::npos;
          start = wait + 1) {
       term::std_write(door, std::string_view(text).substr(start, wait - start));
       term::wait_key_in(door, "\r");

@@ -16,6 +16,7 @@
 
 namespace bbs {
 namespace {
+namespace FILE_LOCAL {
 
 bool is_word_break(char c) { return c == ' ' || c == '\t'; }
 
@@ -230,12 +231,13 @@ bool run_child(Door& door, const ProgramCommand& cmd) {
   return kept;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 ProgramCommand expand_star_codes(Door& door, std::string_view command) {
   ProgramCommand out;
-  for (const std::string& word : split_words(command)) {
-    std::string expanded = expand_word(door, word, out);
+  for (const std::string& word : FILE_LOCAL::split_words(command)) {
+    std::string expanded = FILE_LOCAL::expand_word(door, word, out);
     if (!expanded.empty()) out.argv.push_back(std::move(expanded));
   }
   return out;
@@ -267,7 +269,7 @@ void run_program(Door& door, std::string_view command) {
     term::fossil_close(door);
   }
 
-  if (!run_child(door, cmd)) {
+  if (!FILE_LOCAL::run_child(door, cmd)) {
     // Gone while the program ran: the call ends as any lost call does, and
     // RA gets back the status page that was shown, not the blank one.
     door.call.time_frozen = was_frozen;

@@ -29,6 +29,7 @@ std::string read_number(const std::string& value, int min, int max, int& out) {
 }  // namespace settings_detail
 
 namespace {
+namespace FILE_LOCAL {
 
 using namespace settings_detail;
 
@@ -157,6 +158,7 @@ const SettingRule kSettingRules[] = {
     {"TAVISEL_SPEAKER", read_speaker},
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string path_for_node(std::string_view pattern, int node) {
@@ -173,11 +175,12 @@ std::string path_for_node(std::string_view pattern, int node) {
 
 std::vector<std::string> load_settings(Settings& settings) {
   std::vector<std::string> problems;
-  for (const SettingRule& rule : kSettingRules) {
+  for (const FILE_LOCAL::SettingRule& rule : FILE_LOCAL::kSettingRules) {
     std::optional<std::string> value = settings.env(rule.name);
     if (!value || value->empty()) continue;
     if (std::string expected = rule.read(*value, settings); !expected.empty())
-      problems.push_back(std::string(rule.name) + "=\"" + shown(*value) + "\": " + expected);
+      problems.push_back(std::string(rule.name) + "=\"" + FILE_LOCAL::shown(*value) +
+                         "\": " + expected);
   }
   if (settings.home.empty()) settings.home = platform::executable_directory();
   if (!settings.home.empty() && settings.home.back() != '/') settings.home.push_back('/');

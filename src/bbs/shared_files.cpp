@@ -6,10 +6,12 @@
 
 namespace bbs {
 namespace {
+namespace FILE_LOCAL {
 
 // Locks give no wake-up of their own; a holder keeps one for a few writes.
 constexpr int kRetryMs = 20;
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 platform::OpenResult open_when_free(Door& door, std::string_view path, platform::Access access,
@@ -25,7 +27,8 @@ platform::OpenResult open_when_free(Door& door, std::string_view path, platform:
     // Neither the caller's keys nor the sysop's may cut this sleep short:
     // the call goes on once the file is free or the time is up.
     door.dev.waiter->watch(nullptr, nullptr);
-    door.dev.waiter->wait(static_cast<int>(std::min<uint64_t>(kRetryMs, max_ms - waited)));
+    door.dev.waiter->wait(
+        static_cast<int>(std::min<uint64_t>(FILE_LOCAL::kRetryMs, max_ms - waited)));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -31,6 +32,7 @@
 namespace bbs {
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Access;
 using platform::Share;
@@ -58,6 +60,7 @@ void read_image(platform::DosFile& file, std::array<uint8_t, N>& image) {
   if (got > 0) std::copy_n(buffer.begin(), static_cast<size_t>(got), image.begin());
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string expand_path(const Door& door, std::string_view name) {
@@ -68,9 +71,9 @@ std::string expand_path(const Door& door, std::string_view name) {
 
 void door_layer_init(Door& door) {
   // The exit sequence is run by main once the door ends, however it ends.
-  door.layer.home_dir = with_slash(door.settings->home.empty() ? platform::executable_directory()
-                                                               : door.settings->home);
-  door.layer.start_dir = with_slash(platform::DosFs::current_dir());
+  door.layer.home_dir = FILE_LOCAL::with_slash(
+      door.settings->home.empty() ? platform::executable_directory() : door.settings->home);
+  door.layer.start_dir = FILE_LOCAL::with_slash(platform::DosFs::current_dir());
 
   door.hot->hot_key_table.fill(nullptr);
   install_door_hot_keys(door);
@@ -97,9 +100,9 @@ void detect_bbs(Door& door) {
     door.layer.bbs_state = BbsState::remote_access;
     door.layer.ra_dir = ra_env_dir;
 
-    platform::OpenResult config = open_ra_file(door, "Config.Ra", "Config.RA");
+    platform::OpenResult config = FILE_LOCAL::open_ra_file(door, "Config.Ra", "Config.RA");
     if (config) {
-      read_image(config.file, door.config.bytes);
+      FILE_LOCAL::read_image(config.file, door.config.bytes);
       config.file.close();
       door.layer.config_read = true;
     } else {
@@ -112,9 +115,9 @@ void detect_bbs(Door& door) {
     if (door.config.version() < 0x0200) {
       door.layer.bbs_state = BbsState::none;
     } else {
-      platform::OpenResult modem = open_ra_file(door, "Modem.Ra", "Modem.RA");
+      platform::OpenResult modem = FILE_LOCAL::open_ra_file(door, "Modem.Ra", "Modem.RA");
       if (modem) {
-        read_image(modem.file, door.modem.bytes);
+        FILE_LOCAL::read_image(modem.file, door.modem.bytes);
         modem.file.close();
       } else {
         term::std_writeln(door, "\xFE Error opening MODEM.RA");
@@ -132,7 +135,8 @@ void detect_bbs(Door& door) {
 
 void read_drop_file(Door& door) {
   std::string dir = door.config.multi_line() ? door.layer.start_dir : door.layer.ra_dir;
-  platform::OpenResult open = door.fs.open(dir + "DORINFO1.DEF", Access::read, Share::deny_write);
+  platform::OpenResult open =
+      door.fs.open(dir + "DORINFO1.DEF", FILE_LOCAL::Access::read, FILE_LOCAL::Share::deny_write);
   if (!open) return;
   std::string line;
   bool fourth = true;
@@ -162,18 +166,26 @@ void remove_stale_temp_menu(Door& door) {
 
 void discard_temp_menu(Door& door, std::string_view left_by) {
   const std::string path = temp_menu_file(door);
-  if (!door.fs.exists(path) || door.fs.remove(path)) return;
+  std::string why;
+  if (!door.fs.exists(path) || door.fs.remove(path, why)) return;
   // A file that will not go may still be emptied: no menu, so no choice, in it.
   auto file = door.fs.open(path, platform::Access::write, platform::Share::deny_all);
-  const bool emptied = file && file.file.truncate(0);
-  const std::string text = "Cannot remove " + path + std::string(left_by) +
-                           (emptied ? ": emptied it, RA finds no choice in it"
-                                    : ": RA may run the choice it holds for this caller");
+  std::string not_emptied;
+  if (!file)
+    not_emptied = file.message.empty() ? "it cannot be opened" : file.message;
+  else if (!file.file.truncate(0))
+    not_emptied = std::strerror(errno);
+  const std::string text =
+      "Cannot remove " + path + std::string(left_by) + " (" + why + ")" +
+      (not_emptied.empty() ? ": emptied it, RA finds no choice in it"
+                           : ", nor empty it (" + not_emptied +
+                                 "): RA may run the choice it holds for this caller");
   term::console_write(door, "tavisel: " + text + "\r\n");
   log_line(door, text);
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // USERON.BBS as start-up finds it: missing, there but unreadable (then
 // `error` says why), or how many whole records it has and those that hold
@@ -221,6 +233,7 @@ void note(Door& door, const std::string& text) {
   log_line(door, text);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool node_known_before_caller(Door& door) {
@@ -228,19 +241,19 @@ bool node_known_before_caller(Door& door) {
     door.call.node_number = *door.settings->node;
     return true;
   }
-  return read_useron_file(door, std::nullopt).single_line();
+  return FILE_LOCAL::read_useron_file(door, std::nullopt).single_line();
 }
 
 void read_useron_entry(Door& door) {
   const std::string name = door.record.user_name();
-  const UseronFile file = read_useron_file(door, name);
+  const FILE_LOCAL::UseronFile file = FILE_LOCAL::read_useron_file(door, name);
   const std::optional<uint8_t> fixed = door.settings->node;
   if (fixed) door.call.node_number = *fixed;
   if (!file.error.empty() && !fixed) {
     // Lines may be in it: node 1 would be a guess like any other.
     door.call.node_number = kNodeUnknown;
-    note(door, "USERON.BBS cannot be read (" + file.error +
-                   "): node unknown, nothing of any node written; set TAVISEL_NODE");
+    FILE_LOCAL::note(door, "USERON.BBS cannot be read (" + file.error +
+                               "): node unknown, nothing of any node written; set TAVISEL_NODE");
     platform::end_program(0);
   }
   if (file.single_line() || !file.error.empty()) {
@@ -260,26 +273,27 @@ void read_useron_entry(Door& door) {
     for (const auto& line : lines)
       if (line.second.line() == *fixed) take(line);
     if (door.call.useron_index < 0 && !lines.empty())
-      note(door, "USERON.BBS has " + who + " on line " +
-                     std::to_string(lines.back().second.line()) + ", running as node " +
-                     std::to_string(*fixed) + " (TAVISEL_NODE)");
+      FILE_LOCAL::note(door, "USERON.BBS has " + who + " on line " +
+                                 std::to_string(lines.back().second.line()) + ", running as node " +
+                                 std::to_string(*fixed) + " (TAVISEL_NODE)");
     return;
   }
   if (lines.empty()) {
     // Any node number now would be a guess that writes another node's files.
     door.call.node_number = kNodeUnknown;
-    note(door, "No line of USERON.BBS has " + who +
-                   ": node unknown, nothing of any node written; set TAVISEL_NODE");
+    FILE_LOCAL::note(door, "No line of USERON.BBS has " + who +
+                               ": node unknown, nothing of any node written; set TAVISEL_NODE");
     platform::end_program(0);
   }
   take(lines.back());
   door.call.node_number = door.call.useron_record.line();
   if (lines.size() > 1)
-    note(door, "USERON.BBS has " + who + " on more than one line; running as node " +
-                   std::to_string(door.call.node_number) + ", set TAVISEL_NODE");
+    FILE_LOCAL::note(door, "USERON.BBS has " + who + " on more than one line; running as node " +
+                               std::to_string(door.call.node_number) + ", set TAVISEL_NODE");
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // What setting up the devices could not do goes to RA's log once.
 void log_start_up_notes(Door& door) {
@@ -287,6 +301,7 @@ void log_start_up_notes(Door& door) {
   door.layer.start_up_notes.clear();
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void door_start_up(Door& door) {
@@ -312,7 +327,7 @@ void door_start_up(Door& door) {
   const bool node_known = node_known_before_caller(door);
   if (node_known) {
     remove_stale_temp_menu(door);
-    log_start_up_notes(door);  // the log's name may hold the node
+    FILE_LOCAL::log_start_up_notes(door);  // the log's name may hold the node
   } else {
     door.call.node_number = kNodeUnknown;  // an end before the caller's line is nobody's node
   }
@@ -333,7 +348,7 @@ void door_start_up(Door& door) {
     door.dev.node_known = nullptr;
     known();
   }
-  log_start_up_notes(door);
+  FILE_LOCAL::log_start_up_notes(door);
 
   load_language(door);
   door.layer.chat_start_text = prompt_text(door, prompt::kChatStart);

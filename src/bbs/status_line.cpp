@@ -6,12 +6,14 @@
 #include "bbs/language_state.h"
 #include "bbs/limits.h"
 #include "bbs/node_files.h"
+#include "bbs/status_state.h"
 #include "door.h"
 #include "term/utils.h"
 
 namespace bbs {
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr int kRows = 2, kWidth = 80;
 
@@ -173,6 +175,7 @@ bool status_covers_picture(const Door& door) {
          !(door.dev.view && door.dev.view->rows() >= platform::kViewRowsWithStatus);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 uint8_t status_colour(const Door& door) {
@@ -187,23 +190,26 @@ uint8_t highlight_colour(const Door& door) {
 std::array<std::string, 2> status_page_texts(Door& door, int n) {
   switch (n) {
     case 1:
-      return page_1(door);
+      return FILE_LOCAL::page_1(door);
     case 2:
-      return page_2(door);
+      return FILE_LOCAL::page_2(door);
     case 3:
-      return page_3(door);
+      return FILE_LOCAL::page_3(door);
     case 4:
-      return page_4(door);
+      return FILE_LOCAL::page_4(door);
     case 5:
-      return page_5(door);
+      return FILE_LOCAL::page_5(door);
     case 6:
-      return {cut80(centred(descramble(kInfoUpper))), cut80(centred(descramble(kInfoLower)))};
+      return {
+          FILE_LOCAL::cut80(FILE_LOCAL::centred(FILE_LOCAL::descramble(FILE_LOCAL::kInfoUpper))),
+          FILE_LOCAL::cut80(FILE_LOCAL::centred(FILE_LOCAL::descramble(FILE_LOCAL::kInfoLower)))};
     case 7:
-      return page_7(door);
+      return FILE_LOCAL::page_7(door);
     case 8:
       return {"   ", "   "};
     case 9:
-      return {descramble(kHelpUpper), descramble(kHelpLower)};
+      return {FILE_LOCAL::descramble(FILE_LOCAL::kHelpUpper),
+              FILE_LOCAL::descramble(FILE_LOCAL::kHelpLower)};
     default:
       return {"", ""};
   }
@@ -221,13 +227,13 @@ void redraw_status_line(Door& door) {
 void redraw_status_page(Door& door, int n) {
   if (n < 1 || n > kHiddenPage) return;
 
-  const std::array<std::string, kRows> rows = status_page_texts(door, n);
+  const std::array<std::string, FILE_LOCAL::kRows> rows = status_page_texts(door, n);
   platform::TextScreen& screen = door.screen;
   const uint8_t saved_attribute = screen.attribute;
   screen.attribute = n == kHiddenPage ? 7 : status_colour(door);
   if (n != kHiddenPage || door.record.status_line() != kHiddenPage) {
-    put_row(door, 24, rows[0]);
-    put_row(door, 25, rows[1]);
+    FILE_LOCAL::put_row(door, 24, rows[0]);
+    FILE_LOCAL::put_row(door, 25, rows[1]);
   }
   if (n == 1 && door.record.wants_chat()) {
     screen.attribute = highlight_colour(door);
@@ -240,7 +246,7 @@ void redraw_status_page(Door& door, int n) {
   // the caller must see what is written.
   const int column = screen.cursor_column(), row = screen.cursor_row();
   screen.status_line_shown = n != kHiddenPage;
-  const bool over = screen.status_line_shown && status_covers_picture(door);
+  const bool over = screen.status_line_shown && FILE_LOCAL::status_covers_picture(door);
   if (over != screen.status_over_picture) {
     screen.status_over_picture = over;
     screen.set_window(1, 1, platform::TextScreen::kColumns, screen.output_bottom());
@@ -250,6 +256,7 @@ void redraw_status_page(Door& door, int n) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 void blank_status_rows(Door& door, uint8_t attribute) {
   platform::TextScreen& s = door.screen;
   const uint8_t saved = s.attribute;
@@ -258,21 +265,40 @@ void blank_status_rows(Door& door, uint8_t attribute) {
     term::write_status_at(door, 0, line, std::string(platform::TextScreen::kColumns, ' '));
   s.attribute = saved;
 }
+}  // namespace FILE_LOCAL
 }  // namespace
 
-bool reveal_status_rows(Door& door) {
+LentStatusRows reveal_status_rows(Door& door) {
   platform::TextScreen& s = door.screen;
-  if (s.status_line_shown) return true;
-  if (status_covers_picture(door)) return false;
-  blank_status_rows(door, status_colour(door));
+  LentStatusRows lent;
+  lent.nested = door.status->rows_lent++ > 0;
+  lent.were_shown = s.status_line_shown;
+  for (int line = 1; line <= platform::TextScreen::kStatusRows; ++line)
+    for (int column = 1; column <= platform::TextScreen::kColumns; ++column)
+      lent.cells[static_cast<size_t>((line - 1) * platform::TextScreen::kColumns + column - 1)] =
+          s.status_at(column, line);
+  if (s.status_line_shown) return lent;
+  FILE_LOCAL::blank_status_rows(door, status_colour(door));
+  // Only shown: the picture's window stays as it is.
   s.status_line_shown = true;
-  return false;
+  return lent;
 }
 
-void restore_status_rows(Door& door, bool were_shown) {
-  if (!were_shown) {
-    blank_status_rows(door, 7);
-    door.screen.status_line_shown = false;
+void restore_status_rows(Door& door, const LentStatusRows& lent) {
+  platform::TextScreen& s = door.screen;
+  if (door.status->rows_lent > 0) --door.status->rows_lent;
+  if (lent.nested) {
+    for (int line = 1; line <= platform::TextScreen::kStatusRows; ++line)
+      for (int column = 1; column <= platform::TextScreen::kColumns; ++column)
+        s.put_status(column, line,
+                     lent.cells[static_cast<size_t>((line - 1) * platform::TextScreen::kColumns +
+                                                    column - 1)]);
+    s.status_line_shown = lent.were_shown;
+    return;
+  }
+  if (!lent.were_shown) {
+    FILE_LOCAL::blank_status_rows(door, 7);
+    s.status_line_shown = false;
   }
   redraw_status_line(door);
 }

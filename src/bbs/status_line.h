@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_screen.h"
+
 struct Door;
 
 namespace bbs {
@@ -23,13 +25,22 @@ void redraw_status_page(Door& door, int n);
 // Draws the record's page again; a record without one (0) gets the hidden page.
 void redraw_status_line(Door& door);
 
+// What the status rows were before a sysop's message or prompt took them.
+struct LentStatusRows {
+  bool were_shown = false;
+  // Another message or prompt held them: what it showed comes back.
+  bool nested = false;
+  std::array<platform::Cell,
+             size_t{platform::TextScreen::kColumns} * platform::TextScreen::kStatusRows>
+      cells{};
+};
 // Makes the status rows visible for a sysop's message or prompt, blank where
-// the page hid them; returns whether they were shown already. Where the rows
-// would cover the caller's picture (a local call on a small console) they are
-// left as they are.
-bool reveal_status_rows(Door& door);
-// The rows as before reveal_status_rows: the record's page, or hidden and blank.
-void restore_status_rows(Door& door, bool were_shown);
+// the page hid them. On a local call with no room below the picture they
+// cover its last rows meanwhile: the sysop is the one typing.
+LentStatusRows reveal_status_rows(Door& door);
+// The rows as before reveal_status_rows: what an outer message or prompt
+// showed, else the record's page, or hidden and blank.
+void restore_status_rows(Door& door, const LentStatusRows& lent);
 
 // The two rows of page n (1-10) as they are drawn, before padding to 80.
 std::array<std::string, 2> status_page_texts(Door& door, int n);

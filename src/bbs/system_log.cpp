@@ -32,6 +32,7 @@ std::string log_line_text(Door& door, std::string_view text) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // Every node writes a line and lets go at once; a longer hold is a stuck node.
 constexpr int kLogWaitMs = 1000;
@@ -41,6 +42,7 @@ void log_failed(Door& door, const std::string& name, const std::string& why) {
   term::console_write(door, "tavisel: RA's log " + door.fs.dos_name(name) + ": " + why + "\r\n");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void log_line(Door& door, std::string_view text) {
@@ -49,16 +51,16 @@ void log_line(Door& door, std::string_view text) {
   // Opened, or created when missing, under one lock: two nodes starting the
   // log at once never empty each other's lines.
   auto log = open_when_free(door, name, platform::Access::read_write, platform::Share::deny_all,
-                            kLogWaitMs, true);
-  if (!log) return log_failed(door, name, log.message);
+                            FILE_LOCAL::kLogWaitMs, true);
+  if (!log) return FILE_LOCAL::log_failed(door, name, log.message);
   auto size = log.file.size();
-  if (!size) return log_failed(door, name, "its size cannot be read");
+  if (!size) return FILE_LOCAL::log_failed(door, name, "its size cannot be read");
   const std::string line = log_line_text(door, text) + "\r\n";
   // One write of the whole line; a line that does not fit is taken back, so
   // the next one starts on a line of its own.
   if (log.file.write_at(*size, line.data(), line.size())) return;
   static_cast<void>(log.file.truncate(*size));  // as far as the file lets
-  log_failed(door, name, "the line \"" + std::string(text) + "\" could not be written");
+  FILE_LOCAL::log_failed(door, name, "the line \"" + std::string(text) + "\" could not be written");
 }
 
 }  // namespace bbs

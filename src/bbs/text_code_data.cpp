@@ -12,6 +12,7 @@
 
 namespace bbs {
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Access;
 using platform::Share;
@@ -82,25 +83,26 @@ std::string group_name(Door& door, char kind, uint16_t group) {
   return caller_text(rec::str(record, 2, kGroupRecordSize - 3));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string ctrl_f_text(Door& door, uint8_t letter) {
   const CallerRecord& r = door.record;
   switch (term::upcase_char(letter)) {
     case 'A':
-      return caller_text(r.user_name());
+      return FILE_LOCAL::caller_text(r.user_name());
     case 'B':
-      return caller_text(r.location());
+      return FILE_LOCAL::caller_text(r.location());
     case 'C':
       return "Unknown";  // the password is never shown
     case 'D':
-      return caller_text(r.data_phone());
+      return FILE_LOCAL::caller_text(r.data_phone());
     case 'E':
-      return caller_text(r.voice_phone());
+      return FILE_LOCAL::caller_text(r.voice_phone());
     case 'F':
-      return caller_date(door, r.last_date());
+      return FILE_LOCAL::caller_date(door, r.last_date());
     case 'G':
-      return caller_text(r.last_time());
+      return FILE_LOCAL::caller_text(r.last_time());
     case 'H':
       return bbs::flags_text(r.flags(0));
     case 'I':
@@ -110,91 +112,92 @@ std::string ctrl_f_text(Door& door, uint8_t letter) {
     case 'K':
       return bbs::flags_text(r.flags(3));
     case 'L':
-      return number(r.credit());
+      return FILE_LOCAL::number(r.credit());
     case 'M':
-      return number(r.msgs_posted());
+      return FILE_LOCAL::number(r.msgs_posted());
     case 'N':
-      return number(r.last_read());
+      return FILE_LOCAL::number(r.last_read());
     case 'O':
-      return number(r.security());
+      return FILE_LOCAL::number(r.security());
     case 'P':
-      return number(r.times_called());
+      return FILE_LOCAL::number(r.times_called());
     case 'Q':
-      return number(r.uploads());
+      return FILE_LOCAL::number(r.uploads());
     case 'R':
-      return number(r.uploads_k());
+      return FILE_LOCAL::number(r.uploads_k());
     case 'S':
-      return number(r.downloads());
+      return FILE_LOCAL::number(r.downloads());
     case 'T':
-      return number(r.downloads_k());
+      return FILE_LOCAL::number(r.downloads_k());
     case 'U':
-      return number(r.elapsed());
+      return FILE_LOCAL::number(r.elapsed());
     case 'V':
-      return number(r.screen_length());
+      return FILE_LOCAL::number(r.screen_length());
     case 'W':
-      return caller_text(term::first_name(r.user_name()));
+      return FILE_LOCAL::caller_text(term::first_name(r.user_name()));
     case 'X':
-      return yes_no(door, r.uses_ansi());
+      return FILE_LOCAL::yes_no(door, r.uses_ansi());
     case 'Y':
-      return yes_no(door, r.attribute() & CallerRecord::kPagePausingBit);
+      return FILE_LOCAL::yes_no(door, r.attribute() & CallerRecord::kPagePausingBit);
     case 'Z':
-      return yes_no(door, r.wants_clear_screen());
+      return FILE_LOCAL::yes_no(door, r.wants_clear_screen());
     case '0':
-      return yes_no(door, r.attribute() & CallerRecord::kFullScreenEditorBit);
+      return FILE_LOCAL::yes_no(door, r.attribute() & CallerRecord::kFullScreenEditorBit);
     case '1':
-      return yes_no(door, r.attribute() & CallerRecord::kQuietModeBit);
+      return FILE_LOCAL::yes_no(door, r.attribute() & CallerRecord::kQuietModeBit);
     case '2':
-      return yes_no(door, r.attribute2() & CallerRecord::kHotKeysBit);
+      return FILE_LOCAL::yes_no(door, r.attribute2() & CallerRecord::kHotKeysBit);
     case '8':
-      return yes_no(door, r.uses_avatar());
+      return FILE_LOCAL::yes_no(door, r.uses_avatar());
     case ';':
-      return yes_no(door, r.attribute2() & CallerRecord::kFullScreenViewerBit);
+      return FILE_LOCAL::yes_no(door, r.attribute2() & CallerRecord::kFullScreenViewerBit);
     case '(':
-      return yes_no(door, r.attribute2() & CallerRecord::kPostBillBit);
+      return FILE_LOCAL::yes_no(door, r.attribute2() & CallerRecord::kPostBillBit);
     case '3':
-      return caller_text(r.handle());
+      return FILE_LOCAL::caller_text(r.handle());
     case '4':
-      return caller_date(door, r.first_date());
+      return FILE_LOCAL::caller_date(door, r.first_date());
     case '5':
-      return caller_date(door, r.birth_date());
+      return FILE_LOCAL::caller_date(door, r.birth_date());
     case '6':
-      return caller_date(door, r.subscription_date());
+      return FILE_LOCAL::caller_date(door, r.subscription_date());
     case '<':
-      return prompt_word(door, bbs::prompt::date_format(r.date_format()));
+      return FILE_LOCAL::prompt_word(door, bbs::prompt::date_format(r.date_format()));
     case '=':
-      return yes_no(door, !r.forward_to().empty());
+      return FILE_LOCAL::yes_no(door, !r.forward_to().empty());
     case '>': {
       const std::string to = r.forward_to();
-      return to.empty() ? prompt_word(door, bbs::prompt::kNobody) : caller_text(to);
+      return to.empty() ? FILE_LOCAL::prompt_word(door, bbs::prompt::kNobody)
+                        : FILE_LOCAL::caller_text(to);
     }
     case '?':
-      return ratio(r.downloads(), r.uploads());
+      return FILE_LOCAL::ratio(r.downloads(), r.uploads());
     case '@':
-      return ratio(r.downloads_k(), r.uploads_k());
+      return FILE_LOCAL::ratio(r.downloads_k(), r.uploads_k());
     case '[':
-      return number(r.download_limit());
+      return FILE_LOCAL::number(r.download_limit());
     case '\\':
       return door.lang->language_name;
     case ']':
-      return caller_text(r.comment());
+      return FILE_LOCAL::caller_text(r.comment());
     case '$':
-      return caller_text(r.address1());
+      return FILE_LOCAL::caller_text(r.address1());
     case '%':
-      return caller_text(r.address2());
+      return FILE_LOCAL::caller_text(r.address2());
     case '&':
-      return caller_text(r.address3());
+      return FILE_LOCAL::caller_text(r.address3());
     case '\'':
-      return prompt_word(door, bbs::prompt::sex(r.sex()));
+      return FILE_LOCAL::prompt_word(door, bbs::prompt::sex(r.sex()));
     case '!':
-      return caller_text(std::string(1, static_cast<char>(r.default_protocol())));
+      return FILE_LOCAL::caller_text(std::string(1, static_cast<char>(r.default_protocol())));
     case '*':
-      return number(r.file_group());
+      return FILE_LOCAL::number(r.file_group());
     case '+':
-      return number(r.msg_group());
+      return FILE_LOCAL::number(r.msg_group());
     case '#':
-      return group_name(door, 'F', r.file_group());
+      return FILE_LOCAL::group_name(door, 'F', r.file_group());
     case ')':
-      return group_name(door, 'M', r.msg_group());
+      return FILE_LOCAL::group_name(door, 'M', r.msg_group());
     default:
       return {};
   }
@@ -204,42 +207,43 @@ std::optional<std::string> ctrl_k_text(Door& door, uint8_t letter) {
   const CallerRecord& r = door.record;
   switch (term::upcase_char(letter)) {
     case '1':
-      return number(r.msg_area());
+      return FILE_LOCAL::number(r.msg_area());
     case '2':
-      return number(r.file_area());
+      return FILE_LOCAL::number(r.file_area());
     case 'A':
-      return number(r.total_calls());
+      return FILE_LOCAL::number(r.total_calls());
     case 'B':
-      return caller_text(r.last_caller());
+      return FILE_LOCAL::caller_text(r.last_caller());
     case 'C':
-      return msg_info_word(door, 2);
+      return FILE_LOCAL::msg_info_word(door, 2);
     case 'D':
-      return msg_info_word(door, 0);
+      return FILE_LOCAL::msg_info_word(door, 0);
     case 'E':
-      return msg_info_word(door, 1);
+      return FILE_LOCAL::msg_info_word(door, 1);
     case 'F':
-      return number(r.number_pages());
+      return FILE_LOCAL::number(r.number_pages());
     case 'G':
-      return prompt_word(door, bbs::prompt::weekday(door.dev.clock->now().weekday));
+      return FILE_LOCAL::prompt_word(door, bbs::prompt::weekday(door.dev.clock->now().weekday));
     case 'S':
-      return prompt_word(door, bbs::prompt::weekday(door.dev.clock->now().weekday)).substr(0, 3);
+      return FILE_LOCAL::prompt_word(door, bbs::prompt::weekday(door.dev.clock->now().weekday))
+          .substr(0, 3);
     case 'H':
-      return user_count(door);
+      return FILE_LOCAL::user_count(door);
     case 'I':
       return term::time_string(door, false, false);
     case 'J':
       return bbs::format_date(door, term::date_string(door));
     case 'M':
-      return number(r.elapsed());
+      return FILE_LOCAL::number(r.elapsed());
     case 'N':
     case 'P':
       return "00";
     case 'O':
-      return number(r.time_limit());
+      return FILE_LOCAL::number(r.time_limit());
     case 'R':
-      return number(r.baud());
+      return FILE_LOCAL::number(r.baud());
     case 'V':
-      return caller_text(r.event_start());
+      return FILE_LOCAL::caller_text(r.event_start());
     case 'W':
       return term::pad_left(term::int_to_str(door.call.node_number), 2, '0');
     default:

@@ -16,6 +16,7 @@
 namespace bbs {
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr const char* kUseronFile = "UserOn.BBS";
 constexpr uint8_t kListAndAsk = 0, kListOnly = 255;
@@ -140,6 +141,7 @@ void send_message(Door& door, uint8_t n) {
   term::std_writeln(door, prompt_text(door, sent ? prompt::kMessageSent : prompt::kAborted));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string who_list_heading(Door& door) {
@@ -159,21 +161,21 @@ std::string who_list_line(Door& door, const UseronRecord& entry) {
   std::string line = "`x1:`a11:" + term::literal_text(name.substr(0, 28));
   line += "`x30:`a15:" + term::pad_left(term::int_to_str(entry.line()), 2, ' ');
   line += "`x37:" + term::pad_left(term::int_to_str(entry.baud()), 2, ' ');
-  line += "`x48:" + status_text(door, entry);
+  line += "`x48:" + FILE_LOCAL::status_text(door, entry);
   line += "`x59:`a14:" + term::literal_text(city.substr(0, 21));
   line += "`a11:\r\n";
   return line;
 }
 
 void who_is_online(Door& door, uint8_t n) {
-  if (n == kListAndAsk || n == kListOnly) {
-    if (!show_list(door)) return;
-    if (n == kListOnly) return;
-    n = read_line_number(door);
+  if (n == FILE_LOCAL::kListAndAsk || n == FILE_LOCAL::kListOnly) {
+    if (!FILE_LOCAL::show_list(door)) return;
+    if (n == FILE_LOCAL::kListOnly) return;
+    n = FILE_LOCAL::read_line_number(door);
   }
-  line_end(door);
+  FILE_LOCAL::line_end(door);
   if (n == 0) return;
-  send_message(door, n);
+  FILE_LOCAL::send_message(door, n);
 }
 
 }  // namespace bbs

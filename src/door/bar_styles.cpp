@@ -14,6 +14,7 @@
 
 namespace door {
 namespace {
+namespace FILE_LOCAL {
 
 BarStyleState& bars(Door& door) { return door.menu->bars; }
 
@@ -65,10 +66,11 @@ FrameKey empty_frame(Door& door) {
 
 constexpr uint8_t kWaveShade[5] = {8, 7, 15, 7, 8};
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void load_bar_style(Door& door) {
-  BarStyleState& b = bars(door);
+  BarStyleState& b = FILE_LOCAL::bars(door);
   b.settings = AnimationRecord{};
   auto opened = door.fs.open(door.menu->home_directory + kAnimationFile, platform::Access::read,
                              platform::Share::deny_write);
@@ -86,7 +88,7 @@ void load_bar_style(Door& door) {
 }
 
 void start_bar_style(Door& door) {
-  BarStyleState& b = bars(door);
+  BarStyleState& b = FILE_LOCAL::bars(door);
   b.line_index = 1;
   b.position = b.settings.end_column();
   b.scrolled = 0;
@@ -113,14 +115,14 @@ bool still_bar(const Door& door) {
 }
 
 void reset_wave(Door& door) {
-  bars(door).wave_position = 1;
-  bars(door).wave_left = false;
+  FILE_LOCAL::bars(door).wave_position = 1;
+  FILE_LOCAL::bars(door).wave_left = false;
 }
 
-void close_bar_style(Door& door) { bars(door).animation.close(); }
+void close_bar_style(Door& door) { FILE_LOCAL::bars(door).animation.close(); }
 
 std::string marquee_line(Door& door) {
-  BarStyleState& b = bars(door);
+  BarStyleState& b = FILE_LOCAL::bars(door);
   if (b.line_index < 1 || b.line_index > AnimationRecord::kTextLines ||
       b.settings.text_line(b.line_index).empty())
     b.line_index = 1;
@@ -128,17 +130,17 @@ std::string marquee_line(Door& door) {
 }
 
 FrameKey marquee_frame(Door& door, std::string_view text) {
-  BarStyleState& b = bars(door);
+  BarStyleState& b = FILE_LOCAL::bars(door);
   const int left = b.settings.start_column(), right = b.settings.end_column();
-  const int row = low_byte(static_cast<uint16_t>(b.settings.row()));
-  term::set_background(door, low_byte(b.settings.background()));
-  term::set_foreground(door, low_byte(b.settings.foreground()));
+  const int row = FILE_LOCAL::low_byte(static_cast<uint16_t>(b.settings.row()));
+  term::set_background(door, FILE_LOCAL::low_byte(b.settings.background()));
+  term::set_foreground(door, FILE_LOCAL::low_byte(b.settings.foreground()));
   // Keys typed while the loop was busy are not for the moving text.
   term::flush_input(door);
   std::string_view shown = " ";
   while (!shown.empty() && !term::poll_input(door)) {
-    if (line_behind(door)) {
-      wait_frame(door, kMarqueeFrameMs);
+    if (FILE_LOCAL::line_behind(door)) {
+      FILE_LOCAL::wait_frame(door, kMarqueeFrameMs);
       continue;
     }
     const uint64_t before = door.link.sent;
@@ -150,11 +152,11 @@ FrameKey marquee_frame(Door& door, std::string_view text) {
       shown = text.substr(gone, static_cast<size_t>(std::max(right - left + 1, 0)));
       b.position = left;
     }
-    go(door, b.position, row);
+    FILE_LOCAL::go(door, b.position, row);
     term::std_write(door, shown);
-    go(door, right, row);
-    frame_drawn(door, before);
-    wait_frame(door, kMarqueeFrameMs);
+    FILE_LOCAL::go(door, right, row);
+    FILE_LOCAL::frame_drawn(door, before);
+    FILE_LOCAL::wait_frame(door, kMarqueeFrameMs);
     if (b.position > left) --b.position;
     if (shown.empty()) {
       ++b.line_index;
@@ -162,14 +164,14 @@ FrameKey marquee_frame(Door& door, std::string_view text) {
       b.scrolled = 0;
     }
   }
-  return frame_key(door);
+  return FILE_LOCAL::frame_key(door);
 }
 
 FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
-  BarStyleState& b = bars(door);
-  term::set_foreground(door, low_byte(b.settings.foreground()));
-  term::set_background(door, low_byte(b.settings.background()));
-  go(door, column, row);
+  BarStyleState& b = FILE_LOCAL::bars(door);
+  term::set_foreground(door, FILE_LOCAL::low_byte(b.settings.foreground()));
+  term::set_background(door, FILE_LOCAL::low_byte(b.settings.background()));
+  FILE_LOCAL::go(door, column, row);
   const std::string text = strip_pipe_codes(label);
   term::std_write(door, text);
   const int length = static_cast<int>(text.size());
@@ -182,31 +184,31 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
 
   FrameKey key;
   for (bool read = false; !read;) {
-    if (line_behind(door)) {
-      wait_frame(door, kWaveFrameMs);
+    if (FILE_LOCAL::line_behind(door)) {
+      FILE_LOCAL::wait_frame(door, kWaveFrameMs);
       if (term::poll_input(door)) {
-        key = frame_key(door);
+        key = FILE_LOCAL::frame_key(door);
         read = true;
       }
       continue;
     }
     const uint64_t before = door.link.sent;
     // A box drawn by a nested handler (a time warning) leaves its own colours.
-    term::set_background(door, low_byte(b.settings.background()));
+    term::set_background(door, FILE_LOCAL::low_byte(b.settings.background()));
     for (int i = 1; i <= 5; ++i) {
       const int p = b.wave_position - i + 1;
       if (p < 1 || p > length || text[p - 1] == ' ') continue;
-      go(door, column + p - 1, row);
-      term::set_foreground(door, kWaveShade[i - 1]);
+      FILE_LOCAL::go(door, column + p - 1, row);
+      term::set_foreground(door, FILE_LOCAL::kWaveShade[i - 1]);
       term::std_write(door, std::string_view(&text[p - 1], 1));
     }
-    frame_drawn(door, before);
+    FILE_LOCAL::frame_drawn(door, before);
     // Past the label's end the wave still takes its time, so that its tail
     // lights the last characters as evenly as the rest.
     if (b.wave_position > length || text[b.wave_position - 1] != ' ')
-      wait_frame(door, kWaveFrameMs);
+      FILE_LOCAL::wait_frame(door, kWaveFrameMs);
     if (term::poll_input(door)) {
-      key = frame_key(door);
+      key = FILE_LOCAL::frame_key(door);
       read = true;
     }
     if (b.wave_left && --b.wave_position == 0) {
@@ -225,13 +227,13 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
 }
 
 FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
-  BarStyleState& b = bars(door);
-  if (line_behind(door)) {
-    wait_frame(door, kPulseFrameMs);
-    return frame_key(door);
+  BarStyleState& b = FILE_LOCAL::bars(door);
+  if (FILE_LOCAL::line_behind(door)) {
+    FILE_LOCAL::wait_frame(door, kPulseFrameMs);
+    return FILE_LOCAL::frame_key(door);
   }
   const uint64_t before = door.link.sent;
-  const uint8_t background = low_byte(b.settings.background());
+  const uint8_t background = FILE_LOCAL::low_byte(b.settings.background());
   term::set_background(door, background);
   switch (b.phase) {
     case 1:
@@ -247,32 +249,32 @@ FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
       term::set_foreground(door, 7);
       break;
     case 4:
-      term::set_foreground(door, low_byte(b.settings.foreground()));
+      term::set_foreground(door, FILE_LOCAL::low_byte(b.settings.foreground()));
       break;
   }
-  wait_frame(door, kPulseFrameMs);
-  go(door, column, row);
+  FILE_LOCAL::wait_frame(door, kPulseFrameMs);
+  FILE_LOCAL::go(door, column, row);
   term::std_write(door, strip_pipe_codes(label));
-  frame_drawn(door, before);
+  FILE_LOCAL::frame_drawn(door, before);
   b.phase = b.phase % 7 + 1;
-  return frame_key(door);
+  return FILE_LOCAL::frame_key(door);
 }
 
 FrameKey ansi_animation_frame(Door& door, int column, int row) {
-  BarStyleState& b = bars(door);
-  if (line_behind(door)) {
-    wait_frame(door, kAnsiFrameMs);
-    return frame_key(door);
+  BarStyleState& b = FILE_LOCAL::bars(door);
+  if (FILE_LOCAL::line_behind(door)) {
+    FILE_LOCAL::wait_frame(door, kAnsiFrameMs);
+    return FILE_LOCAL::frame_key(door);
   }
   const uint64_t before = door.link.sent;
-  term::set_background(door, low_byte(b.frame_background));
-  term::set_foreground(door, low_byte(b.frame_foreground));
+  term::set_background(door, FILE_LOCAL::low_byte(b.frame_background));
+  term::set_foreground(door, FILE_LOCAL::low_byte(b.frame_foreground));
   std::string line;
   if (b.animation.is_open() && !b.animation.read_line(line)) {
     static_cast<void>(b.animation.seek(0));  // a file that will not rewind shows nothing more
     if (!b.animation.read_line(line)) line.clear();
   }
-  go(door, column, row);
+  FILE_LOCAL::go(door, column, row);
   term::std_write(door, line);
   // The echo has shown the line as the caller's terminal did; the replay's
   // moves would take the local cursor a second time, and the move back below
@@ -283,14 +285,14 @@ FrameKey ansi_animation_frame(Door& door, int column, int row) {
   ansi::ansi_replay(door, line, b.frame_foreground, b.frame_background);
   s.set_cursor_absolute(echo_column, echo_row);
   s.attribute = echo_attribute;
-  go(door, column, row);
-  frame_drawn(door, before);
-  wait_frame(door, kAnsiFrameMs);
-  return frame_key(door);
+  FILE_LOCAL::go(door, column, row);
+  FILE_LOCAL::frame_drawn(door, before);
+  FILE_LOCAL::wait_frame(door, kAnsiFrameMs);
+  return FILE_LOCAL::frame_key(door);
 }
 
 void bar_style_frame(Door& door, MenuLoopState& state) {
-  BarStyleState& b = bars(door);
+  BarStyleState& b = FILE_LOCAL::bars(door);
   const MenuModel& model = door.menu->model;
   const int item = model.grid.item_at(state.current_column, state.current_row);
   FrameKey key;
@@ -301,7 +303,7 @@ void bar_style_frame(Door& door, MenuLoopState& state) {
     case 1:
     case 2:
       if (item == 0) {
-        key = empty_frame(door);
+        key = FILE_LOCAL::empty_frame(door);
       } else {
         const MenuItem& m = model.item(item);
         key = b.style() == 1 ? wave_frame(door, m.column, m.row, m.label)
@@ -314,7 +316,7 @@ void bar_style_frame(Door& door, MenuLoopState& state) {
         b.last_drawn = item;
       }
       key = ansi_animation_frame(door, b.settings.start_column(),
-                                 low_byte(static_cast<uint16_t>(b.settings.row())));
+                                 FILE_LOCAL::low_byte(static_cast<uint16_t>(b.settings.row())));
       break;
   }
   state.key_char = key.key_char;

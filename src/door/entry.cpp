@@ -22,11 +22,13 @@
 
 namespace door {
 namespace {
+namespace FILE_LOCAL {
 
 bool can_open(Door& door, const std::string& path) {
   return static_cast<bool>(door.fs.open(path, platform::Access::read, platform::Share::deny_write));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string menu_from_stack(const Door& door) {
@@ -49,14 +51,15 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
 
   if (!args.empty() && (args[0] == "/?" || args[0] == "?")) show_help_screen(door);
 
-  if (!can_open(door, door.menu->home_directory + "TAVISEL.DAT")) {
+  if (!FILE_LOCAL::can_open(door, door.menu->home_directory + "TAVISEL.DAT")) {
     door.screen.clear();
     term::std_writeln(door, "Tavisel.DAT wasnt found! please run tavicfg.exe first");
     // The DOS tool's place is taken by the setup tool's compile.
     term::std_writeln(door, "(here: tavisel-setup compile door.toml -o " +
                                 door.menu->home_directory + " writes it)");
   }
-  door.menu->jump_menu_available = can_open(door, door.menu->home_directory + "menus.dat");
+  door.menu->jump_menu_available =
+      FILE_LOCAL::can_open(door, door.menu->home_directory + "menus.dat");
 
   bbs::door_start_up(door);
   term::clear_screen(door);

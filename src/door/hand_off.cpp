@@ -15,6 +15,7 @@
 
 namespace door {
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Access;
 using platform::DosFile;
@@ -72,6 +73,7 @@ bool write_temp_menu(Door& door, const std::vector<RaMenuRecord>& records) {
   return false;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string menu_directory(Door& door) {
@@ -83,23 +85,23 @@ std::string menu_directory(Door& door) {
 std::string temp_menu_path(Door& door) { return bbs::temp_menu_file(door); }
 
 void write_fallback_hand_off(Door& door) {
-  auto source = open_current_menu(door);
+  auto source = FILE_LOCAL::open_current_menu(door);
   if (!source) return;
   source->file.close();
   RaMenuRecord fallback = source->header;
   fallback.make_automatic(9, "");
-  write_temp_menu(door, {source->header, fallback});
+  FILE_LOCAL::write_temp_menu(door, {source->header, fallback});
 }
 
 void hand_off(Door& door, std::string_view hand_off_key) {
   close_bar_style(door);
-  if (auto source = open_current_menu(door)) {
+  if (auto source = FILE_LOCAL::open_current_menu(door)) {
     std::vector<RaMenuRecord> records{source->header};
     const std::string key = term::upcase_ascii(hand_off_key);
     RaMenuRecord buffer = source->header;
-    auto copy_matching = [&](DosFile& file) {
+    auto copy_matching = [&](FILE_LOCAL::DosFile& file) {
       bool matched = false;
-      while (read_record(file, buffer)) {
+      while (FILE_LOCAL::read_record(file, buffer)) {
         if (term::upcase_ascii(buffer.hot_key()) != key) continue;
         RaMenuRecord entry = buffer;
         entry.set_hot_key("\x01");
@@ -109,14 +111,14 @@ void hand_off(Door& door, std::string_view hand_off_key) {
       return matched;
     };
     if (!copy_matching(source->file)) {
-      auto global =
-          door.fs.open(menu_directory(door) + "GLOBALRA.MNU", Access::read, Share::compat);
+      auto global = door.fs.open(menu_directory(door) + "GLOBALRA.MNU", FILE_LOCAL::Access::read,
+                                 FILE_LOCAL::Share::compat);
       if (global) copy_matching(global.file);
     }
     RaMenuRecord back = buffer;
     back.make_automatic(1, door.menu->current_menu_name);
     records.push_back(back);
-    write_temp_menu(door, records);
+    FILE_LOCAL::write_temp_menu(door, records);
   }
   bbs::write_caller_record(door);
   platform::end_program(0);

@@ -4,6 +4,7 @@
 
 namespace door {
 namespace {
+namespace FILE_LOCAL {
 
 // The pictures as drawn: one character a cell, stand-ins for the code page 437
 // glyphs (see glyph()), and one hex digit a cell for its colour on black.
@@ -166,15 +167,18 @@ Picture decode(const Rows& glyphs, const Rows& colours) {
   return p;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 const Picture& title_picture() {
-  static const Picture picture = decode(kTitleGlyphs, kTitleColours);
+  static const Picture picture =
+      FILE_LOCAL::decode(FILE_LOCAL::kTitleGlyphs, FILE_LOCAL::kTitleColours);
   return picture;
 }
 
 const Picture& frame_picture() {
-  static const Picture picture = decode(kFrameGlyphs, kFrameColours);
+  static const Picture picture =
+      FILE_LOCAL::decode(FILE_LOCAL::kFrameGlyphs, FILE_LOCAL::kFrameColours);
   return picture;
 }
 

@@ -14,6 +14,7 @@
 
 namespace door {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr int kSweepPauseMs = 30;
 constexpr int kFigurePauseMs = 60;
@@ -77,7 +78,9 @@ constexpr KeyLine kPageThree[] = {
     {11, "Tab           jump to a menu      Ctrl-D   the music menu"},
     {13, "Ctrl-S        who else is on"},
     {16, "At the sysop's keyboard:"},
-    {18, "Alt-M         the jump menu       Alt-P    the pop quiz"}};
+    {18, "Alt-M         the jump menu       Alt-P    the pop quiz"},
+    // Up and Down are the time keys there, also when the sysop is the caller.
+    {20, "Up, Down      a minute more, less  PgUp, PgDn  move the bar"}};
 
 void page_three(Door& door) {
   for (const KeyLine& line : kPageThree) sweep_text(door, 10, line.row, line.text);
@@ -93,6 +96,7 @@ void draw_warning_box(Door& door) {
   write_at(door, 25, 5, "\xD4" + std::string(29, '\xCD') + "\xBE");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void sweep_text(Door& door, int column, int row, std::string_view text) {
@@ -101,7 +105,8 @@ void sweep_text(Door& door, int column, int row, std::string_view text) {
   auto put = [&](int position, uint8_t colour) {
     if (position < 1 || position > length) return;
     term::set_foreground(door, colour);
-    write_at(door, column + position - 1, row, text.substr(static_cast<size_t>(position - 1), 1));
+    FILE_LOCAL::write_at(door, column + position - 1, row,
+                         text.substr(static_cast<size_t>(position - 1), 1));
   };
   for (int i = 1; i <= length + 3; ++i) {
     put(i - 3, 8);
@@ -111,7 +116,7 @@ void sweep_text(Door& door, int column, int row, std::string_view text) {
     if (!hurry) hurry = term::poll_input(door);
     if (hurry) continue;
     term::goto_at(door, column + std::clamp(i - 1, 1, length) - 1, row);
-    hurry = term::wait_for_key(door, kSweepPauseMs);
+    hurry = term::wait_for_key(door, FILE_LOCAL::kSweepPauseMs);
   }
 }
 
@@ -135,45 +140,47 @@ void fade_out(Door& door, int steps, int start, int end, int increment) {
 }
 
 void walking_figure(Door& door) {
-  if (nobody_to_wait_for(door)) return;
+  if (FILE_LOCAL::nobody_to_wait_for(door)) return;
   int row = 0, column = 1;
   while (!term::poll_input(door)) {
     row = row % 24 + 1;
     term::goto_at(door, column, row);
-    write_pipe_coded(door, row >= 10 && row <= 14 ? "|10<|15o|10>" : "|10\\|15o|10/", help_write);
+    write_pipe_coded(door, row >= 10 && row <= 14 ? "|10<|15o|10>" : "|10\\|15o|10/",
+                     FILE_LOCAL::help_write);
     term::goto_at(door, column, row + 1);
-    write_pipe_coded(door, "|09/I", help_write);
-    term::wait_for_key(door, kFigurePauseMs);
-    write_at(door, column, row, "   ");
-    write_at(door, column, row + 1, "   ");
+    write_pipe_coded(door, "|09/I", FILE_LOCAL::help_write);
+    term::wait_for_key(door, FILE_LOCAL::kFigurePauseMs);
+    FILE_LOCAL::write_at(door, column, row, "   ");
+    FILE_LOCAL::write_at(door, column, row + 1, "   ");
     if (row == 24) column = column == 1 ? 77 : 1;
   }
 }
 
 void show_help_screen(Door& door) {
-  if (nobody_to_wait_for(door) && !door.dev.view) {
+  if (FILE_LOCAL::nobody_to_wait_for(door) && !door.dev.view) {
     // Asked for without a screen or keyboard: the texts as plain lines.
-    for (std::string_view line : kPageOne) term::console_write(door, std::string(line) + "\r\n");
+    for (std::string_view line : FILE_LOCAL::kPageOne)
+      term::console_write(door, std::string(line) + "\r\n");
     term::console_write(door, "\r\n");
-    for (const KeyLine& line : kPageThree)
+    for (const FILE_LOCAL::KeyLine& line : FILE_LOCAL::kPageThree)
       term::console_write(door, std::string(line.text) + "\r\n");
     platform::end_program(254);
   }
   fade_out(door, 200, 0, 200, 1);
   term::clear_screen(door);
-  page_one(door);
-  wait_page_key(door);
+  FILE_LOCAL::page_one(door);
+  FILE_LOCAL::wait_page_key(door);
 
   fade_out(door, 100, 0, 100, 1);
   term::set_background(door, 0);
   term::clear_screen(door);
-  show_picture(door, title_picture());
-  wait_page_key(door);
+  FILE_LOCAL::show_picture(door, title_picture());
+  FILE_LOCAL::wait_page_key(door);
 
   fade_out(door, 100, 0, 100, 1);
   term::clear_screen(door);
-  show_picture(door, frame_picture());
-  page_three(door);
+  FILE_LOCAL::show_picture(door, frame_picture());
+  FILE_LOCAL::page_three(door);
   walking_figure(door);
 
   fade_out(door, 100, 0, 100, 1);
@@ -183,13 +190,14 @@ void show_help_screen(Door& door) {
 
 void time_warning(Door& door, uint16_t minutes_left) {
   if (minutes_left == 0) {
-    draw_warning_box(door);
-    write_at(door, 26, 3, "  TimeLimit exceeded. Byebye");
+    FILE_LOCAL::draw_warning_box(door);
+    FILE_LOCAL::write_at(door, 26, 3, "  TimeLimit exceeded. Byebye");
   } else if (minutes_left == 1 || minutes_left == 2) {
-    draw_warning_box(door);
-    write_at(door, 31, 3,
-             "Time Left: " + std::to_string(minutes_left) +
-                 (minutes_left == 2 ? " Mins" : " Min ") + static_cast<char>(ctl::kBell));
+    FILE_LOCAL::draw_warning_box(door);
+    FILE_LOCAL::write_at(door, 31, 3,
+                         "Time Left: " + std::to_string(minutes_left) +
+                             (minutes_left == 2 ? " Mins" : " Min ") +
+                             static_cast<char>(ctl::kBell));
   } else {
     return;
   }
@@ -198,7 +206,7 @@ void time_warning(Door& door, uint16_t minutes_left) {
   if (minutes_left != 0) return;
   // Keys typed before the box (a bar held moving) would end it unseen.
   term::flush_input(door);
-  const uint64_t deadline = door.dev.clock->monotonic_ms() + kFarewellMs;
+  const uint64_t deadline = door.dev.clock->monotonic_ms() + FILE_LOCAL::kFarewellMs;
   for (;;) {
     const uint64_t now = door.dev.clock->monotonic_ms();
     if (now >= deadline || !term::wait_for_key(door, static_cast<int>(deadline - now))) return;

@@ -21,6 +21,7 @@
 
 namespace door {
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Access;
 using platform::Share;
@@ -94,19 +95,20 @@ void write_jump_menu(Door& door, const std::string& menu) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool may_jump(const JumpMenuRecord& record, uint16_t security, const uint8_t (&flags)[4]) {
   if (static_cast<int32_t>(security) < term::text_to_int(record.security())) return false;
   for (int set = 0; set < 4; ++set)
-    if (!has_flags(record.flags(set), flags[set])) return false;
+    if (!FILE_LOCAL::has_flags(record.flags(set), flags[set])) return false;
   return true;
 }
 
 std::vector<JumpEntry> jump_list(Door& door, bool for_caller) {
-  auto file =
-      door.fs.open(door.menu->home_directory + "menus.dat", Access::read, Share::deny_write);
-  if (!file) platform::run_time_error(kRunTimeFileNotFound);
+  auto file = door.fs.open(door.menu->home_directory + "menus.dat", FILE_LOCAL::Access::read,
+                           FILE_LOCAL::Share::deny_write);
+  if (!file) platform::run_time_error(FILE_LOCAL::kRunTimeFileNotFound);
   const uint8_t flags[4] = {door.record.flags(0), door.record.flags(1), door.record.flags(2),
                             door.record.flags(3)};
   std::vector<JumpEntry> list;
@@ -129,12 +131,14 @@ std::vector<JumpEntry> jump_list(Door& door, bool for_caller) {
 }
 
 void draw_list_box(Door& door, const std::string& top_line) {
-  term::set_foreground(door, kBoxColour);
-  term::set_background(door, kListBackground);
-  write_at(door, kBoxColumn, kFirstRow - 1, top_line);
+  term::set_foreground(door, FILE_LOCAL::kBoxColour);
+  term::set_background(door, FILE_LOCAL::kListBackground);
+  FILE_LOCAL::write_at(door, FILE_LOCAL::kBoxColumn, FILE_LOCAL::kFirstRow - 1, top_line);
   const std::string side = "\xB3" + std::string(29, ' ') + "\xB3";
-  for (int row = kFirstRow; row <= kLastRow; ++row) write_at(door, kBoxColumn, row, side);
-  write_at(door, kBoxColumn, kLastRow + 1, "\xD4" + std::string(29, '\xCD') + "\xBE");
+  for (int row = FILE_LOCAL::kFirstRow; row <= FILE_LOCAL::kLastRow; ++row)
+    FILE_LOCAL::write_at(door, FILE_LOCAL::kBoxColumn, row, side);
+  FILE_LOCAL::write_at(door, FILE_LOCAL::kBoxColumn, FILE_LOCAL::kLastRow + 1,
+                       "\xD4" + std::string(29, '\xCD') + "\xBE");
 }
 
 int choose_from_list(Door& door, const std::vector<std::string>& texts) {
@@ -151,17 +155,17 @@ int choose_from_list(Door& door, const std::vector<std::string>& texts) {
   });
   if (door.call.local_mode) table[pc_key::kUp] = table[pc_key::kDown] = nullptr;
   for (int i = 1; i <= kListRows; ++i)
-    draw_row(door, kFirstRow + i - 1, text_of(texts, i),
-             i == 1 && n > 0 ? kBarColour : kTextColour);
-  int s = 1, r = kFirstRow;
+    FILE_LOCAL::draw_row(door, FILE_LOCAL::kFirstRow + i - 1, FILE_LOCAL::text_of(texts, i),
+                         i == 1 && n > 0 ? FILE_LOCAL::kBarColour : FILE_LOCAL::kTextColour);
+  int s = 1, r = FILE_LOCAL::kFirstRow;
   // Home and End: the first and the last text, the window redrawn around it.
   auto go_to = [&](int target) {
     const int top = target == 1 ? 1 : std::max(1, target - (kListRows - 1));
     for (int i = 0; i < kListRows; ++i)
-      draw_row(door, kFirstRow + i, text_of(texts, top + i),
-               top + i == target ? kBarColour : kTextColour);
+      FILE_LOCAL::draw_row(door, FILE_LOCAL::kFirstRow + i, FILE_LOCAL::text_of(texts, top + i),
+                           top + i == target ? FILE_LOCAL::kBarColour : FILE_LOCAL::kTextColour);
     s = target;
-    r = kFirstRow + (target - top);
+    r = FILE_LOCAL::kFirstRow + (target - top);
   };
   uint8_t k1 = 0, k2 = 0;
   for (;;) {
@@ -170,30 +174,33 @@ int choose_from_list(Door& door, const std::vector<std::string>& texts) {
     if (k1 == ctl::kEnter || k1 == ctl::kEsc) break;
     if (k1 == 0 && (k2 == pc_key::kHome || k2 == pc_key::kEnd) && n > 0) {
       go_to(k2 == pc_key::kHome ? 1 : n);
-    } else if (is_up(k1, k2) && s > 1) {
-      if (r > kFirstRow) {
-        draw_row(door, r, text_of(texts, s), kTextColour);
+    } else if (FILE_LOCAL::is_up(k1, k2) && s > 1) {
+      if (r > FILE_LOCAL::kFirstRow) {
+        FILE_LOCAL::draw_row(door, r, FILE_LOCAL::text_of(texts, s), FILE_LOCAL::kTextColour);
         --r;
       } else {
         for (int i = 0; i < kListRows; ++i)
-          draw_row(door, kFirstRow + i, text_of(texts, s - 1 + i), kTextColour);
+          FILE_LOCAL::draw_row(door, FILE_LOCAL::kFirstRow + i,
+                               FILE_LOCAL::text_of(texts, s - 1 + i), FILE_LOCAL::kTextColour);
       }
       --s;
-      draw_row(door, r, text_of(texts, s), kBarColour);
-    } else if (is_down(k1, k2) && s < n) {
-      if (r < kLastRow) {
-        draw_row(door, r, text_of(texts, s), kTextColour);
+      FILE_LOCAL::draw_row(door, r, FILE_LOCAL::text_of(texts, s), FILE_LOCAL::kBarColour);
+    } else if (FILE_LOCAL::is_down(k1, k2) && s < n) {
+      if (r < FILE_LOCAL::kLastRow) {
+        FILE_LOCAL::draw_row(door, r, FILE_LOCAL::text_of(texts, s), FILE_LOCAL::kTextColour);
         ++r;
       } else {
         for (int i = 0; i < kListRows - 1; ++i)
-          draw_row(door, kFirstRow + i, text_of(texts, s - (kListRows - 2) + i), kTextColour);
+          FILE_LOCAL::draw_row(door, FILE_LOCAL::kFirstRow + i,
+                               FILE_LOCAL::text_of(texts, s - (kListRows - 2) + i),
+                               FILE_LOCAL::kTextColour);
       }
       ++s;
-      draw_row(door, r, text_of(texts, s), kBarColour);
+      FILE_LOCAL::draw_row(door, r, FILE_LOCAL::text_of(texts, s), FILE_LOCAL::kBarColour);
     }
   }
-  term::set_foreground(door, kTextColour);
-  term::set_background(door, kListBackground);
+  term::set_foreground(door, FILE_LOCAL::kTextColour);
+  term::set_background(door, FILE_LOCAL::kListBackground);
   // Nothing to choose in an empty list: Enter leaves as Esc does.
   return k1 == ctl::kEnter && n > 0 ? s : 0;
 }
@@ -205,14 +212,14 @@ void open_jump_menu(Door& door, bool for_caller) {
     saved = door.screen;
   }
   std::vector<JumpEntry> list = jump_list(door, for_caller);
-  draw_list_box(door, kJumpTitle);
+  draw_list_box(door, FILE_LOCAL::kJumpTitle);
   std::vector<std::string> descriptions;
   descriptions.reserve(list.size());
   for (const JumpEntry& e : list) descriptions.push_back(e.description);
   int chosen = choose_from_list(door, descriptions);
   term::set_background(door, 0);
   if (chosen != 0) {
-    write_jump_menu(door, list[static_cast<size_t>(chosen - 1)].menu_name);
+    FILE_LOCAL::write_jump_menu(door, list[static_cast<size_t>(chosen - 1)].menu_name);
     platform::end_program(0);
   }
   if (saved) {

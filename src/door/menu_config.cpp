@@ -10,6 +10,7 @@
 namespace door {
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr size_t kLabelKept = 60;
 
@@ -54,6 +55,7 @@ void grid_order_columns(ColumnGrid& grid, const std::vector<MenuItem>& items) {
   grid = ordered;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 MenuModel build_menu_model(const MenuConfigRecord& record) {
@@ -75,12 +77,12 @@ MenuModel build_menu_model(const MenuConfigRecord& record) {
     item.column = record.slot_column(i);
     item.row = record.slot_row(i);
     item.hidden = item.column == 0 || item.row == 0;
-    if (!item.hidden) item.label = record.slot_label(i).substr(0, kLabelKept);
+    if (!item.hidden) item.label = record.slot_label(i).substr(0, FILE_LOCAL::kLabelKept);
     model.items.push_back(std::move(item));
-    if (!model.items.back().hidden) grid_place(model.grid, model.items, i);
+    if (!model.items.back().hidden) FILE_LOCAL::grid_place(model.grid, model.items, i);
   }
-  grid_sort_rows(model.grid, model.items);
-  grid_order_columns(model.grid, model.items);
+  FILE_LOCAL::grid_sort_rows(model.grid, model.items);
+  FILE_LOCAL::grid_order_columns(model.grid, model.items);
   return model;
 }
 

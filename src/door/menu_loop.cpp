@@ -26,6 +26,7 @@
 
 namespace door {
 namespace {
+namespace FILE_LOCAL {
 
 using ctl::kCtrlS;
 using pc_key::kDown, pc_key::kEnd, pc_key::kHome, pc_key::kLeft, pc_key::kPgDn, pc_key::kPgUp,
@@ -122,6 +123,7 @@ int hot_key_item(const Door& door, uint8_t key) {
   platform::end_program(0);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string strip_pipe_codes(std::string_view text) {
@@ -139,7 +141,7 @@ std::string strip_pipe_codes(std::string_view text) {
 
 void draw_entry(Door& door, const MenuItem& item) {
   if (item.hidden) return;
-  const MenuModel& m = model(door);
+  const MenuModel& m = FILE_LOCAL::model(door);
   term::goto_xy(door, static_cast<uint8_t>(item.column), static_cast<uint8_t>(item.row));
   term::set_foreground(door, m.entry_foreground);
   term::set_background(door, m.entry_background);
@@ -159,7 +161,7 @@ void write_pipe_coded(Door& door, std::string_view text, TextWriter write) {
     }
     if (!run.empty()) write(door, run);
     if (bar + 2 >= text.size()) break;
-    if (is_digit(text[bar + 1]) && is_digit(text[bar + 2]))
+    if (FILE_LOCAL::is_digit(text[bar + 1]) && FILE_LOCAL::is_digit(text[bar + 2]))
       term::set_foreground(
           door, static_cast<uint8_t>((text[bar + 1] - '0') * 10 + (text[bar + 2] - '0')));
     i = bar + 3;
@@ -168,7 +170,7 @@ void write_pipe_coded(Door& door, std::string_view text, TextWriter write) {
 
 void draw_bar(Door& door, const MenuItem& item) {
   if (item.hidden) return;
-  const MenuModel& m = model(door);
+  const MenuModel& m = FILE_LOCAL::model(door);
   term::set_foreground(door, m.bar_foreground);
   term::set_background(door, m.bar_background);
   term::goto_xy(door, static_cast<uint8_t>(item.column), static_cast<uint8_t>(item.row));
@@ -176,9 +178,10 @@ void draw_bar(Door& door, const MenuItem& item) {
 }
 
 void redraw_menu(Door& door, MenuLoopState& state) {
-  term::show_file(door, model(door).screen_file, "", false);
-  for (const MenuItem& item : model(door).items) draw_entry(door, item);
-  if (int item = highlighted(door, state); item != 0) draw_bar(door, model(door).item(item));
+  term::show_file(door, FILE_LOCAL::model(door).screen_file, "", false);
+  for (const MenuItem& item : FILE_LOCAL::model(door).items) draw_entry(door, item);
+  if (int item = FILE_LOCAL::highlighted(door, state); item != 0)
+    draw_bar(door, FILE_LOCAL::model(door).item(item));
   state.extended_code = 27;
 }
 
@@ -188,7 +191,7 @@ void menu_key(Door& door, MenuLoopState& s) {
       s.key_char = term::read_key(door);
       if (s.key_char == '[') s.extended_code = term::read_key(door);
     } else {
-      hand_off_key(door, model(door).escape_key);
+      FILE_LOCAL::hand_off_key(door, FILE_LOCAL::model(door).escape_key);
     }
   }
   if (s.key_char == 0 && !bar_animated(door)) {
@@ -198,7 +201,7 @@ void menu_key(Door& door, MenuLoopState& s) {
     open_music_menu(door, door.menu->home_directory);
     bbs::read_caller_record(door);
     redraw_menu(door, s);
-  } else if (s.key_char == kCtrlS) {
+  } else if (s.key_char == FILE_LOCAL::kCtrlS) {
     term::clear_screen(door);
     bbs::who_is_online(door, 0);
     redraw_menu(door, s);
@@ -213,34 +216,35 @@ void menu_key(Door& door, MenuLoopState& s) {
     redraw_menu(door, s);
   }
 
-  const bool has_entries = !model(door).grid.empty();
-  if (is_up(s)) {
-    if (has_entries) move_up(door, s);
-  } else if (is_down(s)) {
-    if (has_entries) move_down(door, s);
-  } else if (int j = hot_key_item(door, s.key_char); j != 0) {
-    unhighlight(door, s);
-    if (still_bar(door)) draw_bar(door, model(door).item(j));
-    hand_off_key(door, model(door).item(j).key);
-  } else if (is_right(s)) {
-    if (has_entries) move_sideways(door, s, +1);
-  } else if (is_left(s)) {
-    if (has_entries) move_sideways(door, s, -1);
+  const bool has_entries = !FILE_LOCAL::model(door).grid.empty();
+  if (FILE_LOCAL::is_up(s)) {
+    if (has_entries) FILE_LOCAL::move_up(door, s);
+  } else if (FILE_LOCAL::is_down(s)) {
+    if (has_entries) FILE_LOCAL::move_down(door, s);
+  } else if (int j = FILE_LOCAL::hot_key_item(door, s.key_char); j != 0) {
+    FILE_LOCAL::unhighlight(door, s);
+    if (still_bar(door)) draw_bar(door, FILE_LOCAL::model(door).item(j));
+    FILE_LOCAL::hand_off_key(door, FILE_LOCAL::model(door).item(j).key);
+  } else if (FILE_LOCAL::is_right(s)) {
+    if (has_entries) FILE_LOCAL::move_sideways(door, s, +1);
+  } else if (FILE_LOCAL::is_left(s)) {
+    if (has_entries) FILE_LOCAL::move_sideways(door, s, -1);
   }
 
   if (s.key_char == ctl::kEnter && has_entries) {
-    term::set_foreground(door, model(door).entry_foreground);
-    term::set_background(door, model(door).entry_background);
-    hand_off_key(door, model(door).item(highlighted(door, s)).key);
+    term::set_foreground(door, FILE_LOCAL::model(door).entry_foreground);
+    term::set_background(door, FILE_LOCAL::model(door).entry_background);
+    FILE_LOCAL::hand_off_key(door,
+                             FILE_LOCAL::model(door).item(FILE_LOCAL::highlighted(door, s)).key);
   }
 }
 
 void run_menu_loop(Door& door) {
   MenuLoadResult loaded =
       load_menu_configuration(door, term::upcase_string(door.menu->current_menu_name));
-  if (!loaded) end_without_menu(door, loaded.message);
+  if (!loaded) FILE_LOCAL::end_without_menu(door, loaded.message);
 
-  if (term::show_file(door, model(door).screen_file, "", false) == 1) {
+  if (term::show_file(door, FILE_LOCAL::model(door).screen_file, "", false) == 1) {
     term::goto_xy(door, 1, 1);
     term::std_writeln(door, " ANSI FILE NOT FOUND!!!!!! ");
     bbs::make_written_files_durable(door);
@@ -248,11 +252,11 @@ void run_menu_loop(Door& door) {
     platform::end_program(254);
   }
   MenuLoopState state;
-  if (model(door).is_animated()) load_bar_style(door);
-  for (const MenuItem& item : model(door).items) draw_entry(door, item);
-  draw_highlight(door, state);
+  if (FILE_LOCAL::model(door).is_animated()) load_bar_style(door);
+  for (const MenuItem& item : FILE_LOCAL::model(door).items) draw_entry(door, item);
+  FILE_LOCAL::draw_highlight(door, state);
   reset_wave(door);
-  if (model(door).is_animated()) start_bar_style(door);
+  if (FILE_LOCAL::model(door).is_animated()) start_bar_style(door);
   // The menu is drawn: it goes to the caller, then what start-up wrote goes
   // to the disk, before the first key.
   if (!bar_animated(door)) term::set_foreground(door, 0);

@@ -10,6 +10,7 @@
 
 namespace door {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr size_t kNameMax = 8;
 
@@ -23,13 +24,14 @@ std::string without_extension(std::string name) {
   return name.substr(0, kNameMax);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::vector<std::string> music_list(Door& door, const std::string& directory) {
   std::vector<std::string> names;
   for (const std::string& file : door.fs.find(directory + "*.MUS")) {
     if (names.size() >= kListMax) break;
-    std::string name = without_extension(file);
+    std::string name = FILE_LOCAL::without_extension(file);
     // A long host name would be listed as a name that plays nothing.
     if (term::upcase_ascii(name + ".MUS") != term::upcase_ascii(file)) continue;
     names.push_back(name);
@@ -44,7 +46,7 @@ std::vector<std::string> music_list(Door& door, const std::string& directory) {
 
 void open_music_menu(Door& door, const std::string& directory) {
   std::vector<std::string> names = music_list(door, directory);
-  draw_list_box(door, kMusicTitle);
+  draw_list_box(door, FILE_LOCAL::kMusicTitle);
   int chosen = choose_from_list(door, names);
   term::set_background(door, 0);
   if (chosen > 0) {

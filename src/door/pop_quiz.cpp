@@ -17,6 +17,7 @@
 
 namespace door {
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Access;
 using platform::Share;
@@ -89,6 +90,7 @@ uint64_t quiz_waited(Door& door, const QuizCountdown& countdown) {
   return all > nested ? all - nested : 0;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void start_countdown(Door& door, QuizCountdown& countdown) {
@@ -104,17 +106,18 @@ std::optional<uint8_t> countdown_key_wait(Door& door, QuizCountdown& countdown) 
     const int next =
         std::min(kCountdownSteps, (countdown.count / kStepsPerNumber + 1) * kStepsPerNumber);
     const uint64_t due = static_cast<uint64_t>(next - 1);
-    const uint64_t waited = quiz_waited(door, countdown);
+    const uint64_t waited = FILE_LOCAL::quiz_waited(door, countdown);
     if (waited < due) term::wait_for_key(door, static_cast<int>(due - waited));
     const int before = countdown.count;
-    const uint64_t elapsed = quiz_waited(door, countdown);
+    const uint64_t elapsed = FILE_LOCAL::quiz_waited(door, countdown);
     countdown.count = static_cast<int>(std::min<uint64_t>(kCountdownSteps, elapsed + 1));
-    term::goto_at(door, kAnswerColumn, kChoiceRow);
+    term::goto_at(door, FILE_LOCAL::kAnswerColumn, FILE_LOCAL::kChoiceRow);
     if (countdown.count / kStepsPerNumber != before / kStepsPerNumber) {
-      show_number(door, (kCountdownSteps - countdown.count / kStepsPerNumber * kStepsPerNumber) /
-                            kStepsPerNumber);
+      FILE_LOCAL::show_number(
+          door, (kCountdownSteps - countdown.count / kStepsPerNumber * kStepsPerNumber) /
+                    kStepsPerNumber);
       term::std_write(door, std::string(1, static_cast<char>(ctl::kBell)));
-      term::goto_at(door, kAnswerColumn, kChoiceRow);
+      term::goto_at(door, FILE_LOCAL::kAnswerColumn, FILE_LOCAL::kChoiceRow);
     }
   }
   if (countdown.count >= kCountdownSteps) return std::nullopt;
@@ -125,28 +128,29 @@ void run_pop_quiz(Door& door) {
   QuizCountdown countdown;
   start_countdown(door, countdown);
   term::set_background(door, 0);
-  draw_quiz_box(door);
-  std::optional<QuizRecord> quiz = draw_question(door);
+  FILE_LOCAL::draw_quiz_box(door);
+  std::optional<QuizRecord> quiz = FILE_LOCAL::draw_question(door);
   if (!quiz) {
     term::std_writeln(door, "POPQUIZ.DAT wasnt found!");
     return;
   }
-  show_question(door, *quiz);
+  FILE_LOCAL::show_question(door, *quiz);
   std::optional<uint8_t> key;
   do {
-    term::goto_at(door, kAnswerColumn, kChoiceRow);
+    term::goto_at(door, FILE_LOCAL::kAnswerColumn, FILE_LOCAL::kChoiceRow);
     key = countdown_key_wait(door, countdown);
-    if (key && is_answer_key(*key)) term::std_write(door, std::string(1, static_cast<char>(*key)));
-  } while (key && !is_answer_key(*key));
+    if (key && FILE_LOCAL::is_answer_key(*key))
+      term::std_write(door, std::string(1, static_cast<char>(*key)));
+  } while (key && !FILE_LOCAL::is_answer_key(*key));
 
   if (!key || *key - '0' != quiz->right_answer()) {
-    term::goto_at(door, 20, kChoiceRow);
+    term::goto_at(door, 20, FILE_LOCAL::kChoiceRow);
     term::std_writeln(door, " Sorry sir, You have been Terminated");
     term::delay_ms(door, 500);
     if (!door.call.local_mode) term::set_dtr(door, false);
     platform::end_program(0);
   }
-  term::goto_at(door, 30, kChoiceRow);
+  term::goto_at(door, 30, FILE_LOCAL::kChoiceRow);
   term::std_writeln(door, " Hey! you are right! =) ");
   term::delay_ms(door, 500);
 }

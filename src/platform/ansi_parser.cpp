@@ -6,6 +6,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr uint8_t kCan = ctl::kCtrlX;  // cancel
 constexpr uint8_t kSub = ctl::kCtrlZ;  // substitute: cancels as well
@@ -204,11 +205,15 @@ AnsiState ansi_csi_ignore(AnsiSequence&, uint8_t byte, AnsiAction&) {
   return action;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
-AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) { return ansi_step(parser, byte); }
+AnsiAction ansi_parse_byte(AnsiParser& parser, uint8_t byte) {
+  return FILE_LOCAL::ansi_step(parser, byte);
+}
 
 namespace {
+namespace FILE_LOCAL {
 
 // A whole ESC [ n ; n ... final of numbers of at most five digits and ";"
 // only, from just past its "[" (the sequence cleared): the parameters as
@@ -247,6 +252,7 @@ size_t ansi_simple_csi(AnsiSequence& s, std::string_view rest) {
   return 0;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& action) {
@@ -256,8 +262,8 @@ size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& a
     const auto b = static_cast<uint8_t>(bytes[i]);
     // ESC [ and a plain sequence after it, whole in the buffer: in one pass.
     if (b == ctl::kEsc && i + 1 < n && bytes[i + 1] == '[') {
-      ansi_clear(s);
-      if (const size_t taken = ansi_simple_csi(s, bytes.substr(i + 2)); taken > 0) {
+      FILE_LOCAL::ansi_clear(s);
+      if (const size_t taken = FILE_LOCAL::ansi_simple_csi(s, bytes.substr(i + 2)); taken > 0) {
         parser.state = AnsiState::ground;
         action = AnsiAction::csi_dispatch;
         return i + 2 + taken;
@@ -268,7 +274,7 @@ size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& a
     }
     // The common steps of ESC [ n ; n final, taken here as ansi_step takes them.
     if (parser.state == AnsiState::escape && b == '[') {
-      if (const size_t taken = ansi_simple_csi(s, bytes.substr(i + 1)); taken > 0) {
+      if (const size_t taken = FILE_LOCAL::ansi_simple_csi(s, bytes.substr(i + 1)); taken > 0) {
         parser.state = AnsiState::ground;
         action = AnsiAction::csi_dispatch;
         return i + 1 + taken;
@@ -277,17 +283,17 @@ size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& a
       ++i;
       continue;
     }
-    if (parser.state == AnsiState::csi_entry && is_digit(b)) {
-      ansi_open_parameter(s);
+    if (parser.state == AnsiState::csi_entry && FILE_LOCAL::is_digit(b)) {
+      FILE_LOCAL::ansi_open_parameter(s);
       parser.state = AnsiState::csi_param;
     }
     if (parser.state == AnsiState::csi_param && s.parameter_count > 0 && !s.overflow) {
       if (b == ';' && s.parameter_count < AnsiSequence::kMaxParameters) {
-        ansi_open_parameter(s);
+        FILE_LOCAL::ansi_open_parameter(s);
         ++i;
         continue;
       }
-      if (is_csi_final(b)) {
+      if (FILE_LOCAL::is_csi_final(b)) {
         s.final = b;
         parser.state = AnsiState::ground;
         action = AnsiAction::csi_dispatch;
@@ -296,7 +302,7 @@ size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& a
     }
     // A parameter's digits, the most common bytes inside a sequence, in one loop.
     if (parser.state == AnsiState::csi_param && s.parameter_count > 0 && !s.overflow &&
-        is_digit(b)) {
+        FILE_LOCAL::is_digit(b)) {
       const int k = s.parameter_count - 1;
       const bool counted = k < AnsiSequence::kFiveDigitParameters;
       int p = s.parameters[k];
@@ -309,7 +315,7 @@ size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& a
           ++digits;
           value = value * 10 + static_cast<uint32_t>(d);
         }
-      } while (++i < n && is_digit(static_cast<uint8_t>(bytes[i])));
+      } while (++i < n && FILE_LOCAL::is_digit(static_cast<uint8_t>(bytes[i])));
       s.parameters[k] = static_cast<uint8_t>(p);
       if (counted) {
         s.five_digit_values[k] = value;
@@ -317,7 +323,7 @@ size_t ansi_parse_scan(AnsiParser& parser, std::string_view bytes, AnsiAction& a
       }
       continue;
     }
-    action = ansi_step(parser, static_cast<uint8_t>(bytes[i++]));
+    action = FILE_LOCAL::ansi_step(parser, static_cast<uint8_t>(bytes[i++]));
     if (action != AnsiAction::none) return i;
   }
   action = AnsiAction::none;

@@ -4,6 +4,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 // clang-format off
 constexpr std::array<char16_t, 32> kLowGlyphs = {
@@ -51,21 +52,22 @@ constexpr std::array<Alias, 8> kAliases = {{
     {0x2022, 0xF9},  // bullet
 }};
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t c, Cp437Controls controls) {
-  if (c >= 0x80) return kHigh[c - 0x80];
+  if (c >= 0x80) return FILE_LOCAL::kHigh[c - 0x80];
   if (controls == Cp437Controls::keep) return c;
-  if (c < 0x20) return kLowGlyphs[c];
+  if (c < 0x20) return FILE_LOCAL::kLowGlyphs[c];
   if (c == 0x7F) return 0x2302;
   return c;
 }
 
 int unicode_to_cp437(char32_t u) {
   if (u < 0x80) return static_cast<int>(u);
-  for (size_t i = 0; i < kHigh.size(); ++i)
-    if (kHigh[i] == u) return static_cast<int>(0x80 + i);
-  for (const Alias& a : kAliases)
+  for (size_t i = 0; i < FILE_LOCAL::kHigh.size(); ++i)
+    if (FILE_LOCAL::kHigh[i] == u) return static_cast<int>(0x80 + i);
+  for (const FILE_LOCAL::Alias& a : FILE_LOCAL::kAliases)
     if (a.unicode == u) return a.cp437;
   return -1;
 }

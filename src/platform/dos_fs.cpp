@@ -184,6 +184,7 @@ std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_vi
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 bool path_exists(const std::string& p) {
   struct stat st {};
@@ -222,9 +223,11 @@ uint64_t nanoseconds(const timespec& t) {
   return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 // The entry of names that is name without regard to case, the first in byte
 // order when several are; empty when none.
@@ -236,6 +239,7 @@ std::string case_blind_match(const std::vector<std::string>& names, const std::s
   return best;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 const DosFs::Listing* DosFs::listing(const std::string& dir, bool* dir_seen,
@@ -246,11 +250,12 @@ const DosFs::Listing* DosFs::listing(const std::string& dir, bool* dir_seen,
   if (::stat(key.c_str(), &st) != 0) return nullptr;
   if (dir_seen) *dir_seen = true;
   const auto dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
-  const uint64_t mtime = nanoseconds(st.st_mtim);
+  const uint64_t mtime = FILE_LOCAL::nanoseconds(st.st_mtim);
   if (auto it = listings_.kept.find(key); it != listings_.kept.end() && it->second.dev == dev &&
                                           it->second.ino == ino && it->second.mtime_ns == mtime) {
     const Listing& kept = it->second;
-    if (kept.trusted || (name && !case_blind_match(kept.names, *name).empty())) return &kept;
+    if (kept.trusted || (name && !FILE_LOCAL::case_blind_match(kept.names, *name).empty()))
+      return &kept;
   }
   // A change in the same tick of the file system's clock as the one before
   // leaves the time as it was: a listing is trusted only when the time had
@@ -263,7 +268,7 @@ const DosFs::Listing* DosFs::listing(const std::string& dir, bool* dir_seen,
   fresh.dev = dev;
   fresh.ino = ino;
   fresh.mtime_ns = mtime;
-  fresh.trusted = nanoseconds(now) > mtime + tick;
+  fresh.trusted = FILE_LOCAL::nanoseconds(now) > mtime + tick;
   DIR* d = ::opendir(key.c_str());
   if (!d) return nullptr;
   ++listings_.read;
@@ -278,18 +283,18 @@ std::string DosFs::find_case_insensitive(const std::string& dir, const std::stri
                                          bool* dir_seen) const {
   const std::lock_guard<std::mutex> hold(listings_.lock);
   const Listing* names = listing(dir, dir_seen, &name);
-  return names ? case_blind_match(names->names, name) : std::string();
+  return names ? FILE_LOCAL::case_blind_match(names->names, name) : std::string();
 }
 
 bool DosFs::listing_unchanged(const std::string& path) const {
-  const std::string key = directory_of(path);
+  const std::string key = FILE_LOCAL::directory_of(path);
   const std::lock_guard<std::mutex> hold(listings_.lock);
   auto it = listings_.kept.find(key);
   if (it == listings_.kept.end()) return false;
   struct stat st {};
   return ::stat(key.c_str(), &st) == 0 && it->second.dev == static_cast<uint64_t>(st.st_dev) &&
          it->second.ino == static_cast<uint64_t>(st.st_ino) &&
-         it->second.mtime_ns == nanoseconds(st.st_mtim);
+         it->second.mtime_ns == FILE_LOCAL::nanoseconds(st.st_mtim);
 }
 
 // What another program changes in the same moment as we do goes unseen in a
@@ -297,7 +302,7 @@ bool DosFs::listing_unchanged(const std::string& path) const {
 // another case than on the disk are looked up in a listing at all.
 void DosFs::listing_follows(const std::string& path, bool unchanged, bool added) const {
   const size_t cut = path.find_last_of('/');
-  const std::string key = directory_of(path);
+  const std::string key = FILE_LOCAL::directory_of(path);
   const std::lock_guard<std::mutex> hold(listings_.lock);
   auto it = listings_.kept.find(key);
   if (it == listings_.kept.end()) return;
@@ -311,7 +316,7 @@ void DosFs::listing_follows(const std::string& path, bool unchanged, bool added)
   auto at = std::find(l.names.begin(), l.names.end(), name);
   if (added && at == l.names.end()) l.names.push_back(name);
   if (!added && at != l.names.end()) l.names.erase(at);
-  l.mtime_ns = nanoseconds(st.st_mtim);
+  l.mtime_ns = FILE_LOCAL::nanoseconds(st.st_mtim);
 }
 
 DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
@@ -338,7 +343,7 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
   }
   if (path.empty()) {
     r.host_path = base.empty() ? "." : base;
-    r.exists = path_exists(r.host_path);
+    r.exists = FILE_LOCAL::path_exists(r.host_path);
     return r;
   }
   // Most paths exist as spelled: one look at the whole path then does for a
@@ -349,11 +354,11 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
     if (end > pos) {
       parent = spelled;
       last = path.substr(pos, end - pos);
-      spelled = join(spelled, last);
+      spelled = FILE_LOCAL::join(spelled, last);
     }
     pos = end + 1;
   }
-  if (path_exists(spelled)) {
+  if (FILE_LOCAL::path_exists(spelled)) {
     r.host_path = spelled;
     r.exists = true;
     return r;
@@ -362,8 +367,9 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
   // all-capitals spelling, as DOS wrote names, is the one a case-blind look
   // would take, being first in byte order: when it is there, one look does.
   if (!last.empty() && last != "." && last != "..") {
-    if (std::string upper = ascii_upper(last); !upper.empty() && upper != last) {
-      if (std::string candidate = join(parent, upper); path_exists(candidate)) {
+    if (std::string upper = FILE_LOCAL::ascii_upper(last); !upper.empty() && upper != last) {
+      if (std::string candidate = FILE_LOCAL::join(parent, upper);
+          FILE_LOCAL::path_exists(candidate)) {
         r.host_path = candidate;
         r.exists = true;
         return r;
@@ -372,8 +378,8 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
     bool dir_seen = false;
     const std::string match = find_case_insensitive(parent, last, &dir_seen);
     if (dir_seen || parent == base) {
-      r.host_path = match.empty() ? spelled : join(parent, match);
-      r.exists = !match.empty() && path_exists(r.host_path);
+      r.host_path = match.empty() ? spelled : FILE_LOCAL::join(parent, match);
+      r.exists = !match.empty() && FILE_LOCAL::path_exists(r.host_path);
       return r;
     }
   }
@@ -390,9 +396,9 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
       if (end == path.size()) break;
       continue;
     }
-    std::string exact = join(current, comp);
+    std::string exact = FILE_LOCAL::join(current, comp);
     seen = false;
-    if (!found || comp == "." || comp == ".." || (seen = path_exists(exact))) {
+    if (!found || comp == "." || comp == ".." || (seen = FILE_LOCAL::path_exists(exact))) {
       current = exact;
     } else {
       std::string match = find_case_insensitive(current, comp);
@@ -400,17 +406,18 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
         found = false;
         current = exact;
       } else {
-        current = join(current, match);
+        current = FILE_LOCAL::join(current, match);
       }
     }
     if (end == path.size()) break;
   }
   r.host_path = current;
-  r.exists = found && (seen || path_exists(current));
+  r.exists = found && (seen || FILE_LOCAL::path_exists(current));
   return r;
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // Takes the lock a DOS sharing mode stands for; false when another holder refuses it.
 bool take_share_lock(int fd, Share share) {
@@ -522,33 +529,35 @@ OpenResult unresolved(const DosFs::Resolved& r) {
   return res;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 OpenResult DosFs::open(std::string_view dos_path, Access access, Share share) const {
   Resolved r = resolve(dos_path);
-  if (r.error) return unresolved(r);
+  if (r.error) return FILE_LOCAL::unresolved(r);
   int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
   // A read lock needs a descriptor open for reading, a write lock one open for writing.
   if (share == Share::deny_write && access == Access::write) flags = O_RDWR;
   if (share == Share::deny_all && access == Access::read) flags = O_RDWR;
-  OpenResult res = open_host(r.host_path, flags, share, false);
+  OpenResult res = FILE_LOCAL::open_host(r.host_path, flags, share, false);
   if (!res && share == Share::deny_all && access == Access::read &&
       res.error != kDosSharingViolation)
-    res = open_host(r.host_path, O_RDONLY, Share::deny_write,
-                    false);  // read-only file: the lock it can have
+    res = FILE_LOCAL::open_host(r.host_path, O_RDONLY, Share::deny_write,
+                                false);  // read-only file: the lock it can have
   return res;
 }
 
 OpenResult DosFs::create(std::string_view dos_path, Share share) const {
   Resolved r = resolve(dos_path);
-  if (r.error) return unresolved(r);
+  if (r.error) return FILE_LOCAL::unresolved(r);
   const bool unchanged = !r.exists && listing_unchanged(r.host_path);
-  OpenResult res = open_host(r.host_path, O_RDWR | O_CREAT, share, true);
+  OpenResult res = FILE_LOCAL::open_host(r.host_path, O_RDWR | O_CREAT, share, true);
   if (!r.exists) listing_follows(r.host_path, unchanged && res, true);
   return res;
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 bool sync_directory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -559,6 +568,7 @@ bool sync_directory(const std::string& dir) {
   return ok;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool DosFs::resolved_host(std::string_view dos_path, std::string& host, std::string& error) const {
@@ -575,7 +585,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
                     bool sync_now) const {
   std::string target;
   if (!resolved_host(dos_path, target, error)) return false;
-  const std::string dir = directory_of(target);
+  const std::string dir = FILE_LOCAL::directory_of(target);
   // The new file comes and goes under its own name; the target's stays.
   const bool unchanged = listing_unchanged(target);
   // A name of this process's own: two doors never share a new file, and one
@@ -597,7 +607,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
   out.close();
   if (::rename(fresh.c_str(), target.c_str()) != 0) return fail("rename");
   listing_follows(target, unchanged, true);
-  if (sync_now && !sync_directory(dir)) {
+  if (sync_now && !FILE_LOCAL::sync_directory(dir)) {
     // The new file is in place; only its durability across a power loss is in doubt.
     error = "its directory " + dir + ": sync: " + std::strerror(errno);
     return false;
@@ -608,7 +618,7 @@ bool DosFs::replace(std::string_view dos_path, std::string_view data, std::strin
 bool DosFs::make_durable(std::string_view dos_path, std::string& error) const {
   std::string target;
   if (!resolved_host(dos_path, target, error)) return false;
-  const std::string dir = directory_of(target);
+  const std::string dir = FILE_LOCAL::directory_of(target);
   int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || ::fsync(fd) != 0) {
     error = std::string("sync: ") + std::strerror(errno);
@@ -616,7 +626,7 @@ bool DosFs::make_durable(std::string_view dos_path, std::string& error) const {
     return false;
   }
   ::close(fd);
-  if (!sync_directory(dir)) {
+  if (!FILE_LOCAL::sync_directory(dir)) {
     error = "its directory " + dir + ": sync: " + std::strerror(errno);
     return false;
   }
@@ -643,9 +653,9 @@ std::string DosFs::dos_name(std::string_view path) const {
 
 OpenResult DosFs::open_or_create(std::string_view dos_path, Share share) const {
   Resolved r = resolve(dos_path);
-  if (r.error) return unresolved(r);
+  if (r.error) return FILE_LOCAL::unresolved(r);
   const bool unchanged = !r.exists && listing_unchanged(r.host_path);
-  OpenResult res = open_host(r.host_path, O_RDWR | O_CREAT, share, false);
+  OpenResult res = FILE_LOCAL::open_host(r.host_path, O_RDWR | O_CREAT, share, false);
   if (!r.exists) listing_follows(r.host_path, unchanged && res, true);
   return res;
 }
@@ -656,10 +666,19 @@ bool DosFs::exists(std::string_view dos_path) const {
 }
 
 bool DosFs::remove(std::string_view dos_path) const {
+  std::string error;
+  return remove(dos_path, error);
+}
+
+bool DosFs::remove(std::string_view dos_path, std::string& error) const {
   Resolved r = resolve(dos_path);
-  if (r.error != 0 || !r.exists) return false;
+  if (r.error != 0 || !r.exists) {
+    error = r.error != 0 ? r.message : "no such file";
+    return false;
+  }
   const bool unchanged = listing_unchanged(r.host_path);
   const bool removed = ::unlink(r.host_path.c_str()) == 0;
+  if (!removed) error = std::strerror(errno);
   listing_follows(r.host_path, unchanged && removed, false);
   return removed;
 }
@@ -709,7 +728,8 @@ std::vector<std::string> DosFs::find(std::string_view dos_pattern) const {
   if (!all) return names;
   for (const std::string& name : all->names) {
     if (name == "." || name == "..") continue;
-    if (dos_wildcard_match(last, name) && !is_dir(join(host_dir, name))) names.push_back(name);
+    if (dos_wildcard_match(last, name) && !FILE_LOCAL::is_dir(FILE_LOCAL::join(host_dir, name)))
+      names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;

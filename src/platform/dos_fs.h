@@ -109,6 +109,8 @@ class DosFs {
   [[nodiscard]] bool make_durable(std::string_view dos_path, std::string& error) const;
   [[nodiscard]] bool exists(std::string_view dos_path) const;
   [[nodiscard]] bool remove(std::string_view dos_path) const;
+  // The same, with why it failed in error.
+  [[nodiscard]] bool remove(std::string_view dos_path, std::string& error) const;
   // Names (not paths) of the files in the pattern's directory that match its
   // last component with DOS wildcards * and ?, case-insensitively, sorted.
   [[nodiscard]] std::vector<std::string> find(std::string_view dos_pattern) const;

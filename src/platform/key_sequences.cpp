@@ -8,6 +8,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr KeyIntroducer kCsi = KeyIntroducer::csi, kSs3 = KeyIntroducer::ss3;
 constexpr uint8_t kCaller = kCallerSide, kConsole = kConsoleSide, kBoth = kBothSides;
@@ -102,24 +103,25 @@ constexpr ControlKey kControlKeys[] = {
     {ctl::kNul, pc_key::kCtrlAt, true, kShiftCtrl, kConsole},
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 const VtKey* find_vt_key(KeyIntroducer introducer, uint8_t final, int number, KeySide side) {
-  for (const VtKey& k : kVtKeys)
+  for (const VtKey& k : FILE_LOCAL::kVtKeys)
     if (k.introducer == introducer && k.final == final && k.number == number && (k.sides & side))
       return &k;
   return nullptr;
 }
 
 const ControlKey* find_control_key(uint8_t byte, KeySide side) {
-  for (const ControlKey& k : kControlKeys)
+  for (const ControlKey& k : FILE_LOCAL::kControlKeys)
     if (k.byte == byte && (k.sides & side)) return &k;
   return nullptr;
 }
 
 KeyTables key_tables() {
-  return {kVtKeys, static_cast<int>(std::size(kVtKeys)), kControlKeys,
-          static_cast<int>(std::size(kControlKeys))};
+  return {FILE_LOCAL::kVtKeys, static_cast<int>(std::size(FILE_LOCAL::kVtKeys)),
+          FILE_LOCAL::kControlKeys, static_cast<int>(std::size(FILE_LOCAL::kControlKeys))};
 }
 
 }  // namespace platform

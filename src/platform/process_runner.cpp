@@ -2,6 +2,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 // A run that was over before start() returned.
 class EndedChild : public ChildProcess {
@@ -13,12 +14,13 @@ class EndedChild : public ChildProcess {
   int status_;
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::unique_ptr<ChildProcess> ProcessRunner::start(const ProcessSpec& child) {
   const int status = run(child);
   if (status < 0) return nullptr;
-  return std::make_unique<EndedChild>(status);
+  return std::make_unique<FILE_LOCAL::EndedChild>(status);
 }
 
 }  // namespace platform

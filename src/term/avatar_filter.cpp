@@ -15,6 +15,7 @@
 
 namespace term {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr int kRepeatNesting = 2;
 
@@ -23,12 +24,15 @@ using platform::TextScreen;
 
 // ---- Where the echo reaches other stages of the output pipeline ----
 
+// Whether what the echo sends reaches the caller: as the block being
+// written decided, or, outside one, as the line is now.
+bool echo_sends(Door& door) {
+  return door.echo.block_send < 0 ? remote_send_allowed(door) : door.echo.block_send > 0;
+}
+
 // Sends bytes straight to the caller.
 void echo_send_to_caller(Door& door, std::string_view bytes) {
-  if (door.echo.block_send < 0)
-    remote_send_string(door, bytes);
-  else if (door.echo.block_send > 0 && !bytes.empty())
-    remote_send_unchecked(door, bytes);
+  if (!bytes.empty() && echo_sends(door)) remote_send_unchecked(door, bytes);
 }
 
 // Writes text to standard output, through the whole output pipeline again
@@ -285,7 +289,7 @@ void avatar_echo_repeat(Door& door, uint8_t ch, int count) {
 
 // The same for an xterm-like caller, the copies sent and shown in turn.
 void avatar_repeat_to_xterm(Door& door, uint8_t ch, int count) {
-  const bool send = door.echo.block_send < 0 ? remote_send_allowed(door) : door.echo.block_send > 0;
+  const bool send = echo_sends(door);
   std::array<char, 255> run;
   std::fill_n(run.begin(), count, static_cast<char>(ch));
   const bool insert = door.echo.avatar_insert_mode;
@@ -387,6 +391,7 @@ AvatarPhase avatar_collect(AvatarPending& p, uint8_t byte, std::string&) {
   return p.length >= p.needed ? AvatarPhase::complete : AvatarPhase::collect;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool avatar_filter_idle(const Door& door) { return door.echo.avatar_phase == AvatarPhase::idle; }
@@ -404,7 +409,7 @@ AvatarCommandAt avatar_command_at(const Door& door, std::string_view bytes) {
       break;
     case avatar::kLead:
       if (bytes.size() < 2) return {};
-      if (static_cast<Command>(bytes[1]) != Command::repeat_pattern) {
+      if (static_cast<FILE_LOCAL::Command>(bytes[1]) != FILE_LOCAL::Command::repeat_pattern) {
         at.length = static_cast<size_t>(avatar::command_length(static_cast<uint8_t>(bytes[1])));
         at.as_is = door.call.avatar_mode;
       } else if (bytes.size() >= 3) {
@@ -423,8 +428,9 @@ void avatar_run_whole(Door& door, std::string_view command, bool send) {
   const int8_t outer = door.echo.block_send;
   door.echo.block_send = send ? 1 : 0;
   platform::ScopeExit restore([&door, outer] { door.echo.block_send = outer; });
-  avatar_run_command(door, std::span<const uint8_t>(
-                               reinterpret_cast<const uint8_t*>(command.data()), command.size()));
+  FILE_LOCAL::avatar_run_command(
+      door,
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(command.data()), command.size()));
 }
 
 std::string avatar_filter(Door& door, uint8_t byte) {
@@ -433,17 +439,17 @@ std::string avatar_filter(Door& door, uint8_t byte) {
   std::string out;
   switch (e.avatar_phase) {
     case AvatarPhase::idle:
-      e.avatar_phase = avatar_idle(p, byte, out);
+      e.avatar_phase = FILE_LOCAL::avatar_idle(p, byte, out);
       break;
     case AvatarPhase::command:
-      e.avatar_phase = avatar_command(p, byte, out);
+      e.avatar_phase = FILE_LOCAL::avatar_command(p, byte, out);
       break;
     case AvatarPhase::pattern_length:
-      e.avatar_phase = avatar_pattern_length(p, byte, out);
+      e.avatar_phase = FILE_LOCAL::avatar_pattern_length(p, byte, out);
       break;
     case AvatarPhase::collect:
     case AvatarPhase::complete:
-      e.avatar_phase = avatar_collect(p, byte, out);
+      e.avatar_phase = FILE_LOCAL::avatar_collect(p, byte, out);
       break;
   }
   if (e.avatar_phase == AvatarPhase::complete) {
@@ -453,7 +459,8 @@ std::string avatar_filter(Door& door, uint8_t byte) {
     p.length = 0;
     p.needed = 0;
     e.avatar_phase = AvatarPhase::idle;
-    avatar_run_command(door, std::span<const uint8_t>(command.bytes.data(), command.length));
+    FILE_LOCAL::avatar_run_command(door,
+                                   std::span<const uint8_t>(command.bytes.data(), command.length));
   }
   return out;
 }

@@ -9,11 +9,13 @@
 
 namespace term {
 namespace {
+namespace FILE_LOCAL {
 
 platform::SerialLink* open_link(Door& door) {
   return door.link.fossil_port == kNoPort ? nullptr : door.dev.link.get();
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool remote_send_allowed(Door& door) {
@@ -21,7 +23,7 @@ bool remote_send_allowed(Door& door) {
 }
 
 void remote_send_unchecked(Door& door, std::string_view text) {
-  if (auto* link = open_link(door)) {
+  if (auto* link = FILE_LOCAL::open_link(door)) {
     link->send(text);
     door.link.unpushed += text.size();
     door.link.sent += text.size();
@@ -44,7 +46,7 @@ std::string fossil_open(Door& door) {
 
 void push_output(Door& door) {
   door.link.unpushed = 0;
-  if (auto* link = open_link(door)) link->flush();
+  if (auto* link = FILE_LOCAL::open_link(door)) link->flush();
 }
 
 void push_output_if_due(Door& door) {
@@ -52,11 +54,11 @@ void push_output_if_due(Door& door) {
 }
 
 void fossil_close(Door& door) {
-  if (auto* link = open_link(door)) link->close();
+  if (auto* link = FILE_LOCAL::open_link(door)) link->close();
 }
 
 uint16_t fossil_status(Door& door) {
-  auto* link = open_link(door);
+  auto* link = FILE_LOCAL::open_link(door);
   if (!link) return 0;
   uint16_t status = 0;
   if (link->carrier()) status |= kStatusCarrier;
@@ -67,7 +69,7 @@ uint16_t fossil_status(Door& door) {
 
 void remote_send(Door& door, uint8_t byte) {
   if (!remote_send_allowed(door)) return;
-  open_link(door)->send(byte);
+  FILE_LOCAL::open_link(door)->send(byte);
   ++door.link.unpushed;
   ++door.link.sent;
 }
@@ -79,32 +81,32 @@ void remote_send_string(Door& door, std::string_view text) {
 }
 
 size_t output_queued(Door& door) {
-  auto* link = open_link(door);
+  auto* link = FILE_LOCAL::open_link(door);
   return link ? link->output_queued() : 0;
 }
 
 uint8_t remote_receive(Door& door) {
-  auto* link = open_link(door);
+  auto* link = FILE_LOCAL::open_link(door);
   return link ? link->receive() : 0;
 }
 
 bool remote_key_waiting(Door& door) {
-  auto* link = open_link(door);
+  auto* link = FILE_LOCAL::open_link(door);
   return link && !door.link.sysop_only && link->byte_waiting();
 }
 
 bool carrier_detected(Door& door) {
-  auto* link = open_link(door);
+  auto* link = FILE_LOCAL::open_link(door);
   return link && link->carrier();
 }
 
 void wait_output_drained(Door& door) {
-  auto* link = open_link(door);
+  auto* link = FILE_LOCAL::open_link(door);
   if (link && link->carrier()) link->drain(kDrainLimitMs);
 }
 
 void purge_output(Door& door) {
-  auto* link = open_link(door);
+  auto* link = FILE_LOCAL::open_link(door);
   if (!link) return;
   link->purge_output();
   if (!door.link.break_after_purge) return;
@@ -115,7 +117,7 @@ void purge_output(Door& door) {
 }
 
 void set_dtr(Door& door, bool on) {
-  if (auto* link = open_link(door)) link->set_dtr(on);
+  if (auto* link = FILE_LOCAL::open_link(door)) link->set_dtr(on);
 }
 
 }  // namespace term

@@ -6,6 +6,7 @@
 
 namespace term {
 namespace {
+namespace FILE_LOCAL {
 
 // Caller input left in the driver on purpose must not wake every wait at once.
 bool link_heard(const Door& door) {
@@ -26,6 +27,7 @@ bool line_open(const Door& door) {
   return door.call.door_started && !door.call.local_mode && door.link.fossil_port != 255;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void idle_wait(Door& door, int max_ms) {
@@ -34,9 +36,10 @@ void idle_wait(Door& door, int max_ms) {
   int ms = std::clamp(
       std::min(max_ms, door.hooks.next_due_ms ? door.hooks.next_due_ms(door) : kNothingDue), 0,
       kNothingDue);
-  if (line_shut_out(door)) ms = std::min(ms, kShutOutLookMs);
+  if (FILE_LOCAL::line_shut_out(door)) ms = std::min(ms, FILE_LOCAL::kShutOutLookMs);
   if (!door.dev.waiter) return;
-  door.dev.waiter->watch(link_heard(door) ? door.dev.link.get() : nullptr, door.dev.keyboard.get());
+  door.dev.waiter->watch(FILE_LOCAL::link_heard(door) ? door.dev.link.get() : nullptr,
+                         door.dev.keyboard.get());
   door.dev.waiter->wait(ms);
 }
 
@@ -44,11 +47,11 @@ void idle_wait_for(Door& door, int max_ms, bool caller, bool sysop) {
   if (door.dev.link && door.link.fossil_port != 255) door.dev.link->flush();
   if (door.dev.view) door.dev.view->render(door.screen);
   if (!door.dev.waiter) return;
-  const bool heard = caller && link_heard(door);
+  const bool heard = caller && FILE_LOCAL::link_heard(door);
   door.dev.waiter->watch(heard ? door.dev.link.get() : nullptr,
                          sysop ? door.dev.keyboard.get() : nullptr);
   int ms = std::clamp(max_ms, 0, kNothingDue);
-  if (!heard && line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
+  if (!heard && FILE_LOCAL::line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
   door.dev.waiter->wait(ms);
 }
 
@@ -58,7 +61,7 @@ void idle_sleep(Door& door, int max_ms) {
   if (!door.dev.waiter) return;
   door.dev.waiter->watch(nullptr, nullptr);
   int ms = std::max(max_ms, 0);
-  if (line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
+  if (FILE_LOCAL::line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
   door.dev.waiter->wait(ms);
 }
 

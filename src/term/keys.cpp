@@ -14,6 +14,7 @@
 
 namespace term {
 namespace {
+namespace FILE_LOCAL {
 
 using platform::AnsiAction;
 using platform::AnsiParser;
@@ -207,39 +208,42 @@ uint8_t take_first(std::string& keys) {
   return k;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
-NestedHandler::NestedHandler(Door& door) : door_(door), began_(now_ms(door)) {
+NestedHandler::NestedHandler(Door& door) : door_(door), began_(FILE_LOCAL::now_ms(door)) {
   ++door.keys.nested_depth;
 }
 
 NestedHandler::~NestedHandler() {
-  if (--door_.keys.nested_depth == 0) door_.keys.nested_ms += now_ms(door_) - began_;
+  if (--door_.keys.nested_depth == 0) door_.keys.nested_ms += FILE_LOCAL::now_ms(door_) - began_;
 }
 
 bool input_pending(Door& door) {
-  return key_buffered(door) || console_has_key(door) ||
+  return FILE_LOCAL::key_buffered(door) || FILE_LOCAL::console_has_key(door) ||
          (!door.call.local_mode && remote_key_waiting(door));
 }
 
 namespace {
+namespace FILE_LOCAL {
 // Before start-up (the help screen) there is no call to lose, but a hang-up
 // or stop signal still ends the run: nobody is left to press a key.
 void end_if_signalled_before_start(Door& door) {
   if (hangup_signalled(door)) platform::end_program(0);
 }
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool poll_input(Door& door) {
   if (!door.call.door_started) {
-    end_if_signalled_before_start(door);
-    return console_has_key(door);
+    FILE_LOCAL::end_if_signalled_before_start(door);
+    return FILE_LOCAL::console_has_key(door);
   }
-  watch_step(door);
-  poll_local(door);
-  poll_remote(door);
+  FILE_LOCAL::watch_step(door);
+  FILE_LOCAL::poll_local(door);
+  FILE_LOCAL::poll_remote(door);
   if (door.hooks.inactivity_check) door.hooks.inactivity_check(door);
-  return key_buffered(door);
+  return FILE_LOCAL::key_buffered(door);
 }
 
 uint8_t read_key(Door& door) {
@@ -247,7 +251,7 @@ uint8_t read_key(Door& door) {
     // With no keyboard at all there is nobody to wait for: Enter.
     if (!door.dev.keyboard) return ctl::kEnter;
     while (!door.dev.keyboard->key_pressed()) {
-      end_if_signalled_before_start(door);
+      FILE_LOCAL::end_if_signalled_before_start(door);
       idle_wait(door, kNothingDue);
     }
     return door.dev.keyboard->read_key();
@@ -258,13 +262,13 @@ uint8_t read_key(Door& door) {
   if (!door.link.sysop_only &&
       ((ks.remote_pair_pending && !ks.remote_keys.empty()) || ks.local_keys.empty())) {
     ks.remote_pair_pending = false;
-    uint8_t k = take_first(ks.remote_keys);
+    uint8_t k = FILE_LOCAL::take_first(ks.remote_keys);
     if (k == 0 && !ks.remote_keys.empty()) ks.remote_pair_pending = true;
     ks.last_key_local = false;
     return k;
   }
   ks.last_key_local = true;
-  return take_first(ks.local_keys);
+  return FILE_LOCAL::take_first(ks.local_keys);
 }
 
 void flush_input(Door& door) {
@@ -280,10 +284,10 @@ uint8_t wait_key_in(Door& door, std::string_view keys) {
 }
 
 bool wait_for_key(Door& door, int ms) {
-  const uint64_t deadline = now_ms(door) + static_cast<uint64_t>(std::max(ms, 0));
+  const uint64_t deadline = FILE_LOCAL::now_ms(door) + static_cast<uint64_t>(std::max(ms, 0));
   for (;;) {
     if (poll_input(door)) return true;
-    uint64_t now = now_ms(door);
+    uint64_t now = FILE_LOCAL::now_ms(door);
     if (now >= deadline) return false;
     idle_wait(door, static_cast<int>(deadline - now));
   }

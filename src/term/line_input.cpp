@@ -12,6 +12,7 @@
 
 namespace term {
 namespace {
+namespace FILE_LOCAL {
 
 using ctl::kBackspace, ctl::kBacktick, ctl::kCtrlV, ctl::kCtrlY;
 using pc_key::kCtrlLeft, pc_key::kCtrlRight, pc_key::kDown, pc_key::kEnd, pc_key::kHome,
@@ -178,6 +179,7 @@ struct Field {
   }
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 KeySet key_set(std::string_view keys) {
@@ -195,16 +197,16 @@ KeySet key_range(uint8_t first, uint8_t last) {
 uint8_t edit_line(Door& door, std::string& text, uint8_t max_length, const KeySet& allowed,
                   const KeySet& ending, uint8_t fill, uint8_t mask) {
   if (text.size() > max_length) text.resize(max_length);
-  Field f{door,
-          text,
-          max_length,
-          fill,
-          door.screen.where_x(),
-          door.screen.where_y(),
-          door.codes.text_codes_enabled,
-          mask};
+  FILE_LOCAL::Field f{door,
+                      text,
+                      max_length,
+                      fill,
+                      door.screen.where_x(),
+                      door.screen.where_y(),
+                      door.codes.text_codes_enabled,
+                      mask};
   KeySet typeable = allowed;
-  if (f.codes_on) typeable.reset(kBacktick);
+  if (f.codes_on) typeable.reset(FILE_LOCAL::kBacktick);
 
   f.show(text);
   repeat_char(door, fill, static_cast<uint8_t>(max_length - text.size()));
@@ -217,15 +219,15 @@ uint8_t edit_line(Door& door, std::string& text, uint8_t max_length, const KeySe
     const uint8_t k = read_key(door);
     if (k == 0) {
       code = f.extended(read_key(door));
-    } else if (k == kCtrlY) {
+    } else if (k == FILE_LOCAL::kCtrlY) {
       f.clear();
-      code = kCtrlY;
-    } else if (k == kCtrlV) {
+      code = FILE_LOCAL::kCtrlY;
+    } else if (k == FILE_LOCAL::kCtrlV) {
       f.insert = !f.insert;
-      code = kCtrlV;
-    } else if (k == kBackspace) {
+      code = FILE_LOCAL::kCtrlV;
+    } else if (k == FILE_LOCAL::kBackspace) {
       f.backspace();
-      code = kBackspace;
+      code = FILE_LOCAL::kBackspace;
     } else {
       code = k;
       // A field of no width takes nothing, not even as the first key.

@@ -21,8 +21,10 @@
 
 namespace term {
 
-constexpr int kNestLimit = 8;
 namespace {
+namespace FILE_LOCAL {
+
+constexpr int kNestLimit = 8;
 
 constexpr size_t kNameLimit = 255;
 constexpr size_t kPromptLimit = 80;
@@ -268,32 +270,34 @@ uint8_t finish_display(Door& door, bool abortable) {
   return result;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys, bool more) {
   DisplayState& ds = door.display;
   // A file that names itself (or a ring of files) would nest without end.
-  if (ds.depth >= kNestLimit) return kShowNotFound;
+  if (ds.depth >= FILE_LOCAL::kNestLimit) return kShowNotFound;
   ++ds.depth;
   const platform::ScopeExit depth([&ds] { --ds.depth; });
   const bool nested = ds.display_running;
   ds.display_running = true;
   ds.display_more = more;
-  DisplayScope scope(door, nested);
+  FILE_LOCAL::DisplayScope scope(door, nested);
 
-  platform::DosFile file = find_screen_file(door, std::string(name.substr(0, kNameLimit)));
+  platform::DosFile file =
+      FILE_LOCAL::find_screen_file(door, std::string(name.substr(0, FILE_LOCAL::kNameLimit)));
   if (!file.is_open()) return kShowNotFound;
 
-  const std::string prompt = language_prompt(door, kMorePrompt).substr(0, kPromptLimit);
-  const std::string keys(abort_keys.substr(0, kNameLimit));
+  const std::string prompt = language_prompt(door, kMorePrompt).substr(0, FILE_LOCAL::kPromptLimit);
+  const std::string keys(abort_keys.substr(0, FILE_LOCAL::kNameLimit));
   if (!nested) {
     start_abortable(door, keys);
     scope.abortable_started();
   }
 
-  const int screen_length = usable_screen_length(door);
-  PageCount count;
-  ChunkReader reader(file, screen_text_length(file));
+  const int screen_length = FILE_LOCAL::usable_screen_length(door);
+  FILE_LOCAL::PageCount count;
+  FILE_LOCAL::ChunkReader reader(file, FILE_LOCAL::screen_text_length(file));
   std::string chunk;
   bool at_end = false;
   for (;;) {
@@ -311,14 +315,14 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
     std_write(door, std::string_view(chunk).substr(0, looked));
     chunk.erase(0, looked);
     if (count.line != screen_length) continue;
-    switch (ask_more(door, prompt)) {
-      case MoreAnswer::next_page:
+    switch (FILE_LOCAL::ask_more(door, prompt)) {
+      case FILE_LOCAL::MoreAnswer::next_page:
         count.line = 1;
         break;
-      case MoreAnswer::non_stop:
+      case FILE_LOCAL::MoreAnswer::non_stop:
         more = false;
         break;
-      case MoreAnswer::stop:
+      case FILE_LOCAL::MoreAnswer::stop:
         file.close();
         if (!nested) {
           start_abortable(door, "");
@@ -329,7 +333,7 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
   }
   file.close();
   if (nested) return kShowDone;
-  return finish_display(door, !keys.empty());
+  return FILE_LOCAL::finish_display(door, !keys.empty());
 }
 
 }  // namespace term

@@ -12,6 +12,7 @@
 
 namespace term {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr char kEsc = ctl::kEsc;
 using avatar::Command;
@@ -126,43 +127,45 @@ std::string avatar_clear_screen() {
   return avatar(Command::set_attribute, {3}) + static_cast<char>(avatar::kClearScreen);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void set_foreground(Door& door, uint8_t colour) {
   uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 15) | 0x80) : colour;
-  set_text_attribute(door, static_cast<uint8_t>((door.screen.attribute & 0x70) | fg));
+  FILE_LOCAL::set_text_attribute(door, static_cast<uint8_t>((door.screen.attribute & 0x70) | fg));
 }
 
 void set_background(Door& door, uint8_t colour) {
-  set_text_attribute(door,
-                     static_cast<uint8_t>((door.screen.attribute & 0x8F) | ((colour & 7) << 4)));
+  FILE_LOCAL::set_text_attribute(
+      door, static_cast<uint8_t>((door.screen.attribute & 0x8F) | ((colour & 7) << 4)));
 }
 
 void low_intensity(Door& door) {
-  set_text_attribute(door, static_cast<uint8_t>(door.screen.attribute & ~0x08));
+  FILE_LOCAL::set_text_attribute(door, static_cast<uint8_t>(door.screen.attribute & ~0x08));
 }
 
 void high_intensity(Door& door) {
-  set_text_attribute(door, static_cast<uint8_t>(door.screen.attribute | 0x08));
+  FILE_LOCAL::set_text_attribute(door, static_cast<uint8_t>(door.screen.attribute | 0x08));
 }
 
 void send_attribute(Door& door) {
   const uint8_t text = door.screen.attribute, sent = door.term.sent_attribute;
   if (text == sent) return;
-  switch (caller_kind(door)) {
-    case Kind::avatar:
+  switch (FILE_LOCAL::caller_kind(door)) {
+    case FILE_LOCAL::Kind::avatar:
       if ((text & 0x7F) == (sent & 0x7F) && (text & 0x80)) {
-        send_avatar(door, avatar(Command::blink_on));
+        FILE_LOCAL::send_avatar(door, FILE_LOCAL::avatar(FILE_LOCAL::Command::blink_on));
       } else {
-        std::string seq = avatar(Command::set_attribute, {static_cast<uint8_t>(text & 0x7F)});
-        if (text & 0x80) seq += avatar(Command::blink_on);
-        send_avatar(door, seq);
+        std::string seq = FILE_LOCAL::avatar(FILE_LOCAL::Command::set_attribute,
+                                             {static_cast<uint8_t>(text & 0x7F)});
+        if (text & 0x80) seq += FILE_LOCAL::avatar(FILE_LOCAL::Command::blink_on);
+        FILE_LOCAL::send_avatar(door, seq);
       }
       break;
-    case Kind::ansi:
-      remote_send_string(door, ansi_colour_change(sent, text));
+    case FILE_LOCAL::Kind::ansi:
+      remote_send_string(door, FILE_LOCAL::ansi_colour_change(sent, text));
       break;
-    case Kind::plain:
+    case FILE_LOCAL::Kind::plain:
       return;  // a plain caller's colour never changes
   }
   door.term.sent_attribute = text;
@@ -170,7 +173,7 @@ void send_attribute(Door& door) {
 
 void goto_xy(Door& door, uint8_t column, uint8_t row) {
   auto& s = door.screen;
-  if (!remote_allowed(door)) {
+  if (!FILE_LOCAL::remote_allowed(door)) {
     s.goto_xy(column, row);
     return;
   }
@@ -180,15 +183,15 @@ void goto_xy(Door& door, uint8_t column, uint8_t row) {
   const int from_col = s.where_x(), from_row = s.where_y();
   if (col == from_col && r == from_row) return;
   const bool absolute = door.term.wrap_in_doubt;
-  switch (caller_kind(door)) {
-    case Kind::avatar:
-      send_avatar(door, avatar_move(from_col, from_row, col, r, absolute));
+  switch (FILE_LOCAL::caller_kind(door)) {
+    case FILE_LOCAL::Kind::avatar:
+      FILE_LOCAL::send_avatar(door, FILE_LOCAL::avatar_move(from_col, from_row, col, r, absolute));
       break;
-    case Kind::ansi:
-      remote_send_string(door, ansi_move(from_col, from_row, col, r, absolute));
+    case FILE_LOCAL::Kind::ansi:
+      remote_send_string(door, FILE_LOCAL::ansi_move(from_col, from_row, col, r, absolute));
       break;
-    case Kind::plain:
-      plain_move(door, col, r);
+    case FILE_LOCAL::Kind::plain:
+      FILE_LOCAL::plain_move(door, col, r);
       return;
   }
   if (absolute) door.term.wrap_in_doubt = false;
@@ -196,7 +199,7 @@ void goto_xy(Door& door, uint8_t column, uint8_t row) {
 }
 
 void clear_screen(Door& door) {
-  if (!remote_allowed(door)) {
+  if (!FILE_LOCAL::remote_allowed(door)) {
     door.screen.clear();
     return;
   }
@@ -206,24 +209,24 @@ void clear_screen(Door& door) {
   door.term.sent_attribute = 3;
   door.screen.clear();
   door.term.wrap_in_doubt = false;
-  if (caller_kind(door) == Kind::ansi)
+  if (FILE_LOCAL::caller_kind(door) == FILE_LOCAL::Kind::ansi)
     remote_send_string(door, "\x1b[0;36m\x1b[2J\x1b[H");
   else
-    send_avatar(door, avatar_clear_screen());
+    FILE_LOCAL::send_avatar(door, FILE_LOCAL::avatar_clear_screen());
   if (door.hooks.show_node_messages) door.hooks.show_node_messages(door);
 }
 
 void clear_to_eol(Door& door) {
   door.screen.clear_to_eol();
-  if (!remote_allowed(door)) return;
-  switch (caller_kind(door)) {
-    case Kind::avatar:
-      send_avatar(door, avatar(Command::clear_to_eol));
+  if (!FILE_LOCAL::remote_allowed(door)) return;
+  switch (FILE_LOCAL::caller_kind(door)) {
+    case FILE_LOCAL::Kind::avatar:
+      FILE_LOCAL::send_avatar(door, FILE_LOCAL::avatar(FILE_LOCAL::Command::clear_to_eol));
       break;
-    case Kind::ansi:
+    case FILE_LOCAL::Kind::ansi:
       remote_send_string(door, "\x1b[K");
       break;
-    case Kind::plain:
+    case FILE_LOCAL::Kind::plain:
       for (int i = 0; door.screen.where_x() < platform::TextScreen::kColumns &&
                       i < platform::TextScreen::kColumns;
            ++i)
@@ -234,7 +237,7 @@ void clear_to_eol(Door& door) {
 
 void repeat_char(Door& door, uint8_t character, uint8_t count) {
   if (count == 0) return;
-  if (caller_kind(door) == Kind::avatar && count >= 3)
+  if (FILE_LOCAL::caller_kind(door) == FILE_LOCAL::Kind::avatar && count >= 3)
     std_write(door, std::string{static_cast<char>(avatar::kRepeat), static_cast<char>(character),
                                 static_cast<char>(count)});
   else
@@ -242,6 +245,7 @@ void repeat_char(Door& door, uint8_t character, uint8_t count) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 bool ansi_caller(Door& door) { return caller_kind(door) == Kind::ansi && remote_allowed(door); }
 
@@ -249,16 +253,18 @@ std::string ansi_position(int column, int row) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void send_local_cursor(Door& door) {
-  if (!ansi_caller(door)) return;
-  remote_send_string(door, ansi_position(door.screen.cursor_column(), door.screen.cursor_row()));
+  if (!FILE_LOCAL::ansi_caller(door)) return;
+  remote_send_string(
+      door, FILE_LOCAL::ansi_position(door.screen.cursor_column(), door.screen.cursor_row()));
   door.term.wrap_in_doubt = false;
 }
 
 void send_local_area(Door& door, int left, int top, int right, int bottom) {
-  if (!ansi_caller(door)) return;
+  if (!FILE_LOCAL::ansi_caller(door)) return;
   const platform::TextScreen& s = door.screen;
   if (left > right || top > bottom) {
     send_attribute(door);  // an empty area still sets the colour
@@ -269,18 +275,18 @@ void send_local_area(Door& door, int left, int top, int right, int bottom) {
   std::string out;
   uint8_t shown = door.term.sent_attribute;
   auto put = [&](platform::Cell cell) {
-    if (cell.attr != shown) out += ansi_colour_change(shown, cell.attr);
+    if (cell.attr != shown) out += FILE_LOCAL::ansi_colour_change(shown, cell.attr);
     shown = cell.attr;
     out.push_back(static_cast<char>(cell.ch));
   };
   for (int row = top; row <= bottom; ++row) {
-    out += ansi_position(left, row);
+    out += FILE_LOCAL::ansi_position(left, row);
     for (int col = left; col <= right; ++col) {
       if (col == kLastColumn && row == kLastRow) {
         // A character written into the last cell scrolls a terminal that
         // wraps at once. It goes in one cell to the left and is pushed over
         // by an inserted blank, which the cell to its left then fills.
-        out += ansi_position(kLastColumn - 1, kLastRow);
+        out += FILE_LOCAL::ansi_position(kLastColumn - 1, kLastRow);
         put(s.at(kLastColumn, kLastRow));
         out += "\x1b[D\x1b[@";
         put(s.at(kLastColumn - 1, kLastRow));
@@ -291,15 +297,15 @@ void send_local_area(Door& door, int left, int top, int right, int bottom) {
   }
   // Back to where the door's output goes on, in its colour. A cell written in
   // the last column leaves the caller's cursor there, so the place is sent.
-  if (shown != s.attribute) out += ansi_colour_change(shown, s.attribute);
-  out += ansi_position(s.cursor_column(), s.cursor_row());
+  if (shown != s.attribute) out += FILE_LOCAL::ansi_colour_change(shown, s.attribute);
+  out += FILE_LOCAL::ansi_position(s.cursor_column(), s.cursor_row());
   door.term.sent_attribute = s.attribute;
   door.term.wrap_in_doubt = false;
   remote_send_string(door, out);
 }
 
 void send_scroll_lines(Door& door, int top, int bottom, int lines, bool up) {
-  if (!ansi_caller(door) || top > bottom || lines <= 0) return;
+  if (!FILE_LOCAL::ansi_caller(door) || top > bottom || lines <= 0) return;
   send_attribute(door);  // the new lines are blank in the current colour
   const std::string n = std::to_string(lines);
   // Lines deleted and inserted in pairs, so that the rows below the area
@@ -307,38 +313,40 @@ void send_scroll_lines(Door& door, int top, int bottom, int lines, bool up) {
   const int far = bottom - lines + 1;
   std::string out;
   if (up)
-    out = ansi_position(1, top) + "\x1b[" + n + "M" + ansi_position(1, far) + "\x1b[" + n + "L";
+    out = FILE_LOCAL::ansi_position(1, top) + "\x1b[" + n + "M" +
+          FILE_LOCAL::ansi_position(1, far) + "\x1b[" + n + "L";
   else
-    out = ansi_position(1, far) + "\x1b[" + n + "M" + ansi_position(1, top) + "\x1b[" + n + "L";
-  out += ansi_position(door.screen.cursor_column(), door.screen.cursor_row());
+    out = FILE_LOCAL::ansi_position(1, far) + "\x1b[" + n + "M" +
+          FILE_LOCAL::ansi_position(1, top) + "\x1b[" + n + "L";
+  out += FILE_LOCAL::ansi_position(door.screen.cursor_column(), door.screen.cursor_row());
   door.term.wrap_in_doubt = false;
   remote_send_string(door, out);
 }
 
 void send_delete_char(Door& door) {
-  if (ansi_caller(door)) remote_send_string(door, "\x1b[P");
+  if (FILE_LOCAL::ansi_caller(door)) remote_send_string(door, "\x1b[P");
 }
 
 void send_screen_clear(Door& door) {
-  if (!remote_allowed(door)) return;
-  if (caller_kind(door) == Kind::ansi) {
+  if (!FILE_LOCAL::remote_allowed(door)) return;
+  if (FILE_LOCAL::caller_kind(door) == FILE_LOCAL::Kind::ansi) {
     send_attribute(door);
     remote_send_string(door, "\x1b[2J\x1b[H");
   } else {
-    remote_send_string(door, avatar_clear_screen());
+    remote_send_string(door, FILE_LOCAL::avatar_clear_screen());
     door.term.sent_attribute = 3;
   }
   door.term.wrap_in_doubt = false;
 }
 
 void send_clear_to_eol(Door& door) {
-  if (!ansi_caller(door)) return;
+  if (!FILE_LOCAL::ansi_caller(door)) return;
   send_attribute(door);
   remote_send_string(door, "\x1b[K");
 }
 
 void send_insert_mode(Door& door, bool on) {
-  if (ansi_caller(door)) remote_send_string(door, on ? "\x1b[4h" : "\x1b[4l");
+  if (FILE_LOCAL::ansi_caller(door)) remote_send_string(door, on ? "\x1b[4h" : "\x1b[4l");
 }
 
 }  // namespace term

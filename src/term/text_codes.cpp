@@ -15,6 +15,7 @@
 
 namespace term {
 namespace {
+namespace FILE_LOCAL {
 
 using ctl::kBacktick, ctl::kCtrlA, ctl::kCtrlF, ctl::kCtrlK, ctl::kCtrlW, ctl::kCtrlX, ctl::kCtrlZ;
 
@@ -310,14 +311,15 @@ std::string control_code(Door& door, uint8_t ch) {
   return one(ch);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string expand_text_code(Door& door, uint8_t byte) {
   const TextCodeState& c = door.codes;
-  if (c.text_codes_enabled && (byte == kBacktick || !c.pending_code.empty()))
-    return backtick_code(door, byte);
-  if (!c.control_codes_enabled) return one(byte);
-  return control_code(door, byte);
+  if (c.text_codes_enabled && (byte == FILE_LOCAL::kBacktick || !c.pending_code.empty()))
+    return FILE_LOCAL::backtick_code(door, byte);
+  if (!c.control_codes_enabled) return FILE_LOCAL::one(byte);
+  return FILE_LOCAL::control_code(door, byte);
 }
 
 std::string language_prompt(Door& door, int n) {
@@ -331,9 +333,10 @@ bool text_codes_idle(const Door& door) {
 }
 
 std::string text_code_value(Door& door, uint8_t code, uint8_t letter) {
-  if (!door.codes.control_codes_enabled) return one(code) + one(letter);
-  if (code == kCtrlF) return ctrl_f_text(door, letter);
-  if (code == kCtrlK) return ctrl_k_text(door, letter).value_or(std::string());
+  if (!door.codes.control_codes_enabled) return FILE_LOCAL::one(code) + FILE_LOCAL::one(letter);
+  if (code == FILE_LOCAL::kCtrlF) return FILE_LOCAL::ctrl_f_text(door, letter);
+  if (code == FILE_LOCAL::kCtrlK)
+    return FILE_LOCAL::ctrl_k_text(door, letter).value_or(std::string());
   return {};
 }
 
@@ -351,17 +354,18 @@ std::string literal_text(std::string_view text) {
   std::string out;
   for (char ch : without_control_chars(text)) {
     out.push_back(ch);
-    if (ch == kBacktick) out.push_back(kBacktick);
+    if (ch == FILE_LOCAL::kBacktick) out.push_back(FILE_LOCAL::kBacktick);
   }
   return out;
 }
 
 std::string without_text_codes(std::string_view text) {
   std::string out(text);
-  for (size_t i = out.find(kBacktick); i != std::string::npos; i = out.find(kBacktick, i)) {
+  for (size_t i = out.find(FILE_LOCAL::kBacktick); i != std::string::npos;
+       i = out.find(FILE_LOCAL::kBacktick, i)) {
     size_t end = i + 1;
-    while (end < out.size() && (is_argument_char(static_cast<uint8_t>(out[end])) ||
-                                is_code_letter(static_cast<uint8_t>(out[end]))))
+    while (end < out.size() && (FILE_LOCAL::is_argument_char(static_cast<uint8_t>(out[end])) ||
+                                FILE_LOCAL::is_code_letter(static_cast<uint8_t>(out[end]))))
       ++end;
     if (end < out.size() && out[end] == ':') ++end;
     out.erase(i, end - i);

@@ -124,19 +124,22 @@ uint8_t hex_value(std::string_view text) {
 }
 
 namespace {
+namespace FILE_LOCAL {
 std::string two(int n) { return pad_left(std::to_string(n % 100), 2, '0'); }
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string date_string(Door& door) {
   platform::LocalTime t = door.dev.clock->now();
-  return two(t.month) + "-" + two(t.day) + "-" + two(t.year % 100);
+  return FILE_LOCAL::two(t.month) + "-" + FILE_LOCAL::two(t.day) + "-" +
+         FILE_LOCAL::two(t.year % 100);
 }
 
 std::string time_string(Door& door, bool with_seconds, bool with_hundredths) {
   platform::LocalTime t = door.dev.clock->now();
-  std::string out = two(t.hour) + ":" + two(t.minute);
-  if (with_seconds) out += ":" + two(t.second);
-  if (with_hundredths) out += "." + two(t.hundredths);
+  std::string out = FILE_LOCAL::two(t.hour) + ":" + FILE_LOCAL::two(t.minute);
+  if (with_seconds) out += ":" + FILE_LOCAL::two(t.second);
+  if (with_hundredths) out += "." + FILE_LOCAL::two(t.hundredths);
   return out;
 }
 

@@ -23,6 +23,7 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 // The chat's hold on the call: the caller's time stands still and a second
 // Alt-C is ignored until the chat is over, however it ends.
@@ -94,18 +95,19 @@ std::string cell_text(uint8_t c, int count) {
   return out;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void install_chat_hot_key(Door& door) { door.hot->hot_key_table[pc_key::kAltC] = sysop_chat; }
 
 bool emsi_chat_capable(const Door& door) {
   return door.record.emsi_login() &&
-         contains(term::upcase_string(door.record.emsi_capabilities()), "CHT");
+         FILE_LOCAL::contains(term::upcase_string(door.record.emsi_capabilities()), "CHT");
 }
 
 ChatKind chat_kind(const Door& door) {
   if (emsi_chat_capable(door)) return ChatKind::emsi;
-  return graphics(door) ? ChatKind::split : ChatKind::line;
+  return FILE_LOCAL::graphics(door) ? ChatKind::split : ChatKind::line;
 }
 
 bool full_screen_wanted(const Door& door, ChatKind kind, std::string_view voka_chat,
@@ -113,9 +115,9 @@ bool full_screen_wanted(const Door& door, ChatKind kind, std::string_view voka_c
   if (kind == ChatKind::line || shift_held) return false;
   const std::string wanted = term::upcase_string(voka_chat);
   if (wanted.empty()) return true;
-  return (door.call.ansi_mode && contains(wanted, "ANS")) ||
-         (door.call.avatar_mode && contains(wanted, "AVT")) ||
-         (kind == ChatKind::emsi && contains(wanted, "EMSI"));
+  return (door.call.ansi_mode && FILE_LOCAL::contains(wanted, "ANS")) ||
+         (door.call.avatar_mode && FILE_LOCAL::contains(wanted, "AVT")) ||
+         (kind == ChatKind::emsi && FILE_LOCAL::contains(wanted, "EMSI"));
 }
 
 void sysop_chat(Door& door) {
@@ -130,7 +132,7 @@ void sysop_chat(Door& door) {
   // The other hot keys, the status pages and the call watch go on meanwhile.
   door.hot->hot_keys_enabled = true;
   {
-    ChatScope scope(door);
+    FILE_LOCAL::ChatScope scope(door);
     const ChatKind kind = chat_kind(door);
     const std::string voka_chat =
         door.settings->env ? door.settings->env("VokaChat").value_or("") : std::string();
@@ -139,7 +141,7 @@ void sysop_chat(Door& door) {
     if (!external.empty() && kind != ChatKind::emsi && !shift_held)
       bbs::run_program(door, external);
     else
-      run_modes(door, kind, full_screen);
+      FILE_LOCAL::run_modes(door, kind, full_screen);
     term::restore_screen(door, saved);
     repaint_screen(door);
   }
@@ -154,7 +156,7 @@ void repaint_screen(Door& door) {
   std::array<platform::Cell, kCells> cells;
   for (int i = 0; i < kCells; ++i) {
     platform::Cell cell = door.screen.at(i % 80 + 1, i / 80 + 1);
-    cell.ch = sendable(cell.ch);
+    cell.ch = FILE_LOCAL::sendable(cell.ch);
     cells[i] = cell;
   }
 
@@ -172,14 +174,14 @@ void repaint_screen(Door& door) {
       current = cell.attr;
     }
     if (length == 1) {
-      out += cell_text(cell.ch, 1);
+      out += FILE_LOCAL::cell_text(cell.ch, 1);
     } else if (cell.ch == ' ' && length > 3 && (cell.attr & 0x70) == 0) {
       // The screen was cleared: the blanks are there already.
       out += "`g" + term::int_to_str(end % 80 + 1) + "," + term::int_to_str(end / 80 + 1) + ":";
     } else if (length > 4 && cell.ch != ctl::kBacktick) {
       out += "`d" + term::int_to_str(cell.ch) + "," + term::int_to_str(length) + ":";
     } else {
-      out += cell_text(cell.ch, length);
+      out += FILE_LOCAL::cell_text(cell.ch, length);
     }
     if (end % 80 == 0) out += "`g1,1:`y" + term::int_to_str(end / 80 + 1) + ":";
     if (out.size() > 100) {

@@ -4,17 +4,19 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 using platform::TextScreen;
 constexpr size_t kCells = TextScreen::kColumns * TextScreen::kRows;
 constexpr uint8_t kBlinkBit = 0x80;
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 CrunchedDecoder::CrunchedDecoder(platform::TextScreen& screen, size_t first_cell)
     : screen_(screen),
-      cell_(std::min(first_cell, kCells)),
-      row_start_(std::min(first_cell, kCells)) {}
+      cell_(std::min(first_cell, FILE_LOCAL::kCells)),
+      row_start_(std::min(first_cell, FILE_LOCAL::kCells)) {}
 
 void CrunchedDecoder::feed(uint8_t byte) {
   switch (state_) {
@@ -45,14 +47,14 @@ CrunchedDecoder::State CrunchedDecoder::ground(uint8_t b) {
     attribute_ = static_cast<uint8_t>((attribute_ & 0x8F) | ((b - kFirstBackground) << 4));
   } else if (b == kNextRow) {
     // Rows below the screen all count as the one past its end.
-    row_start_ = std::min(row_start_ + TextScreen::kColumns, kCells);
+    row_start_ = std::min(row_start_ + FILE_LOCAL::TextScreen::kColumns, FILE_LOCAL::kCells);
     cell_ = row_start_;
   } else if (b == kSpaces) {
     return State::space_count;
   } else if (b == kRun) {
     return State::run_count;
   } else if (b == kBlink) {
-    attribute_ ^= kBlinkBit;
+    attribute_ ^= FILE_LOCAL::kBlinkBit;
   } else if (b >= kFirstCharacter) {
     put(b, 1);
   }
@@ -77,20 +79,21 @@ CrunchedDecoder::State CrunchedDecoder::run_character(uint8_t b) {
 // Cells run on from the end of one row into the next, as video memory does.
 void CrunchedDecoder::put(uint8_t ch, int count) {
   for (int i = 0; i < count; ++i, ++cell_) {
-    if (cell_ >= kCells) continue;
-    screen_.put(static_cast<int>(cell_ % TextScreen::kColumns) + 1,
-                static_cast<int>(cell_ / TextScreen::kColumns) + 1, platform::Cell{ch, attribute_});
+    if (cell_ >= FILE_LOCAL::kCells) continue;
+    screen_.put(static_cast<int>(cell_ % FILE_LOCAL::TextScreen::kColumns) + 1,
+                static_cast<int>(cell_ / FILE_LOCAL::TextScreen::kColumns) + 1,
+                platform::Cell{ch, attribute_});
   }
   // Past the screen the count stops mattering; keep it from growing.
-  cell_ = std::min(cell_, kCells);
+  cell_ = std::min(cell_, FILE_LOCAL::kCells);
 }
 
 void draw_crunched(platform::TextScreen& screen, std::string_view image, size_t length, int column,
                    int row) {
-  if (length == 0 || column < 1 || row < 1 || column > TextScreen::kColumns ||
-      row > TextScreen::kRows)
+  if (length == 0 || column < 1 || row < 1 || column > FILE_LOCAL::TextScreen::kColumns ||
+      row > FILE_LOCAL::TextScreen::kRows)
     return;
-  CrunchedDecoder decoder(screen, static_cast<size_t>(row - 1) * TextScreen::kColumns +
+  CrunchedDecoder decoder(screen, static_cast<size_t>(row - 1) * FILE_LOCAL::TextScreen::kColumns +
                                       static_cast<size_t>(column - 1));
   decoder.feed(image.substr(0, length));
 }
@@ -108,7 +111,7 @@ std::string crunch_cells(const std::vector<platform::Cell>& cells, int width) {
       const platform::Cell c = cells[i];
       if ((c.attr & 0x0F) != (attr & 0x0F)) put(c.attr & 0x0F);
       if ((c.attr & 0x70) != (attr & 0x70)) put(kFirstBackground + ((c.attr & 0x70) >> 4));
-      if ((c.attr & kBlinkBit) != (attr & kBlinkBit)) put(kBlink);
+      if ((c.attr & FILE_LOCAL::kBlinkBit) != (attr & FILE_LOCAL::kBlinkBit)) put(kBlink);
       attr = c.attr;
       size_t n = 1;
       while (i + n < row_end && n < 256 && cells[i + n] == c) ++n;

@@ -16,6 +16,7 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 // A reply is at most this long: the sequence and its carriage return.
 constexpr size_t kReplyLimit = 15;
@@ -97,11 +98,12 @@ void take_key(Door& door, uint8_t k, bool local, EmsiChatSide& side) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool emsi_chat_handshake(Door& door, bool open) {
-  const std::string request = with_cr(open ? kEmsiOpenChat : kEmsiCloseChat);
-  const std::string ack = with_cr(kEmsiAck), nak = with_cr(kEmsiNak);
+  const std::string request = FILE_LOCAL::with_cr(open ? kEmsiOpenChat : kEmsiCloseChat);
+  const std::string ack = FILE_LOCAL::with_cr(kEmsiAck), nak = FILE_LOCAL::with_cr(kEmsiNak);
   // Closes any text code left open, as a clear screen does.
   term::std_write(door, ":\b \b");
   std::string received;
@@ -115,7 +117,7 @@ bool emsi_chat_handshake(Door& door, bool open) {
       send_now = false;
     }
     if (term::remote_key_waiting(door)) {
-      take_reply_byte(received, term::remote_receive(door));
+      FILE_LOCAL::take_reply_byte(received, term::remote_receive(door));
       if (received == ack) return true;
     }
     const uint32_t now = door.dev.clock->ticks();
@@ -131,16 +133,16 @@ bool emsi_chat_handshake(Door& door, bool open) {
     // every wait, and the BBS does not wait long after a hang-up.
     bbs::check_carrier(door);
     const uint32_t left = start + kEmsiReplyTicks + 1 - now;
-    term::idle_wait_for(door, static_cast<int>(ticks_ms(left)), true, false);
+    term::idle_wait_for(door, static_cast<int>(FILE_LOCAL::ticks_ms(left)), true, false);
   }
 }
 
 ChatResult emsi_chat(Door& door) {
   if (!emsi_chat_handshake(door, true)) return ChatResult::emsi_refused;
-  EmsiChatSide sides[2];  // [0] the caller, [1] the sysop
+  FILE_LOCAL::EmsiChatSide sides[2];  // [0] the caller, [1] the sysop
   platform::TextScreen& screen = door.screen;
-  const WindowBounds saved{screen.window_left(), screen.window_top(), screen.window_right(),
-                           screen.window_bottom()};
+  const FILE_LOCAL::WindowBounds saved{screen.window_left(), screen.window_top(),
+                                       screen.window_right(), screen.window_bottom()};
   term::clear_screen(door);
   const uint8_t colour = screen.attribute;
   screen.attribute = 112;
@@ -150,16 +152,16 @@ ChatResult emsi_chat(Door& door) {
   term::local_write(door, term::without_control_chars(door.record.user_name()));
   screen.clear_to_eol();
   screen.attribute = 3;
-  select_side(door, true, sides[1]);
+  FILE_LOCAL::select_side(door, true, sides[1]);
 
   uint8_t k = 0;
   bool local = false;
   do {
     k = term::read_key(door);
     local = door.keys.last_key_local;
-    EmsiChatSide& side = sides[local ? 1 : 0];
-    select_side(door, local, side);
-    take_key(door, k, local, side);
+    FILE_LOCAL::EmsiChatSide& side = sides[local ? 1 : 0];
+    FILE_LOCAL::select_side(door, local, side);
+    FILE_LOCAL::take_key(door, k, local, side);
   } while (!((k == ctl::kCtrlS || k == ctl::kEsc) && local));
 
   screen.set_window(saved.left, saved.top, saved.right, saved.bottom);

@@ -18,6 +18,7 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr std::string_view kSysopColour = "`a12:", kCallerColour = "`a3:";
 // A chat line wraps when it holds this many characters.
@@ -253,11 +254,12 @@ void take_key(LineChat& c, uint8_t k, bool local) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string read_console_line(Door& door, size_t max_length) {
   std::string shown;
-  return read_sysop_line(
+  return FILE_LOCAL::read_sysop_line(
       door, max_length,
       [&](std::string_view line) {
         // The local screen is echoed by the change alone.
@@ -271,12 +273,13 @@ std::string read_console_line(Door& door, size_t max_length) {
 }
 
 ChatResult line_chat(Door& door, ChatKind kind) {
-  LineChat c{door, kind != ChatKind::line, {}, 0, true, {}};
+  FILE_LOCAL::LineChat c{door, kind != ChatKind::line, {}, 0, true, {}};
   write(c, "\r\n\r\n" + door.layer.chat_start_text + "\r\n");
   const bool remote = !door.call.local_mode;
-  const bool rows_were_shown = remote ? bbs::reveal_status_rows(door) : true;
-  show_hint(door);
-  write(c, kSysopColour);
+  bbs::LentStatusRows rows;
+  if (remote) rows = bbs::reveal_status_rows(door);
+  FILE_LOCAL::show_hint(door);
+  write(c, FILE_LOCAL::kSysopColour);
   uint8_t k = 0;
   bool local = false;
   do {
@@ -285,8 +288,8 @@ ChatResult line_chat(Door& door, ChatKind kind) {
     take_key(c, k, local);
     if (k == ctl::kCtrlS && local && !c.full_screen_possible) k = 0;
   } while (!((k == ctl::kCtrlS || k == ctl::kEsc) && local));
-  if (c.log.open) close_capture(c);
-  if (remote) bbs::restore_status_rows(door, rows_were_shown);
+  if (c.log.open) FILE_LOCAL::close_capture(c);
+  if (remote) bbs::restore_status_rows(door, rows);
   write(c, "\r\n");
   if (k == ctl::kCtrlS) return ChatResult::switch_mode;
   write(c, door.layer.chat_end_text + "\r\n");

@@ -17,6 +17,7 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 const std::string kBlankLine(ChatWindow::kWidth, ' ');
 
@@ -204,6 +205,7 @@ class SplitChat {
   std::string carry_;  // the word a wrap moves on, for either window
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int split_rows(const Door& door) {
@@ -216,13 +218,13 @@ std::array<ChatWindow, 2> split_windows(int rows) {
   w[1].bottom = rows / 2 - 2;
   w[0].top = rows / 2;
   w[0].bottom = rows - 2;
-  for (ChatWindow& window : w) window.text.fill(kBlankLine);
+  for (ChatWindow& window : w) window.text.fill(FILE_LOCAL::kBlankLine);
   return w;
 }
 
 ChatResult split_chat(Door& door) {
-  ArrowKeysTaken arrows(door);
-  SplitChat chat(door);
+  FILE_LOCAL::ArrowKeysTaken arrows(door);
+  FILE_LOCAL::SplitChat chat(door);
   chat.draw_layout();
   uint8_t k = 0;
   bool local = false;

@@ -26,6 +26,7 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 using term::kEndDown;
 using term::kEndFull;
@@ -567,22 +568,23 @@ void end_in_mid_edit(Session& s, bool hung_up) {
   if (!lost.empty()) report_lost_edits(door, lost, hung_up);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void edit_user(Door& door) {
   if (door.call.sysop_busy) return;
-  Session s(door);
-  open_editor(s);
+  FILE_LOCAL::Session s(door);
+  FILE_LOCAL::open_editor(s);
   try {
-    draw_form(door);
-    field_loop(s);
-    close_editor(s);
+    FILE_LOCAL::draw_form(door);
+    FILE_LOCAL::field_loop(s);
+    FILE_LOCAL::close_editor(s);
   } catch (const platform::ProgramEnd&) {
     // Hot keys are off in the editor: only a lost line ends the program here.
-    end_in_mid_edit(s, true);
+    FILE_LOCAL::end_in_mid_edit(s, true);
     throw;
   } catch (...) {
-    end_in_mid_edit(s, false);
+    FILE_LOCAL::end_in_mid_edit(s, false);
     throw;
   }
 }

@@ -12,6 +12,7 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr uint8_t kPasswordLength = 14;
 constexpr std::string_view kNewPassword = "New password : ", kAgain = "Type it again: ";
@@ -44,6 +45,7 @@ bool type_password(Door& door, std::string_view prompt, std::string& typed) {
                          term::key_set("\r\x1b"), kFieldFill, kPasswordMask) != ctl::kEsc;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void put_text(Door& door, int column, int row, std::string_view text, uint8_t colour) {
@@ -63,7 +65,7 @@ uint8_t read_upcased_key(Door& door) {
 }
 
 term::ScreenSave open_flags_box(Door& door) {
-  term::ScreenSave under = save_under(door, flags_box_image());
+  term::ScreenSave under = FILE_LOCAL::save_under(door, flags_box_image());
   draw_image(door.screen, flags_box_image());
   for (const EditorField& f : flag_rows())
     put_text(door, f.column, f.row, shown_value(door.record, f), kFormColour);
@@ -71,22 +73,24 @@ term::ScreenSave open_flags_box(Door& door) {
 }
 
 void run_password_box(Door& door, std::string& new_password) {
-  const term::ScreenSave under = save_under(door, password_box_image());
+  const term::ScreenSave under = FILE_LOCAL::save_under(door, password_box_image());
   draw_image(door.screen, password_box_image());
   term::goto_xy(door, kPasswordAnswerColumn, kPasswordRow);
   const std::string answers{static_cast<char>(ctl::kEnter), static_cast<char>(ctl::kEsc), 'N', 'Y'};
   // Typed twice, since nobody sees it: a typo must not become a password
   // that nobody knows.
   std::string again;
-  if (read_answer(door, answers) == 'Y' && type_password(door, kNewPassword, new_password) &&
-      type_password(door, kAgain, again)) {
+  if (FILE_LOCAL::read_answer(door, answers) == 'Y' &&
+      FILE_LOCAL::type_password(door, FILE_LOCAL::kNewPassword, new_password) &&
+      FILE_LOCAL::type_password(door, FILE_LOCAL::kAgain, again)) {
     // Compared as stored: the checksum does not see case.
     if (bbs::password_checksum(again) == bbs::password_checksum(new_password)) {
       door.record.set_password_crc(static_cast<int32_t>(bbs::password_checksum(new_password)));
     } else {
       new_password.clear();
-      put_text(door, kPasswordTextColumn, kPasswordRow, kDiffer, kEditColour);
-      term::goto_xy(door, static_cast<uint8_t>(kPasswordTextColumn + kDiffer.size()), kPasswordRow);
+      put_text(door, kPasswordTextColumn, kPasswordRow, FILE_LOCAL::kDiffer, kEditColour);
+      term::goto_xy(door, static_cast<uint8_t>(kPasswordTextColumn + FILE_LOCAL::kDiffer.size()),
+                    kPasswordRow);
       read_upcased_key(door);
     }
   }
@@ -94,10 +98,10 @@ void run_password_box(Door& door, std::string& new_password) {
 }
 
 bool keep_changes(Door& door) {
-  const term::ScreenSave under = save_under(door, save_box_image());
+  const term::ScreenSave under = FILE_LOCAL::save_under(door, save_box_image());
   draw_image(door.screen, save_box_image());
   term::goto_xy(door, kSaveAnswerColumn, kSaveRow);
-  const uint8_t answer = read_answer(door, "\rYN");
+  const uint8_t answer = FILE_LOCAL::read_answer(door, "\rYN");
   term::restore_screen(door, under);
   return answer != 'N';
 }

@@ -7,6 +7,7 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 using K = FieldKind;
 
@@ -119,30 +120,32 @@ constexpr uint16_t kSexOffset = 1202, kProtocolOffset = 1198;
 // "Flags" stands apart from its field's place.
 constexpr uint8_t kFlagsLabelColumn = 64;
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
-std::span<const EditorField> form_fields() { return kForm; }
-std::span<const EditorField> flag_rows() { return kFlagRows; }
+std::span<const EditorField> form_fields() { return FILE_LOCAL::kForm; }
+std::span<const EditorField> flag_rows() { return FILE_LOCAL::kFlagRows; }
 
 const EditorField& editor_field(int number) {
-  if (number >= kFirstField && number <= kLastField) return kForm[number - kFirstField];
-  if (number >= kFirstFlagRow && number <= kLastFlagRow) return kFlagRows[number - kFirstFlagRow];
-  return kForm[0];
+  if (number >= kFirstField && number <= kLastField) return FILE_LOCAL::kForm[number - kFirstField];
+  if (number >= kFirstFlagRow && number <= kLastFlagRow)
+    return FILE_LOCAL::kFlagRows[number - kFirstFlagRow];
+  return FILE_LOCAL::kForm[0];
 }
 
 uint8_t label_column(const EditorField& f) {
-  if (f.number == kFlagsField) return kFlagsLabelColumn;
+  if (f.number == kFlagsField) return FILE_LOCAL::kFlagsLabelColumn;
   return static_cast<uint8_t>(f.column - 1 - f.label.size());
 }
 
 uint8_t input_area_width(const EditorField& f) {
   switch (f.kind) {
-    case K::time_part:
+    case FILE_LOCAL::K::time_part:
       return f.size == 1 ? 5 : 0;
-    case K::date_part:
+    case FILE_LOCAL::K::date_part:
       return f.size == 1 ? 8 : 0;
-    case K::password:
-    case K::box:
+    case FILE_LOCAL::K::password:
+    case FILE_LOCAL::K::box:
       return 0;
     default:
       return f.width;
@@ -151,9 +154,9 @@ uint8_t input_area_width(const EditorField& f) {
 
 // The String's maximum; 0 for the protocol letter, a plain byte.
 uint8_t string_max(const EditorField& f) {
-  if (f.kind == K::time_part) return 5;
-  if (f.kind == K::date_part) return 8;
-  return f.offset == kProtocolOffset ? 0 : f.size;
+  if (f.kind == FILE_LOCAL::K::time_part) return 5;
+  if (f.kind == FILE_LOCAL::K::date_part) return 8;
+  return f.offset == FILE_LOCAL::kProtocolOffset ? 0 : f.size;
 }
 
 std::string text_value(const CallerRecord& r, const EditorField& f) {
@@ -233,26 +236,26 @@ uint8_t flag_byte(std::string_view text) {
   return b;
 }
 
-uint8_t digits_of(int32_t max) { return digits(max); }
+uint8_t digits_of(int32_t max) { return FILE_LOCAL::digits(max); }
 
 std::string shown_value(const CallerRecord& r, const EditorField& f) {
   switch (f.kind) {
-    case K::text:
-    case K::time_part:
-    case K::date_part:
+    case FILE_LOCAL::K::text:
+    case FILE_LOCAL::K::time_part:
+    case FILE_LOCAL::K::date_part:
       return text_value(r, f);
-    case K::number:
+    case FILE_LOCAL::K::number:
       return std::to_string(number_value(r, f));
-    case K::flag_set:
+    case FILE_LOCAL::K::flag_set:
       return bbs::flags_text(r.bytes[f.offset]);
-    case K::cycle:
-      return f.offset == kSexOffset ? sex_text(r.bytes[f.offset])
-                                    : date_format_text(r.bytes[f.offset]);
-    case K::password:
+    case FILE_LOCAL::K::cycle:
+      return f.offset == FILE_LOCAL::kSexOffset ? sex_text(r.bytes[f.offset])
+                                                : date_format_text(r.bytes[f.offset]);
+    case FILE_LOCAL::K::password:
       return "Not visible";
-    case K::toggle:
+    case FILE_LOCAL::K::toggle:
       return toggle_value(r, f) ? "Y" : "N";
-    case K::box:
+    case FILE_LOCAL::K::box:
       break;
   }
   return {};

@@ -8,6 +8,7 @@
 
 namespace tools {
 namespace {
+namespace FILE_LOCAL {
 
 // Box-drawing characters of code page 437.
 namespace box {
@@ -115,22 +116,23 @@ ScreenImage compose_save_box() {
   return c.image();
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 const ScreenImage& main_form_image() {
-  static const ScreenImage image = compose_main_form();
+  static const ScreenImage image = FILE_LOCAL::compose_main_form();
   return image;
 }
 const ScreenImage& flags_box_image() {
-  static const ScreenImage image = compose_flags_box();
+  static const ScreenImage image = FILE_LOCAL::compose_flags_box();
   return image;
 }
 const ScreenImage& password_box_image() {
-  static const ScreenImage image = compose_password_box();
+  static const ScreenImage image = FILE_LOCAL::compose_password_box();
   return image;
 }
 const ScreenImage& save_box_image() {
-  static const ScreenImage image = compose_save_box();
+  static const ScreenImage image = FILE_LOCAL::compose_save_box();
   return image;
 }
 

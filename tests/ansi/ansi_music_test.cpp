@@ -11,6 +11,7 @@
 #include "term/idle_wait.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using Tone = fakes::FakeSpeaker::Tone;
 
@@ -160,4 +161,5 @@ TEST_F(AnsiMusic, ALongTextIsCutAt254) {
   EXPECT_EQ(play({text}).size(), 1u);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

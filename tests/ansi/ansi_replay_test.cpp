@@ -11,6 +11,7 @@
 #include "support/started_door.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Cell;
 using platform::TextScreen;
@@ -196,4 +197,5 @@ TEST_F(AnsiReplay, ALineIsCutAt255) {
   EXPECT_EQ(fg, 7);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

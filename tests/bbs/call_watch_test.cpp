@@ -10,6 +10,7 @@
 #include "term/keys.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using bbs_test::end_code;
 using call_test::CallTest;
@@ -263,4 +264,5 @@ TEST_F(CallWatchTest, NothingIsDueBeforeStartUpOrWhenNothingIsWatched) {
   EXPECT_EQ(bbs::next_due_ms(d()), bbs::kNothingDue);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/exitinfo_offsets.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using bbs_test::BbsTest;
 using bbs_test::end_code;
@@ -269,4 +270,5 @@ TEST_F(CallerRecordTest, AWriteThatFallsShortIsAFailedWrite) {
   EXPECT_FALSE(door().call.exitinfo_written);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

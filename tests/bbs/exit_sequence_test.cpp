@@ -9,6 +9,7 @@
 #include "support/exitinfo_offsets.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using bbs_test::BbsTest;
 using support::RaTree;
@@ -186,4 +187,5 @@ TEST_F(ExitSequenceTest, RefusedStartUpEndsWithOnlyTheLastStep) {
   EXPECT_EQ(speaker_->silenced, 1);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tools/user_editor.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using bbs_test::end_code;
 using call_test::CallTest;
@@ -250,12 +251,18 @@ class StatusRowsView : public platform::ConsoleView {
   }
   void suspend() override {}
   void resume() override {}
-  int rows() const override { return 27; }  // room for the rows below the picture
+  explicit StatusRowsView(int rows) : rows_(rows) {}
+  int rows() const override { return rows_; }
   std::vector<Look> looks;
+
+ private:
+  int rows_;
 };
 
 // A prompt in the status rows shows them while the sysop answers it, also
 // where the page hides them, in the status colour; the page comes back after.
+// A local call on a console with no room below the picture too: the rows
+// cover its last two while the sysop types.
 TEST_F(HotKeysTest, APromptShowsTheStatusRowsWhileItIsUp) {
   start();
   struct Case {
@@ -265,32 +272,35 @@ TEST_F(HotKeysTest, APromptShowsTheStatusRowsWhileItIsUp) {
       {pc_key::kAltS, "7\x1b", "Enter new security: 7_"},
       {pc_key::kAltO, "x\x1b", "Paging options: Paging Hours/Off/oN. (H/O/N)"},
   };
-  for (int page : {1, bbs::kHiddenPage}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.prompt + " page " + std::to_string(page));
-      bbs::redraw_status_page(d(), page);
-      const std::string upper = status_text(24), lower = status_text(25);
-      auto view = std::make_unique<StatusRowsView>();
-      StatusRowsView& v = *view;
-      d().dev.view = std::move(view);
-      td_->keyboard->type(extended(c.scan), now_ms());
-      td_->keyboard->type(c.keys.substr(0, 1), now_ms() + 500);
-      td_->keyboard->type(c.keys.substr(1), now_ms() + 1000);
-      EXPECT_EQ(end_code([&] { term::poll_input(d()); }), -1);
-      bool seen = false;
-      for (const StatusRowsView::Look& look : v.looks) {
-        if (look.upper.compare(0, c.prompt.size(), c.prompt) != 0) continue;
-        seen = true;
-        EXPECT_TRUE(look.shown);
-        EXPECT_EQ(look.lower, std::string(80, ' '));
-        EXPECT_EQ(look.attr, 0x1F);
+  for (int rows : {27, 25, 24})
+    for (int page : {1, bbs::kHiddenPage}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt + " page " + std::to_string(page) + " rows " + std::to_string(rows));
+        auto view = std::make_unique<StatusRowsView>(rows);
+        StatusRowsView& v = *view;
+        d().dev.view = std::move(view);
+        bbs::redraw_status_page(d(), page);
+        const std::string upper = status_text(24), lower = status_text(25);
+        const int bottom = d().screen.output_bottom();
+        td_->keyboard->type(extended(c.scan), now_ms());
+        td_->keyboard->type(c.keys.substr(0, 1), now_ms() + 500);
+        td_->keyboard->type(c.keys.substr(1), now_ms() + 1000);
+        EXPECT_EQ(end_code([&] { term::poll_input(d()); }), -1);
+        bool seen = false;
+        for (const StatusRowsView::Look& look : v.looks) {
+          if (look.upper.compare(0, c.prompt.size(), c.prompt) != 0) continue;
+          seen = true;
+          EXPECT_TRUE(look.shown);
+          EXPECT_EQ(look.lower, std::string(80, ' '));
+          EXPECT_EQ(look.attr, 0x1F);
+        }
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(d().screen.status_line_shown, page != bbs::kHiddenPage);
+        EXPECT_EQ(status_text(24), upper);
+        EXPECT_EQ(status_text(25), lower);
+        EXPECT_EQ(d().screen.output_bottom(), bottom);  // the picture's window as it was
       }
-      EXPECT_TRUE(seen);
-      EXPECT_EQ(d().screen.status_line_shown, page != bbs::kHiddenPage);
-      EXPECT_EQ(status_text(24), upper);
-      EXPECT_EQ(status_text(25), lower);
     }
-  }
 }
 
 TEST_F(HotKeysTest, PromptsDoNothingWhileTheSysopIsBusy) {
@@ -372,4 +382,5 @@ TEST_F(HotKeysTest, DosShellRunsTheCommandProcessorOnTheConsole) {
   EXPECT_EQ(runner_->runs.back().argv, std::vector<std::string>{"/usr/bin/zsh"});
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -19,6 +19,7 @@ using support::LanguageEntry;
 using support::RalPrompt;
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr std::string_view kWarning =
     "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
@@ -332,4 +333,5 @@ TEST_F(LanguageTest, LogFileThatExistsButWillNotOpenIsLeftAlone) {
   bbs::log_line(door(), "nowhere");  // no log configured: nothing happens
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

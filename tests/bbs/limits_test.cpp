@@ -9,6 +9,7 @@
 using support::door_files::LimitsFields;
 
 namespace {
+namespace FILE_LOCAL {
 
 std::string limits_file(const std::vector<LimitsFields>& records) {
   std::string bytes;
@@ -183,4 +184,5 @@ TEST(PasswordChecksum, CrcOfTheUpperCasedTextWithoutFinalInversion) {
   EXPECT_EQ(bbs::password_checksum("\x82t\x84"), bbs::password_checksum("\x90T\x8E"));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

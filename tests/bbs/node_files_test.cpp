@@ -18,6 +18,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace FILE_LOCAL {
 
 // Node 3 of a multi-line system on drive C: RA in C:\RA, semaphores in C:\SEM.
 // Tuesday 22 December 2026, 14:30.
@@ -329,4 +330,5 @@ TEST_F(NodeFilesTest, LogLinesGoToTheNodesLogInBothForms) {
   EXPECT_EQ(std::distance(fs::directory_iterator(host("RA")), fs::directory_iterator()), 1);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

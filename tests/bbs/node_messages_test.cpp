@@ -19,6 +19,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace FILE_LOCAL {
 
 // Node 3 of a multi-line system, semaphores in C:\SEM, an ANSI caller.
 class NodeMessagesTest : public ::testing::Test {
@@ -164,4 +165,5 @@ TEST_F(NodeMessagesTest, MessagesThatCannotBeTakenOutStayAndTheFailureIsLogged) 
   EXPECT_NE(t_->console.str().find("Cannot take the node messages"), std::string::npos);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -17,6 +17,7 @@
 #include "term/std_output.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using bbs_test::end_code;
 using call_test::CallTest;
@@ -301,4 +302,5 @@ INSTANTIATE_TEST_SUITE_P(
                           {Stop::kill},
                           {{Stop::hang_up, 0}, {Stop::terminate, 1000}, {Stop::kill, 3000}}}));
 
+}  // namespace FILE_LOCAL
 }  // namespace

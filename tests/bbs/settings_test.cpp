@@ -5,6 +5,7 @@
 #include <map>
 
 namespace {
+namespace FILE_LOCAL {
 
 Settings settings_from(const std::map<std::string, std::string>& vars,
                        std::vector<std::string>& problems) {
@@ -163,6 +164,7 @@ TEST(Settings, EveryMalformedSettingIsReportedAtOnce) {
   EXPECT_EQ(problems[2].rfind("TAVISEL_CHARSET", 0), 0u);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 TEST(Settings, PercentNInAPathIsTheNodeNumberWhereverItStands) {

@@ -13,6 +13,7 @@
 #include "support/bbs_fixture.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using bbs_test::BbsTest;
 using bbs_test::end_code;
@@ -416,4 +417,5 @@ TEST_F(StartUpTest, HomeFallsBackToTheExecutablesDirectory) {
   EXPECT_EQ(door().layer.home_dir.back(), '/');
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

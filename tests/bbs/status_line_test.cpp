@@ -16,6 +16,7 @@
 #include "support/test_door.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::row_text;
 using support::status_attribute;
@@ -302,4 +303,5 @@ TEST(CallerAge, CountsWholeYearsFromATwoDigitBirthYear) {
   for (const auto& c : cases) EXPECT_EQ(bbs::caller_age(c.birth, c.today), c.age) << c.birth;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using support::UseronEntry;
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::trimmed;
 
@@ -232,4 +233,5 @@ TEST_F(WhoIsOnlineTest, EmptyOrUnstorableMessagesAreNotSent) {
   EXPECT_FALSE(sent_has("Message sent"));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

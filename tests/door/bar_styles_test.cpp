@@ -19,6 +19,7 @@
 #include "term/terminal.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::setup_fixtures::animation_record_bytes;
 using support::setup_fixtures::AnimationFields;
@@ -523,4 +524,5 @@ TEST_F(PacedLine, AfterAMinuteOnASlowLineTheAnswerIsNotBehindTheAnimation) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "bbs/caller_record_io.h"
@@ -11,6 +13,7 @@
 #include "support/bbs_fixture.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::MenuEntry;
 using support::RaTree;
@@ -168,17 +171,18 @@ TEST_F(HandOffTest, AMissingOrEmptyMenuLeavesNoEarlierChoiceBehind) {
 }
 
 // An earlier choice that cannot be removed is never passed off as this run's
-// "no temporary menu": the log says plainly what stays.
+// "no temporary menu": the log says plainly what stays, and why.
 TEST_F(HandOffTest, AnEarlierChoiceThatCannotBeRemovedIsReportedPlainly) {
   std::filesystem::create_directories(tree.menu_dir() + "TTMP01.MNU/x");  // will not go
   start("GONE");
   door::write_fallback_hand_off(door());
   const std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
-  EXPECT_NE(log.find("Cannot remove " + door::temp_menu_path(door()) +
-                     ": RA may run the choice it holds for this caller"),
-            std::string::npos)
+  const std::string said = "Cannot remove " + door::temp_menu_path(door()) + " (" +
+                           std::strerror(EISDIR) + "), nor empty it (";
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_NE(log.find("): RA may run the choice it holds for this caller"), std::string::npos)
       << log;
-  EXPECT_NE(console().find("Cannot remove "), std::string::npos);
+  EXPECT_NE(console().find(said), std::string::npos) << console();
 }
 
 // A menu directory the door may not change: the earlier choice is emptied
@@ -194,8 +198,8 @@ TEST_F(HandOffTest, AnEarlierChoiceThatCannotBeRemovedIsEmptied) {
   fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(temp_menu(), "");
   const std::string log = RaTree::read(tree.ra_dir() + "RA.LOG");
-  EXPECT_NE(log.find("Cannot remove " + door::temp_menu_path(door()) +
-                     ": emptied it, RA finds no choice in it"),
+  EXPECT_NE(log.find("Cannot remove " + door::temp_menu_path(door()) + " (" +
+                     std::strerror(EACCES) + "): emptied it, RA finds no choice in it"),
             std::string::npos)
       << log;
 }
@@ -232,4 +236,5 @@ TEST_F(HandOffTest, AFailedRewriteKeepsTheFallback) {
     EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

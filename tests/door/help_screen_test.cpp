@@ -15,6 +15,7 @@
 #include "term/keys.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr uint32_t kMinute = platform::kTicksPerMinute;
 
@@ -228,4 +229,5 @@ TEST_F(HelpScreen, ThePicturesAndTheKeysPageReachTheLocalScreen) {
   EXPECT_TRUE(seen->keys_seen);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

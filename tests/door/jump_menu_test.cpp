@@ -20,6 +20,7 @@
 #include "term/keys.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::RaTree;
 using support::RawImage;
@@ -276,4 +277,5 @@ TEST_F(JumpMenuTest, TheSysopsMenuLeavesTheCallerAlone) {
   EXPECT_EQ(term::read_key(door()), 'x');
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -17,6 +17,7 @@ using support::door_files::MenuFields;
 using support::door_files::SlotFields;
 
 namespace {
+namespace FILE_LOCAL {
 
 MenuModel model_of(const MenuFields& fields) {
   std::string bytes = support::door_files::menu_record_bytes(fields);
@@ -255,4 +256,5 @@ TEST_F(MenuConfigFile, AFileThatCannotBeReadIsReported) {
   EXPECT_FALSE(r.message.empty());
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

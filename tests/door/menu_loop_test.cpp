@@ -10,6 +10,7 @@
 #include "term/std_output.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 std::vector<std::string> writes;
 void record_write(Door& door, std::string_view text) {
@@ -50,4 +51,5 @@ TEST(PipeCodedText, WritesTheRunsBetweenColourCodes) {
   EXPECT_EQ((**t).screen.at(2, 1).attr & 0x0F, 3);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

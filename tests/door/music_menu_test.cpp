@@ -7,6 +7,7 @@
 #include "support/started_door.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 class MusicMenuTest : public ::testing::Test {
  protected:
@@ -52,4 +53,5 @@ TEST_F(MusicMenuTest, NoTunesShowsAnEmptyBox) {
   EXPECT_EQ(door().screen.at(30, 7).ch, ' ');
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/test_door.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(NodeStatus, CallerTextsAreJsonStringsInUtf8) {
   struct Case {
@@ -49,4 +50,5 @@ TEST(NodeStatus, TheLineHoldsTheCallAsTheDoorKnowsIt) {
   EXPECT_NE(door::node_status_json(door, 0).find("\"idle_seconds\":7,"), std::string::npos);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

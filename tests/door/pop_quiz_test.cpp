@@ -17,6 +17,7 @@
 #include "term/utils.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::setup_fixtures::quiz_record_bytes;
 using support::setup_fixtures::QuizFields;
@@ -198,4 +199,5 @@ TEST_F(PopQuizTest, TheCountStandsStillWhileASysopsHotKeyRuns) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/temp_dir.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 
@@ -166,4 +167,5 @@ INSTANTIATE_TEST_SUITE_P(Documents, NodeWrapper,
                                            Wrapper{"man/tavisel.1", man_wrapper()}),
                          [](const auto& info) { return info.index == 0 ? "Readme" : "ManPage"; });
 
+}  // namespace FILE_LOCAL
 }  // namespace

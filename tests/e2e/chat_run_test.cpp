@@ -12,6 +12,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::RaTree;
 
@@ -148,4 +149,5 @@ TEST_F(ChatRun, APasteIntoTheLineChatIsNeverCutShort) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -22,6 +22,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::RaTree;
@@ -557,4 +558,5 @@ TEST_F(ConsoleSocketCall, AStaleSocketIsReplacedAndAnyOtherFileIsLeftAlone) {
   EXPECT_EQ(RaTree::read(sock), "the sysop's notes");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

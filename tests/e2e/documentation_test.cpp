@@ -31,6 +31,7 @@
 #endif
 
 namespace {
+namespace FILE_LOCAL {
 
 std::string read_source(const std::string& relative) {
   std::ifstream in(std::string(TAVISEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -410,4 +411,5 @@ TEST(Documentation, EverySubcommandAndOptionOfTheSetupTool) {
 
 #endif
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/ra_tree.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::RaTree;
@@ -147,4 +148,5 @@ TEST_F(DoorRun, AMalformedSettingEndsWith2BeforeRaIsTouched) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

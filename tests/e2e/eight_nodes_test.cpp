@@ -15,6 +15,7 @@
 #include "support/door_call.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::RaTree;
@@ -228,4 +229,5 @@ TEST(EightNodes, MessagesAndLogLinesUnderConcurrency) {
     EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

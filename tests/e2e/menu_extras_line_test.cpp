@@ -15,6 +15,7 @@
 #include "support/setup_fixtures.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::setup_fixtures::jump_menu_record_bytes;
 
@@ -176,4 +177,5 @@ TEST_F(ExtrasLine, HelpWithoutAConsoleWritesItsTextsToStandardError) {
   EXPECT_TRUE(r.out.empty());
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

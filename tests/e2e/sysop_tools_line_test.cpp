@@ -18,6 +18,7 @@
 #include "support/setup_fixtures.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 // The sysop's end of the console socket: keys typed into it, and the picture
 // it sends read all along so that the door never waits on it.
@@ -125,4 +126,5 @@ TEST_F(SysopToolsLine, AHangUpDuringALongNoteOfTheAnimationEndsTheCallAtOnce) {
   EXPECT_NE(log().find("Carrier lost."), std::string::npos) << log();
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::RaTree;
 
@@ -64,4 +65,5 @@ TEST_F(UserEditorCall, TheSysopChangesSecurityAndTimeWhileTheCallerSeesNothing) 
   EXPECT_EQ(RaTree::read_u16(tree.exitinfo_path(), support::exitinfo::kTimeLimit), 99);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -2,6 +2,7 @@
 
 namespace fakes {
 namespace {
+namespace FILE_LOCAL {
 
 int64_t days_from_civil(int y, int m, int d) {
   y -= m <= 2;
@@ -24,12 +25,13 @@ void civil_from_days(int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 FakeClock::FakeClock(platform::LocalTime start) { set_time(start); }
 
 void FakeClock::set_time(platform::LocalTime t) {
-  start_day_ = days_from_civil(t.year, t.month, t.day);
+  start_day_ = FILE_LOCAL::days_from_civil(t.year, t.month, t.day);
   start_ms_of_day_ = ((t.hour * 60 + t.minute) * 60 + t.second) * 1000ull + t.hundredths * 10ull;
   elapsed_ms_ = 0;
 }
@@ -43,7 +45,7 @@ platform::LocalTime FakeClock::now() {
   int64_t day = start_day_ + static_cast<int64_t>(total / 86400000ull);
   uint64_t ms = total % 86400000ull;
   platform::LocalTime t;
-  civil_from_days(day, t.year, t.month, t.day);
+  FILE_LOCAL::civil_from_days(day, t.year, t.month, t.day);
   t.hour = static_cast<int>(ms / 3600000);
   t.minute = static_cast<int>(ms / 60000 % 60);
   t.second = static_cast<int>(ms / 1000 % 60);

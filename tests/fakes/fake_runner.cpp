@@ -5,6 +5,7 @@
 
 namespace fakes {
 namespace {
+namespace FILE_LOCAL {
 
 class RunningChild : public platform::ChildProcess {
  public:
@@ -27,6 +28,7 @@ class RunningChild : public platform::ChildProcess {
   std::optional<int> status_;
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int FakeRunner::run(const platform::ProcessSpec& child) {
@@ -38,7 +40,7 @@ int FakeRunner::run(const platform::ProcessSpec& child) {
 std::unique_ptr<platform::ChildProcess> FakeRunner::start(const platform::ProcessSpec& child) {
   if (!clock || runs_for_ms == 0) return ProcessRunner::start(child);
   runs.push_back(child);
-  return std::make_unique<RunningChild>(*this, clock->monotonic_ms() + runs_for_ms);
+  return std::make_unique<FILE_LOCAL::RunningChild>(*this, clock->monotonic_ms() + runs_for_ms);
 }
 
 }  // namespace fakes

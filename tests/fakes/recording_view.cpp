@@ -2,6 +2,7 @@
 
 namespace fakes {
 namespace {
+namespace FILE_LOCAL {
 
 bool same_cells(const platform::TextScreen& a, const platform::TextScreen& b) {
   for (int row = 1; row <= platform::TextScreen::kRows; ++row)
@@ -10,11 +11,12 @@ bool same_cells(const platform::TextScreen& a, const platform::TextScreen& b) {
   return a.video_mode == b.video_mode;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void RecordingView::render(const platform::TextScreen& screen) {
   if (on_render) on_render(clock_.monotonic_ms());
-  if (!shots.empty() && same_cells(shots.back().screen, screen)) return;
+  if (!shots.empty() && FILE_LOCAL::same_cells(shots.back().screen, screen)) return;
   shots.push_back({clock_.monotonic_ms(), screen});
 }
 

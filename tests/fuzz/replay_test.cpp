@@ -18,6 +18,7 @@ void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
 }  // namespace fuzz
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 
@@ -78,4 +79,5 @@ TEST(FuzzCorpus, EveryDirectoryBelongsToATarget) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 
@@ -155,4 +156,5 @@ TEST_F(Package, TheExtractedProgramsWriteTheDemoAndServeACall) {
   close(out[0]);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 namespace {
+namespace FILE_LOCAL {
 
 // Writes what the parser handed over as one line of text per result:
 // "p:ab" runs of printed bytes, "x:0D" executed controls, "csi:?25;1 l",
@@ -173,9 +174,11 @@ TEST(AnsiParser, DefaultsAndStatesBetweenBytes) {
   EXPECT_EQ(platform::ansi_parse_byte(parser, '['), platform::AnsiAction::print);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 // Every field a CSI dispatch hands over, as text.
 struct SequenceTrace {
@@ -199,6 +202,7 @@ struct SequenceTrace {
   }
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 // Sequences read in runs (where whole ones are taken in one pass) hand over
@@ -215,11 +219,11 @@ TEST(AnsiParser, RunsAndSingleBytesAgreeOnEveryFieldWhereverTheInputIsCut) {
   };
   for (const std::string& input : inputs) {
     platform::AnsiParser bytewise;
-    SequenceTrace want;
+    FILE_LOCAL::SequenceTrace want;
     for (char c : input) platform::ansi_parse(bytewise, static_cast<uint8_t>(c), want);
     for (size_t split = 0; split <= input.size(); ++split) {
       platform::AnsiParser parser;
-      SequenceTrace got;
+      FILE_LOCAL::SequenceTrace got;
       for (std::string_view piece :
            {std::string_view(input).substr(0, split), std::string_view(input).substr(split)})
         while (!piece.empty()) piece.remove_prefix(platform::ansi_parse_some(parser, piece, got));

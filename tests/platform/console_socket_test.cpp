@@ -24,6 +24,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::ConsoleSocket;
 
@@ -597,9 +598,11 @@ TEST(MultiKeyboard, BothBytesOfAnExtendedKeyComeFromTheKeyboardThatSentIt) {
   EXPECT_EQ(keys, std::string("\0\x3By", 3));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 // Everything until the socket closes (bounded, so a fault cannot hang the test).
 std::string read_to_close(int fd, ConsoleSocket& socket, const platform::TextScreen& screen) {
@@ -615,13 +618,14 @@ std::string read_to_close(int fd, ConsoleSocket& socket, const platform::TextScr
   return out + "(not closed)";
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 // A connection whose first bytes ask for the status gets that line and the
 // close, not the picture; one that began as a watcher still gets the line
 // last, on a line of its own; an S typed first is only a key.
 TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
-  SocketFixture f;
+  FILE_LOCAL::SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   size_t asked_for = 99;
   f.socket->set_status_source([&](size_t watchers) {
@@ -630,20 +634,20 @@ TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
   });
   f.screen.write("the menu");
   f.socket->render(f.screen);
-  Watcher watching(f.path);
+  FILE_LOCAL::Watcher watching(f.path);
   f.socket->render(f.screen);
   watching.take();
 
-  int early = connect_to(f.path);
+  int early = FILE_LOCAL::connect_to(f.path);
   ASSERT_EQ(::write(early, "STATUS\n", 7), 7);
-  EXPECT_EQ(read_to_close(early, *f.socket, f.screen), "{\"node\":3}\n");
+  EXPECT_EQ(FILE_LOCAL::read_to_close(early, *f.socket, f.screen), "{\"node\":3}\n");
   EXPECT_EQ(asked_for, 1u);  // the one watching; the asker is none
   ::close(early);
 
-  Watcher late(f.path);
+  FILE_LOCAL::Watcher late(f.path);
   f.socket->render(f.screen);  // its picture goes out before it asks
   late.type("STATUS\n");
-  const std::string said = read_to_close(late.fd, *f.socket, f.screen);
+  const std::string said = FILE_LOCAL::read_to_close(late.fd, *f.socket, f.screen);
   EXPECT_NE(said.find("the menu"), std::string::npos);
   EXPECT_EQ(said.substr(said.size() - 13), "\r\n{\"node\":3}\n");
   EXPECT_EQ(f.keys(), "");
@@ -656,3 +660,39 @@ TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
   EXPECT_EQ(f.keys(), "STATUS\n");
   EXPECT_EQ(f.socket->watchers(), 1u);
 }
+
+namespace {
+namespace FILE_LOCAL {
+
+// What a watcher's window says of its size, however many digits it sends:
+// never more than a terminal's size holds, and never a number that wraps.
+TEST(ConsoleSocketSizeReport, ReadsRowsAndColumnsWithinBounds) {
+  struct Case {
+    std::string text;
+    size_t length;
+    int rows, columns;
+  } cases[] = {
+      {"\x1b[8;30;100t", 11, 30, 100},
+      {"\x1b[8;30;100tls\r", 11, 30, 100},                       // what follows is typed
+      {"\x1b[8;65560;80t", 13, platform::kMaxReportedSide, 80},  // not 24 rows
+      {"\x1b[8;99;999999t", 14, 99, platform::kMaxReportedSide},
+      {"\x1b[8;" + std::string(40, '9') + ";80t", 0, 0, 0},  // longer than any report
+      {"\x1b[8;" + std::string(11, '9') + "t", 0, 0, 0},
+      {"\x1b[8;0;80t", 0, 0, 0},
+      {"\x1b[8;24t", 0, 0, 0},
+      {"\x1b[8;24;80", 0, 0, 0},  // unfinished
+      {"\x1b[6;24;80t", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int rows = -1, columns = -1;
+    const size_t length = platform::size_report(c.text, rows, columns);
+    EXPECT_EQ(length, c.length);
+    if (c.length == 0) continue;
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(columns, c.columns);
+  }
+}
+
+}  // namespace FILE_LOCAL
+}  // namespace

@@ -8,6 +8,7 @@ using platform::Cp437Controls;
 using platform::Utf8Decoder;
 
 namespace {
+namespace FILE_LOCAL {
 
 std::string decode(std::string_view utf8) {
   Utf8Decoder d;
@@ -81,6 +82,7 @@ TEST(Cp437, ADroppingDecoderLeavesNoQuestionMarks) {
   EXPECT_EQ(out, "abc\xC4");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 TEST(Cp437, DecodeUtf8ReadsOneWholeValidCharacter) {

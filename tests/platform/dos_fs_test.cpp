@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Access;
 using platform::DosFs;
@@ -229,9 +230,11 @@ TEST(DosFile, ReadsDosTextLines) {
   EXPECT_EQ(lines, (std::vector<std::string>{"BBS", "JOE", "SMITH", "COM2"}));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 // A file put in place whole keeps the name it had (in whatever case), and
 // leaves nothing else behind.
@@ -368,4 +371,5 @@ TEST(DosFs, DosNamesOfHostPaths) {
   for (auto [host, dos] : cases) EXPECT_EQ(fs.dos_name(host), dos) << host;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

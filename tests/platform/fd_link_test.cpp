@@ -22,6 +22,7 @@ using platform::LinkOptions;
 namespace tn = platform::telnet;
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::Pty;
 using support::read_exactly;
@@ -155,6 +156,25 @@ TEST_F(FdLinkTest, FramingAndCharacterSetHoldAcrossEveryBufferBoundary) {
           << "telnet " << c.telnet << " utf8 " << c.utf8 << " lead " << lead;
       ASSERT_EQ(read_now(s.peer()), "");
     }
+  }
+}
+
+// Plain text leaves in words of eight bytes: every byte, at every place of
+// such a word among printable text, still comes out as itself or its glyph.
+TEST_F(FdLinkTest, EveryByteAmongPlainTextIsEncodedWhereverItFalls) {
+  std::string text;
+  for (int b = 0; b < 256; ++b)
+    text += std::string(static_cast<size_t>(b % 9), 'x') + static_cast<char>(b) + "Plain 1~ ";
+  for (bool telnet : {false, true}) {
+    SocketLink s({.telnet = telnet, .utf8 = true});
+    if (telnet) {
+      ASSERT_EQ(read_exactly(s.peer(), kOpening.size()), kOpening);
+    }
+    s.link->send(text);
+    s.link->flush();
+    const std::string want = encoded(text, telnet, true);
+    EXPECT_EQ(read_exactly(s.peer(), want.size()), want) << "telnet " << telnet;
+    EXPECT_EQ(read_now(s.peer()), "");
   }
 }
 
@@ -422,4 +442,5 @@ TEST_F(FdLinkTest, TerminalIsRawWhileOpenAndRestoredExactly) {
   EXPECT_TRUE(same_settings(after, before));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

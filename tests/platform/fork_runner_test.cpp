@@ -11,6 +11,7 @@
 using platform::ProcessSpec;
 
 namespace {
+namespace FILE_LOCAL {
 
 ProcessSpec child(std::vector<std::string> argv, int in = -1, std::string cwd = "") {
   ProcessSpec s;
@@ -86,9 +87,11 @@ TEST(ForkRunner, ErrorOutputToo) {
   ::close(out[0]);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 // A started child runs while the door watches; it leads a process group of
 // its own, which is stopped as a whole, and its end wakes a poll on end_fd.
@@ -129,4 +132,5 @@ TEST(ForkRunner, InputAndOutputCanBeWithheld) {
   EXPECT_EQ(platform::ForkRunner().run(job), 0);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

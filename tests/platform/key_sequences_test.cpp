@@ -11,6 +11,7 @@
 using platform::KeySide;
 
 namespace {
+namespace FILE_LOCAL {
 
 // What a terminal sends for a row of the table.
 std::string sequence_of(const platform::VtKey& k) {
@@ -86,4 +87,5 @@ TEST(KeyTable, KeysOfBothSidesAreTheSameKeys) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -8,6 +8,7 @@ using platform::KeyTranslator;
 using platform::PcKey;
 
 namespace {
+namespace FILE_LOCAL {
 
 // PC key codes as the program reads them: an extended key is 0 and its scan.
 std::string codes(const std::vector<PcKey>& keys) {
@@ -233,4 +234,5 @@ TEST(KeyTranslator, NumbersBeforeAStrayByteStillNameTheKey) {
   for (const auto& [from, want] : cases) EXPECT_EQ(translate(from), want) << from;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

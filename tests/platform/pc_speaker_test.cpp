@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 // The events a speaker wrote to a file standing in for its device.
 std::vector<input_event> events_in(const std::string& path) {
@@ -48,4 +49,5 @@ TEST(PcSpeaker, ADeviceThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(error, "cannot open /nonexistent/event0: No such file or directory");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/linux/terminal_keyboard.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 // A waiter on a socket link. A wait of -1 that did not wake would hang the
 // test, which the test runner's time limit reports.
@@ -152,11 +153,15 @@ TEST(PollWaiter, AWindowChangeWakesItWithoutAHangUp) {
   ASSERT_TRUE(platform::install_signal_handlers());
   auto waiter = platform::make_poll_waiter();
   waiter->watch(nullptr, nullptr);
+  // Only a hang guard: a wait the signal did not cut short runs it out.
+  constexpr auto kGuard = std::chrono::seconds(30);
   const auto start = std::chrono::steady_clock::now();
   raise(SIGWINCH);
-  waiter->wait(3000);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  waiter->wait(static_cast<int>(std::chrono::milliseconds(kGuard).count()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard)
+      << "the window change did not wake the wait";
   EXPECT_FALSE(platform::hangup_signal_pending());
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

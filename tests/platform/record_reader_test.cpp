@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Access;
 using platform::DosFs;
@@ -40,4 +41,5 @@ TEST(RecordReader, EveryWholeRecordInOrderAcrossBlocksAndNoPartialOne) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

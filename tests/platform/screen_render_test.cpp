@@ -13,6 +13,7 @@ using platform::ShownScreen;
 using platform::TextScreen;
 
 namespace {
+namespace FILE_LOCAL {
 
 // A real terminal emulator to play the renderer's bytes into.
 class Terminal {
@@ -136,9 +137,11 @@ TEST(ScreenRender, BellsRingOncePerRender) {
   EXPECT_EQ(out, "\a");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(ScreenRender, APaletteChangeRecoloursOnlyWhereTheTerminalHas24BitColour) {
   TextScreen screen;
@@ -213,4 +216,5 @@ TEST(ScreenRender, GraphicsModesShowTheirTextAndANote) {
   EXPECT_EQ(platform::displayed_cell(text, 1, 25), (Cell{'S', 0x1E}));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -6,6 +6,7 @@ using platform::TelnetFraming;
 namespace tn = platform::telnet;
 
 namespace {
+namespace FILE_LOCAL {
 
 std::string cmd(uint8_t verb, uint8_t option) {
   return {static_cast<char>(tn::kIac), static_cast<char>(verb), static_cast<char>(option)};
@@ -137,4 +138,5 @@ TEST(TelnetFraming, DataByte255IsDoubledOnTheWayOut) {
   EXPECT_EQ(out, std::string("a\xFF\xFF\0", 4));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

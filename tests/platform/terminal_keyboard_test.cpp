@@ -16,6 +16,7 @@
 using platform::TerminalKeyboard;
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::Pty;
 
@@ -141,4 +142,5 @@ TEST(TerminalView, TakesTheAlternateScreenAndHandsItBack) {
   EXPECT_TRUE(same_settings(pty.settings(), before));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

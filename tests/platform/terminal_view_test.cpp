@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::TextScreen;
 
@@ -129,10 +129,7 @@ TEST(SmallTerminal, TheNoteNamesWhatIsLeftOut) {
 
 TEST(TerminalView, ASmallTerminalIsToldOnceAndTheRunsMessagesFollowTheMainScreen) {
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 20;
-  ws.ws_col = 80;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(20, 80);
   int messages[2];
   ASSERT_EQ(pipe(messages), 0);
   {
@@ -169,4 +166,5 @@ TEST(TerminalView, ASmallTerminalIsToldOnceAndTheRunsMessagesFollowTheMainScreen
   EXPECT_EQ(sent.find(note, first + 1), std::string::npos);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -7,6 +7,7 @@
 using platform::TextScreen;
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(TextScreen, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
   TextScreen s;
@@ -61,4 +62,5 @@ TEST(TextScreen, ClearAndLineOperationsStayInTheWindow) {
   EXPECT_EQ(s.where_x(), 1);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -14,6 +14,7 @@
 using platform::TtyLink;
 
 namespace {
+namespace FILE_LOCAL {
 
 // The link opens the slave by its path; the test is the modem.
 using support::Pty;
@@ -97,4 +98,5 @@ TEST(TtyLink, LoweringDtrEndsTheCallAtOnce) {
   link.set_break(false);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

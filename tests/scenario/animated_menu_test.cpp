@@ -11,6 +11,7 @@
 #include "support/setup_fixtures.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::CallerTerminal;
 using support::MenuCall;
@@ -142,4 +143,5 @@ TEST(AnimatedMenu, TheWaveStartsAgainOnEachMoveButNotOnAWrap) {
   EXPECT_NEAR(place_after(2000), before_wrap, 1);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/menu_call.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::MenuCall;
 
@@ -71,4 +72,5 @@ TEST(ChatCall, TheCallerIsBackInTheMenuWithTheTimeItHad) {
             exit_u16(plain, support::exitinfo::kElapsed));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::MenuCall;
 
@@ -145,9 +146,11 @@ TEST(MenuCall, TheSysopsKeysWorkTheMenuToo) {
   EXPECT_EQ(call.chosen(), std::vector<std::string>{"chose B"});
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(MenuCall, CtrlSListsWhoIsOnlineThenTheMenuComesBackWithTheBarInPlace) {
   MenuCall call;
@@ -164,9 +167,11 @@ TEST(MenuCall, CtrlSListsWhoIsOnlineThenTheMenuComesBackWithTheBarInPlace) {
   EXPECT_NE(call.devices().link->sent.find("Joe Caller"), std::string::npos);  // the list was shown
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(MenuCall, AMenuMarkedAnimatedStillTakesTheSysopsExtendedKeys) {
   MenuCall call;
@@ -177,4 +182,5 @@ TEST(MenuCall, AMenuMarkedAnimatedStillTakesTheSysopsExtendedKeys) {
   EXPECT_EQ(call.chosen(), std::vector<std::string>{"chose B"});
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/setup_fixtures.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::MenuCall;
 using support::setup_fixtures::jump_menu_record_bytes;
@@ -189,4 +190,5 @@ TEST(MenuExtras, TheTimeWarningBoxComesOverTheMenu) {
   EXPECT_NE(sent.find("Time Left: 1 Min \a"), std::string::npos);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/setup_fixtures.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fx = support::setup_fixtures;
 
@@ -547,4 +548,5 @@ TEST_F(CheckWithRa, MissingRaMenuFile) {
             std::string::npos);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(Cp437Text, EveryByteComesBackAndNoTwoShareACharacter) {
   std::set<char32_t> seen;
@@ -35,4 +36,5 @@ TEST(Cp437Text, DisplayShowsControlBytes) {
   EXPECT_EQ(setup::cp437_to_display(std::string("\x01q\x7F\xC4", 4)), "^Aq^?─");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -17,12 +17,14 @@
 #include "play.h"
 #include "ra_file_text.h"
 #include "support/door_call.h"
+#include "support/menu_call.h"
 #include "support/process.h"
 #include "support/ra_tree.h"
 #include "support/temp_dir.h"
 #include "support/test_door.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using support::RaTree;
@@ -274,6 +276,74 @@ TEST_F(DemoTree, TheDemosCtrlDAndTabWorkOnTheBuiltDoor) {
   EXPECT_EQ(str_at(ttmp, 464 + 276), "MESSAGES");
 }
 
+// What the demo's menu screens say moves the bar does, at the sysop's keyboard
+// too: on a local call the sysop is the caller, and Up and Down stay the
+// sysop's minute keys there.
+TEST(DemoScreens, EveryKeyTheyNameForTheBarMovesItOnALocalCall) {
+  // Each key as the screens may spell it, as the sysop's keyboard sends it,
+  // typed from the first entry of two columns (A B | D E); and the entry
+  // Enter then chooses. Left is tried from the second column.
+  struct Key {
+    std::string_view name;
+    std::string keys;
+    const char* chosen;
+  };
+  const Key known[] = {
+      {"Up", std::string("\0H", 2), "chose B"},  // wraps to the column's last
+      {"Down", std::string("\0P", 2), "chose B"},    {"PgUp", std::string("\0I", 2), "chose B"},
+      {"PgDn", std::string("\0Q", 2), "chose B"},    {"Home", std::string("\0G", 2), "chose B"},
+      {"End", std::string("\0O", 2), "chose B"},     {"Right", std::string("\0M", 2), "chose D"},
+      {"Left", std::string("\0M\0K", 4), "chose A"},
+  };
+  auto keys_named = [&](std::string_view words) {
+    std::vector<const Key*> named;
+    if (words == "Arrow keys" || words == "Cursor keys") {
+      for (const Key& k : known)
+        if (k.name == "Up" || k.name == "Down" || k.name == "Left" || k.name == "Right")
+          named.push_back(&k);
+      return named;
+    }
+    for (size_t start = 0; start <= words.size();) {
+      size_t end = words.find_first_of("/,", start);
+      if (end == std::string_view::npos) end = words.size();
+      std::string_view name = words.substr(start, end - start);
+      while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+      const Key* key = nullptr;
+      for (const Key& k : known)
+        if (k.name == name) key = &k;
+      EXPECT_NE(key, nullptr) << "a key the test does not know: " << name;
+      if (key) named.push_back(key);
+      start = end + 1;
+    }
+    return named;
+  };
+  size_t screens = 0;
+  for (const setup::EmbeddedFile& f : setup::demo_sources()) {
+    const std::string_view name = f.name, bytes = f.bytes();
+    if (!name.starts_with("screens/") || !name.ends_with(".ANS")) continue;
+    const size_t phrase = bytes.find(" move the bar");
+    if (phrase == std::string_view::npos) continue;
+    ++screens;
+    const size_t from = bytes.rfind("  ", phrase) + 2;
+    const std::string_view words = bytes.substr(from, phrase - from);
+    for (const Key* key : keys_named(words)) {
+      support::MenuCall call;
+      call.tree().exitinfo().baud(0);  // the sysop at the keyboard is the caller
+      call.menu.slots = {{'A', 10, 5, "Alpha"},
+                         {'D', 40, 5, "Delta"},
+                         {'B', 10, 6, "Bravo"},
+                         {'E', 40, 6, "Echo"}};
+      call.entries = {
+          {"A", 7, "chose A"}, {"B", 7, "chose B"}, {"D", 7, "chose D"}, {"E", 7, "chose E"}};
+      call.sysop_types(key->keys + "\r", 1000);
+      call.run();
+      EXPECT_EQ(call.chosen(), std::vector<std::string>{key->chosen})
+          << name << " says \"" << words << " move the bar\": " << key->name << " does not";
+    }
+  }
+  EXPECT_GT(screens, 0u) << "no demo screen says which keys move the bar";
+}
+
 #if defined(TAVISEL_SETUP_BINARY)
 
 support::RunResult setup_tool(const std::vector<std::string>& args,
@@ -309,4 +379,5 @@ TEST(DemoCli, HelpOnTheNewSubcommandsAndTheTreeFromTheBuiltTool) {
 
 #endif
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/setup_fixtures.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fx = support::setup_fixtures;
 using support::door_files::MenuFields;
@@ -405,4 +406,5 @@ TEST(Colours, NamesAreCaseBlindAndSpacesOptional) {
   EXPECT_EQ(setup::colour_name(16), "");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

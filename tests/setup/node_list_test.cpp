@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using setup::parse_door_status;
 
@@ -153,4 +154,5 @@ TEST(NodeList, RowsJoinTheLinesAndTheDoorsByNode) {
   EXPECT_EQ(rows[2].door_asked_ms, 6u);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

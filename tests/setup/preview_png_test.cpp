@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 // The middle of a cell's first pixel row: the background of a blank cell.
 support::Rgb cell_background(const support::PngImage& png, int column, int row) {
@@ -64,4 +65,5 @@ TEST(PreviewPng, IceColoursShowTheBlinkBitAsABrightBackground) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 std::string text_at(const platform::TextScreen& s, int column, int row, size_t n) {
   std::string out;
@@ -144,4 +145,5 @@ TEST_F(Preview, MissingMenuOrScreen) {
   EXPECT_EQ(text_at(bare.screen, 8, 7, 26), " L  Legend of the Lightbar");
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

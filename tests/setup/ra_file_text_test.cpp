@@ -5,6 +5,7 @@
 #include "support/setup_fixtures.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 namespace fx = support::setup_fixtures;
 
@@ -87,4 +88,5 @@ TEST(Inspect, OneRecordIsCountedInTheSingular) {
                   "RA menu file: 1 record of 464 bytes (the header and no entries)\n"));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

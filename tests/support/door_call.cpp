@@ -13,9 +13,11 @@
 
 namespace support {
 namespace {
+namespace FILE_LOCAL {
 
 using Clock = std::chrono::steady_clock;
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int read_some(int fd, std::string& into, int wait_ms) {
@@ -29,16 +31,16 @@ int read_some(int fd, std::string& into, int wait_ms) {
 }
 
 bool read_until(int fd, std::string& into, std::string_view text, int timeout_ms, size_t from) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto end = FILE_LOCAL::Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (into.find(text, from) == std::string::npos) {
-    if (Clock::now() > end || read_some(fd, into, 50) < 0) return false;
+    if (FILE_LOCAL::Clock::now() > end || read_some(fd, into, 50) < 0) return false;
   }
   return true;
 }
 
 void read_for(int fd, std::string& into, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (auto now = Clock::now(); now < end; now = Clock::now()) {
+  const auto end = FILE_LOCAL::Clock::now() + std::chrono::milliseconds(ms);
+  for (auto now = FILE_LOCAL::Clock::now(); now < end; now = FILE_LOCAL::Clock::now()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
     if (read_some(fd, into, static_cast<int>(std::min<long long>(left, 50))) < 0) return;
   }

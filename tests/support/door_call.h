@@ -26,6 +26,10 @@
 
 namespace support {
 
+// How long a test waits for an end that should come at once: long enough for
+// any loaded machine, so that it catches a hang and claims no speed.
+constexpr int kHangGuardMs = 30000;
+
 using Environment = std::map<std::string, std::string>;
 
 // Bounded reads of a descriptor, appended to `into`. read_some: one read of

@@ -7,16 +7,18 @@
 namespace support {
 
 namespace {
+namespace FILE_LOCAL {
 
 constexpr size_t kLanguageRecord = 466;
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string language_ra_bytes(const std::vector<LanguageEntry>& entries) {
   std::string image;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const size_t base = i * kLanguageRecord;
-    image.resize(base + kLanguageRecord, '\0');
+    const size_t base = i * FILE_LOCAL::kLanguageRecord;
+    image.resize(base + FILE_LOCAL::kLanguageRecord, '\0');
     put_string(image, base + 0, 20, entries[i].name);
     put_string(image, base + 22, 60, entries[i].ral_path);
     put_string(image, base + 144, 60, entries[i].text_path);

@@ -7,6 +7,7 @@
 namespace support {
 
 namespace {
+namespace FILE_LOCAL {
 
 uint32_t be32(const std::string& b, size_t at) {
   return (uint32_t{static_cast<uint8_t>(b[at])} << 24) |
@@ -21,6 +22,7 @@ uint8_t paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 Rgb PngImage::at(int x, int y) const {
@@ -43,13 +45,13 @@ std::optional<PngImage> read_png(const std::string& bytes) {
   int& depth = image.depth;
   std::string data;
   for (size_t at = 8; at + 12 <= bytes.size();) {
-    const uint32_t length = be32(bytes, at);
+    const uint32_t length = FILE_LOCAL::be32(bytes, at);
     const std::string type = bytes.substr(at + 4, 4);
     if (at + 12 + length > bytes.size()) return std::nullopt;
     const std::string body = bytes.substr(at + 8, length);
     if (type == "IHDR" && length >= 13) {
-      image.width = static_cast<int>(be32(body, 0));
-      image.height = static_cast<int>(be32(body, 4));
+      image.width = static_cast<int>(FILE_LOCAL::be32(body, 0));
+      image.height = static_cast<int>(FILE_LOCAL::be32(body, 4));
       depth = static_cast<uint8_t>(body[8]);
       image.colour_type = static_cast<uint8_t>(body[9]);
       interlace = static_cast<uint8_t>(body[12]);
@@ -99,7 +101,7 @@ std::optional<PngImage> read_png(const std::string& bytes) {
           row[i] = static_cast<uint8_t>(row[i] + (left + up) / 2);
           break;
         case 4:
-          row[i] = static_cast<uint8_t>(row[i] + paeth(left, up, up_left));
+          row[i] = static_cast<uint8_t>(row[i] + FILE_LOCAL::paeth(left, up, up_left));
           break;
         default:
           break;

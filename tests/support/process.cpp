@@ -12,6 +12,7 @@
 
 namespace support {
 namespace {
+namespace FILE_LOCAL {
 
 uint64_t now_ms() {
   timespec ts{};
@@ -19,6 +20,7 @@ uint64_t now_ms() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 Process::Process(const ProcessOptions& options) {
@@ -66,14 +68,14 @@ void Process::signal(int sig) {
 
 int Process::wait(int timeout_ms) {
   if (pid_ <= 0) return -1;
-  uint64_t deadline = now_ms() + static_cast<uint64_t>(timeout_ms);
+  uint64_t deadline = FILE_LOCAL::now_ms() + static_cast<uint64_t>(timeout_ms);
   while (!reaped_) {
     pid_t r = waitpid(pid_, &status_, WNOHANG);
     if (r == pid_) {
       reaped_ = true;
       break;
     }
-    if (now_ms() > deadline) {
+    if (FILE_LOCAL::now_ms() > deadline) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status_, 0);
       reaped_ = true;
@@ -101,10 +103,10 @@ RunResult run_process(ProcessOptions options, const std::string& input, int time
     if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
     }
     close(in[1]);
-    uint64_t deadline = now_ms() + static_cast<uint64_t>(timeout_ms);
+    uint64_t deadline = FILE_LOCAL::now_ms() + static_cast<uint64_t>(timeout_ms);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open_count = 2;
-    while (open_count > 0 && now_ms() < deadline) {
+    while (open_count > 0 && FILE_LOCAL::now_ms() < deadline) {
       if (poll(fds, 2, 50) <= 0) continue;
       for (int i = 0; i < 2; ++i) {
         if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
@@ -121,7 +123,8 @@ RunResult run_process(ProcessOptions options, const std::string& input, int time
     }
     for (auto& f : fds)
       if (f.fd >= 0) close(f.fd);
-    int remaining = static_cast<int>(deadline > now_ms() ? deadline - now_ms() : 1);
+    int remaining =
+        static_cast<int>(deadline > FILE_LOCAL::now_ms() ? deadline - FILE_LOCAL::now_ms() : 1);
     result.exit_code = p.wait(remaining);
   }
   return result;

@@ -129,6 +129,7 @@ std::string RaTree::path_of(Place p, const std::string& name) const {
 std::string RaTree::exitinfo_path() const { return path_of(exitinfo_place_, "EXITINFO.BBS"); }
 
 namespace {
+namespace FILE_LOCAL {
 
 void put(const std::string& path, const std::string& bytes) {
   if (path.empty()) return;
@@ -137,24 +138,25 @@ void put(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void RaTree::write() {
-  put(path_of(config_place_, "CONFIG.RA"), config_.bytes);
-  put(path_of(modem_place_, "MODEM.RA"), modem_.bytes);
-  put(path_of(exitinfo_place_, "EXITINFO.BBS"), exitinfo_.bytes);
+  FILE_LOCAL::put(path_of(config_place_, "CONFIG.RA"), config_.bytes);
+  FILE_LOCAL::put(path_of(modem_place_, "MODEM.RA"), modem_.bytes);
+  FILE_LOCAL::put(path_of(exitinfo_place_, "EXITINFO.BBS"), exitinfo_.bytes);
   if (dorinfo_) {
     std::string text;
     for (const std::string& line : *dorinfo_) text += line + "\r\n";
-    put(path_of(dorinfo_place_, "DORINFO1.DEF"), text);
+    FILE_LOCAL::put(path_of(dorinfo_place_, "DORINFO1.DEF"), text);
   }
   if (useron_) {
     std::string bytes;
     for (const UseronEntry& e : *useron_) bytes += useron_record_bytes(e);
-    put(path_of(useron_place_, "USERON.BBS"), bytes);
+    FILE_LOCAL::put(path_of(useron_place_, "USERON.BBS"), bytes);
   }
-  for (const auto& [name, bytes] : menus_) put(menu_dir() + name + ".MNU", bytes);
-  for (const auto& [rel, bytes] : files_) put(root() + rel, bytes);
+  for (const auto& [name, bytes] : menus_) FILE_LOCAL::put(menu_dir() + name + ".MNU", bytes);
+  for (const auto& [rel, bytes] : files_) FILE_LOCAL::put(root() + rel, bytes);
 }
 
 void RaTree::attach(Door& door) const {

@@ -5,6 +5,7 @@
 namespace support {
 
 namespace {
+namespace FILE_LOCAL {
 // Where the record's fields lie.
 constexpr size_t kId = 0, kVersion = 5, kTitle = 7, kAuthor = 42, kGroup = 62, kDate = 82,
                  kFileSize = 90, kDataType = 94, kFileType = 95, kWidth = 96, kHeight = 98,
@@ -13,23 +14,24 @@ constexpr size_t kId = 0, kVersion = 5, kTitle = 7, kAuthor = 42, kGroup = 62, k
 void put_padded(std::string& image, size_t offset, size_t width, const std::string& text) {
   put_bytes(image, offset, (text + std::string(width, ' ')).substr(0, width));
 }
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string sauce_record(const SauceFields& f) {
-  std::string r(kRecordSize, '\0');
-  put_bytes(r, kId, "SAUCE");
-  put_bytes(r, kVersion, "00");
-  put_padded(r, kTitle, 35, f.title);
-  put_padded(r, kAuthor, 20, f.author);
-  put_padded(r, kGroup, 20, f.group);
-  put_bytes(r, kDate, f.date.substr(0, 8));
-  put_u16(r, kFileSize, 4000);
-  put_bytes(r, kDataType, "\x01");  // character
-  put_bytes(r, kFileType, "\x01");  // ANSI
-  put_u16(r, kWidth, 80);
-  put_u16(r, kHeight, 25);
-  put_bytes(r, kComments, std::string(1, static_cast<char>(f.comment_lines)));
-  put_bytes(r, kFlags, std::string(1, f.ice_colours ? '\x01' : '\0'));
+  std::string r(FILE_LOCAL::kRecordSize, '\0');
+  put_bytes(r, FILE_LOCAL::kId, "SAUCE");
+  put_bytes(r, FILE_LOCAL::kVersion, "00");
+  FILE_LOCAL::put_padded(r, FILE_LOCAL::kTitle, 35, f.title);
+  FILE_LOCAL::put_padded(r, FILE_LOCAL::kAuthor, 20, f.author);
+  FILE_LOCAL::put_padded(r, FILE_LOCAL::kGroup, 20, f.group);
+  put_bytes(r, FILE_LOCAL::kDate, f.date.substr(0, 8));
+  put_u16(r, FILE_LOCAL::kFileSize, 4000);
+  put_bytes(r, FILE_LOCAL::kDataType, "\x01");  // character
+  put_bytes(r, FILE_LOCAL::kFileType, "\x01");  // ANSI
+  put_u16(r, FILE_LOCAL::kWidth, 80);
+  put_u16(r, FILE_LOCAL::kHeight, 25);
+  put_bytes(r, FILE_LOCAL::kComments, std::string(1, static_cast<char>(f.comment_lines)));
+  put_bytes(r, FILE_LOCAL::kFlags, std::string(1, f.ice_colours ? '\x01' : '\0'));
   return r;
 }
 

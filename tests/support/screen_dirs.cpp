@@ -10,6 +10,7 @@
 
 namespace support {
 namespace {
+namespace FILE_LOCAL {
 
 template <size_t N>
 void put_string(std::array<uint8_t, N>& bytes, size_t offset, size_t max, std::string_view text) {
@@ -19,14 +20,15 @@ void put_string(std::array<uint8_t, N>& bytes, size_t offset, size_t max, std::s
     bytes[offset + 1 + i] = i < n ? static_cast<uint8_t>(text[i]) : 0;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void set_language_text_path(Door& door, std::string_view path) {
-  put_string(door.lang->record.bytes, 144, 60, path);
+  FILE_LOCAL::put_string(door.lang->record.bytes, 144, 60, path);
 }
 
 void set_ra_text_path(Door& door, std::string_view path) {
-  put_string(door.config.bytes, 812, 60, path);
+  FILE_LOCAL::put_string(door.config.bytes, 812, 60, path);
 }
 
 void set_screen_length(Door& door, uint16_t lines) {

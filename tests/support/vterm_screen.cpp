@@ -12,6 +12,7 @@
 
 namespace support {
 namespace {
+namespace FILE_LOCAL {
 
 // ANSI colour digit to PC colour number (and back: the order is symmetric).
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -29,6 +30,7 @@ uint8_t pc_colour(const VTermColor& c, uint8_t fallback, bool& bright) {
   return idx < 8 ? kAnsiToPc[idx] : fallback;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 uint32_t cp437_to_unicode(uint8_t byte) {
@@ -172,6 +174,7 @@ std::string CallerTerminal::cursor_to(int column, int row) const {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // The whole length of an AVATAR/0 command from its first bytes; 0 while
 // not yet known, -1 for bytes that are no command.
@@ -215,6 +218,7 @@ std::string sgr_of(uint8_t attribute) {
   return out;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void CallerTerminal::feed_avatar(uint8_t byte) {
@@ -225,7 +229,7 @@ void CallerTerminal::feed_avatar(uint8_t byte) {
     return;
   }
   avatar_.push_back(static_cast<char>(byte));
-  const int length = avatar_length(avatar_);
+  const int length = FILE_LOCAL::avatar_length(avatar_);
   if (length < 0) {
     // No command: both bytes are text.
     const std::string text = std::move(avatar_);
@@ -256,7 +260,7 @@ void CallerTerminal::run_avatar() {
   }
   switch (at(1)) {
     case 1:
-      write_raw(sgr_of(at(2) & 0x7F));
+      write_raw(FILE_LOCAL::sgr_of(at(2) & 0x7F));
       break;
     case 2:
       write_raw("\x1b[5m");
@@ -319,7 +323,7 @@ void CallerTerminal::avatar_scroll(bool up) {
 // Fills rows x columns cells from the cursor; the cursor stays.
 void CallerTerminal::avatar_fill(uint8_t attribute, uint8_t ch, int rows, int columns) {
   const int column = cursor_column(), row = cursor_row();
-  std::string out = sgr_of(attribute);
+  std::string out = FILE_LOCAL::sgr_of(attribute);
   const int width = std::min(columns, columns_ - column + 1);
   for (int r = row; r < row + rows && r <= rows_ && width > 0; ++r)
     out += cursor_to(column, r) + std::string(static_cast<size_t>(width), static_cast<char>(ch));
@@ -331,8 +335,8 @@ platform::Cell CallerTerminal::cell(int column, int row) const {
   VTermPos pos{row - 1, column - 1};
   vterm_screen_get_cell(vterm_obtain_screen(vt_.get()), pos, &c);
   bool fg_bright = false, bg_bright = false;
-  uint8_t fg = pc_colour(c.fg, 7, fg_bright);
-  uint8_t bg = pc_colour(c.bg, 0, bg_bright);
+  uint8_t fg = FILE_LOCAL::pc_colour(c.fg, 7, fg_bright);
+  uint8_t bg = FILE_LOCAL::pc_colour(c.bg, 0, bg_bright);
   if (c.attrs.reverse) std::swap(fg, bg);
   uint8_t attr = static_cast<uint8_t>(fg | (bg << 4));
   if (c.attrs.bold || fg_bright) attr |= 0x08;
@@ -364,8 +368,8 @@ Look look_of(const CallerTerminal& term, int column, int row) {
   VTermPos pos{row - 1, column - 1};
   vterm_screen_get_cell(vterm_obtain_screen(term.vt_for_look()), pos, &c);
   bool fg_bright = false, bg_bright = false;
-  uint8_t fg = pc_colour(c.fg, 7, fg_bright);
-  uint8_t bg = pc_colour(c.bg, 0, bg_bright);
+  uint8_t fg = FILE_LOCAL::pc_colour(c.fg, 7, fg_bright);
+  uint8_t bg = FILE_LOCAL::pc_colour(c.bg, 0, bg_bright);
   if (c.attrs.reverse) {
     std::swap(fg, bg);
     std::swap(fg_bright, bg_bright);

@@ -33,6 +33,8 @@
 using support::bytes;
 
 namespace art_pack {
+namespace {
+namespace FILE_LOCAL {
 
 constexpr int kFiles = 120;  // per caller and status choice
 constexpr uint32_t kFirstSeed = 0xA27F0000;
@@ -386,4 +388,6 @@ TEST(ArtPack, LineWrapOffKeepsTheCursorInColumn80) {
   }
 }
 
+}  // namespace FILE_LOCAL
+}  // namespace
 }  // namespace art_pack

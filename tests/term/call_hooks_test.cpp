@@ -10,6 +10,7 @@
 #include "term/terminal.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::bytes;
 
@@ -37,4 +38,5 @@ TEST(CallHooks, TheTerminalRunsWithNoCallBehindIt) {
   term::restore_screen(door, whole);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -8,6 +8,7 @@
 using namespace term;
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(Fossil, WithNoPortNothingTouchesTheLine) {
   auto t = support::make_term_test_door();
@@ -119,4 +120,5 @@ TEST(Fossil, DtrIsLoweredToHangUp) {
   EXPECT_FALSE(carrier_detected(**t));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

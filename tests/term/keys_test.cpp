@@ -11,6 +11,7 @@ using namespace term;
 using support::bytes;
 
 namespace {
+namespace FILE_LOCAL {
 
 std::string read_n(Door& door, size_t n) {
   std::string out;
@@ -267,9 +268,11 @@ TEST(FunctionKeys, NeverReachTheProgram) {
   EXPECT_EQ(read_key(**t), 'b');
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(Keys, AHangUpWhileTheCallerIsShutOutEndsTheCallWithinASecond) {
   auto t = support::make_started_door();
@@ -292,9 +295,11 @@ TEST(Keys, WaitsDoNotSpinOnCallerInputThatIsLeftUnread) {
   EXPECT_EQ(read_key(**t), 'c');
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(RemoteKeys, AZeroLeftAloneAfterEscNeverStandsWithoutItsSecondByte) {
   for (const std::string& from : {bytes({27, 0}), bytes({27, 91, 0})}) {
@@ -307,4 +312,5 @@ TEST(RemoteKeys, AZeroLeftAloneAfterEscNeverStandsWithoutItsSecondByte) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

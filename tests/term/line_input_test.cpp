@@ -17,6 +17,7 @@ using term::key_set;
 using term::KeySet;
 
 namespace {
+namespace FILE_LOCAL {
 
 const std::string Up = bytes({0, 72}), Down = bytes({0, 80}), Left = bytes({0, 75}),
                   Right = bytes({0, 77}), Home = bytes({0, 71}), End = bytes({0, 79}),
@@ -375,4 +376,5 @@ TEST(EditLine, ABacktickCanBeTypedWhileTextCodesAreOff) {
   EXPECT_EQ(bells_in(t->link->sent), 0u);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -14,6 +14,7 @@ using platform::Cell;
 using platform::TextScreen;
 
 namespace {
+namespace FILE_LOCAL {
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;
@@ -806,4 +807,5 @@ TEST_F(LocalEcho, ScrollingForAnAnsiCallerTakesLineOperations) {
   EXPECT_LT(sent().size(), 350u);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

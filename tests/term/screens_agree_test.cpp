@@ -32,6 +32,7 @@ using support::bytes;
 using support::Terminal;
 
 namespace {
+namespace FILE_LOCAL {
 
 // Cases per caller on every run, and where their seeds start.
 constexpr int kCases = 300;
@@ -402,4 +403,5 @@ TEST(ScreensAgree, AnAvatarCallerSeesTheSysopsScreen) { check_caller(AgreeCaller
 
 TEST(ScreensAgree, AnXtermLikeCallerSeesTheSysopsScreen) { check_caller(AgreeCaller::utf8); }
 
+}  // namespace FILE_LOCAL
 }  // namespace

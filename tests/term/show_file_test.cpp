@@ -19,6 +19,7 @@ using support::Terminal;
 using term::show_file;
 
 namespace {
+namespace FILE_LOCAL {
 
 enum class Caller { plain, ansi, avatar, rip };
 
@@ -471,4 +472,5 @@ TEST(ShowFile, AReadErrorEndsTheProgramAndLeavesNoDisplayBehind) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

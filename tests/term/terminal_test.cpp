@@ -12,6 +12,7 @@ using support::bytes;
 using support::Terminal;
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::kEsc;
 
@@ -324,4 +325,5 @@ TEST(TerminalControl, TheCallersScreenMatchesTheLocalOne) {
   EXPECT_EQ(caller.cursor_row(), door.screen.cursor_row());
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

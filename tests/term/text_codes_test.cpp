@@ -24,6 +24,7 @@ using support::Terminal;
 namespace files = support::text_code_files;
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::kEsc;
 const std::string F = "\x06", K = "\x0b", X = "\x18";
@@ -457,4 +458,5 @@ TEST_F(DataCodes, PromptsFromTheLanguageFile) {
   EXPECT_TRUE(nothing_open(door()));
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/test_door.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using namespace term;
 
@@ -84,9 +85,11 @@ TEST(Utils, WriteAtGoesStraightToTheScreen) {
   EXPECT_THROW(write_at(d, 0, 25, "x"), platform::RunTimeError);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 namespace {
+namespace FILE_LOCAL {
 
 TEST(Delay, WaitsWholeTicksAndAcrossMidnight) {
   // One second is 18 ticks; the wait keeps the door polling meanwhile.
@@ -110,4 +113,5 @@ TEST(Delay, BeforeStartUpIsAPlainWait) {
   EXPECT_EQ(t->clock->monotonic_ms() - before, 250u);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

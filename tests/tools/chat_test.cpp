@@ -18,6 +18,7 @@
 #include "tools/chat_state.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::ChatScript;
 using support::Terminal;
@@ -274,4 +275,5 @@ TEST_F(SysopChat, ARefusedEmsiChatFallsBack) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/screen_text.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Cell;
 using platform::TextScreen;
@@ -159,4 +160,5 @@ TEST(CrunchCells, DecodesToTheSameCells) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

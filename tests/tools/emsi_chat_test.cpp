@@ -13,6 +13,7 @@
 #include "term/keys.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::ChatScript;
 using support::Terminal;
@@ -159,4 +160,5 @@ TEST(EmsiChat, ARefusedRequestDrawsNothing) {
   EXPECT_EQ(count(t->link->sent, kRequest), 3u);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

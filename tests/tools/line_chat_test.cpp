@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bbs/hot_key_state.h"
+#include "bbs/hot_keys.h"
 #include "bbs/status_line.h"
 #include "door.h"
 #include "platform/pc_keys.h"
@@ -20,6 +21,7 @@
 #include "term/idle_wait.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::ChatScript;
 using support::Terminal;
@@ -181,6 +183,49 @@ TEST(LineChat, TheHintIsOnTheSysopsStatusRowsAlone) {
     EXPECT_EQ(support::screen_text(seen_in_chat, 4, 4).substr(0, 2), "hi");
     EXPECT_EQ((*t)->screen.status_line_shown, page != bbs::kHiddenPage);
     EXPECT_EQ(status_text((*t)->screen, 1), status_text(before, 1));
+  }
+}
+
+// A hot key's prompt in the chat takes the status rows for its answer only:
+// the chat's hint comes back after it, not the page, and the rows stay shown.
+TEST(LineChat, AHotKeysPromptGivesTheHintBack) {
+  const std::string hint = "\xFE Press ^A for capture, or ^S for splitscreen chat.";
+  struct Case {
+    uint8_t scan;
+    void (*handler)(Door&);
+    std::string answer;
+  } cases[] = {
+      {pc_key::kAltO, bbs::hk_paging, kEsc},
+      {pc_key::kAltS, bbs::hk_security, "7\r"},
+  };
+  for (const Case& c : cases) {
+    for (int page : {1, bbs::kHiddenPage}) {
+      SCOPED_TRACE(std::to_string(c.scan) + " page " + std::to_string(page));
+      auto t = chat_door(Terminal::ansi);
+      bbs::redraw_status_page(**t, page);
+      const platform::TextScreen before = (*t)->screen;
+      (*t)->hot->hot_key_table[c.scan] = c.handler;
+      (*t)->hot->hot_key_table[pc_key::kAltX] = look_at_screen;
+      ChatScript(*t)
+          .sysop("hi\r")
+          .sysop(support::pc(c.scan))
+          .sysop(c.answer)
+          .sysop(support::pc(pc_key::kAltX))
+          .sysop(kEsc);
+      tools::line_chat(**t, tools::chat_kind(**t));
+      EXPECT_EQ(status_text(seen_in_chat, 1).substr(0, hint.size()), hint);
+      EXPECT_TRUE(seen_in_chat.status_line_shown);
+      EXPECT_EQ((*t)->screen.status_line_shown, page != bbs::kHiddenPage);
+      if (c.scan == pc_key::kAltS) {
+        EXPECT_EQ((*t)->record.security(), 7);
+        // The page drawn at the chat's end shows the new level.
+        if (page == 1) {
+          EXPECT_NE(status_text((*t)->screen, 2).find("Security: 7 "), std::string::npos);
+        }
+      } else {
+        EXPECT_EQ(status_text((*t)->screen, 1), status_text(before, 1));
+      }
+    }
   }
 }
 
@@ -429,4 +474,5 @@ TEST(LineChat, CtrlAClosesTheLogAndAFailedWriteClosesItToo) {
   EXPECT_NE(full->link->sent.find("hello\r\n"), std::string::npos);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

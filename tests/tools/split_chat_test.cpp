@@ -15,6 +15,7 @@
 #include "support/vterm_screen.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using support::ChatScript;
 using support::pc;
@@ -201,4 +202,5 @@ TEST(SplitChat, TheArrowHotKeysAreTheChatsWhileItRuns) {
   EXPECT_EQ(door.hot->hot_key_table[pc_key::kDown], bbs::hk_less_time);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

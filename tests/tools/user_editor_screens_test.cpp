@@ -7,6 +7,7 @@
 #include "tools/user_editor_fields.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using platform::Cell;
 using platform::TextScreen;
@@ -112,4 +113,5 @@ TEST(UserEditorScreens, FormAndFlagsBoxFollowTheFieldTable) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

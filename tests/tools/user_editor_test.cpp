@@ -15,6 +15,7 @@
 #include "term/terminal.h"
 
 namespace {
+namespace FILE_LOCAL {
 
 using bbs_test::end_code;
 using call_test::CallTest;
@@ -517,4 +518,5 @@ TEST_F(UserEditorCallerTest, AHangUpEndsTheCallAndUndoesTheEditsAndSaysWhich) {
   }
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace

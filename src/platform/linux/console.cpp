@@ -12,12 +12,14 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 bool same_device(int fd, const struct stat& tty) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == tty.st_rdev;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 Console open_console(const std::string& device, std::string& error) {
@@ -49,7 +51,8 @@ bool controlling_terminal_is_stdio() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat tty {};
-  bool same = ::fstat(fd, &tty) == 0 && (same_device(0, tty) || same_device(1, tty));
+  bool same = ::fstat(fd, &tty) == 0 &&
+              (FILE_LOCAL::same_device(0, tty) || FILE_LOCAL::same_device(1, tty));
   ::close(fd);
   return same;
 }

@@ -103,6 +103,7 @@ void MultiKeyboard::relay_pump() {
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 template <class Multi, class Part, class Owned>
 std::unique_ptr<Owned> join(std::shared_ptr<Part> first, std::shared_ptr<Part> second) {
@@ -114,16 +115,18 @@ std::unique_ptr<Owned> join(std::shared_ptr<Part> first, std::shared_ptr<Part> s
   return std::make_unique<Multi>(std::vector<std::shared_ptr<Part>>{first, second});
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::unique_ptr<ConsoleView> join_views(std::shared_ptr<ConsoleView> first,
                                         std::shared_ptr<ConsoleView> second) {
-  return join<MultiView, ConsoleView, ConsoleView>(std::move(first), std::move(second));
+  return FILE_LOCAL::join<MultiView, ConsoleView, ConsoleView>(std::move(first), std::move(second));
 }
 
 std::unique_ptr<LocalKeyboard> join_keyboards(std::shared_ptr<LocalKeyboard> first,
                                               std::shared_ptr<LocalKeyboard> second) {
-  return join<MultiKeyboard, LocalKeyboard, LocalKeyboard>(std::move(first), std::move(second));
+  return FILE_LOCAL::join<MultiKeyboard, LocalKeyboard, LocalKeyboard>(std::move(first),
+                                                                       std::move(second));
 }
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 // Newcomers waiting in the backlog taken per look.
 constexpr int kAcceptsPerLook = 8;
@@ -39,9 +40,9 @@ int remaining(uint64_t since, uint64_t now, int limit) {
   return passed >= static_cast<uint64_t>(limit) ? 0 : static_cast<int>(limit - passed);
 }
 
-// The door's own user and root may watch; nobody else.
-// The length of the terminal size report "ESC [ 8 ; rows ; columns t" that
-// text starts with, with its numbers; 0 when it starts with none.
+}  // namespace FILE_LOCAL
+}  // namespace
+
 size_t size_report(std::string_view text, int& rows, int& columns) {
   constexpr std::string_view kStart = "\x1b[8;";
   if (text.substr(0, kStart.size()) != kStart) return 0;
@@ -50,7 +51,8 @@ size_t size_report(std::string_view text, int& rows, int& columns) {
   for (size_t i = kStart.size(); i < text.size() && i < 16; ++i) {
     const char ch = text[i];
     if (ch >= '0' && ch <= '9') {
-      *number = *number * 10 + (ch - '0');
+      // Held at the largest side a terminal's size takes, so it never wraps.
+      *number = std::min(*number * 10 + (ch - '0'), kMaxReportedSide);
     } else if (ch == ';' && number == &rows) {
       number = &columns;
     } else {
@@ -60,6 +62,10 @@ size_t size_report(std::string_view text, int& rows, int& columns) {
   return 0;
 }
 
+namespace {
+namespace FILE_LOCAL {
+
+// The door's own user and root may watch; nobody else.
 bool peer_allowed(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -98,6 +104,7 @@ bool someone_listens(const sockaddr_un& addr) {
   return live;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 ConsoleSocket::ConsoleSocket(int listen_fd, std::string path, dev_t dev, ino_t ino,
@@ -141,17 +148,17 @@ void ConsoleSocket::close() {
 
 void ConsoleSocket::accept_new() {
   if (now_ms_() < accept_after_) return;
-  for (int i = 0; i < kAcceptsPerLook; ++i) {
+  for (int i = 0; i < FILE_LOCAL::kAcceptsPerLook; ++i) {
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
       // Out of descriptors: the newcomer stays in the backlog, which would
       // wake every wait; the listener rests a while instead.
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-        accept_after_ = now_ms_() + kAcceptRestMs;
+        accept_after_ = now_ms_() + FILE_LOCAL::kAcceptRestMs;
       return;
     }
-    if (!peer_allowed(fd)) {
+    if (!FILE_LOCAL::peer_allowed(fd)) {
       ::close(fd);
       continue;
     }
@@ -166,9 +173,9 @@ void ConsoleSocket::accept_new() {
     const bool room = watchers() < kMaxWatchers;
     if (!no_spare && room) {
       pollfd first{fd, POLLIN, 0};
-      (void)::poll(&first, 1, kRequestWaitMs);
+      (void)::poll(&first, 1, FILE_LOCAL::kRequestWaitMs);
     }
-    if (no_spare || (!room && !asks_status(fd))) {
+    if (no_spare || (!room && !FILE_LOCAL::asks_status(fd))) {
       ssize_t ignored =
           ::send(fd, kNoMoreWatchers, std::strlen(kNoMoreWatchers), MSG_DONTWAIT | MSG_NOSIGNAL);
       (void)ignored;
@@ -180,7 +187,7 @@ void ConsoleSocket::accept_new() {
     c.stuck_since = now_ms_();
     read_from(c);
     if (c.answering || c.dead) continue;
-    c.pending = std::string(kViewTakeOver) + kAskSize;
+    c.pending = std::string(kViewTakeOver) + FILE_LOCAL::kAskSize;
     if (screen_)
       update(c);
     else
@@ -328,7 +335,7 @@ void ConsoleSocket::expire_sequences() {
   const uint64_t now = now_ms_();
   for (Connection& c : connections_) {
     if (c.dead || c.read_closed || !c.translator.pending() ||
-        remaining(c.last_byte_ms, now, kEscapeWaitMs) > 0)
+        FILE_LOCAL::remaining(c.last_byte_ms, now, kEscapeWaitMs) > 0)
       continue;
     scratch_.clear();
     c.translator.expire(scratch_);
@@ -339,7 +346,8 @@ void ConsoleSocket::expire_sequences() {
 void ConsoleSocket::drop_dead() {
   const uint64_t now = now_ms_();
   for (Connection& c : connections_)
-    if (!c.pending.empty() && remaining(c.stuck_since, now, kStuckMs) == 0) c.dead = true;
+    if (!c.pending.empty() && FILE_LOCAL::remaining(c.stuck_since, now, kStuckMs) == 0)
+      c.dead = true;
   connections_.remove_if([](const Connection& c) {
     if (c.dead) ::close(c.fd);
     return c.dead;
@@ -424,8 +432,8 @@ int ConsoleSocket::wait_fds(std::vector<WaitFd>& out) {
   if (relay_fd_ >= 0 && !relay_closed_) out.push_back({relay_fd_, true, !relay_in_.empty()});
   for (const Connection& c : connections_) {
     out.push_back({c.fd, !c.read_closed && take_keys, !c.pending.empty()});
-    if (c.translator.pending()) sooner(remaining(c.last_byte_ms, now, kEscapeWaitMs));
-    if (!c.pending.empty()) sooner(remaining(c.stuck_since, now, kStuckMs));
+    if (c.translator.pending()) sooner(FILE_LOCAL::remaining(c.last_byte_ms, now, kEscapeWaitMs));
+    if (!c.pending.empty()) sooner(FILE_LOCAL::remaining(c.stuck_since, now, kStuckMs));
   }
   return due;
 }
@@ -500,14 +508,14 @@ void ConsoleSocket::relay_pump() {
 std::shared_ptr<ConsoleSocket> open_console_socket(const std::string& path, std::string& error,
                                                    std::function<uint64_t()> now_ms) {
   sockaddr_un addr{};
-  if (!fill_address(path, addr, error)) return nullptr;
+  if (!FILE_LOCAL::fill_address(path, addr, error)) return nullptr;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) {
       error = path + ": exists and is not a socket of this user; left alone";
       return nullptr;
     }
-    if (someone_listens(addr)) {
+    if (FILE_LOCAL::someone_listens(addr)) {
       error = path + ": another program listens there";
       return nullptr;
     }

@@ -151,6 +151,13 @@ class ConsoleSocket : public ConsoleView, public LocalKeyboard {
   bool relay_closed_ = false;  // the child has closed its end
 };
 
+// The largest side a size report may give: what a terminal's size holds.
+constexpr int kMaxReportedSide = 65535;
+// The length of the terminal size report "ESC [ 8 ; rows ; columns t" that
+// text starts with, with its numbers (each at most kMaxReportedSide); 0 when
+// it starts with none.
+size_t size_report(std::string_view text, int& rows, int& columns);
+
 // Listens at path for the whole run: a socket file of mode 0600, owned by this
 // user; a stale socket of ours (nobody listening) is replaced, anything else
 // there is left alone and refused. Null on failure, with the reason in error.

@@ -12,6 +12,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 // Time close() gives buffered output that the line does not take at once.
 constexpr int kCloseDrainMs = 500;
@@ -22,6 +23,7 @@ bool same_terminal(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 FdLink::FdLink(int in_fd, int out_fd, LinkOptions options)
@@ -37,7 +39,7 @@ bool FdLink::open() {
   for (int fd : {in_fd_, out_fd_})
     if (fd > 2) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
   if (isatty(in_fd_)) raw_in_.enter(in_fd_);
-  if (isatty(out_fd_) && !(raw_in_.active() && same_terminal(in_fd_, out_fd_)))
+  if (isatty(out_fd_) && !(raw_in_.active() && FILE_LOCAL::same_terminal(in_fd_, out_fd_)))
     raw_out_.enter(out_fd_);
   stream_.attach(in_fd_, out_fd_);
   open_ = true;
@@ -51,7 +53,7 @@ bool FdLink::open() {
 void FdLink::close() {
   if (!open_) return;
   stream_.flush();
-  if (!stream_.output_empty() && !hangup_signal_pending()) stream_.drain(kCloseDrainMs);
+  if (!stream_.output_empty() && !hangup_signal_pending()) stream_.drain(FILE_LOCAL::kCloseDrainMs);
   stream_.detach();
   raw_out_.leave();
   raw_in_.leave();

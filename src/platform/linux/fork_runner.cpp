@@ -22,6 +22,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 // In the child: makes fd the descriptor target, kept open across exec.
 bool place(int fd, int target) {
@@ -388,15 +389,16 @@ std::unique_ptr<ForkChild> start_child(const ProcessSpec& child) {
   return started;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 int ForkRunner::run(const ProcessSpec& child) {
-  auto started = start_child(child);
+  auto started = FILE_LOCAL::start_child(child);
   return started ? started->wait() : -1;
 }
 
 std::unique_ptr<ChildProcess> ForkRunner::start(const ProcessSpec& child) {
-  return start_child(child);
+  return FILE_LOCAL::start_child(child);
 }
 
 std::unique_ptr<ProcessRunner> make_fork_runner() { return std::make_unique<ForkRunner>(); }

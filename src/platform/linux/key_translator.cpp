@@ -9,6 +9,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 using ctl::kBackspace, ctl::kEnter, ctl::kEsc;
 
@@ -115,6 +116,7 @@ bool ss3_body_byte(uint8_t b) {
   return (b >= '0' && b <= '9') || b == ';' || (b >= 0x40 && b <= 0x7E);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void KeyTranslator::start_sequence(bool ss3) {
@@ -125,7 +127,7 @@ void KeyTranslator::start_sequence(bool ss3) {
   salvaged_ = false;
   // An SS3 body has a CSI's form: the grammar reads both as one.
   ansi_parser_reset(parser_);
-  ansi_parse_byte(parser_, kEsc);
+  ansi_parse_byte(parser_, FILE_LOCAL::kEsc);
   ansi_parse_byte(parser_, '[');
 }
 
@@ -142,7 +144,7 @@ void KeyTranslator::feed(uint8_t byte, std::vector<PcKey>& out) {
       break;
     case State::linux_fkey:
       state_ = State::ground;
-      if (byte >= 'A' && byte <= 'E') out.push_back(function_key(byte - 'A' + 1, 0));
+      if (byte >= 'A' && byte <= 'E') out.push_back(FILE_LOCAL::function_key(byte - 'A' + 1, 0));
       break;
   }
 }
@@ -158,7 +160,7 @@ void KeyTranslator::on_ground(uint8_t byte, std::vector<PcKey>& out) {
     for (char c : utf8_out_) out.push_back({static_cast<uint8_t>(c), false, 0});
     return;
   }
-  if (byte == kEsc) {
+  if (byte == FILE_LOCAL::kEsc) {
     state_ = State::escape;
   } else if (const ControlKey* key = find_control_key(byte, kConsoleSide)) {
     out.push_back({key->key, key->extended, key->shift});
@@ -181,15 +183,15 @@ void KeyTranslator::on_escape(uint8_t byte, std::vector<PcKey>& out) {
     out.push_back({pc_key::kAltMinus, true, kShiftAlt});
   } else if (byte == '=') {
     out.push_back({pc_key::kAltEquals, true, kShiftAlt});
-  } else if (byte == ctl::kDelete || byte == kBackspace) {
+  } else if (byte == ctl::kDelete || byte == FILE_LOCAL::kBackspace) {
     out.push_back({pc_key::kAltBackspace, true, kShiftAlt});
-  } else if (byte == kEnter) {
+  } else if (byte == FILE_LOCAL::kEnter) {
     out.push_back({pc_key::kAltEnter, true, kShiftAlt});
-  } else if (byte == kEsc) {
-    out.push_back({kEsc, false, 0});  // the first was a lone Esc
+  } else if (byte == FILE_LOCAL::kEsc) {
+    out.push_back({FILE_LOCAL::kEsc, false, 0});  // the first was a lone Esc
     state_ = State::escape;
   } else {
-    out.push_back({kEsc, false, 0});
+    out.push_back({FILE_LOCAL::kEsc, false, 0});
     on_ground(byte, out);
   }
 }
@@ -198,7 +200,8 @@ void KeyTranslator::on_sequence(uint8_t byte, std::vector<PcKey>& out) {
   // A key that cannot stand inside the sequence cuts it off and counts for
   // itself: ESC opens the next, DEL is Backspace, a control byte or a
   // character is typed; ESC O takes only numbers before its final byte.
-  if (byte == kEsc || byte == ctl::kDelete || (ss3_ && !ss3_body_byte(byte))) {
+  if (byte == FILE_LOCAL::kEsc || byte == ctl::kDelete ||
+      (ss3_ && !FILE_LOCAL::ss3_body_byte(byte))) {
     state_ = State::ground;
     return on_ground(byte, out);
   }
@@ -242,11 +245,11 @@ void KeyTranslator::dispatch(const AnsiSequence& s, std::vector<PcKey>& out) {
   const int p2 = static_cast<int>(s.five_digit_parameter(1));
   const int p3 = static_cast<int>(s.five_digit_parameter(2));
   // ESC O 5 A and ESC [ 1 ; 5 A both carry the modifier last.
-  uint8_t shift = shift_bits(ss3_ && p2 == 0 ? p1 : p2);
+  uint8_t shift = FILE_LOCAL::shift_bits(ss3_ && p2 == 0 ? p1 : p2);
   uint8_t final = s.final;
   if (!ss3_) {
-    if (final == 'u') return other_key(p1, p2, out);
-    if (final == '~' && p1 == 27) return other_key(p3, p2, out);
+    if (final == 'u') return FILE_LOCAL::other_key(p1, p2, out);
+    if (final == '~' && p1 == 27) return FILE_LOCAL::other_key(p3, p2, out);
     if (final == 't' && p1 == 8) {
       if (p2 > 0 && p3 > 0) size_ = {p2, p3};
       return;
@@ -269,13 +272,13 @@ void KeyTranslator::dispatch(const AnsiSequence& s, std::vector<PcKey>& out) {
   // A letter's own modifier (rxvt's) stands instead of any reported; a
   // number's adds to it.
   if (key->shift != 0) shift = final == '~' ? shift | key->shift : key->shift;
-  out.push_back(modified_key(key->key, shift));
+  out.push_back(FILE_LOCAL::modified_key(key->key, shift));
 }
 
 void KeyTranslator::expire(std::vector<PcKey>& out) {
   switch (state_) {
     case State::escape:
-      out.push_back({kEsc, false, 0});
+      out.push_back({FILE_LOCAL::kEsc, false, 0});
       break;
     case State::sequence:
       if (taken_ == 0)

@@ -11,6 +11,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 class EventSpeaker : public Speaker {
  public:
@@ -43,6 +44,7 @@ class EventSpeaker : public Speaker {
   bool broken_ = false;
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string find_pc_speaker_device() {
@@ -66,7 +68,7 @@ std::unique_ptr<Speaker> open_pc_speaker(const std::string& device, std::string&
     error = "cannot open " + device + ": " + std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<EventSpeaker>(fd);
+  return std::make_unique<FILE_LOCAL::EventSpeaker>(fd);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 // While output waits on a line that names no descriptor to ask, wake this
 // often to push more.
@@ -20,6 +21,7 @@ int earlier(int timeout_ms, int due_ms) {
   return timeout_ms < 0 ? due_ms : std::min(timeout_ms, due_ms);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void PollWaiter::wait(int timeout_ms) {
@@ -45,7 +47,7 @@ void PollWaiter::wait(int timeout_ms) {
     if (!link_->output_empty() && link_carrier_) {
       int out_fd = link_->write_fd();
       if (out_fd < 0) {
-        timeout_ms = earlier(timeout_ms, kOutputRetryMs);
+        timeout_ms = FILE_LOCAL::earlier(timeout_ms, FILE_LOCAL::kOutputRetryMs);
       } else if (out_fd == in_fd) {
         fds_.back().events |= POLLOUT;
         out_slot = static_cast<int>(fds_.size()) - 1;
@@ -57,7 +59,7 @@ void PollWaiter::wait(int timeout_ms) {
   }
   if (keyboard_) {
     waits_.clear();
-    timeout_ms = earlier(timeout_ms, keyboard_->wait_fds(waits_));
+    timeout_ms = FILE_LOCAL::earlier(timeout_ms, keyboard_->wait_fds(waits_));
     for (const WaitFd& w : waits_) {
       short events = static_cast<short>((w.in ? POLLIN : 0) | (w.out ? POLLOUT : 0));
       if (w.fd >= 0 && events) fds_.push_back({w.fd, events, 0});

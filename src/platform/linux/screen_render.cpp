@@ -6,6 +6,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr int kColumns = TextScreen::kColumns;
 constexpr int kRows = TextScreen::kRows;
@@ -66,6 +67,7 @@ uint8_t graphics_attribute(const TextScreen& screen, uint8_t attr) {
   return screen.video_mode == 5 ? kCgaGreys[c] : (c == 0 ? 0 : kCgaPalette0[c]);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 std::string_view graphics_mode_note(int mode) {
@@ -84,12 +86,12 @@ std::string_view graphics_mode_note(int mode) {
 Cell displayed_cell(const TextScreen& screen, int column, int row) {
   const Cell& cell = screen.at(column, row);
   if (!screen.graphics_mode()) return cell;
-  if (row == kRows) {
+  if (row == FILE_LOCAL::kRows) {
     const std::string_view note = graphics_mode_note(screen.video_mode);
     const size_t i = static_cast<size_t>(column - 1);
     return Cell{static_cast<uint8_t>(i < note.size() ? note[i] : ' '), 0x70};
   }
-  return Cell{cell.ch, graphics_attribute(screen, cell.attr)};
+  return Cell{cell.ch, FILE_LOCAL::graphics_attribute(screen, cell.attr)};
 }
 
 std::string sgr_for_attribute(uint8_t attr, bool ice) {
@@ -97,9 +99,9 @@ std::string sgr_for_attribute(uint8_t attr, bool ice) {
   if (attr & 0x08) s += "1;";
   if ((attr & 0x80) && !ice) s += "5;";
   s += '3';
-  s += kAnsiColour[attr & 7];
+  s += FILE_LOCAL::kAnsiColour[attr & 7];
   s += (attr & 0x80) && ice ? ";10" : ";4";
-  s += kAnsiColour[(attr >> 4) & 7];
+  s += FILE_LOCAL::kAnsiColour[(attr >> 4) & 7];
   s += 'm';
   return s;
 }
@@ -120,22 +122,25 @@ std::string sgr_for_attribute(uint8_t attr, const RgbPalette& palette, bool ice)
 ViewLayout view_layout(const TextScreen& screen, int term_rows, int term_columns) {
   ViewLayout v;
   term_rows = std::clamp(term_rows, 1, kViewRows);
-  v.columns = std::clamp(term_columns, 1, kColumns);
+  v.columns = std::clamp(term_columns, 1, FILE_LOCAL::kColumns);
   if (!screen.status_line_shown) {
-    v.rows = std::min(term_rows, kRows);
+    v.rows = std::min(term_rows, FILE_LOCAL::kRows);
   } else if (term_rows >= kViewRows) {
-    v.status_row = kRows + 1;
+    v.status_row = FILE_LOCAL::kRows + 1;
   } else {
-    v.rows = std::max(0, std::min(term_rows, kRows) - TextScreen::kStatusRows);
+    v.rows = std::max(0, std::min(term_rows, FILE_LOCAL::kRows) - TextScreen::kStatusRows);
     v.status_row = v.rows + 1;
   }
   // Whatever is being typed stays in view: the rows and columns around the cursor.
-  if (v.rows > 0) v.first_row = std::clamp(screen.cursor_row() - v.rows + 1, 1, kRows - v.rows + 1);
-  v.first_column = std::clamp(screen.cursor_column() - v.columns + 1, 1, kColumns - v.columns + 1);
+  if (v.rows > 0)
+    v.first_row = std::clamp(screen.cursor_row() - v.rows + 1, 1, FILE_LOCAL::kRows - v.rows + 1);
+  v.first_column =
+      std::clamp(screen.cursor_column() - v.columns + 1, 1, FILE_LOCAL::kColumns - v.columns + 1);
   return v;
 }
 
 namespace {
+namespace FILE_LOCAL {
 
 // The cell a view shows at a terminal row and column.
 Cell view_cell(const TextScreen& screen, const ViewLayout& v, int column, int row) {
@@ -145,6 +150,7 @@ Cell view_cell(const TextScreen& screen, const ViewLayout& v, int column, int ro
   return displayed_cell(screen, v.first_column + column - 1, v.first_row + row - 1);
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 void render_update(ShownScreen& shown, const TextScreen& screen, std::string& out) {
@@ -168,20 +174,20 @@ void render_update(ShownScreen& shown, const TextScreen& screen, std::string& ou
   const int rows = std::clamp(shown.term_rows, 1, kViewRows);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= v.columns; ++column) {
-      const Cell cell = view_cell(screen, v, column, row);
-      if (!full && shown.cells[index(column, row)] == cell) continue;
+      const Cell cell = FILE_LOCAL::view_cell(screen, v, column, row);
+      if (!full && shown.cells[FILE_LOCAL::index(column, row)] == cell) continue;
       if (out.size() == start) out += "\x1b[?25l";  // no cursor flicker while drawing
       if (shown.row != row || shown.column != column) {
-        if (gap_fillable(shown, column, row)) {
+        if (FILE_LOCAL::gap_fillable(shown, column, row)) {
           for (int c = shown.column; c < column; ++c)
-            put_cell(shown, shown.cells[index(c, row)], c, row, out);
+            FILE_LOCAL::put_cell(shown, shown.cells[FILE_LOCAL::index(c, row)], c, row, out);
         } else {
-          move_cursor(out, column, row);
+          FILE_LOCAL::move_cursor(out, column, row);
         }
         shown.column = column;
         shown.row = row;
       }
-      put_cell(shown, cell, column, row, out);
+      FILE_LOCAL::put_cell(shown, cell, column, row, out);
     }
   }
   shown.valid = true;
@@ -190,7 +196,7 @@ void render_update(ShownScreen& shown, const TextScreen& screen, std::string& ou
   const int row = screen.cursor_row() - v.first_row + 1;
   const bool cursor_shown = row >= 1 && row <= v.rows && column >= 1 && column <= v.columns;
   if (cursor_shown && (shown.column != column || shown.row != row)) {
-    move_cursor(out, column, row);
+    FILE_LOCAL::move_cursor(out, column, row);
     shown.column = column;
     shown.row = row;
   }

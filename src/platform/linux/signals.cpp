@@ -9,6 +9,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 // Signal handlers can reach nothing but process-wide state: these two are the
 // only globals of the platform.
@@ -38,21 +39,22 @@ extern "C" void note_window_change(int) {
   errno = saved_errno;
 }
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 bool install_signal_handlers() {
-  if (g_wake_pipe[0] >= 0) return true;
+  if (FILE_LOCAL::g_wake_pipe[0] >= 0) return true;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  g_wake_pipe[0] = fds[0];
-  g_wake_pipe[1] = fds[1];
+  FILE_LOCAL::g_wake_pipe[0] = fds[0];
+  FILE_LOCAL::g_wake_pipe[1] = fds[1];
 
   struct sigaction sa {};
-  sa.sa_handler = note_signal;
+  sa.sa_handler = FILE_LOCAL::note_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;  // poll() still returns; blocking writes elsewhere go on
   for (int number : {SIGHUP, SIGTERM, SIGINT}) sigaction(number, &sa, nullptr);
-  sa.sa_handler = note_window_change;
+  sa.sa_handler = FILE_LOCAL::note_window_change;
   sigaction(SIGWINCH, &sa, nullptr);
 
   struct sigaction ignore {};
@@ -62,20 +64,20 @@ bool install_signal_handlers() {
   return true;
 }
 
-bool hangup_signal_pending() { return g_pending_signal != 0; }
+bool hangup_signal_pending() { return FILE_LOCAL::g_pending_signal != 0; }
 
 int take_hangup_signal() {
-  int number = g_pending_signal;
-  g_pending_signal = 0;
+  int number = FILE_LOCAL::g_pending_signal;
+  FILE_LOCAL::g_pending_signal = 0;
   return number;
 }
 
-int signal_wake_fd() { return g_wake_pipe[0]; }
+int signal_wake_fd() { return FILE_LOCAL::g_wake_pipe[0]; }
 
 void drain_signal_wake() {
-  if (g_wake_pipe[0] < 0) return;
+  if (FILE_LOCAL::g_wake_pipe[0] < 0) return;
   char buffer[64];
-  while (::read(g_wake_pipe[0], buffer, sizeof buffer) > 0) {
+  while (::read(FILE_LOCAL::g_wake_pipe[0], buffer, sizeof buffer) > 0) {
   }
 }
 

@@ -6,6 +6,7 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 class SystemClock : public Clock {
  public:
@@ -59,8 +60,9 @@ class SystemClock : public Clock {
   uint64_t base_ms_of_day_ = 0;
 };
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
-std::unique_ptr<Clock> make_system_clock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Clock> make_system_clock() { return std::make_unique<FILE_LOCAL::SystemClock>(); }
 
 }  // namespace platform

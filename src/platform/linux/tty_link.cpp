@@ -10,9 +10,11 @@
 
 namespace platform {
 namespace {
+namespace FILE_LOCAL {
 
 constexpr int kCloseDrainMs = 500;
 
+}  // namespace FILE_LOCAL
 }  // namespace
 
 speed_t baud_constant(int baud) {
@@ -86,7 +88,7 @@ void TtyLink::close() {
   if (fd_ < 0) return;
   stream_.flush();
   if (!stream_.output_empty() && !stream_.lost() && !hangup_signal_pending())
-    stream_.drain(kCloseDrainMs);
+    stream_.drain(FILE_LOCAL::kCloseDrainMs);
   stream_.detach();
   // The settings as found, except that closing must not drop DTR: a normal
   // end hands the caller back to the BBS still connected.
