@@ -1,7 +1,10 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "platform/byte_scan.h"
 
 namespace platform {
 
@@ -87,6 +90,41 @@ void TextScreen::put_glyph_at_edge(uint8_t c) {
   }
 }
 
+namespace {
+namespace FILE_LOCAL {
+
+// Four bytes in the low half of x, one to every second byte of the result.
+constexpr uint64_t spread_bytes(uint64_t x) {
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// Cells of the glyphs at p in colour a, up to n of them or the first control
+// byte (below 32); returns how many. Eight at a time where a cell lies as a
+// little-endian word of its character and colour.
+size_t put_cells(Cell* cell, const char* p, size_t n, uint8_t a) {
+  size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
+    const uint64_t colours = 0x0100010001000100ull * a;
+    for (; k + 8 <= n; k += 8) {
+      const uint64_t eight = scan::load8(p + k);
+      if (const uint64_t controls = scan::below(eight, 32); controls != 0) {
+        n = k + scan::first(controls);
+        break;
+      }
+      const uint64_t low = spread_bytes(eight & 0xFFFFFFFFull) | colours;
+      const uint64_t high = spread_bytes(eight >> 32) | colours;
+      std::memcpy(static_cast<void*>(cell + k), &low, 8);
+      std::memcpy(static_cast<void*>(cell + k + 4), &high, 8);
+    }
+  }
+  for (uint8_t b = 0; k < n && (b = static_cast<uint8_t>(p[k])) >= 32; ++k) cell[k] = Cell{b, a};
+  return k;
+}
+
+}  // namespace FILE_LOCAL
+}  // namespace
+
 size_t TextScreen::put_glyph_run(std::string_view text, int& last_column) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
@@ -99,15 +137,11 @@ size_t TextScreen::put_glyph_run(std::string_view text, int& last_column) {
     }
     // Up to the column before the edge: no wrap can come.
     const size_t room = std::min(static_cast<size_t>(right_ - col_), static_cast<size_t>(end - p));
-    Cell* cell = &cells_[index(col_, row_)];
-    const uint8_t a = attribute;
-    size_t k = 0;
-    for (uint8_t b = 0; k < room && (b = static_cast<uint8_t>(p[k])) >= 32; ++k)
-      cell[k] = Cell{b, a};
-    if (k == 0) break;
+    const size_t k = FILE_LOCAL::put_cells(&cells_[index(col_, row_)], p, room, attribute);
     last_column = col_ + static_cast<int>(k) - 1;
     col_ += static_cast<int>(k);
     p += k;
+    if (k < room) break;  // a control byte
   }
   return static_cast<size_t>(p - begin);
 }

@@ -24,12 +24,15 @@ using platform::TextScreen;
 
 // ---- Where the echo reaches other stages of the output pipeline ----
 
+// Whether what the echo sends reaches the caller: as the block being
+// written decided, or, outside one, as the line is now.
+bool echo_sends(Door& door) {
+  return door.echo.block_send < 0 ? remote_send_allowed(door) : door.echo.block_send > 0;
+}
+
 // Sends bytes straight to the caller.
 void echo_send_to_caller(Door& door, std::string_view bytes) {
-  if (door.echo.block_send < 0)
-    remote_send_string(door, bytes);
-  else if (door.echo.block_send > 0 && !bytes.empty())
-    remote_send_unchecked(door, bytes);
+  if (!bytes.empty() && echo_sends(door)) remote_send_unchecked(door, bytes);
 }
 
 // Writes text to standard output, through the whole output pipeline again
@@ -286,7 +289,7 @@ void avatar_echo_repeat(Door& door, uint8_t ch, int count) {
 
 // The same for an xterm-like caller, the copies sent and shown in turn.
 void avatar_repeat_to_xterm(Door& door, uint8_t ch, int count) {
-  const bool send = door.echo.block_send < 0 ? remote_send_allowed(door) : door.echo.block_send > 0;
+  const bool send = echo_sends(door);
   std::array<char, 255> run;
   std::fill_n(run.begin(), count, static_cast<char>(ch));
   const bool insert = door.echo.avatar_insert_mode;

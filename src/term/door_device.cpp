@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "door.h"
+#include "platform/byte_scan.h"
 #include "platform/control_chars.h"
 #include "platform/scope_exit.h"
 #include "term/fossil.h"
@@ -94,8 +95,7 @@ uint8_t stop_mask(const Door& door) {
 }
 
 // Every byte a stage acts on is a backtick or below ESC: eight bytes with
-// none of those are passed over in one look, any others byte by byte.
-constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+// none of those are passed over in one look.
 static_assert([] {
   for (int b = 0; b < 256; ++b)
     if (kByteClasses[static_cast<size_t>(b)] != 0 && b >= ctl::kEsc && b != ctl::kBacktick)
@@ -103,26 +103,23 @@ static_assert([] {
   return true;
 }());
 
-bool may_stop(uint64_t eight) {
-  const uint64_t below_esc = (eight - kEveryByte * ctl::kEsc) & ~eight;
-  const uint64_t tick = eight ^ (kEveryByte * ctl::kBacktick);
-  const uint64_t backtick = (tick - kEveryByte) & ~tick;
-  return ((below_esc | backtick) & (kEveryByte * 0x80)) != 0;
-}
-
 // Where the run of bytes from `at` that no stage acts on ends.
 size_t plain_run_end(std::string_view block, size_t at, uint8_t stop) {
+  namespace scan = platform::scan;
   const size_t n = block.size();
-  while (at < n) {
-    uint64_t eight = 0;
-    if (at + 8 <= n) std::memcpy(&eight, block.data() + at, 8);
-    if (at + 8 <= n && !may_stop(eight)) {
+  while (at + 8 <= n) {
+    const uint64_t eight = scan::load8(block.data() + at);
+    const uint64_t flags = scan::below(eight, ctl::kEsc) | scan::equal(eight, ctl::kBacktick);
+    if (flags == 0) {
       at += 8;
       continue;
     }
-    for (const size_t last = std::min(n, at + 8); at < last; ++at)
-      if (kByteClasses[static_cast<uint8_t>(block[at])] & stop) return at;
+    at += scan::first(flags);
+    if (kByteClasses[static_cast<uint8_t>(block[at])] & stop) return at;
+    ++at;
   }
+  for (; at < n; ++at)
+    if (kByteClasses[static_cast<uint8_t>(block[at])] & stop) return at;
   return n;
 }
 
@@ -232,9 +229,19 @@ void door_write(Door& door, std::string_view text) {
   const int8_t outer = door.echo.block_send;
   door.echo.block_send = -1;
   platform::ScopeExit restore([&door, outer] { door.echo.block_send = outer; });
-  const std::string own(text);
+  // A screen's chunks are short: their copy needs no allocation.
+  std::array<char, 4 * kHandOverSize> small;
+  std::string large;
+  std::string_view own;
+  if (text.size() <= small.size()) {
+    std::copy(text.begin(), text.end(), small.begin());
+    own = std::string_view(small.data(), text.size());
+  } else {
+    large.assign(text);
+    own = large;
+  }
   for (size_t at = 0; at < own.size(); at += kHandOverSize) {
-    FILE_LOCAL::write_block(door, std::string_view(own).substr(at, kHandOverSize));
+    FILE_LOCAL::write_block(door, own.substr(at, kHandOverSize));
     poll_input(door);
   }
 }

@@ -1,6 +1,7 @@
 #include "term/local_echo.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "door.h"
@@ -21,13 +22,13 @@ namespace {
 namespace FILE_LOCAL {
 
 // The colour rule of set_foreground: bits 4-7 of the value mean blink.
-uint8_t with_foreground(uint8_t attribute, uint8_t colour) {
+constexpr uint8_t with_foreground(uint8_t attribute, uint8_t colour) {
   uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 0x0F) | 0x80) : colour;
   return static_cast<uint8_t>((attribute & 0x70) | fg);
 }
 
 // The colour rule of set_background.
-uint8_t with_background(uint8_t attribute, uint8_t colour) {
+constexpr uint8_t with_background(uint8_t attribute, uint8_t colour) {
   return static_cast<uint8_t>((attribute & 0x8F) | ((colour & 7) << 4));
 }
 
@@ -133,6 +134,61 @@ void ansi_erase_line(TextScreen& s, int mode) {
     s.clear_to_eol();
 }
 
+// What one parameter of ESC [ ... m does to the colour, but for those that
+// read more than the colour (25, and 38 and 48, handled where they come).
+constexpr uint8_t sgr_rule(uint8_t attr, int p) {
+  if (p >= 30 && p <= 37) return with_foreground(attr, (attr & 0x88) + ansi_colour_order[p - 30]);
+  if (p >= 40 && p <= 47) return with_background(attr, ansi_colour_order[p - 40]);
+  switch (p) {
+    case 0:
+      return 7;
+    case 1:
+      return attr | 0x08;
+    case 2:
+    case 22:
+      return attr & 0xF7;
+    case 4:
+      return with_foreground(attr, 1);  // underline shows as blue
+    case 5:
+      return attr | 0x80;
+    case 7:
+      return with_background(with_foreground(attr, 0), 7);
+    case 8:
+      return with_background(with_foreground(attr, 0), 0);
+    case 24:
+      return with_foreground(attr, 7);
+    case 27:
+      return with_background(with_foreground(attr, 7), 0);
+    default:
+      return attr;
+  }
+}
+
+constexpr bool sgr_reads_more(int p) { return p == 25 || p == 38 || p == 48; }
+
+// Every rule keeps some bits of the colour and sets others: one step per
+// parameter instead of a search through the rules.
+struct SgrStep {
+  uint8_t keep = 0xFF, set = 0;
+};
+constexpr std::array<SgrStep, AnsiSequence::kMaxParameterValue + 1> make_sgr_steps() {
+  std::array<SgrStep, AnsiSequence::kMaxParameterValue + 1> steps{};
+  for (int p = 0; p < static_cast<int>(steps.size()); ++p)
+    steps[static_cast<size_t>(p)] = {sgr_rule(0xFF, p), sgr_rule(0, p)};
+  return steps;
+}
+constexpr auto kSgrSteps = make_sgr_steps();
+// Numbers from 48 up fall to the rules' default: they keep everything.
+static_assert([] {
+  for (int p = 0; p < 48; ++p)
+    for (int a = 0; a < 256; ++a) {
+      const SgrStep step = kSgrSteps[static_cast<size_t>(p)];
+      const auto attr = static_cast<uint8_t>(a);
+      if (sgr_rule(attr, p) != ((attr & step.keep) | step.set)) return false;
+    }
+  return true;
+}());
+
 // Applies the parameters of ESC [ ... m to the local colour.
 void ansi_set_graphics(Door& door, const AnsiSequence& q) {
   uint8_t attr = door.screen.attribute;
@@ -140,54 +196,16 @@ void ansi_set_graphics(Door& door, const AnsiSequence& q) {
   const int count = std::max<int>(q.parameter_count, 1);
   for (int i = 0; i < count; ++i) {
     const int p = q.parameter(i);
-    if (p >= 30 && p <= 37) {
-      attr = with_foreground(attr, (attr & 0x88) + ansi_colour_order[p - 30]);
-    } else if (p >= 40 && p <= 47) {
-      attr = with_background(attr, ansi_colour_order[p - 40]);
-    } else {
-      switch (p) {
-        case 0:
-          attr = 7;
-          break;
-        case 1:
-          attr |= 0x08;
-          break;
-        case 2:
-        case 22:
-          attr &= 0xF7;
-          break;
-        case 4:
-          attr = with_foreground(attr, 1);
-          break;  // underline shows as blue
-        case 5:
-          attr |= 0x80;
-          break;
-        case 7:
-          attr = with_background(with_foreground(attr, 0), 7);
-          break;
-        case 8:
-          attr = with_background(with_foreground(attr, 0), 0);
-          break;
-        case 24:
-          attr = with_foreground(attr, 7);
-          break;
-        case 25:
-          attr = with_foreground(attr, sent_before & 0x0F);
-          break;
-        case 27:
-          attr = with_background(with_foreground(attr, 7), 0);
-          break;
-        case 38:
-        case 48:
-          // An extended colour: its arguments are no codes of their own.
-          if (q.parameter(i + 1) == 5)
-            i += 2;
-          else if (q.parameter(i + 1) == 2)
-            i += 4;
-          break;
-        default:
-          break;
-      }
+    if (!sgr_reads_more(p)) {
+      const SgrStep step = kSgrSteps[static_cast<size_t>(p)];
+      attr = static_cast<uint8_t>((attr & step.keep) | step.set);
+    } else if (p == 25) {
+      attr = with_foreground(attr, sent_before & 0x0F);
+    } else if (q.parameter(i + 1) == 5) {
+      // An extended colour: its arguments are no codes of their own.
+      i += 2;
+    } else if (q.parameter(i + 1) == 2) {
+      i += 4;
     }
   }
   echo_set_attribute(door, attr);
@@ -197,6 +215,9 @@ void ansi_set_graphics(Door& door, const AnsiSequence& q) {
 // (ESC [ ? 25 l, ESC [ 1 SP q) are modes and queries of other terminals:
 // consumed whole, no effect, but for the iCE colours mode.
 void ansi_csi(Door& door, const AnsiSequence& q) {
+  // The most common of all, and one that needs no place on the screen.
+  if (q.final == 'm' && q.private_leader == 0 && q.intermediate_count == 0)
+    return ansi_set_graphics(door, q);
   if (q.private_leader == '?' && q.intermediate_count == 0 && (q.final == 'h' || q.final == 'l')) {
     // iCE colours: BBS terminals show the blink bit as a bright background.
     // Line wrap: with it off the caller's cursor stays in column 80.
@@ -214,8 +235,6 @@ void ansi_csi(Door& door, const AnsiSequence& q) {
     return;
   }
   if (q.private_leader != 0 || q.intermediate_count != 0) return;
-  // The most common of all, and one that needs no place on the screen.
-  if (q.final == 'm') return ansi_set_graphics(door, q);
   TextScreen& s = door.screen;
   AnsiEchoState& a = door.echo.ansi;
   const int x = s.where_x(), y = s.where_y();
@@ -296,6 +315,67 @@ struct EchoReader {
   void esc_dispatch(const AnsiSequence&) {}
 };
 
+// ESC [, numbers and ";" and a final byte, whole in bytes (which start with
+// ESC [): collected as the grammar collects them for the echo, which reads
+// numbers only up to 255, and carried out. A colour change is worked out
+// while its numbers come. Returns the bytes taken, or 0 for anything else,
+// which the grammar then takes a step at a time.
+size_t echo_plain_csi(Door& door, std::string_view bytes) {
+  AnsiSequence& q = door.echo.ansi.parser.sequence;
+  const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+  uint8_t attr = door.screen.attribute;
+  bool reads_more = false;
+  int count = 0, p = 0;
+  auto close_parameter = [&] {
+    q.parameters[static_cast<size_t>(count++)] = static_cast<uint8_t>(p);
+    const SgrStep step = kSgrSteps[static_cast<size_t>(p)];
+    attr = static_cast<uint8_t>((attr & step.keep) | step.set);
+    reads_more = reads_more || sgr_reads_more(p);
+  };
+  for (size_t j = 2; j < bytes.size(); ++j) {
+    const uint8_t b = in[j];
+    if (b >= '0' && b <= '9') {
+      p = std::min(p * 10 + (b - '0'), AnsiSequence::kMaxParameterValue);
+      continue;
+    }
+    if (b == ';') {
+      if (count + 1 >= AnsiSequence::kMaxParameters) return 0;
+      close_parameter();
+      p = 0;
+      continue;
+    }
+    if (b < 0x40 || b > 0x7E) return 0;
+    if (j > 2) close_parameter();
+    q.parameter_count = static_cast<uint8_t>(count);
+    q.private_leader = 0;
+    q.intermediate_count = 0;
+    q.overflow = false;
+    q.final = b;
+    if (b == 'm' && !reads_more)
+      echo_set_attribute(door, count == 0 ? kSgrSteps[0].set : attr);
+    else
+      ansi_csi(door, q);
+    return j + 1;
+  }
+  return 0;
+}
+
+// One step of the echo where no glyph run starts: a control byte or a plain
+// CSI carried out at once, as the grammar would have it; anything else
+// through the grammar. Returns the bytes taken.
+size_t echo_step(Door& door, std::string_view bytes, EchoReader& reader) {
+  AnsiParser& parser = door.echo.ansi.parser;
+  const auto b = static_cast<uint8_t>(bytes[0]);
+  if (parser.state == AnsiState::ground && b < 0x20 && b != ctl::kEsc) {
+    reader.execute(b);
+    return 1;
+  }
+  if (parser.state == AnsiState::ground && b == ctl::kEsc && bytes.size() > 2 && bytes[1] == '[') {
+    if (const size_t taken = echo_plain_csi(door, bytes); taken > 0) return taken;
+  }
+  return ansi_parse_some(parser, bytes, reader);
+}
+
 }  // namespace FILE_LOCAL
 }  // namespace
 
@@ -321,7 +401,7 @@ void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
       door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
       continue;
     }
-    i += ansi_parse_some(e.ansi.parser, bytes.substr(i), reader);
+    i += FILE_LOCAL::echo_step(door, bytes.substr(i), reader);
     if (!e.glyph_wrapped && !e.display_cleared) continue;
     if (send) {
       remote_send_unchecked(door, bytes.substr(from, i - from));
@@ -348,7 +428,7 @@ void local_echo_run(Door& door, std::string_view bytes) {
       door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
       continue;
     }
-    i += ansi_parse_some(door.echo.ansi.parser, bytes.substr(i), reader);
+    i += FILE_LOCAL::echo_step(door, bytes.substr(i), reader);
   }
 }
 

@@ -159,6 +159,25 @@ TEST_F(FdLinkTest, FramingAndCharacterSetHoldAcrossEveryBufferBoundary) {
   }
 }
 
+// Plain text leaves in words of eight bytes: every byte, at every place of
+// such a word among printable text, still comes out as itself or its glyph.
+TEST_F(FdLinkTest, EveryByteAmongPlainTextIsEncodedWhereverItFalls) {
+  std::string text;
+  for (int b = 0; b < 256; ++b)
+    text += std::string(static_cast<size_t>(b % 9), 'x') + static_cast<char>(b) + "Plain 1~ ";
+  for (bool telnet : {false, true}) {
+    SocketLink s({.telnet = telnet, .utf8 = true});
+    if (telnet) {
+      ASSERT_EQ(read_exactly(s.peer(), kOpening.size()), kOpening);
+    }
+    s.link->send(text);
+    s.link->flush();
+    const std::string want = encoded(text, telnet, true);
+    EXPECT_EQ(read_exactly(s.peer(), want.size()), want) << "telnet " << telnet;
+    EXPECT_EQ(read_now(s.peer()), "");
+  }
+}
+
 TEST_F(FdLinkTest, OutputLeavesInLargeBlocks) {
   LinkOptions options;
   SocketLink s(options);

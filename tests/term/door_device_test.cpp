@@ -221,6 +221,100 @@ TEST(DoorDevice, AWriteInOnePieceSendsAndDrawsWhatItsBytesDoOneByOne) {
   }
 }
 
+// Sequences of every shape the echo reads: colours by every number (the
+// extended forms, the one that looks back at the caller's colour), empty and
+// ";"-only lists, numbers past the byte and past five digits, more than a
+// hundred parameters, and those the grammar must take a step at a time
+// (controls, ESC, leaders, intermediates and ":" inside).
+std::string sequence_shapes() {
+  std::string s = kEsc + "[2J";
+  for (int p = 0; p <= 255; ++p) {
+    s += kEsc + "[" + std::to_string(p) + "mx";
+    s += kEsc + "[1;" + std::to_string(p) + ";5my" + kEsc + "[25;" + std::to_string(p % 50) +
+         "m\xDB";
+  }
+  for (const char* q : {"[38;5;200;1m",
+                        "[48;2;1;2;3;4;44m",
+                        "[38m",
+                        "[38;5m",
+                        "[48;2;9m",
+                        "[m",
+                        "[;m",
+                        "[;;31m",
+                        "[0000000031m",
+                        "[99999999H",
+                        "[300;300H",
+                        "[5;10H",
+                        "[2;3f",
+                        "[K",
+                        "[1K",
+                        "[2K",
+                        "[J",
+                        "[3A",
+                        "[B",
+                        "[200C",
+                        "[0D",
+                        "[s",
+                        "[u",
+                        "[3\n1m",
+                        "[3\x1b[32m",
+                        "[?33h",
+                        "[?33l",
+                        "[=7l",
+                        "[=7h",
+                        "[?7l",
+                        "[?7h",
+                        "[1 q",
+                        "[3:1m",
+                        "[>1m",
+                        "[1;2",
+                        "[\x7f"
+                        "31m",
+                        "[3\x18"
+                        "1m",
+                        "[2@",
+                        "[3P",
+                        "[L",
+                        "[M",
+                        "(B",
+                        "7"})
+    s += kEsc + q + "z\xB0\t\r\n";
+  s += kEsc + "[";
+  for (int i = 0; i < 120; ++i) s += "3" + std::to_string(i % 8) + ";";
+  s += "m";
+  return s + "end" + kEsc + "[3;71H" + std::string(10, 'w');
+}
+
+TEST(DoorDevice, SequencesCutAnywhereDrawAndSendAsWholeAndByteByByte) {
+  const std::string art = sequence_shapes();
+  for (bool xterm : {false, true}) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(testing::Message() << "xterm " << xterm << " seed " << seed);
+      auto whole = support::make_started_door(Terminal::ansi);
+      auto cut = support::make_started_door(Terminal::ansi);
+      auto single = support::make_started_door(Terminal::ansi);
+      whole->link->utf8 = cut->link->utf8 = single->link->utf8 = xterm;
+      door_write(**whole, art);
+      std::mt19937 rng(seed);
+      for (size_t at = 0; at < art.size();) {
+        const size_t n = std::uniform_int_distribution<size_t>(1, 40)(rng);
+        door_write(**cut, std::string_view(art).substr(at, n));
+        at += n;
+      }
+      for (char c : art) door_write(**single, std::string_view(&c, 1));
+      for (auto* other : {&cut, &single}) {
+        ASSERT_EQ(whole->link->sent, (*other)->link->sent);
+        ASSERT_TRUE(support::same_cells((*whole)->screen, (**other)->screen));
+        EXPECT_EQ((*whole)->screen.cursor_column(), (**other)->screen.cursor_column());
+        EXPECT_EQ((*whole)->screen.cursor_row(), (**other)->screen.cursor_row());
+        EXPECT_EQ((*whole)->screen.attribute, (**other)->screen.attribute);
+        EXPECT_EQ((*whole)->screen.ice_colours, (**other)->screen.ice_colours);
+        EXPECT_EQ((*whole)->term.sent_attribute, (**other)->term.sent_attribute);
+      }
+    }
+  }
+}
+
 TEST(AbortableOutput, AnAbortKeyWritesTheCurrentByteAndSwallowsTheRest) {
   auto t = support::make_started_door(Terminal::ansi);
   Door& door = **t;

@@ -12,20 +12,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
+#include "platform/byte_scan.h"
 #include "platform/linux/fd_util.h"
 #include "platform/linux/signals.h"
 
 namespace platform {
 namespace {
 namespace FILE_LOCAL {
-
-// The UTF-8 form of each byte of the PC set, at most three bytes.
-struct Utf8Form {
-  uint8_t length;
-  char bytes[3];
-};
 
 // The control bytes a BBS terminal acts on; every other one it draws as the
 // PC's glyph (a triangle, a heart, the house), which a UTF-8 terminal would
@@ -34,9 +30,12 @@ constexpr bool acts_on_bbs_terminals(uint8_t b) {
   return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 || b == 27;
 }
 
-const std::array<Utf8Form, 256>& pc_set_utf8() {
-  static const std::array<Utf8Form, 256> table = [] {
-    std::array<Utf8Form, 256> t{};
+// The UTF-8 form of each byte of the PC set in its low three bytes, its
+// length in the top one: a form is stored as one word and the end moves on by
+// its length.
+const std::array<uint32_t, 256>& pc_set_utf8() {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
     for (size_t i = 0; i < t.size(); ++i) {
       const auto b = static_cast<uint8_t>(i);
       std::string s;
@@ -44,34 +43,45 @@ const std::array<Utf8Form, 256>& pc_set_utf8() {
         s.push_back(static_cast<char>(b));
       else
         append_utf8(s, cp437_to_unicode(b));
-      t[i].length = static_cast<uint8_t>(s.size());
-      std::copy(s.begin(), s.end(), t[i].bytes);
+      uint32_t form = static_cast<uint32_t>(s.size()) << 24;
+      for (size_t k = 0; k < s.size(); ++k)
+        form |= static_cast<uint32_t>(static_cast<uint8_t>(s[k])) << (8 * k);
+      t[i] = form;
     }
     return t;
   }();
   return table;
 }
 
+// Room the encoder may write past the end of what it makes.
+constexpr size_t kEncodeSlack = 3;
+
 // Writes bytes at out in the caller's character set and framing; returns the
-// end. Room for three bytes per byte (UTF-8) or two (telnet) must be there.
+// end. Room for three bytes per byte (UTF-8) or two (telnet) must be there,
+// and kEncodeSlack more.
 char* encode_block(std::string_view bytes, bool utf8, bool telnet, char* out) {
   const char* in = bytes.data();
   const char* const end = in + bytes.size();
   if (utf8) {
     // UTF-8 never holds a 255 to double.
     const auto& forms = pc_set_utf8();
-    while (in < end) {
-      const auto b = static_cast<uint8_t>(*in++);
-      if (b >= 0x20 && b < 0x7F) {
-        *out++ = static_cast<char>(b);
+    auto put = [&forms](char*& at, char byte) {
+      uint32_t form = forms[static_cast<uint8_t>(byte)];
+      if constexpr (std::endian::native == std::endian::big) form = __builtin_bswap32(form);
+      std::memcpy(at, &form, 4);
+      at += forms[static_cast<uint8_t>(byte)] >> 24;
+    };
+    for (; end - in >= 8; in += 8) {
+      // Printable ASCII is itself.
+      const uint64_t eight = scan::load8(in);
+      if ((scan::below(eight, 0x20) | (eight & scan::kHighBits) | scan::equal(eight, 0x7F)) == 0) {
+        std::memcpy(out, in, 8);
+        out += 8;
         continue;
       }
-      const Utf8Form& f = forms[b];
-      out[0] = f.bytes[0];
-      out[1] = f.bytes[1];
-      out[2] = f.bytes[2];
-      out += f.length;
+      for (int k = 0; k < 8; ++k) put(out, in[k]);
     }
+    while (in < end) put(out, *in++);
     return out;
   }
   if (!telnet) return std::copy(in, end, out);
@@ -90,7 +100,7 @@ char* encode_block(std::string_view bytes, bool utf8, bool telnet, char* out) {
 
 LinkStream::LinkStream(LinkOptions options) : options_(options) {
   if (options_.transmit_capacity < 16) options_.transmit_capacity = 16;
-  tx_.reserve(options_.transmit_capacity);
+  tx_.reserve(options_.transmit_capacity + FILE_LOCAL::kEncodeSlack);
 }
 
 void LinkStream::attach(int in_fd, int out_fd, bool nonblocking) {
@@ -305,7 +315,7 @@ void LinkStream::send(std::string_view bytes) {
     if (capacity - tx_.size() < growth && !make_room(growth)) return;
     const size_t take = std::min(bytes.size(), (capacity - tx_.size()) / growth);
     const size_t at = tx_.size();
-    tx_.resize(at + take * growth);
+    tx_.resize(at + take * growth + FILE_LOCAL::kEncodeSlack);
     char* end =
         FILE_LOCAL::encode_block(bytes.substr(0, take), options_.utf8, options_.telnet, &tx_[at]);
     tx_.resize(static_cast<size_t>(end - tx_.data()));
