@@ -1,7 +1,5 @@
 #include "commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "check.h"
 #include "demo.h"
 #include "description.h"
+#include "file_bytes.h"
 #include "node_board.h"
 #include "platform/dos_fs.h"
 #include "platform/host.h"
@@ -43,44 +42,6 @@ std::string lower_first(std::string text) {
 bool is_directory(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
-}
-
-// A file's bytes, at most limit of them; nullopt and why not ("no such file
-// or directory", "it is a directory", "it is larger than ...") when it
-// cannot be read. Only a regular file is read: a FIFO or a device would
-// hold the tool up, or never end.
-std::optional<std::string> read_file(const std::string& path, std::string& why,
-                                     size_t limit = kDescriptionLimit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    why = lower_first(std::strerror(errno));
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[65536];
-  while (bytes.size() <= limit) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = "a read failed: " + lower_first(std::strerror(errno));
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (bytes.size() > limit) {
-    why = "it is larger than such a file can be (" + std::to_string(limit) + " bytes at most)";
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 // Splits a DOS directory ("C:\\RA\\") into its drive letter and components.
@@ -117,8 +78,9 @@ void add_ra_drive(const std::string& ra_dir, std::map<char, std::string>& drives
                   std::vector<std::string>& notes) {
   platform::DosFs host;
   auto config_file = host.resolve(with_slash(ra_dir) + "CONFIG.RA");
-  std::string why;
-  auto bytes = config_file.exists ? read_file(config_file.host_path, why) : std::nullopt;
+  auto bytes = config_file.exists
+                   ? read_regular_file(config_file.host_path, kDescriptionLimit).bytes
+                   : std::nullopt;
   if (!bytes) return;  // the checks say that CONFIG.RA cannot be read
   RaConfig config;
   std::copy_n(bytes->data(), std::min(bytes->size(), RaConfig::kSize),
@@ -195,13 +157,17 @@ void report_files(const LoadedDoor& door, std::ostream& err) {
 }  // namespace
 
 int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
-  std::string why;
-  auto text = FILE_LOCAL::read_file(args.file, why);
-  if (!text) {
-    err << "tavisel-setup: cannot read " << args.file << ": " << why << "\n";
+  if (args.dir.empty()) {
+    err << "tavisel-setup: -o names no directory (an empty name): give the directory to write "
+           "the data files to, or leave -o out for the current directory\n";
     return kExitFailed;
   }
-  ParseResult parsed = parse_description(*text, args.file);
+  const FileBytes text = read_regular_file(args.file, FILE_LOCAL::kDescriptionLimit);
+  if (!text.bytes) {
+    err << "tavisel-setup: cannot read " << args.file << ": " << text.why << "\n";
+    return kExitFailed;
+  }
+  ParseResult parsed = parse_description(*text.bytes, args.file);
   if (!parsed.ok()) {
     for (const std::string& e : parsed.errors) err << e << "\n";
     err << "tavisel-setup: nothing written\n";
@@ -247,6 +213,11 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err) {
 }
 
 int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& err) {
+  if (args.output && args.output->empty()) {
+    err << "tavisel-setup: -o names no file (an empty name): give the file to write the "
+           "description to, or leave -o out for standard output\n";
+    return kExitFailed;
+  }
   if (!FILE_LOCAL::is_directory(args.dir)) {
     err << "tavisel-setup: " << args.dir << " is not a directory\n";
     return kExitFailed;
@@ -268,16 +239,16 @@ int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& er
   DescribeOptions options;
   options.other_bytes = args.other_bytes;
   std::string text = describe(door.data, options);
-  if (args.output.empty()) {
+  if (!args.output) {
     out << text;
     return kExitOk;
   }
   errno = 0;
-  std::ofstream file(args.output, std::ios::binary | std::ios::trunc);
+  std::ofstream file(*args.output, std::ios::binary | std::ios::trunc);
   file << text;
   file.flush();
   if (!file) {
-    err << "tavisel-setup: cannot write " << args.output << reason_suffix(errno) << "\n";
+    err << "tavisel-setup: cannot write " << *args.output << reason_suffix(errno) << "\n";
     return kExitFailed;
   }
   return kExitOk;
@@ -297,6 +268,19 @@ int run_check(const CheckArgs& args, std::ostream& out, std::ostream& err) {
   options.drives = *drives;
   CheckReport report = check_door(read_door_files(args.dir), options);
   report.notes.insert(report.notes.begin(), drive_notes.begin(), drive_notes.end());
+  // The door finds nothing on a drive mapped to no directory: a problem of the map.
+  const std::string map_name = args.drives.empty() ? platform::DosFs::kDriveSetting : "--drives";
+  std::vector<Finding> map_problems;
+  for (const auto& [letter, dir] : *drives) {
+    if (FILE_LOCAL::is_directory(dir)) continue;
+    std::error_code ec;
+    const bool there = std::filesystem::exists(dir, ec);
+    map_problems.push_back({map_name, "",
+                            "drive " + std::string(1, letter) + ": is mapped to " + dir +
+                                (there ? ", which is not a directory" : ", which does not exist") +
+                                ": nothing on " + std::string(1, letter) + ": can be found"});
+  }
+  report.findings.insert(report.findings.begin(), map_problems.begin(), map_problems.end());
   size_t total = report.findings.size();
   for (const Finding& f : report.findings) out << f.text() << "\n";
   for (const auto& [file, count] : report.unlisted) {
@@ -332,10 +316,10 @@ int run_inspect(const InspectArgs& args, std::ostream& out, std::ostream& err) {
         << "; use --as mnu, --as exitinfo or --as useron\n";
     return kExitFailed;
   }
-  std::string why;
-  auto bytes = FILE_LOCAL::read_file(args.file, why, inspect_size_limit(*kind));
+  const FileBytes read = read_regular_file(args.file, inspect_size_limit(*kind));
+  const std::optional<std::string>& bytes = read.bytes;
   if (!bytes) {
-    err << "tavisel-setup: cannot read " << args.file << ": " << why << "\n";
+    err << "tavisel-setup: cannot read " << args.file << ": " << read.why << "\n";
     return kExitFailed;
   }
   if (!args.kind.empty()) {

@@ -21,7 +21,7 @@ int run_compile(const CompileArgs& args, std::ostream& out, std::ostream& err);
 
 struct DecompileArgs {
   std::string dir;
-  std::string output;  // empty: standard output
+  std::optional<std::string> output;  // none: standard output; an empty name is refused
   bool other_bytes = true;
 };
 int run_decompile(const DecompileArgs& args, std::ostream& out, std::ostream& err);

@@ -23,6 +23,7 @@
 #include "platform/linux/fd_util.h"
 #include "platform/linux/raw_mode.h"
 #include "platform/linux/terminal_view.h"
+#include "scoped_signals.h"
 
 namespace setup {
 namespace {
@@ -39,17 +40,9 @@ void on_window_change(int) { window_changed = 1; }
 class StopSignals {
  public:
   StopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: poll returns at once
-    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &saved_[i]);
-    sa.sa_handler = on_window_change;
-    sigaction(SIGWINCH, &sa, &saved_winch_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &saved_pipe_);
+    for (int number : kSignals) handlers_.set(number, on_stop);
+    handlers_.set(SIGWINCH, on_window_change);
+    handlers_.set(SIGPIPE, SIG_IGN);
     // Held back except inside the relay's waits: one that came between the
     // look at the flags and the wait would be missed until the next byte.
     sigset_t held;
@@ -63,18 +56,16 @@ class StopSignals {
   }
   ~StopSignals() {
     pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);  // one held back lands in our handler
-    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-    sigaction(SIGWINCH, &saved_winch_, nullptr);
-    sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    handlers_.restore();
   }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
   // The signal mask for a wait: the signals above let through.
   static const sigset_t* wait_mask() { return &wait_mask_; }
 
  private:
   static constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
-  struct sigaction saved_[3]{};
-  struct sigaction saved_pipe_ {};
-  struct sigaction saved_winch_ {};
+  ScopedSignals handlers_;
   sigset_t saved_mask_{};
   static inline sigset_t wait_mask_{};
 };
@@ -107,27 +98,22 @@ bool directory_exists(const std::string& dir) {
 
 // The socket at path, connected; -1 and the reason in err (unless quiet).
 int connect_socket(const std::string& path, std::ostream& err, bool quiet = false) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) {
-    err << "tavisel-setup: " << (path.empty() ? "no socket path given" : path + ": path too long")
-        << "\n";
+  if (path.empty()) {
+    err << "tavisel-setup: no socket path given\n";
     return -1;
   }
-  std::memcpy(addr.sun_path, path.data(), path.size());
   // Without waiting: a door busy elsewhere with its queue full would hold a
   // blocking connect, and the stop signals with it.
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    err << "tavisel-setup: socket: " << std::strerror(errno) << "\n";
-    return -1;
-  }
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+  const int fd = connect_console_socket(path);
+  if (fd >= 0) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
   }
-  int e = errno;
-  ::close(fd);
+  const int e = errno;
+  if (e == ENAMETOOLONG) {
+    err << "tavisel-setup: " << path << ": path too long\n";
+    return -1;
+  }
   if (quiet) return -1;
   if (e == EAGAIN)
     err << "tavisel-setup: the door at " << path << " takes no more watchers now; try again\n";
@@ -352,6 +338,23 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
       break;
   }
   return end == FILE_LOCAL::End::failed ? kExitFailed : kExitOk;
+}
+
+int connect_console_socket(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return -1;
 }
 
 std::string call_marker_path(const std::string& socket_path) {

@@ -25,6 +25,11 @@ int attach_console(const std::string& path, int in_fd, int out_fd, std::ostream&
 // The same on standard input and output.
 int run_console(const ConsoleArgs& args, std::ostream& err);
 
+// The door's console socket at path, connected without waiting (a door too
+// busy to take one more is EAGAIN); the descriptor stays non-blocking. -1 and
+// errno on failure, ENAMETOOLONG for a path no socket address holds.
+int connect_console_socket(const std::string& path);
+
 // Beside a door's socket, the file a server keeps for as long as one call on
 // that socket lasts (node2.sock: node2.call), holding what tells this call
 // from the next: a follower that attached during a call ends when the file is

@@ -32,7 +32,8 @@ int run(int argc, char** argv) {
   auto* decompile_cmd =
       app.add_subcommand("decompile", "Print the data files of a door directory as a description");
   decompile_cmd->add_option("DIR", decompile.dir, "The door's directory")->required();
-  decompile_cmd->add_option("-o,--output", decompile.output, "Write the description to this file");
+  std::string decompile_output;
+  decompile_cmd->add_option("-o,--output", decompile_output, "Write the description to this file");
   bool clean = false;
   decompile_cmd->add_flag(
       "--clean", clean,
@@ -52,7 +53,7 @@ int run(int argc, char** argv) {
   check_cmd->add_option("--drives", check.drives,
                         "The drive map of RA's DOS paths, as TAVISEL_DRIVES writes it "
                         "(C=/srv/bbs/c,D=...), instead of TAVISEL_DRIVES and the drive worked "
-                        "out from --ra");
+                        "out from --ra; a drive mapped to no directory is a problem");
 
   setup::InspectArgs inspect;
   auto* inspect_cmd = app.add_subcommand(
@@ -177,6 +178,7 @@ int run(int argc, char** argv) {
     if (compile_cmd->parsed()) return setup::run_compile(compile, std::cout, std::cerr);
     if (decompile_cmd->parsed()) {
       decompile.other_bytes = !clean;
+      if (decompile_cmd->count("--output") > 0) decompile.output = decompile_output;
       return setup::run_decompile(decompile, std::cout, std::cerr);
     }
     if (check_cmd->parsed()) {

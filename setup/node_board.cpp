@@ -7,12 +7,10 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "console_attach.h"
 #include "door.h"
 #include "door/make_door.h"
+#include "file_bytes.h"
 #include "node_list.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -30,6 +29,8 @@
 #include "platform/linux/raw_mode.h"
 #include "platform/pc_keys.h"
 #include "platform/waiter.h"
+#include "records/useron_record.h"
+#include "scoped_signals.h"
 #include "text_helpers.h"
 
 namespace setup {
@@ -49,6 +50,7 @@ constexpr int kRefreshMs = 60000;
 constexpr int kEscapeWaitMs = 50;
 constexpr size_t kMessageMax = 78;  // as the door's own Ctrl-S takes it
 constexpr int kHangUpWaitMs = 3000;
+constexpr size_t kActivityFileMost = 256;
 
 // Keys the board knows besides the letters.
 constexpr uint8_t kEnter = 13, kEsc = 27, kBackspace = 8;
@@ -66,18 +68,11 @@ class BoardSignals {
  public:
   BoardSignals() {
     if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &saved_[i]);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &saved_pipe_);
+    for (int number : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) handlers_.set(number, on_signal);
+    handlers_.set(SIGPIPE, SIG_IGN);
   }
   ~BoardSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-    sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    handlers_.restore();  // before the pipe their handler writes to goes
     for (int& fd : signal_pipe) {
       if (fd >= 0) ::close(fd);
       fd = -1;
@@ -87,9 +82,7 @@ class BoardSignals {
   BoardSignals& operator=(const BoardSignals&) = delete;
 
  private:
-  static constexpr int kSignals[4] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
-  struct sigaction saved_[4]{};
-  struct sigaction saved_pipe_ {};
+  ScopedSignals handlers_;
 };
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -97,14 +90,6 @@ bool same_name(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string read_file(const std::string& path, size_t max = size_t{1} << 20) {
-  std::ifstream in(path, std::ios::binary);
-  std::string data(max, '\0');
-  in.read(data.data(), static_cast<std::streamsize>(max));
-  data.resize(static_cast<size_t>(in.gcount()));
-  return data;
 }
 
 // A CP437 text cut or padded to width columns (one byte, one column).
@@ -146,24 +131,6 @@ std::string minutes_text(int64_t seconds) {
   if (seconds < 0) seconds = 0;
   if (seconds < 3600) return std::to_string(seconds / 60) + "m";
   return std::to_string(seconds / 3600) + "h";
-}
-
-// A door's console socket, connected without waiting; -1 and errno on failure.
-int connect_to(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-  const int e = errno;
-  ::close(fd);
-  errno = e;
-  return -1;
 }
 
 class Board {
@@ -238,6 +205,9 @@ class Board {
   int target_node_ = 0;
   std::string typed_;    // the message so far (CP437)
   std::string message_;  // the board's last word to the sysop (CP437)
+  // RA's files the board could not read as they are now, said while no other
+  // word stands there: CONFIG.RA at the start, USERON.BBS and the activity files.
+  std::string config_problem_, lines_problem_;
 
   platform::KeyTranslator keys_;
   uint64_t key_ms_ = 0;
@@ -270,8 +240,13 @@ bool Board::set_up(std::string& error) {
   ra_host_ = with_slash(args_.ra_dir);
   d.layer.ra_dir = ra_host_;
   const std::string config = d.fs.resolve(ra_host_ + "CONFIG.RA").host_path;
-  const std::string bytes = read_file(config, RaConfig::kSize);
-  std::copy(bytes.begin(), bytes.end(), d.config.bytes.begin());
+  const FileBytes got = read_regular_file(config, RaConfig::kSize, Longer::cut);
+  if (got.bytes)
+    std::copy(got.bytes->begin(), got.bytes->end(), d.config.bytes.begin());
+  else if (!got.missing)
+    config_problem_ = "CONFIG.RA: " + got.why +
+                      "; the board goes on without it (the semaphores in RA's directory) (" +
+                      config + ")";
   // The sender of the board's messages: the sysop, from the sysop's console.
   const std::string sysop = d.config.sysop_name();
   d.record.set_user_name(sysop.empty() ? "Sysop" : sysop);
@@ -305,23 +280,40 @@ bool Board::set_up(std::string& error) {
 }
 
 void Board::read_lines() {
+  std::vector<std::string> problems;
   const std::string useron = door_->fs.resolve(ra_host_ + "USERON.BBS").host_path;
-  lines_ = useron_lines(read_file(useron, size_t{255} * 214));
-  if (sem_host_.empty()) return;
+  const FileBytes file = read_regular_file(useron, kUseronLines * UseronRecord::kSize, Longer::cut);
+  if (!file.bytes && !file.missing)
+    problems.push_back("USERON.BBS: " + file.why + "; its callers are not shown (" + useron + ")");
+  if (file.cut)
+    problems.push_back("USERON.BBS is longer than " + std::to_string(kUseronLines) +
+                       " lines' records: what follows line " + std::to_string(kUseronLines) +
+                       " is not shown (" + useron + ")");
+  lines_ = useron_lines(file.bytes.value_or(std::string()));
   for (LineEntry& e : lines_) {
+    if (sem_host_.empty()) break;
     const std::string path =
         door_->fs.resolve(sem_dos_ + "UserDoes." + std::to_string(e.node)).host_path;
-    std::string text = read_file(path, 256);
-    text = text.substr(0, text.find_first_of("\r\n"));
-    if (!text.empty()) e.doing = text.substr(0, bbs::kActivityTextLimit);
+    const FileBytes doing = read_regular_file(path, kActivityFileMost, Longer::cut);
+    if (!doing.bytes && !doing.missing)
+      problems.push_back("UserDoes." + std::to_string(e.node) + ": " + doing.why + "; node " +
+                         std::to_string(e.node) + "'s activity is not shown (" + path + ")");
+    const std::string text = doing.bytes.value_or(std::string());
+    const std::string first = text.substr(0, text.find_first_of("\r\n"));
+    if (!first.empty()) e.doing = first.substr(0, bbs::kActivityTextLimit);
   }
+  lines_problem_.clear();
+  if (!problems.empty())
+    lines_problem_ =
+        problems.front() +
+        (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
 }
 
 void Board::ask(const std::string& path, int tries) {
   for (const Query& q : queries_)
     if (q.path == path) return;  // its answer is on its way
   const uint64_t now = platform::fdutil::monotonic_ms();
-  const int fd = connect_to(path);
+  const int fd = connect_console_socket(path);
   if (fd < 0) {
     const bool busy = errno == EAGAIN;
     const bool refused = errno == ECONNREFUSED;
@@ -511,7 +503,8 @@ std::string Board::prompt_line() const {
     return "Hang up node " + std::to_string(target_node_) + who + "? (y/N) ";
   if (mode_ == Mode::message)
     return "Message to node " + std::to_string(target_node_) + ": " + typed_ + "_";
-  return message_;
+  if (!message_.empty()) return message_;
+  return lines_problem_.empty() ? config_problem_ : lines_problem_;
 }
 
 void Board::draw() {
@@ -575,7 +568,7 @@ void Board::take_over(const NodeRow& row, std::string_view first_keys) {
 
 // Alt-H as a watcher types it; the door logs the lost carrier and ends.
 void Board::hang_up(const NodeRow& row) {
-  const int fd = connect_to(row.socket);
+  const int fd = connect_console_socket(row.socket);
   if (fd < 0) {
     message_ = "Node " + std::to_string(row.node) + ": " + std::strerror(errno);
     return;

@@ -199,7 +199,7 @@ std::string useron_status_words(uint8_t status, std::string_view text) {
 
 std::vector<LineEntry> useron_lines(std::string_view file) {
   std::vector<LineEntry> lines;
-  for (size_t k = 0; (k + 1) * UseronRecord::kSize <= file.size() && k < 255; ++k) {
+  for (size_t k = 0; (k + 1) * UseronRecord::kSize <= file.size() && k < kUseronLines; ++k) {
     UseronRecord r;
     std::copy_n(file.data() + k * UseronRecord::kSize, UseronRecord::kSize,
                 reinterpret_cast<char*>(r.bytes.data()));

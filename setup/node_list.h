@@ -3,6 +3,7 @@
 // (USERON.BBS), what they do (the activity files), and what the door on a
 // line says of its call when asked through its console socket. Every text is
 // kept in code page 437, as the console draws it.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -30,7 +31,10 @@ struct LineEntry {
   std::string name, city, doing;  // code page 437
   int64_t speed = 0;
 };
-// The records of a USERON.BBS image that name a caller: record k is line k.
+// USERON.BBS has a record for each line, 255 of them at the most.
+inline constexpr size_t kUseronLines = 255;
+// The records of a USERON.BBS image that name a caller: record k is line k
+// (the first kUseronLines records).
 std::vector<LineEntry> useron_lines(std::string_view file);
 // RA's words for a USERON.BBS status (0-5), or the record's own text (255).
 std::string useron_status_words(uint8_t status, std::string_view text);

@@ -182,8 +182,9 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
   // Every node's door listens in one directory, only this user's.
   const std::string sockets = console_socket_pattern(layout);
   std::error_code ec;
-  fs::create_directories(sockets.substr(0, sockets.rfind('/')), ec);
-  fs::permissions(sockets.substr(0, sockets.rfind('/')), fs::perms::owner_all, ec);
+  FILE_LOCAL::fs::create_directories(sockets.substr(0, sockets.rfind('/')), ec);
+  FILE_LOCAL::fs::permissions(sockets.substr(0, sockets.rfind('/')),
+                              FILE_LOCAL::fs::perms::owner_all, ec);
   out << "All nodes on one board, live: " << tool << " nodes --ra " << layout.ra_dir()
       << " --sockets " << sockets << "\n";
   out << "Serving the demo BBS on 127.0.0.1:" << bound << " (loopback only): call it with "
@@ -261,7 +262,7 @@ int serve(const DemoLayout& layout, const std::string& program, int port,
   free_local_line(layout, false);
   // Every door has ended: with their directory gone, the watchers that
   // follow the nodes learn that no door will run there again.
-  fs::remove_all(sockets.substr(0, sockets.rfind('/')), ec);
+  FILE_LOCAL::fs::remove_all(sockets.substr(0, sockets.rfind('/')), ec);
   out << "Stopped.\n" << std::flush;
   return kExitOk;
 }

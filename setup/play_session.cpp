@@ -147,8 +147,9 @@ std::string find_door_program() {
   std::string dir = platform::executable_directory();
   for (const std::string& candidate : {dir + "tavisel", dir + "../tavisel"}) {
     std::error_code ec;
-    if (!dir.empty() && fs::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0)
-      return fs::weakly_canonical(candidate, ec).string();
+    if (!dir.empty() && FILE_LOCAL::fs::is_regular_file(candidate, ec) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return FILE_LOCAL::fs::weakly_canonical(candidate, ec).string();
   }
   return {};
 }
@@ -190,8 +191,8 @@ bool prepare_remote_node(const DemoLayout& layout, int node, std::string& error)
   record->set_status_line(1);  // a watcher on the console socket sees the caller at once
   const std::string dir = layout.node_dir(node);
   std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir, ec);
+  FILE_LOCAL::fs::remove_all(dir, ec);
+  FILE_LOCAL::fs::create_directories(dir, ec);
   if (!write_caller(dir + "EXITINFO.BBS", *record, error) ||
       !write_whole_file(dir + "DORINFO1.DEF", demo_dorinfo(*record), error))
     return false;
@@ -201,8 +202,9 @@ bool prepare_remote_node(const DemoLayout& layout, int node, std::string& error)
 
 void release_remote_node(const DemoLayout& layout, int node) {
   std::error_code ec;
-  fs::remove_all(layout.node_dir(node), ec);
-  if (std::string ttmp = hand_off_path(layout, node); !ttmp.empty()) fs::remove(ttmp, ec);
+  FILE_LOCAL::fs::remove_all(layout.node_dir(node), ec);
+  if (std::string ttmp = hand_off_path(layout, node); !ttmp.empty())
+    FILE_LOCAL::fs::remove(ttmp, ec);
   write_useron_line(layout, node, std::string(UseronRecord::kSize, '\0'));
 }
 
@@ -211,7 +213,7 @@ int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   for (const std::string& f : {layout.ra_dir() + "CONFIG.RA", layout.node_dir(1) + "EXITINFO.BBS",
                                layout.door_dir() + "TAVISEL.DAT"}) {
     std::error_code ec;
-    if (!fs::is_regular_file(f, ec)) {
+    if (!FILE_LOCAL::fs::is_regular_file(f, ec)) {
       err << "tavisel-setup: " << layout.root << " is not a demo tree (no " << f
           << "); write one with: " << args.tool << " demo " << layout.root << "\n";
       return kExitFailed;
@@ -224,13 +226,14 @@ int run_play(const PlayArgs& args, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   std::error_code ec;
-  if (!fs::is_regular_file(program, ec) || access(program.c_str(), X_OK) != 0) {
+  if (!FILE_LOCAL::fs::is_regular_file(program, ec) || access(program.c_str(), X_OK) != 0) {
     err << "tavisel-setup: the door program " << program
-        << (fs::exists(program, ec) ? " is not an executable file" : " does not exist") << "\n";
+        << (FILE_LOCAL::fs::exists(program, ec) ? " is not an executable file" : " does not exist")
+        << "\n";
     return kExitFailed;
   }
   // The door starts in a node's directory.
-  program = fs::absolute(program, ec).lexically_normal().string();
+  program = FILE_LOCAL::fs::absolute(program, ec).lexically_normal().string();
   if (args.port)
     return serve(layout, program, *args.port, args.charset.empty() ? "auto" : args.charset,
                  args.tool, out, err);

@@ -277,11 +277,16 @@ LentStatusRows reveal_status_rows(Door& door) {
     for (int column = 1; column <= platform::TextScreen::kColumns; ++column)
       lent.cells[static_cast<size_t>((line - 1) * platform::TextScreen::kColumns + column - 1)] =
           s.status_at(column, line);
-  if (s.status_line_shown) return lent;
+  uncover_status_rows(door);
+  return lent;
+}
+
+void uncover_status_rows(Door& door) {
+  platform::TextScreen& s = door.screen;
+  if (s.status_line_shown) return;
   FILE_LOCAL::blank_status_rows(door, status_colour(door));
   // Only shown: the picture's window stays as it is.
   s.status_line_shown = true;
-  return lent;
 }
 
 void restore_status_rows(Door& door, const LentStatusRows& lent) {

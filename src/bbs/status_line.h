@@ -34,6 +34,9 @@ struct LentStatusRows {
              size_t{platform::TextScreen::kColumns} * platform::TextScreen::kStatusRows>
       cells{};
 };
+// Shows the status rows, blank, where the page hides them (F10 pressed
+// during a chat, say): a sysop's message or prompt is about to go there.
+void uncover_status_rows(Door& door);
 // Makes the status rows visible for a sysop's message or prompt, blank where
 // the page hid them. On a local call with no room below the picture they
 // cover its last rows meanwhile: the sysop is the one typing.

@@ -49,8 +49,10 @@ void console_note(Door& door, std::string_view text) {
   term::local_write(door, std::string(kMark) + std::string(text) + "\r\n");
 }
 
-// The upper status row holds one sysop message or prompt at a time.
+// The upper status row holds one sysop message or prompt at a time; the
+// sysop sees it also where a page chosen in the chat hid the rows.
 void put_status_text(Door& door, std::string_view text) {
+  bbs::uncover_status_rows(door);
   platform::TextScreen& s = door.screen;
   const uint8_t saved = s.attribute;
   s.attribute = bbs::status_colour(door);

@@ -174,12 +174,6 @@ TEST(AnsiParser, DefaultsAndStatesBetweenBytes) {
   EXPECT_EQ(platform::ansi_parse_byte(parser, '['), platform::AnsiAction::print);
 }
 
-}  // namespace FILE_LOCAL
-}  // namespace
-
-namespace {
-namespace FILE_LOCAL {
-
 // Every field a CSI dispatch hands over, as text.
 struct SequenceTrace {
   std::string out;
@@ -202,9 +196,6 @@ struct SequenceTrace {
   }
 };
 
-}  // namespace FILE_LOCAL
-}  // namespace
-
 // Sequences read in runs (where whole ones are taken in one pass) hand over
 // exactly what the byte-wise steps do, however the input is cut.
 TEST(AnsiParser, RunsAndSingleBytesAgreeOnEveryFieldWhereverTheInputIsCut) {
@@ -219,11 +210,11 @@ TEST(AnsiParser, RunsAndSingleBytesAgreeOnEveryFieldWhereverTheInputIsCut) {
   };
   for (const std::string& input : inputs) {
     platform::AnsiParser bytewise;
-    FILE_LOCAL::SequenceTrace want;
+    SequenceTrace want;
     for (char c : input) platform::ansi_parse(bytewise, static_cast<uint8_t>(c), want);
     for (size_t split = 0; split <= input.size(); ++split) {
       platform::AnsiParser parser;
-      FILE_LOCAL::SequenceTrace got;
+      SequenceTrace got;
       for (std::string_view piece :
            {std::string_view(input).substr(0, split), std::string_view(input).substr(split)})
         while (!piece.empty()) piece.remove_prefix(platform::ansi_parse_some(parser, piece, got));
@@ -231,3 +222,5 @@ TEST(AnsiParser, RunsAndSingleBytesAgreeOnEveryFieldWhereverTheInputIsCut) {
     }
   }
 }
+}  // namespace FILE_LOCAL
+}  // namespace

@@ -598,12 +598,6 @@ TEST(MultiKeyboard, BothBytesOfAnExtendedKeyComeFromTheKeyboardThatSentIt) {
   EXPECT_EQ(keys, std::string("\0\x3By", 3));
 }
 
-}  // namespace FILE_LOCAL
-}  // namespace
-
-namespace {
-namespace FILE_LOCAL {
-
 // Everything until the socket closes (bounded, so a fault cannot hang the test).
 std::string read_to_close(int fd, ConsoleSocket& socket, const platform::TextScreen& screen) {
   std::string out;
@@ -618,14 +612,11 @@ std::string read_to_close(int fd, ConsoleSocket& socket, const platform::TextScr
   return out + "(not closed)";
 }
 
-}  // namespace FILE_LOCAL
-}  // namespace
-
 // A connection whose first bytes ask for the status gets that line and the
 // close, not the picture; one that began as a watcher still gets the line
 // last, on a line of its own; an S typed first is only a key.
 TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
-  FILE_LOCAL::SocketFixture f;
+  SocketFixture f;
   ASSERT_TRUE(f.socket) << f.error;
   size_t asked_for = 99;
   f.socket->set_status_source([&](size_t watchers) {
@@ -634,20 +625,20 @@ TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
   });
   f.screen.write("the menu");
   f.socket->render(f.screen);
-  FILE_LOCAL::Watcher watching(f.path);
+  Watcher watching(f.path);
   f.socket->render(f.screen);
   watching.take();
 
-  int early = FILE_LOCAL::connect_to(f.path);
+  int early = connect_to(f.path);
   ASSERT_EQ(::write(early, "STATUS\n", 7), 7);
-  EXPECT_EQ(FILE_LOCAL::read_to_close(early, *f.socket, f.screen), "{\"node\":3}\n");
+  EXPECT_EQ(read_to_close(early, *f.socket, f.screen), "{\"node\":3}\n");
   EXPECT_EQ(asked_for, 1u);  // the one watching; the asker is none
   ::close(early);
 
-  FILE_LOCAL::Watcher late(f.path);
+  Watcher late(f.path);
   f.socket->render(f.screen);  // its picture goes out before it asks
   late.type("STATUS\n");
-  const std::string said = FILE_LOCAL::read_to_close(late.fd, *f.socket, f.screen);
+  const std::string said = read_to_close(late.fd, *f.socket, f.screen);
   EXPECT_NE(said.find("the menu"), std::string::npos);
   EXPECT_EQ(said.substr(said.size() - 13), "\r\n{\"node\":3}\n");
   EXPECT_EQ(f.keys(), "");
@@ -660,9 +651,6 @@ TEST(ConsoleSocket, AStatusRequestSentFirstIsAnsweredWithOneLineAndTheClose) {
   EXPECT_EQ(f.keys(), "STATUS\n");
   EXPECT_EQ(f.socket->watchers(), 1u);
 }
-
-namespace {
-namespace FILE_LOCAL {
 
 // What a watcher's window says of its size, however many digits it sends:
 // never more than a terminal's size holds, and never a number that wraps.

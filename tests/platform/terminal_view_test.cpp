@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,10 +129,7 @@ TEST(SmallTerminal, TheNoteNamesWhatIsLeftOut) {
 
 TEST(TerminalView, ASmallTerminalIsToldOnceAndTheRunsMessagesFollowTheMainScreen) {
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 20;
-  ws.ws_col = 80;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(20, 80);
   int messages[2];
   ASSERT_EQ(pipe(messages), 0);
   {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -53,6 +52,43 @@ struct FakeDoor {
     char buf[256];
     for (ssize_t n; (n = read(peer, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
     return out;
+  }
+};
+
+// attach_console at path on pipes of its own, in a thread: the test types
+// into in[1] and reads the sysop's terminal from out[0]; err has its words.
+struct Relay {
+  int in[2] = {-1, -1}, out[2] = {-1, -1};
+  std::ostringstream err;
+  std::future<int> code;
+  Relay(const std::string& path, bool follow) {
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    code = std::async(std::launch::async, [this, path, follow] {
+      return setup::attach_console(path, in[0], out[1], err, follow);
+    });
+  }
+  ~Relay() {
+    if (code.valid()) {  // a test that stopped early: Ctrl-] ends it
+      type("\x1d");
+      code.wait();
+    }
+    for (int fd : {in[0], in[1], out[0], out[1]})
+      if (fd >= 0) close(fd);
+  }
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+  void type(std::string_view keys) const {
+    EXPECT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Its exit code once it ends by itself; a failure (and Ctrl-] to end it)
+  // when it has not within a few seconds.
+  int ends_by_itself(const char* still) {
+    if (code.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << still;
+      type("\x1d");
+    }
+    return code.get();
   }
 };
 
@@ -113,12 +149,7 @@ TEST(ConsoleAttach, RelaysBothWaysUntilCtrlBracketAndPutsTheTerminalBack) {
 
 TEST(ConsoleAttach, EndsWhenTheDoorCloses) {
   FakeDoor door;
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  std::ostringstream err;
-  auto relay = std::async(std::launch::async,
-                          [&] { return setup::attach_console(door.path, in[0], out[1], err); });
+  Relay relay(door.path, false);
   door.accept_one();
   // The door gives the main screen back itself, its messages below: not
   // given back twice, which would put the cursor back over them.
@@ -127,21 +158,17 @@ TEST(ConsoleAttach, EndsWhenTheDoorCloses) {
   door.send(last);
   close(door.peer);
   door.peer = -1;
-  EXPECT_EQ(relay.get(), setup::kExitOk);
-  EXPECT_NE(err.str().find("its run has ended"), std::string::npos) << err.str();
-  close(out[1]);
-  out[1] = -1;
-  EXPECT_EQ(support::read_exactly(out[0], last.size() + 1), last);
-  for (int fd : {in[0], in[1], out[0]}) close(fd);
+  EXPECT_EQ(relay.code.get(), setup::kExitOk);
+  EXPECT_NE(relay.err.str().find("its run has ended"), std::string::npos) << relay.err.str();
+  close(relay.out[1]);
+  relay.out[1] = -1;
+  EXPECT_EQ(support::read_exactly(relay.out[0], last.size() + 1), last);
 }
 
 TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   FakeDoor door;
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 20;
-  ws.ws_col = 60;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(20, 60);
   // Only the relay's wait takes the signal: it has to wake for it alone.
   sigset_t winch, saved;
   sigemptyset(&winch);
@@ -153,9 +180,7 @@ TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
   });
   door.accept_one();
   EXPECT_EQ(support::read_exactly(door.peer, 10), "\x1b[8;20;60t");
-  ws.ws_row = 30;
-  ws.ws_col = 100;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(30, 100);
   kill(getpid(), SIGWINCH);  // as the window's change sends it
   EXPECT_EQ(support::read_exactly(door.peer, 11), "\x1b[8;30;100t");
   pty.type("k\x1d");
@@ -166,23 +191,17 @@ TEST(ConsoleAttach, TellsTheDoorTheTerminalsSizeAndEachChange) {
 
 TEST(ConsoleAttach, FollowingStaysForTheDoorsNextRun) {
   FakeDoor door;
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  std::ostringstream err;
-  auto relay = std::async(std::launch::async, [&] {
-    return setup::attach_console(door.path, in[0], out[1], err, true);
-  });
+  Relay relay(door.path, true);
   door.accept_one();  // the first run ends
   close(door.peer);
   door.accept_one();  // and the next one is attached by itself
   door.send("the next run");
-  EXPECT_EQ(support::read_exactly(out[0], 12), "the next run");
-  ASSERT_EQ(write(in[1], "\x1d", 1), 1);
-  EXPECT_EQ(relay.get(), setup::kExitOk);
-  EXPECT_NE(err.str().find("waiting for its next run"), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("Detached"), std::string::npos) << err.str();
-  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+  EXPECT_EQ(support::read_exactly(relay.out[0], 12), "the next run");
+  relay.type("\x1d");
+  EXPECT_EQ(relay.code.get(), setup::kExitOk);
+  const std::string said = relay.err.str();
+  EXPECT_NE(said.find("waiting for its next run"), std::string::npos) << said;
+  EXPECT_NE(said.find("Detached"), std::string::npos) << said;
 }
 
 // A directory that never existed is a mistyped path: an error naming it.
@@ -207,25 +226,15 @@ TEST(ConsoleAttach, FollowingEndsWhenTheNodesDirectoryIsGone) {
   std::filesystem::create_directories(node);
   const std::string path = node + "/console.sock";
   std::filesystem::rename(door->path, path);
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  std::ostringstream err;
-  auto relay = std::async(std::launch::async,
-                          [&] { return setup::attach_console(path, in[0], out[1], err, true); });
+  Relay relay(path, true);
   door->accept_one();
   door.reset();  // the run ends, and then the call
   std::filesystem::remove_all(node);
-  if (relay.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    ADD_FAILURE() << "still waiting for a run in a deleted directory";
-    ASSERT_EQ(write(in[1], "\x1d", 1), 1);  // Ctrl-] ends it
-  }
-  EXPECT_EQ(relay.get(), setup::kExitOk);
-  const std::string said = err.str();
+  EXPECT_EQ(relay.ends_by_itself("still waiting for a run in a deleted directory"), setup::kExitOk);
+  const std::string said = relay.err.str();
   const std::string gone = "The directory " + node + " of " + path + " is gone";
   EXPECT_NE(said.find(gone), std::string::npos) << said;
   EXPECT_EQ(said.find(gone), said.rfind(gone)) << said;
-  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
 }
 
 // A server that shares one directory among its nodes' sockets keeps a marker
@@ -257,15 +266,10 @@ TEST(ConsoleAttach, FollowingEndsWithTheCallItsMarkerStoodFor) {
     std::ofstream(marker) << "line 2: call 7\n";
     auto door = std::make_unique<FakeDoor>();
     std::filesystem::rename(door->path, path);
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    std::ostringstream err;
-    auto relay = std::async(std::launch::async,
-                            [&] { return setup::attach_console(path, in[0], out[1], err, true); });
+    Relay relay(path, true);
     door->accept_one();
     door->send("x");
-    EXPECT_EQ(support::read_exactly(out[0], 1), "x");
+    EXPECT_EQ(support::read_exactly(relay.out[0], 1), "x");
     door.reset();  // the run ends; its socket goes with the door
     std::filesystem::remove(path);
     c.between_runs(marker);
@@ -274,24 +278,21 @@ TEST(ConsoleAttach, FollowingEndsWithTheCallItsMarkerStoodFor) {
       std::filesystem::rename(door->path, path);
       door->accept_one();
       door->send("the next run");
-      EXPECT_EQ(support::read_exactly(out[0], 12), "the next run");
-      ASSERT_EQ(write(in[1], "\x1d", 1), 1);
-      EXPECT_EQ(relay.get(), setup::kExitOk);
-      EXPECT_NE(err.str().find("Detached"), std::string::npos) << err.str();
-      EXPECT_EQ(err.str().find("stopped following"), std::string::npos) << err.str();
+      EXPECT_EQ(support::read_exactly(relay.out[0], 12), "the next run");
+      relay.type("\x1d");
+      EXPECT_EQ(relay.code.get(), setup::kExitOk);
+      const std::string said = relay.err.str();
+      EXPECT_NE(said.find("Detached"), std::string::npos) << said;
+      EXPECT_EQ(said.find("stopped following"), std::string::npos) << said;
     } else {
-      if (relay.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-        ADD_FAILURE() << "still waiting for a run of a call that is over";
-        ASSERT_EQ(write(in[1], "\x1d", 1), 1);
-      }
-      EXPECT_EQ(relay.get(), setup::kExitOk);
-      const std::string said = err.str();
+      EXPECT_EQ(relay.ends_by_itself("still waiting for a run of a call that is over"),
+                setup::kExitOk);
+      const std::string said = relay.err.str();
       const std::string ended = "The call at " + path + " has ended; stopped following (" + marker;
       EXPECT_NE(said.find(ended), std::string::npos) << said;
       EXPECT_EQ(said.find(ended), said.rfind(ended)) << said;
       EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
   }
 }
 

@@ -2,10 +2,11 @@
 // beside a served demo: the rows of its calls and of a line only USERON.BBS
 // knows, a call's end, and the board's keys for a node.
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -25,14 +26,14 @@ using Clock = std::chrono::steady_clock;
 
 // The board in a terminal of its own.
 struct BoardTerminal {
-  BoardTerminal(const support::ServedDemo& demo, int rows, int columns) : term(rows, columns) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(columns);
-    EXPECT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  BoardTerminal(const support::ServedDemo& demo, int rows, int columns)
+      : BoardTerminal({"--ra", demo.root + "RA/", "--sockets", demo.root + "sockets/node%N.sock"},
+                      rows, columns) {}
+  BoardTerminal(const std::vector<std::string>& args, int rows, int columns) : term(rows, columns) {
+    pty.set_size(rows, columns);
     support::ProcessOptions o;
-    o.argv = {TAVISEL_SETUP_BINARY, "nodes",     "--ra",
-              demo.root + "RA/",    "--sockets", demo.root + "sockets/node%N.sock"};
+    o.argv = {TAVISEL_SETUP_BINARY, "nodes"};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
     o.env = {{"PATH", "/usr/bin:/bin"}};
     o.fds = {{0, pty.slave}, {1, pty.slave}, {2, pty.slave}};
     board = std::make_unique<support::Process>(o);
@@ -51,7 +52,8 @@ struct BoardTerminal {
   // The row that starts with the node's number, without its trailing blanks;
   // empty when there is none.
   std::string node_row(int node) const {
-    const std::string start = (node < 10 ? "   " : "  ") + std::to_string(node) + " ";
+    std::string start = std::to_string(node) + " ";
+    start.insert(0, 5 - std::min<size_t>(start.size(), 5), ' ');  // right in 4 columns
     for (int r = 3; r <= term.rows() - 3; ++r)
       if (std::string row = term.row_text(r); row.rfind(start, 0) == 0)
         return row.substr(0, row.find_last_not_of(' ') + 1);
@@ -132,19 +134,96 @@ TEST(NodeBoard, ServedCallsAndALineOnlyInUseronAreRowsAndAnEndedCallGoesWithinAS
   close(second);
 }
 
-TEST(NodeBoard, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
-  support::ServedDemo demo({"--charset", "cp437"});
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
-  std::string received;
-  ASSERT_TRUE(support::read_until(caller, received, "Goodbye, log off", 15000));
+// RA's files as a board may find them: a FIFO (or a device) in place of one
+// is never read, and a USERON.BBS longer than its 255 lines gives those lines.
+// The board says what it left out and shows the rest.
+TEST(NodeBoard, FilesItCannotReadAreNamedAndTheRestIsShown) {
+  struct Case {
+    const char* what;
+    std::function<void(support::RaTree&)> spoil;
+    std::vector<int> rows;  // shown, the last of them after End
+    const char* said;
+  };
+  auto fifo = [](const std::string& path) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+  };
+  const Case cases[] = {
+      {"USERON.BBS a FIFO",
+       [&](support::RaTree& t) { fifo(t.ra_dir() + "USERON.BBS"); },
+       {},
+       "USERON.BBS: it is not a regular file; its callers are not shown"},
+      {"an activity file a FIFO",
+       [&](support::RaTree& t) { fifo(t.ra_dir() + "UserDoes.2"); },
+       {1, 2},
+       "UserDoes.2: it is not a regular file; node 2's activity is not shown"},
+      {"CONFIG.RA a FIFO",
+       [&](support::RaTree& t) { fifo(t.ra_dir() + "CONFIG.RA"); },
+       {1, 2},
+       "CONFIG.RA: it is not a regular file; the board goes on without it"},
+      {"USERON.BBS of 300 lines",
+       [](support::RaTree& t) {
+         std::string file;
+         for (int n = 1; n <= 300; ++n)
+           file += support::useron_record_bytes(
+               {"Caller " + std::to_string(n), static_cast<uint8_t>(n), "", 2400, "Far", 0});
+         std::ofstream(t.ra_dir() + "USERON.BBS", std::ios::binary) << file;
+       },
+       {1, 2, 255},
+       "USERON.BBS is longer than 255 lines' records: what follows line 255 is not"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::RaTree ra;
+    ra.useron({{"Ann Other", 1, "", 2400, "Upstairs", 2}, {"Bob Guest", 2, "", 0, "Here", 0}});
+    ra.file("RA/UserDoes.1", "Reading mail\r\n");
+    ra.write();
+    ASSERT_NO_FATAL_FAILURE(c.spoil(ra));
+    BoardTerminal t({"--ra", ra.ra_dir()}, 24, 80);
+    ASSERT_TRUE(t.until([&] { return t.shows(c.said); })) << t.screen();
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      if (i + 1 == c.rows.size() && c.rows.size() > 2) t.pty.type("\x1b[F");  // End
+      EXPECT_TRUE(t.until([&] { return !t.node_row(c.rows[i]).empty(); }, 2000))
+          << c.rows[i] << "\n"
+          << t.screen();
+    }
+    if (c.rows.empty()) {
+      EXPECT_TRUE(t.shows("No caller on any line")) << t.screen();
+    } else if (c.rows.size() == 2) {
+      EXPECT_NE(t.node_row(1).find("Reading mail"), std::string::npos) << t.screen();
+    }
+    t.pty.type("q");
+    EXPECT_EQ(t.board->wait(5000), 0);
+  }
+}
 
-  BoardTerminal t(demo, 24, 80);
-  ASSERT_TRUE(t.until([&] { return t.node_row(2).find("MAIN") != std::string::npos; }))
-      << t.screen();
-  t.pty.type("\r");  // Enter on node 2, the only one
-  ASSERT_TRUE(t.until([&] { return t.term.row_text(23).find("[Line: 2]") != std::string::npos; }))
-      << t.screen();
+// The served demo's caller in MAIN on node 2, and a board of 80x24 that has
+// taken the node over (Enter): the door's screen with its status line.
+class NodeBoardTakeOver : public testing::Test {
+ protected:
+  void SetUp() override {
+    caller = demo.call_into_main(received);
+    ASSERT_GE(caller, 0);
+    board = std::make_unique<BoardTerminal>(demo, 24, 80);
+    BoardTerminal& t = *board;
+    ASSERT_TRUE(t.until([&] { return t.node_row(2).find("MAIN") != std::string::npos; }))
+        << t.screen();
+    t.pty.type("\r");
+    ASSERT_TRUE(t.until([&] { return t.term.row_text(23).find("[Line: 2]") != std::string::npos; }))
+        << t.screen();
+  }
+  void TearDown() override {
+    if (caller >= 0) close(caller);
+  }
+
+  support::ServedDemo demo{std::vector<std::string>{"--charset", "cp437"}};
+  std::string received;  // by the caller
+  int caller = -1;
+  std::unique_ptr<BoardTerminal> board;
+};
+
+TEST_F(NodeBoardTakeOver, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
+  BoardTerminal& t = *board;
   EXPECT_TRUE(t.shows("Goodbye, log off"));  // the caller's screen above the status line
   t.pty.type("\x1d");                        // Ctrl-]
   ASSERT_TRUE(t.until([&] { return t.shows("Detached from") && t.shows("Node Caller"); }))
@@ -193,24 +272,12 @@ TEST(NodeBoard, EnterTakesANodeOverMLeavesItAMessageAndHHangsItUp) {
       << t.screen();
   t.pty.type("Q");
   EXPECT_EQ(t.board->wait(5000), 0);
-  close(caller);
 }
 
 // A node taken over whose call ends (here by Alt-H from the takeover) gives
 // the board back, with the reason in its message line.
-TEST(NodeBoard, ATakeOverEndsWithItsCallAndTheBoardSaysWhy) {
-  support::ServedDemo demo({"--charset", "cp437"});
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
-  std::string received;
-  ASSERT_TRUE(support::read_until(caller, received, "Goodbye, log off", 15000));
-
-  BoardTerminal t(demo, 24, 80);
-  ASSERT_TRUE(t.until([&] { return t.node_row(2).find("MAIN") != std::string::npos; }))
-      << t.screen();
-  t.pty.type("\r");
-  ASSERT_TRUE(t.until([&] { return t.term.row_text(23).find("[Line: 2]") != std::string::npos; }))
-      << t.screen();
+TEST_F(NodeBoardTakeOver, ATakeOverEndsWithItsCallAndTheBoardSaysWhy) {
+  BoardTerminal& t = *board;
   t.pty.type("\x1bh");  // Alt-H
   ASSERT_TRUE(support::read_until(demo.out[0], demo.log, "line 2: the call has ended", 15000))
       << demo.log;
@@ -220,7 +287,6 @@ TEST(NodeBoard, ATakeOverEndsWithItsCallAndTheBoardSaysWhy) {
   })) << t.screen();
   t.pty.type("q");
   EXPECT_EQ(t.board->wait(5000), 0);
-  close(caller);
 }
 
 }  // namespace FILE_LOCAL

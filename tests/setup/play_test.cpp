@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -258,10 +258,7 @@ TEST(Play, ALocalCallPlaysOnTheControllingTerminalWithARelativeTree) {
   EXPECT_NE(alone.err.find("a local call needs a terminal"), std::string::npos) << alone.err;
 
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(25, 80);
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   o.argv.insert(o.argv.begin() + 1, "-c");  // the terminal on 0 becomes the controlling one
@@ -321,10 +318,9 @@ TEST(PlayServe, ATreeNamedRelativelyServesItsCalls) {
 // spaces.
 TEST(PlayServe, CommentaryIsWrappedToTheCallersScreen) {
   ServedDemo demo;
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
   std::string screen;
-  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const int caller = demo.call_into_main(screen);
+  ASSERT_GE(caller, 0);
   ASSERT_EQ(write(caller, "D", 1), 1);
   ASSERT_TRUE(read_until(caller, screen, "run the door again in DOORS", 15000));
   const size_t from = screen.rfind("The door has ended");
@@ -389,15 +385,40 @@ TEST(PlayServe, TheCharacterSetFollowsTheClientsTerminalType) {
   }
 }
 
+// The terminal type is the one thing of its own a caller puts in the server's
+// log: whatever the client sends as its name (escape sequences, line ends,
+// bytes above 127, any length), the log gets one short line of printable
+// characters, and no line the caller made up.
+TEST(PlayServe, AClientsTerminalTypeCannotForgeOrFloodTheServersLog) {
+  ServedDemo demo({"--charset", "auto"});
+  ASSERT_GT(demo.port, 0) << demo.log;
+  int caller = demo.call();
+  std::string screen;
+  ASSERT_TRUE(read_until(caller, screen, "\xff\xfd\x18", 10000)) << screen;  // DO TERMINAL-TYPE
+  const std::string name = "ansi\x1b[2J\x1b]0;owned\x07\r\nline 9: forged\xff\xff\xe9" +
+                           std::string(3000, 'x');  // 0xFF doubled, as telnet sends it
+  const std::string answer = "\xff\xfb\x18\xff\xfa\x18" + std::string(1, '\0') + name + "\xff\xf0";
+  ASSERT_EQ(write(caller, answer.data(), answer.size()), ssize_t(answer.size()));
+  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  ASSERT_TRUE(read_until(demo.out[0], demo.log, ": CP437\n", 5000)) << demo.log;
+  const size_t at = demo.log.find("line 2: terminal type ");
+  ASSERT_NE(at, std::string::npos) << demo.log;
+  const std::string line = demo.log.substr(at, demo.log.find('\n', at) - at);
+  EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c < 127; }))
+      << line;
+  EXPECT_EQ(demo.log.find("\nline 9"), std::string::npos) << demo.log;
+  close(caller);
+}
+
 // Every served call has a sysop's console: the server names the command that
 // watches it, and tavisel-setup console in a second terminal shows the
 // caller's screen with the status line, turns its pages and hangs up.
 TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
   ServedDemo demo({"--charset", "cp437"});
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
   std::string screen;
-  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const int caller = demo.call_into_main(screen);
+  ASSERT_GE(caller, 0);
   const std::string path = demo.root + "sockets/node2.sock";
   EXPECT_TRUE(read_until(
       demo.out[0], demo.log,
@@ -406,10 +427,7 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
       << demo.log;
 
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(25, 80);
   support::Process sysop(follower(pty, path));  // as the server says
   support::CallerTerminal term;
   std::string said;
@@ -452,17 +470,13 @@ TEST(PlayServe, ACallIsTakenOverFromASecondTerminal) {
 // follower, which says why once.
 TEST(PlayServe, AFollowerStaysThroughTheCallsRunsAndEndsWithTheServer) {
   ServedDemo demo({"--charset", "cp437"});
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
   std::string screen;
-  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const int caller = demo.call_into_main(screen);
+  ASSERT_GE(caller, 0);
   const std::string path = demo.root + "sockets/node2.sock";
 
   support::Pty pty;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  pty.set_size(25, 80);
   support::Process sysop(follower(pty, path));
   support::CallerTerminal term;
   std::string said;
@@ -503,10 +517,9 @@ TEST(PlayServe, AFollowerStaysThroughTheCallsRunsAndEndsWithTheServer) {
 // screen out, and the door's picture comes back after it.
 TEST(PlayServe, AWatchersShellRunsOnATerminalRelayedToIt) {
   ServedDemo demo({"--charset", "cp437"});
-  ASSERT_GT(demo.port, 0) << demo.log;
-  int caller = demo.call();
   std::string screen;
-  ASSERT_TRUE(read_until(caller, screen, "Goodbye, log off", 15000)) << screen.size();
+  const int caller = demo.call_into_main(screen);
+  ASSERT_GE(caller, 0);
   int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;

@@ -278,6 +278,27 @@ TEST(SetupCli, CheckAndPreviewWorkOutTheDriveOfRasPaths) {
   r = setup_tool({"check", "fresh/DOOR", "--ra", "fresh/RA", "--drives", "C=fresh"}, cwd);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("No problems found."), std::string::npos) << r.out;
+  // A drive mapped to no directory is a problem of the map, named by where it came from.
+  std::ofstream(cwd + "afile") << "x";
+  const struct {
+    std::string drives, env, problem;
+  } maps[] = {
+      {"C=fresh,D=gone", "",
+       "--drives: drive D: is mapped to " + cwd + "gone, which does not exist"},
+      {"C=fresh,E=afile", "", "--drives: drive E: is mapped to " + cwd + "afile, which is not a"},
+      {"", "C=" + cwd + "fresh,D=/nonexistent",
+       "TAVISEL_DRIVES: drive D: is mapped to /nonexistent, which does not exist"},
+  };
+  for (const auto& m : maps) {
+    std::vector<std::string> args = {"check", "fresh/DOOR", "--ra", "fresh/RA"};
+    if (!m.drives.empty()) args.insert(args.end(), {"--drives", m.drives});
+    std::map<std::string, std::string> env;
+    if (!m.env.empty()) env["TAVISEL_DRIVES"] = m.env;
+    r = setup_tool(args, cwd, env);
+    EXPECT_EQ(r.exit_code, 1) << m.problem;
+    EXPECT_NE(r.out.find(m.problem), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 problem found."), std::string::npos) << r.out;
+  }
   // A malformed map names its source once.
   r = setup_tool({"check", "fresh/DOOR", "--ra", "fresh/RA"}, cwd, {{"TAVISEL_DRIVES", "C:x"}});
   EXPECT_EQ(r.exit_code, 2);
@@ -337,6 +358,14 @@ TEST(SetupCli, MessagesSayWhatAndWhy) {
        true},
       {{"decompile", "door", "-o", "nodir/door.toml"},
        "tavisel-setup: cannot write nodir/door.toml: no such file or directory\n",
+       true},
+      {{"compile", "door.toml", "-o", ""},
+       "tavisel-setup: -o names no directory (an empty name): give the directory to write the "
+       "data files to, or leave -o out for the current directory\n",
+       true},
+      {{"decompile", "door", "-o", ""},
+       "tavisel-setup: -o names no file (an empty name): give the file to write the description "
+       "to, or leave -o out for standard output\n",
        true},
       {{"demo", "/proc/foo"}, "tavisel-setup: cannot create /proc/foo: ", false},
       {{"demo", ""},

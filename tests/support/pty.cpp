@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,13 @@ termios Pty::settings() const {
   termios t{};
   tcgetattr(slave, &t);
   return t;
+}
+
+void Pty::set_size(int rows, int columns) const {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);
 }
 
 std::string read_exactly(int fd, size_t n) {

@@ -22,6 +22,8 @@ class Pty {
   // Writes to the master, as if typed or sent on the line.
   void type(std::string_view keys) const;
   termios settings() const;
+  // The terminal's size, as a window of that many rows and columns sets it.
+  void set_size(int rows, int columns) const;
 };
 
 // Reads exactly n bytes from fd; the poll limit only keeps a broken test from hanging.

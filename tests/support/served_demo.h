@@ -63,6 +63,22 @@ struct ServedDemo {
     return fd;
   }
 
+  // A call that has come to the door's first screen (MAIN): its socket, and
+  // what it received in screen; -1 after a failure when it did not get there.
+  int call_into_main(std::string& screen) const {
+    if (port <= 0) {
+      ADD_FAILURE() << "the demo is not served:\n" << log;
+      return -1;
+    }
+    const int fd = call();
+    if (!read_until(fd, screen, "Goodbye, log off", 15000)) {
+      ADD_FAILURE() << "the call never showed MAIN (" << screen.size() << " bytes came)";
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
   TempDir tmp;
   std::string root = tmp.path().string() + "/";
   int out[2] = {-1, -1};

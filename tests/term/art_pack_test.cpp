@@ -32,7 +32,6 @@
 
 using support::bytes;
 
-namespace art_pack {
 namespace {
 namespace FILE_LOCAL {
 
@@ -390,4 +389,3 @@ TEST(ArtPack, LineWrapOffKeepsTheCursorInColumn80) {
 
 }  // namespace FILE_LOCAL
 }  // namespace
-}  // namespace art_pack

@@ -6,7 +6,8 @@
 
 #include "support/sauce_art.h"
 
-namespace sauce_test {
+namespace {
+namespace FILE_LOCAL {
 
 using support::art_as_distributed;
 using support::sauce_comments;
@@ -46,4 +47,5 @@ TEST(Sauce, TheRecordItsCommentsAndTheCtrlZBeforeThemAreNoText) {
   }
 }
 
-}  // namespace sauce_test
+}  // namespace FILE_LOCAL
+}  // namespace

@@ -26,7 +26,8 @@
 
 using support::bytes;
 
-namespace sysop_picture {
+namespace {
+namespace FILE_LOCAL {
 
 // utf8: a terminal of the xterm kind, drawn with libvterm's own conventions.
 enum class Caller { ansi, avatar, utf8 };
@@ -285,4 +286,5 @@ TEST(SysopPicture, EachWayThePicturesPartedIsMended) {
   }
 }
 
-}  // namespace sysop_picture
+}  // namespace FILE_LOCAL
+}  // namespace

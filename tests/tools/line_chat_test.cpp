@@ -229,6 +229,20 @@ TEST(LineChat, AHotKeysPromptGivesTheHintBack) {
   }
 }
 
+// F10 in the chat hides the status rows; a note or prompt that comes after
+// shows them again, so the sysop never types the log's name blind.
+TEST(LineChat, APromptAfterF10InTheChatIsSeen) {
+  auto t = chat_door(Terminal::ansi);
+  bbs::redraw_status_page(**t, 1);
+  ChatScript(*t).sysop(support::pc(pc_key::kF10)).sysop(kCtrlA);
+  // The hang-up ends the call with the prompt still up.
+  t->link->drop_carrier_at(t->clock->monotonic_ms() + 2000);
+  EXPECT_EQ(bbs_test::end_code([&] { tools::line_chat(**t, tools::chat_kind(**t)); }), 0);
+  EXPECT_EQ((*t)->record.status_line(), bbs::kHiddenPage);  // the page the sysop chose
+  EXPECT_TRUE((*t)->screen.status_line_shown);
+  EXPECT_EQ(status_text((*t)->screen, 1), row("\xFE Logfilename: _", 80));
+}
+
 TEST(LineChat, CtrlSStandsOnlyWhereAFullScreenChatCanBeHeld) {
   struct Case {
     const char* what;

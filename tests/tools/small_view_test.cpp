@@ -16,7 +16,8 @@
 #include "support/vterm_screen.h"
 #include "term/keys.h"
 
-namespace small_view {
+namespace {
+namespace FILE_LOCAL {
 
 // Watchers of 80x20 and 80x24 that check each picture they are sent.
 class CheckingViews : public platform::ConsoleView {
@@ -108,4 +109,5 @@ TEST_F(SmallView, EveryFieldOfTheUserEditorIsInView) {
   EXPECT_EQ(views.first_fault, "");
 }
 
-}  // namespace small_view
+}  // namespace FILE_LOCAL
+}  // namespace
