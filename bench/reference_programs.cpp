@@ -3,8 +3,11 @@
 //   tavisel_bench_ref byte       writes one byte and ends (exec to first byte)
 //   tavisel_bench_ref file PATH  writes the file to standard output and waits
 //                                for a hang-up (a plain writer of a screen)
+//   tavisel_bench_ref read PATH  reads the file in 64 KiB blocks, writes one
+//                                byte and ends (the kernel's part of a scan)
 //   tavisel_bench_ref select     waits for input in select() with a 1 ms
 //                                timeout, as a polling door would (idle CPU)
+#include <fcntl.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -47,6 +50,16 @@ int main(int argc, char** argv) {
     FILE_LOCAL::wait_hang_up();
     return 0;
   }
+  if (argc >= 3 && std::strcmp(argv[1], "read") == 0) {
+    int fd = open(argv[2], O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    static char buf[64 * 1024];
+    while (read(fd, buf, sizeof buf) > 0) {
+    }
+    close(fd);
+    FILE_LOCAL::write_all("x", 1);
+    return 0;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "select") == 0) {
     for (;;) {
       fd_set in;
@@ -59,6 +72,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::fprintf(stderr, "usage: tavisel_bench_ref byte | file PATH | select\n");
+  std::fprintf(stderr, "usage: tavisel_bench_ref byte | file PATH | read PATH | select\n");
   return 2;
 }

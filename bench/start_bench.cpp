@@ -5,8 +5,8 @@
 // same with a 64 KiB menu screen. Each on a pseudo-terminal and on the served
 // path (a TCP socket with telnet framing, in code page 437 and in UTF-8).
 // Then the door with 1,000 lines in USERON.BBS and with 1,000 menus in
-// TAVISEL.DAT, the door idle in its menu beside a select() loop of 1 ms (both
-// at once), and its peak memory.
+// TAVISEL.DAT (beside a program that only reads that TAVISEL.DAT), the door idle in its menu beside
+// a select() loop of 1 ms (both at once), and its peak memory.
 //
 //   tavisel_start_bench [ROUNDS [IDLE_SECONDS]]
 //   tavisel_start_bench --instructions   the door's instructions per byte sent
@@ -407,9 +407,13 @@ int run(int argc, char** argv) {
     f["byte"].add(reference({"byte"}));
     f["door useron"].add(users.door());
     f["door menus"].add(menus.door());
+    f["read menus"].add(reference({"read", menus.layout.door_dir() + "TAVISEL.DAT"}));
+    f["read menu"].add(reference({"read", small.layout.door_dir() + "TAVISEL.DAT"}));
     if (!door_b.empty()) {
       f["B"].add(small.door_program(door_b));
       f["B 64K"].add(big.door_program(door_b));
+      f["B useron"].add(users.door_program(door_b));
+      f["B menus"].add(menus.door_program(door_b));
     }
   }
   auto med = [&](const std::string& k, bool last) {
@@ -461,16 +465,27 @@ int run(int argc, char** argv) {
         door_b.c_str(), med("B", false), p90("B"), med("B", false) / med("byte", false),
         med("B", true), med("B", true) / med("pty writer", true), med("B 64K", true),
         med("B 64K", true) / med("pty writer 64K", true), cpu("B"), cpu("B 64K"), drawing("B 64K"));
+  // The scale runs of both doors, each against its own one-record run.
+  auto scale = [&](const char* what, const std::string& a, const std::string& a_one) {
+    std::printf(
+        "  %s:   %.1f against %.1f: %.2fx (CPU %.2f against %.2f: %.2fx; page faults %.0f against "
+        "%.0f)\n",
+        what, med(a, true), med(a_one, true), med(a, true) / med(a_one, true), cpu(a), cpu(a_one),
+        cpu(a) / cpu(a_one), faults(a), faults(a_one));
+  };
+  scale("1,000 lines in USERON.BBS", "door useron", "pty door");
+  scale("1,000 menus in TAVISEL.DAT", "door menus", "pty door");
+  if (!door_b.empty()) {
+    scale("door B, 1,000 lines in USERON.BBS", "B useron", "B");
+    scale("door B, 1,000 menus in TAVISEL.DAT", "B menus", "B");
+  }
+  // What the kernel alone takes to hand a program the 1,000 records: the
+  // floor under the door's scan.
   std::printf(
-      "  1,000 lines in USERON.BBS:   %.1f against %.1f: %.2fx (CPU %.2f against %.2f: %.2fx)\n",
-      med("door useron", true), med("pty door", true),
-      med("door useron", true) / med("pty door", true), cpu("door useron"), cpu("pty door"),
-      cpu("door useron") / cpu("pty door"));
-  std::printf(
-      "  1,000 menus in TAVISEL.DAT:  %.1f against %.1f: %.2fx (CPU %.2f against %.2f: %.2fx)\n",
-      med("door menus", true), med("pty door", true),
-      med("door menus", true) / med("pty door", true), cpu("door menus"), cpu("pty door"),
-      cpu("door menus") / cpu("pty door"));
+      "  reading TAVISEL.DAT in 64 KiB blocks, a program of its own: 1,000 menus CPU %.2f, the "
+      "demo's %.2f: %.2f ms more; the door %.2f ms more\n",
+      cpu("read menus"), cpu("read menu"), cpu("read menus") - cpu("read menu"),
+      cpu("door menus") - cpu("pty door"));
 
   if (idle_seconds > 0) {
     // Side by side, so that the minute the call watch waits for passes once.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bbs/call_watch.h"
@@ -186,16 +188,21 @@ namespace {
 namespace FILE_LOCAL {
 
 // USERON.BBS as start-up finds it: missing, there but unreadable (then
-// `error` says why), or its whole records.
+// `error` says why), or how many whole records it has and those that hold
+// the name asked for.
 struct UseronFile {
   bool missing = false;
   std::string error;
-  std::vector<UseronRecord> records;
+  int32_t count = 0;
+  std::vector<std::pair<int32_t, UseronRecord>> named;  // (index, record), in file order
   // No line of any caller: a single-line system, node 1 whoever calls.
-  bool single_line() const { return missing || (error.empty() && records.empty()); }
+  bool single_line() const { return missing || (error.empty() && count == 0); }
 };
 
-UseronFile read_useron_file(Door& door) {
+// Reads USERON.BBS, each name looked at in the block; only records with
+// `name` are copied out. Without a name, the first record is enough to tell
+// a single-line system.
+UseronFile read_useron_file(Door& door, std::optional<std::string_view> name) {
   UseronFile file;
   platform::OpenResult open =
       door.fs.open(door.layer.ra_dir + "UserOn.BBS", Access::read, Share::deny_none);
@@ -205,12 +212,18 @@ UseronFile read_useron_file(Door& door) {
     if (!file.missing) file.error = open.message;
     return file;
   }
-  UseronRecord entry;
   platform::RecordReader reader(open.file, UseronRecord::kSize);
-  while (reader.next(entry.bytes.data())) file.records.push_back(entry);
+  while (const uint8_t* image = reader.next_view()) {
+    if (name && UseronRecord::name_of(image) == *name) {
+      file.named.emplace_back(file.count, UseronRecord{});
+      std::memcpy(file.named.back().second.bytes.data(), image, UseronRecord::kSize);
+    }
+    ++file.count;
+    if (!name) break;
+  }
   if (reader.failed()) file.error = "a read failed";
   // Bytes without one whole record are a damaged file, not a line-less one.
-  const auto size = file.records.empty() ? open.file.size() : std::nullopt;
+  const auto size = file.count == 0 ? open.file.size() : std::nullopt;
   if (file.error.empty() && size && *size > 0) file.error = "shorter than one record";
   return file;
 }
@@ -228,13 +241,12 @@ bool node_known_before_caller(Door& door) {
     door.call.node_number = *door.settings->node;
     return true;
   }
-  return FILE_LOCAL::read_useron_file(door).single_line();
+  return FILE_LOCAL::read_useron_file(door, std::nullopt).single_line();
 }
 
 void read_useron_entry(Door& door) {
-  const FILE_LOCAL::UseronFile file = FILE_LOCAL::read_useron_file(door);
-  const std::vector<UseronRecord>* records = &file.records;
   const std::string name = door.record.user_name();
+  const FILE_LOCAL::UseronFile file = FILE_LOCAL::read_useron_file(door, name);
   const std::optional<uint8_t> fixed = door.settings->node;
   if (fixed) door.call.node_number = *fixed;
   if (!file.error.empty() && !fixed) {
@@ -249,24 +261,21 @@ void read_useron_entry(Door& door) {
     return;
   }
 
-  std::vector<int32_t> lines;  // indexes of the records with the caller's name
-  for (int32_t i = 0; i < static_cast<int32_t>(records->size()); ++i)
-    if ((*records)[static_cast<size_t>(i)].name() == name) lines.push_back(i);
-  auto take = [&](int32_t index) {
-    door.call.useron_record = (*records)[static_cast<size_t>(index)];
-    door.call.useron_index = index;
+  const auto& lines = file.named;  // the records with the caller's name
+  auto take = [&](const std::pair<int32_t, UseronRecord>& line) {
+    door.call.useron_record = line.second;
+    door.call.useron_index = line.first;
   };
   const std::string who = term::without_control_chars(name);
 
   if (fixed) {
     // The BBS said which node this is; USERON.BBS only finds the caller's entry.
-    for (int32_t i : lines)
-      if ((*records)[static_cast<size_t>(i)].line() == *fixed) take(i);
+    for (const auto& line : lines)
+      if (line.second.line() == *fixed) take(line);
     if (door.call.useron_index < 0 && !lines.empty())
-      FILE_LOCAL::note(door,
-                       "USERON.BBS has " + who + " on line " +
-                           std::to_string((*records)[static_cast<size_t>(lines.back())].line()) +
-                           ", running as node " + std::to_string(*fixed) + " (TAVISEL_NODE)");
+      FILE_LOCAL::note(door, "USERON.BBS has " + who + " on line " +
+                                 std::to_string(lines.back().second.line()) + ", running as node " +
+                                 std::to_string(*fixed) + " (TAVISEL_NODE)");
     return;
   }
   if (lines.empty()) {

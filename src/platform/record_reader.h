@@ -47,13 +47,15 @@ class RecordReader {
     std::memmove(buffer_.get(), buffer_.get() + pos_, filled_ - pos_);
     filled_ -= pos_;
     pos_ = 0;
-    long n = file_.read(buffer_.get() + filled_, capacity_ - filled_);
-    if (n < 0)
+    const size_t want = capacity_ - filled_;
+    long n = file_.read(buffer_.get() + filled_, want);
+    if (n < 0) {
       failed_ = true;
-    else if (n == 0)
-      end_ = true;
-    else
-      filled_ += static_cast<size_t>(n);
+      return;
+    }
+    filled_ += static_cast<size_t>(n);
+    // DosFile::read stops short only at the end: no read more to learn that.
+    if (static_cast<size_t>(n) < want) end_ = true;
   }
 
   DosFile& file_;

@@ -62,6 +62,10 @@ std::string str(const std::array<uint8_t, N>& b, size_t off, size_t max) {
   size_t len = std::min<size_t>(b[off], max);
   return std::string(reinterpret_cast<const char*>(&b[off + 1]), len);
 }
+// The same String[max] where it lies in a record image, without a copy.
+inline std::string_view str_at(const uint8_t* image, size_t off, size_t max) {
+  return {reinterpret_cast<const char*>(image + off + 1), std::min<size_t>(image[off], max)};
+}
 // Stores text cut to max characters; the bytes after it are left as they were.
 template <size_t N>
 void put_str(std::array<uint8_t, N>& b, size_t off, size_t max, std::string_view text) {

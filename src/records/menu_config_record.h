@@ -1,6 +1,5 @@
 #pragma once
 // One 2851-byte record of TAVISEL.DAT: how the door draws one RA menu.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,9 +17,7 @@ struct MenuConfigRecord {
 
   std::string menu_name() const { return rec::str(bytes, 0, 8); }
   // The menu name of a record image not copied into a record (kSize bytes).
-  static std::string_view menu_name_of(const uint8_t* image) {
-    return {reinterpret_cast<const char*>(image + 1), std::min<size_t>(image[0], 8)};
-  }
+  static std::string_view menu_name_of(const uint8_t* image) { return rec::str_at(image, 0, 8); }
   void set_menu_name(std::string_view v) { rec::put_str(bytes, 0, 8, v); }
   std::string screen_file() const { return rec::str(bytes, 9, 255); }
   void set_screen_file(std::string_view v) { rec::put_str(bytes, 9, 255, v); }

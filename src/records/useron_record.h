@@ -14,6 +14,8 @@ struct UseronRecord {
 
   // Empty: the line is free.
   std::string name() const { return rec::str(bytes, 0, 35); }
+  // The name of a record image not copied into a record (kSize bytes).
+  static std::string_view name_of(const uint8_t* image) { return rec::str_at(image, 0, 35); }
   void set_name(std::string_view v) { rec::put_str(bytes, 0, 35, v); }
   std::string handle() const { return rec::str(bytes, 36, 35); }
   void set_handle(std::string_view v) { rec::put_str(bytes, 36, 35, v); }

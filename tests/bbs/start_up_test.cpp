@@ -1,8 +1,10 @@
 #include "bbs/start_up.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "bbs/hot_key_state.h"
@@ -216,6 +218,65 @@ TEST_F(StartUpTest, TheNodeFromTheSettingOrTheCallersLine) {
       for (const auto& e : std::filesystem::directory_iterator(t.ra_dir()))
         EXPECT_EQ(e.path().filename().string().rfind("UserDoes", 0), std::string::npos);
     }
+  }
+}
+
+// USERON.BBS is read in blocks of 306 records: the caller's line is found at
+// either edge of a block and in the last, short block; a record cut off at
+// the end of the file is no line, whatever name it holds.
+TEST_F(StartUpTest, TheCallersLineAnywhereInALongUseron) {
+  struct Case {
+    const char* what;
+    int records;               // whole records
+    std::vector<int> callers;  // indexes of the caller's records
+    bool cut_caller;           // a cut-off record of the caller's after them
+    int end;                   // -1: start-up goes on
+    int index;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"the first record", 1000, {0}, false, -1, 0, ""},
+      {"the last of the first block", 1000, {305}, false, -1, 305, ""},
+      {"the first of the second block", 1000, {306}, false, -1, 306, ""},
+      {"the last record, in the short last block", 1000, {999}, false, -1, 999, ""},
+      {"the last record of two whole blocks", 612, {611}, false, -1, 611, ""},
+      {"lines in two blocks: the last wins", 1000, {10, 700}, false, -1, 700, "more than one line"},
+      {"a cut-off record after the caller's line", 1000, {500}, true, -1, 500, ""},
+      {"only in the cut-off record", 1000, {}, true, 0, -1, "No line of USERON.BBS has"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    auto line_of = [](int i) { return static_cast<uint8_t>(1 + i % 250); };
+    for (int i = 0; i < c.records; ++i) {
+      const bool caller = std::find(c.callers.begin(), c.callers.end(), i) != c.callers.end();
+      bytes += support::useron_record_bytes(
+          {.name = caller ? "Joe Caller" : "Caller " + std::to_string(i), .line = line_of(i)});
+    }
+    if (c.cut_caller)
+      bytes += support::useron_record_bytes({.name = "Joe Caller", .line = 9}).substr(0, 100);
+    support::RaTree t;
+    t.exitinfo().user_name("Joe Caller").time_limit(60);
+    t.useron_at(Place::none);
+    t.file("RA/USERON.BBS", bytes);
+    t.write();
+    auto td = support::make_test_door();
+    Door& d = **td;
+    t.attach(d);
+    EXPECT_EQ(end_code([&] { bbs::door_start_up(d); }), c.end);
+    EXPECT_EQ(d.call.useron_index, c.index);
+    if (c.index >= 0) {
+      EXPECT_EQ(d.call.node_number, line_of(c.index));
+      EXPECT_EQ(d.call.useron_record.line(), line_of(c.index));
+      EXPECT_EQ(d.call.useron_record.name(), "Joe Caller");
+    } else {
+      EXPECT_EQ(d.call.node_number, kNodeUnknown);
+    }
+    const std::string log = support::RaTree::read(t.ra_dir() + "RA.LOG");
+    if (*c.logged)
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    else
+      EXPECT_EQ(log.find("USERON.BBS"), std::string::npos) << log;
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "door.h"
 #include "door/menu_door_state.h"
@@ -172,6 +175,48 @@ TEST_F(MenuConfigFile, TheFirstRecordWithTheExactNameWins) {
 
   EXPECT_EQ(door::load_menu_configuration(door(), "FILES").item_count, 2);
   EXPECT_EQ(door().menu->model.screen_file, "FILES");
+}
+
+// TAVISEL.DAT is read in blocks of 22 records: a record at either edge of a
+// block or in the last, short block is found, the first of its name wins
+// across blocks, and a record cut off at the end of the file is none.
+TEST_F(MenuConfigFile, TheRecordIsFoundInAnyBlock) {
+  struct Case {
+    const char* what;
+    int records;
+    std::vector<int> mains;  // indexes of the records named MAIN
+    bool cut_main;           // a cut-off MAIN record after them
+    int found;               // the record served, -1: none
+  };
+  const Case cases[] = {
+      {"the last of the first block", 50, {21}, false, 21},
+      {"the first of the second block", 50, {22}, false, 22},
+      {"the last record, in the short last block", 50, {49}, false, 49},
+      {"the last record of two whole blocks", 44, {43}, false, 43},
+      {"the first of two in different blocks", 70, {30, 60}, false, 30},
+      {"a cut-off record after a whole one", 50, {40}, true, 40},
+      {"only a cut-off record", 50, {}, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<MenuFields> records;
+    for (int i = 0; i < c.records; ++i) {
+      const bool main = std::find(c.mains.begin(), c.mains.end(), i) != c.mains.end();
+      records.push_back(menu(main ? "MAIN" : "X" + std::to_string(i), "S" + std::to_string(i)));
+    }
+    const std::string cut =
+        c.cut_main ? support::door_files::menu_record_bytes(menu("MAIN", "CUT")).substr(0, 2000)
+                   : "";
+    write(records, cut);
+    MenuLoadResult r = door::load_menu_configuration(door(), "MAIN");
+    if (c.found < 0) {
+      EXPECT_EQ(r.status, MenuLoadResult::Status::no_record);
+      continue;
+    }
+    ASSERT_TRUE(r.loaded()) << r.message;
+    EXPECT_EQ(door().menu->model.screen_file, "S" + std::to_string(c.found));
+    EXPECT_EQ(r.item_count, 2);
+  }
 }
 
 TEST_F(MenuConfigFile, AMissingFileIsReportedWithTheStartUpText) {
