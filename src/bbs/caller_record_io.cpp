@@ -80,6 +80,8 @@ void write_caller_record(Door& door) {
 }
 
 void make_written_files_durable(Door& door, bool ending) {
+  // Start-up is over: from here on every lookup sees what others changed.
+  door.fs.release_listings();
   door.call.sync_later = false;
   std::vector<std::string> files;
   files.swap(door.call.unsynced_files);

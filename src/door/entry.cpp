@@ -51,6 +51,10 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
 
   if (!args.empty() && (args[0] == "/?" || args[0] == "?")) show_help_screen(door);
 
+  // Start-up looks up some forty names in five directories: each listed once
+  // until the menu is drawn (make_written_files_durable lets them go).
+  door.fs.hold_listings();
+
   if (!FILE_LOCAL::can_open(door, door.menu->home_directory + "TAVISEL.DAT")) {
     door.screen.clear();
     term::std_writeln(door, "Tavisel.DAT wasnt found! please run tavicfg.exe first");

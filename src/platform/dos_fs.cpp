@@ -233,8 +233,11 @@ namespace FILE_LOCAL {
 // order when several are; empty when none.
 std::string case_blind_match(const std::vector<std::string>& names, const std::string& name) {
   std::string best;
+  // Equal without regard to case means equal in length too (as C strings).
+  const size_t length = std::strlen(name.c_str());
   for (const std::string& entry : names)
-    if (::strcasecmp(entry.c_str(), name.c_str()) == 0 && (best.empty() || entry < best))
+    if (entry.size() == length && ::strcasecmp(entry.c_str(), name.c_str()) == 0 &&
+        (best.empty() || entry < best))
       best = entry;
   return best;
 }
@@ -245,17 +248,25 @@ std::string case_blind_match(const std::vector<std::string>& names, const std::s
 const DosFs::Listing* DosFs::listing(const std::string& dir, bool* dir_seen,
                                      const std::string* name) const {
   const std::string key = dir.empty() ? "." : dir;
+  const uint64_t hold = listings_.current_hold;
+  auto it = listings_.kept.find(key);
+  if (hold != 0 && it != listings_.kept.end() && it->second.held_in == hold) {
+    if (dir_seen) *dir_seen = true;
+    return &it->second;
+  }
   struct stat st {};
   if (dir_seen) *dir_seen = false;
   if (::stat(key.c_str(), &st) != 0) return nullptr;
   if (dir_seen) *dir_seen = true;
   const auto dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
   const uint64_t mtime = FILE_LOCAL::nanoseconds(st.st_mtim);
-  if (auto it = listings_.kept.find(key); it != listings_.kept.end() && it->second.dev == dev &&
-                                          it->second.ino == ino && it->second.mtime_ns == mtime) {
-    const Listing& kept = it->second;
-    if (kept.trusted || (name && !FILE_LOCAL::case_blind_match(kept.names, *name).empty()))
+  if (it != listings_.kept.end() && it->second.dev == dev && it->second.ino == ino &&
+      it->second.mtime_ns == mtime) {
+    Listing& kept = it->second;
+    if (kept.trusted || (name && !FILE_LOCAL::case_blind_match(kept.names, *name).empty())) {
+      kept.held_in = hold;
       return &kept;
+    }
   }
   // A change in the same tick of the file system's clock as the one before
   // leaves the time as it was: a listing is trusted only when the time had
@@ -269,6 +280,7 @@ const DosFs::Listing* DosFs::listing(const std::string& dir, bool* dir_seen,
   fresh.ino = ino;
   fresh.mtime_ns = mtime;
   fresh.trusted = FILE_LOCAL::nanoseconds(now) > mtime + tick;
+  fresh.held_in = hold;
   DIR* d = ::opendir(key.c_str());
   if (!d) return nullptr;
   ++listings_.read;
@@ -284,6 +296,40 @@ std::string DosFs::find_case_insensitive(const std::string& dir, const std::stri
   const std::lock_guard<std::mutex> hold(listings_.lock);
   const Listing* names = listing(dir, dir_seen, &name);
   return names ? FILE_LOCAL::case_blind_match(names->names, name) : std::string();
+}
+
+void DosFs::hold_listings() const {
+  const std::lock_guard<std::mutex> hold(listings_.lock);
+  listings_.current_hold = ++listings_.holds;
+}
+
+void DosFs::release_listings() const {
+  const std::lock_guard<std::mutex> hold(listings_.lock);
+  listings_.current_hold = 0;
+}
+
+std::optional<DosFs::Resolved> DosFs::held_lookup(const std::string& parent,
+                                                  const std::string& last,
+                                                  const std::string& spelled) const {
+  const std::lock_guard<std::mutex> hold(listings_.lock);
+  // A NUL ends the name the disk sees, not the one a listing compares.
+  if (listings_.current_hold == 0 || spelled.find('\0') != std::string::npos) return std::nullopt;
+  const Listing* names = listing(parent, nullptr, nullptr);
+  if (!names) return std::nullopt;
+  // As the looks at the disk would find it: the name as spelled, else the
+  // first spelling in byte order that differs in case only (all capitals,
+  // when they are there).
+  Resolved r;
+  r.host_path = spelled;
+  if (std::find(names->names.begin(), names->names.end(), last) != names->names.end()) {
+    r.exists = true;
+    return r;
+  }
+  if (const std::string match = FILE_LOCAL::case_blind_match(names->names, last); !match.empty()) {
+    r.host_path = FILE_LOCAL::join(parent, match);
+    r.exists = true;
+  }
+  return r;
 }
 
 bool DosFs::listing_unchanged(const std::string& path) const {
@@ -348,15 +394,25 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
   }
   // Most paths exist as spelled: one look at the whole path then does for a
   // look at each of its components.
-  std::string spelled = base, parent = base, last;
+  // Built in one string (a join per component was most of a lookup's work).
+  std::string spelled = base;
+  spelled.reserve(base.size() + path.size() + 1);
+  size_t parent_size = base.size(), last_at = std::string::npos;
   for (size_t pos = 0; pos < path.size();) {
     size_t end = std::min(path.find('/', pos), path.size());
     if (end > pos) {
-      parent = spelled;
-      last = path.substr(pos, end - pos);
-      spelled = FILE_LOCAL::join(spelled, last);
+      parent_size = spelled.size();
+      if (!spelled.empty() && spelled.back() != '/') spelled.push_back('/');
+      last_at = spelled.size();
+      spelled.append(path, pos, end - pos);
     }
     pos = end + 1;
+  }
+  const std::string parent = spelled.substr(0, parent_size);
+  const std::string last = last_at == std::string::npos ? std::string() : spelled.substr(last_at);
+  const bool plain_name = !last.empty() && last != "." && last != "..";
+  if (plain_name) {
+    if (std::optional<Resolved> held = held_lookup(parent, last, spelled)) return *held;
   }
   if (FILE_LOCAL::path_exists(spelled)) {
     r.host_path = spelled;
@@ -366,7 +422,7 @@ DosFs::Resolved DosFs::resolve(std::string_view dos_path) const {
   // Else mostly the directory is as spelled and only the name is not. Its
   // all-capitals spelling, as DOS wrote names, is the one a case-blind look
   // would take, being first in byte order: when it is there, one look does.
-  if (!last.empty() && last != "." && last != "..") {
+  if (plain_name) {
     if (std::string upper = FILE_LOCAL::ascii_upper(last); !upper.empty() && upper != last) {
       if (std::string candidate = FILE_LOCAL::join(parent, upper);
           FILE_LOCAL::path_exists(candidate)) {

@@ -127,6 +127,14 @@ class DosFs {
   // stays as it was).
   size_t listings_read() const { return listings_.read; }
 
+  // Start-up's many lookups in few directories: while the listings are held,
+  // a directory listed or looked at once answers every lookup in it from its
+  // listing, without another look at the disk; the door's own changes keep
+  // it as always. A change another program makes meanwhile shows once they
+  // are released.
+  void hold_listings() const;
+  void release_listings() const;
+
  private:
   // The host path a DOS path resolves to, or false and the reason in error.
   bool resolved_host(std::string_view dos_path, std::string& host, std::string& error) const;
@@ -144,6 +152,7 @@ class DosFs {
     // change after the read shows in the time. An untrusted one answers
     // only for names it holds.
     bool trusted = false;
+    uint64_t held_in = 0;  // the hold it was read or looked at in; 0: none
     std::vector<std::string> names;
   };
   // The names in dir (a host path; "" is the current directory); nullptr
@@ -155,16 +164,23 @@ class DosFs {
   // its directory follows the change when nothing else changed it meanwhile.
   bool listing_unchanged(const std::string& path) const;
   void listing_follows(const std::string& path, bool unchanged, bool added) const;
+  // While the listings are held: last in the directory parent (spelled as
+  // given) as its listing has it; nullopt when the directory cannot be listed.
+  std::optional<Resolved> held_lookup(const std::string& parent, const std::string& last,
+                                      const std::string& spelled) const;
   // Shared by every copy's const operations, so guarded; a copy starts empty.
   struct Listings {
     std::map<std::string, Listing> kept;
     size_t read = 0;
+    uint64_t current_hold = 0;  // its number; 0 while the listings are not held
+    uint64_t holds = 0;
     std::mutex lock;
     Listings() = default;
     Listings(const Listings&) {}
     Listings& operator=(const Listings&) {
       const std::lock_guard<std::mutex> hold(lock);
       kept.clear();
+      current_hold = 0;
       return *this;
     }
   };

@@ -33,6 +33,10 @@ class SerialLink {
   // Bytes sent and not yet on their way to the caller as far as the line can
   // tell: its transmit buffer and the device's or socket's own queue.
   virtual size_t output_queued() { return output_empty() ? 0 : 1; }
+  // What the line carries, in bytes a second, where the device knows it (a
+  // serial port at a set speed); 0 where it does not (a socket, a
+  // pseudo-terminal).
+  virtual uint32_t line_bytes_per_second() { return 0; }
   virtual void purge_output() = 0;
   virtual void set_break(bool on) = 0;
   virtual void set_dtr(bool on) = 0;

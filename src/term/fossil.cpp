@@ -85,6 +85,11 @@ size_t output_queued(Door& door) {
   return link ? link->output_queued() : 0;
 }
 
+uint32_t line_bytes_per_second(Door& door) {
+  auto* link = FILE_LOCAL::open_link(door);
+  return link ? link->line_bytes_per_second() : 0;
+}
+
 uint8_t remote_receive(Door& door) {
   auto* link = FILE_LOCAL::open_link(door);
   return link ? link->receive() : 0;

@@ -58,8 +58,8 @@ class BarStyles : public ::testing::Test {
   void SetUp() override { fresh_door(); }
 
   // A new door as every test starts with; the cases of a table each take one.
-  void fresh_door() {
-    t_ = support::make_started_door();
+  void fresh_door(support::Terminal terminal = support::Terminal::ansi) {
+    t_ = support::make_started_door(terminal);
     door().menu->home_directory = dir_.path();
     door().menu->model.menu_name = "MAIN";
     door().menu->model.animated = 1;
@@ -520,6 +520,150 @@ TEST_F(PacedLine, AfterAMinuteOnASlowLineTheAnswerIsNotBehindTheAnimation) {
       const double frame_ms = static_cast<double>(bars().frame_bytes) * 10000.0 / bps;
       EXPECT_GT(t_->link->sent.size(), 500u) << "the animation ran";
       EXPECT_LE(backlog_ms, 2 * frame_ms + 1);
+    }
+  }
+}
+
+// A line of an animation file as long as they come: 34 pairs of blocks, each
+// pair in a colour of its own.
+std::string long_frame() {
+  std::string line;
+  for (int i = 0; i < 34; ++i) line += "\x1b[3" + std::to_string(1 + i % 7) + "m\xDB\xDB";
+  return line;
+}
+
+// After a minute of animation on a slow line, whether the port tells its
+// speed or the door times the line, the answer to a key reaches the caller
+// within 0.3 s of the key with every style, wherever in a frame it comes.
+TEST_F(PacedLine, AfterAMinuteAKeyIsAnsweredWithinAThirdOfASecond) {
+  for (uint32_t bps : {2400u, 9600u}) {
+    for (bool told : {false, true}) {
+      for (uint8_t s = 0; s <= 3; ++s) {
+        for (uint64_t late : {0u, 37u, 71u}) {
+          SCOPED_TRACE(std::to_string(bps) + " bps" + (told ? " told" : " timed") + ", style " +
+                       std::to_string(s) + ", key " + std::to_string(late) + " ms late");
+          fresh_door();
+          SetUp();
+          dir_.write("BAR.ANS", long_frame() + "\r\n\x1b[0m" + long_frame().substr(7) + "\r\n");
+          style(s);
+          t_->link->pace(bps / 10);
+          if (told) t_->link->reported_bytes_per_second = bps / 10;
+          const uint64_t key_ms = now() + 60000 + late;
+          animate_until_key(key_ms);
+          // The answer's first byte goes out behind whatever the line still holds.
+          const double answer_ms = std::max(t_->link->wire_free_ms(), static_cast<double>(now())) +
+                                   10000.0 / bps - static_cast<double>(key_ms);
+          EXPECT_LE(answer_ms, 300);
+        }
+      }
+    }
+  }
+}
+
+// On a line that keeps up with the animation nothing is held or cut: every
+// style sends what it sends on a line without a queue, at the same pace.
+TEST_F(PacedLine, OnALineThatKeepsUpFramesGoWholeAtTheirPace) {
+  struct Line {
+    const char* what;
+    uint32_t bytes_per_second;
+    bool told;
+  } lines[] = {{"no queue", 0, false},
+               {"115,200 bps, timed", 11520, false},
+               {"57,600 bps, told by the port", 5760, true},
+               {"19,200 bps, told by the port", 1920, true}};
+  for (uint8_t s = 0; s <= 3; ++s) {
+    std::string reference;
+    for (const Line& l : lines) {
+      // The wave over the label's blanks draws several frames at one instant,
+      // more than 19,200 bps carries before the next: there it is held.
+      if (s == 1 && l.bytes_per_second == 1920) continue;
+      SCOPED_TRACE(std::string(l.what) + ", style " + std::to_string(s));
+      fresh_door();
+      SetUp();
+      style(s);
+      t_->link->pace(l.bytes_per_second);
+      if (l.told) t_->link->reported_bytes_per_second = l.bytes_per_second;
+      const uint64_t began = now();
+      animate_until_key(began + 10000);
+      EXPECT_EQ(now() - began, 10000u);
+      if (reference.empty()) {
+        reference = t_->link->sent;
+        continue;
+      }
+      EXPECT_EQ(t_->link->sent, reference);
+    }
+  }
+}
+
+// A key that comes while a frame goes out in pieces stops it between two of
+// them: never inside a sequence, an AVATAR command or a tune, the sysop's
+// screen is the caller's, and the next line starts in the colours of the
+// last block the caller got.
+TEST_F(PacedLine, AKeyCutsAFrameAndBothScreensShowWhatTheCallerGot) {
+  std::string avatar_line;
+  for (int i = 0; i < 48; ++i)
+    avatar_line += std::string("\x16\x01") + char(0x20 + i % 7) + "\xDB\xDB";
+  // The tune comes about a third of a second into the frame; it is long on
+  // the line and short to play.
+  std::string tune_line = long_frame().substr(0, 70) + "\x1b[MF";
+  for (int i = 0; i < 12; ++i) tune_line += "T255";
+  tune_line += "L64C\x0e" + long_frame().substr(0, 70);
+  struct Case {
+    const char* what;
+    support::Terminal terminal;
+    bool utf8;
+    support::Conventions conventions;
+    std::string line;
+    bool ansi_colours;
+  } cases[] = {
+      {"ANSI colours", support::Terminal::ansi, false, support::Conventions::bbs, long_frame(),
+       true},
+      {"a UTF-8 caller", support::Terminal::ansi, true, support::Conventions::vt, long_frame(),
+       true},
+      {"AVATAR colours", support::Terminal::avatar, false, support::Conventions::avatar,
+       avatar_line, false},
+      // Where the tune's text shows (as libvterm shows it) the blocks are not counted.
+      {"a tune first", support::Terminal::ansi, false, support::Conventions::bbs, tune_line, false},
+  };
+  for (const Case& c : cases) {
+    for (uint64_t key_after : {150u, 300u, 520u}) {
+      SCOPED_TRACE(std::string(c.what) + ", key after " + std::to_string(key_after) + " ms");
+      fresh_door(c.terminal);
+      door().dev.view.reset();
+      t_->link->utf8 = c.utf8;
+      dir_.write("CUT.ANS", c.line + "\r\n");
+      start(Anim("MAIN", 3).area(5, 0, 12).file("CUT.ANS"));
+      t_->link->pace(240);
+      // The first frames go whole until the line has shown its pace.
+      for (int i = 0; i < 25; ++i) door::ansi_animation_frame(door(), 5, 12);
+      ASSERT_GT(bars().pace.bytes_per_second, 0) << "the line was timed";
+      t_->clock->advance_ms(static_cast<uint64_t>(std::max(
+                                t_->link->wire_free_ms() - static_cast<double>(now()), 0.0)) +
+                            1);
+
+      const size_t before = t_->link->sent.size();
+      t_->link->arrive("x", now() + key_after);
+      EXPECT_EQ(door::ansi_animation_frame(door(), 5, 12).key_char, 'x');
+      const std::string frame = t_->link->sent.substr(before);
+      EXPECT_LT(frame.size(), c.line.size()) << "the frame was cut";
+
+      support::CallerTerminal caller(c.conventions);
+      caller.feed(t_->link->sent);
+      EXPECT_EQ(support::screen_differences(caller, door().screen, 1, 25), "");
+      EXPECT_EQ(caller.cursor_column(), 5);
+      EXPECT_EQ(caller.cursor_row(), 12);
+      const auto count = [&](std::string_view what) {
+        size_t n = 0;
+        for (size_t at = frame.find(what); at != std::string::npos; at = frame.find(what, at + 1))
+          ++n;
+        return n;
+      };
+      EXPECT_EQ(count("\x1b[MF"), count("\x0e")) << "a tune goes whole or not at all";
+      const size_t blocks = count("\xDB");
+      if (c.ansi_colours && blocks > 0) {
+        EXPECT_EQ(bars().frame_foreground,
+                  caller.cell(5 + static_cast<int>(blocks) - 1, 12).attr & 0x0F);
+      }
     }
   }
 }

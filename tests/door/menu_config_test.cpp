@@ -12,12 +12,12 @@
 #include "support/door_files.h"
 #include "support/test_door.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 using door::MenuLoadResult;
 using support::door_files::MenuFields;
 using support::door_files::SlotFields;
-
-namespace {
-namespace FILE_LOCAL {
 
 MenuModel model_of(const MenuFields& fields) {
   std::string bytes = support::door_files::menu_record_bytes(fields);

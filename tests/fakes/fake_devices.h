@@ -46,6 +46,9 @@ class FakeLink : public platform::SerialLink {
   size_t output_queued() override;
   // The line carries bytes_per_second from now on (0: everything at once).
   void pace(uint32_t bytes_per_second) { bytes_per_second_ = bytes_per_second; }
+  // The speed the line reports, as a serial port does (0: it does not know).
+  uint32_t reported_bytes_per_second = 0;
+  uint32_t line_bytes_per_second() override { return reported_bytes_per_second; }
   // Virtual time (ms, fractional) at which the last byte sent is on the wire.
   double wire_free_ms() const { return wire_free_ms_; }
   void purge_output() override { ++purges; }

@@ -128,6 +128,85 @@ TEST(DosFs, ADirectoryIsListedOnceWhileOnlyWeChangeIt) {
   EXPECT_EQ(fs.listings_read(), 3u);
 }
 
+// Held listings answer every lookup as the looks at the disk do: the name as
+// spelled first, then the first case variant in byte order, names missing,
+// directories in another case, the directory itself.
+TEST(DosFs, HeldListingsAnswerAsTheDiskDoes) {
+  support::TempDir tmp;
+  touch(tmp.path() / "RA" / "CONFIG.RA");
+  touch(tmp.path() / "RA" / "Config.RA");
+  touch(tmp.path() / "RA" / "useron.BBS");
+  touch(tmp.path() / "RA" / "UserOn.bbs");
+  touch(tmp.path() / "RA" / "CAF\x82.RA");
+  touch(tmp.path() / "RA" / "Menus" / "main.mnu");
+  touch(tmp.path() / "NODE2" / "EXITINFO.BBS");
+  const std::string root = tmp.path().string();
+  const char* lookups[] = {"C:\\RA\\Config.RA",
+                           "C:\\RA\\config.ra",
+                           "C:\\RA\\CONFIG.RA",
+                           "C:\\RA\\USERON.BBS",
+                           "C:\\RA\\useron.bbs",
+                           "C:\\RA\\UserOn.bbs",
+                           "C:\\RA\\Modem.RA",
+                           "C:\\RA\\caf\x82.ra",
+                           "C:\\RA\\CAF\x82.RA",
+                           "C:\\RA\\MENUS\\MAIN.MNU",
+                           "C:\\RA\\Menus\\main.mnu",
+                           "C:\\RA\\MENUS",
+                           "C:\\RA\\menus\\",
+                           "C:\\RA\\",
+                           "C:\\RA\\.",
+                           "C:\\NONE\\FILE",
+                           "C:\\NODE2\\exitinfo.bbs",
+                           "C:\\NODE2\\DORINFO1.DEF",
+                           "C:\\RA\\CONFIG.RA\\X",
+                           "C:\\ra\\config.ra"};
+  DosFs disk({{'C', root}}), held({{'C', root}});
+  held.hold_listings();
+  for (int pass = 0; pass < 2; ++pass)  // the second from listings read in the first
+    for (const char* p : lookups) {
+      const DosFs::Resolved a = disk.resolve(p), b = held.resolve(p);
+      EXPECT_EQ(b.host_path, a.host_path) << p;
+      EXPECT_EQ(b.exists, a.exists) << p;
+      EXPECT_EQ(b.error, a.error) << p;
+    }
+  EXPECT_EQ(held.find("C:\\RA\\*.BBS"), disk.find("C:\\RA\\*.BBS"));
+}
+
+// While held, a directory is listed once however often it is looked in, and
+// another program's change shows only once the listings are let go; the
+// door's own changes show at once.
+TEST(DosFs, HeldListingsAreReadOnceAndShowOthersChangesOnRelease) {
+  support::TempDir tmp;
+  const auto dir = tmp.path() / "RA";
+  touch(dir / "CONFIG.RA");
+  DosFs fs({{'C', tmp.path().string()}});
+  fs.hold_listings();
+  EXPECT_TRUE(fs.exists("C:\\RA\\Config.RA"));
+  EXPECT_TRUE(fs.exists("C:\\RA\\CONFIG.RA"));
+  EXPECT_FALSE(fs.exists("C:\\RA\\Node2.RA"));
+  EXPECT_FALSE(fs.exists("C:\\RA\\PageStat.RA"));
+  EXPECT_EQ(fs.listings_read(), 1u);
+
+  touch(dir / "NODE2.RA");  // another node's message, in the middle of start-up
+  touch(dir / "Node3.RA");
+  EXPECT_FALSE(fs.exists("C:\\RA\\Node2.RA"));
+  EXPECT_FALSE(fs.exists("C:\\RA\\NODE3.RA"));
+  ASSERT_TRUE(fs.create("C:\\RA\\UserDoes.2"));
+  EXPECT_TRUE(fs.exists("C:\\RA\\USERDOES.2"));
+  ASSERT_TRUE(fs.remove("C:\\RA\\USERDOES.2"));
+  EXPECT_FALSE(fs.exists("C:\\RA\\UserDoes.2"));
+
+  fs.release_listings();
+  EXPECT_TRUE(fs.exists("C:\\RA\\Node2.RA"));
+  EXPECT_TRUE(fs.exists("C:\\RA\\NODE3.RA"));
+  EXPECT_FALSE(fs.exists("C:\\RA\\UserDoes.2"));
+  // Held again (another start-up of the same process): looked at anew once.
+  std::filesystem::remove(dir / "NODE2.RA");
+  fs.hold_listings();
+  EXPECT_FALSE(fs.exists("C:\\RA\\Node2.RA"));
+}
+
 TEST(DosFs, UnmappedDriveNamesTheSetting) {
   DosFs fs({{'C', "/tmp"}});
   auto r = fs.resolve("E:\\RA\\CONFIG.RA");

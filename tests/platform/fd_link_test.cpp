@@ -1,7 +1,10 @@
 #include "platform/linux/fd_link.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,12 +20,12 @@
 #include "platform/linux/signals.h"
 #include "support/pty.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 using platform::FdLink;
 using platform::LinkOptions;
 namespace tn = platform::telnet;
-
-namespace {
-namespace FILE_LOCAL {
 
 using support::Pty;
 using support::read_exactly;
@@ -313,6 +316,34 @@ TEST_F(FdLinkTest, InetdStyleStdioOnOneSocketIsASocketBothWays) {
     EXPECT_EQ(::read(fds[1], &c, 1), 0);
   }
   for (int fd : {in, fds[0], fds[1]}) ::close(fd);
+}
+
+// A caller on TCP: what the door writes leaves at once, without waiting for
+// the acknowledgement of what went before (a frame held for a round trip
+// would show a fast line as one that is behind).
+TEST_F(FdLinkTest, OnTcpOutputDoesNotWaitForAnAcknowledgement) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const int caller = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const int door_end = accept(listener, nullptr, nullptr);
+  ASSERT_GE(door_end, 0);
+  {
+    FdLink link(door_end, door_end);
+    ASSERT_TRUE(link.open());
+    int on = 0;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(getsockopt(door_end, IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+    EXPECT_NE(on, 0);
+  }
+  for (int fd : {door_end, caller, listener}) ::close(fd);
 }
 
 // What a BBS terminal draws as a glyph a UTF-8 terminal would drop (or, for

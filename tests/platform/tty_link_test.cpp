@@ -11,10 +11,10 @@
 
 #include "support/pty.h"
 
-using platform::TtyLink;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::TtyLink;
 
 // The link opens the slave by its path; the test is the modem.
 using support::Pty;
@@ -55,6 +55,7 @@ TEST(TtyLink, RawEightBitLineWhileOpenAndTheSettingsBackAfter) {
   EXPECT_EQ(t.c_cflag & CLOCAL, 0u);  // carrier detect counts
   EXPECT_EQ(t.c_cflag & HUPCL, 0u);   // closing does not hang up
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+  EXPECT_EQ(link.line_bytes_per_second(), 0u) << "a pseudo-terminal's speed means nothing";
   EXPECT_TRUE(link.carrier());
 
   link.send("AT\r\n\xFF");

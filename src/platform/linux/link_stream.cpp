@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -111,6 +113,13 @@ void LinkStream::attach(int in_fd, int out_fd, bool nonblocking) {
   };
   socket_in_ = is_socket(in_fd);
   socket_out_ = is_socket(out_fd);
+  // Output already leaves in blocks. Nagle's wait for an acknowledgement
+  // would keep a frame unsent for a round trip, and the queue would show a
+  // fast line with a long round trip as one that is behind.
+  if (socket_out_) {
+    const int on = 1;
+    static_cast<void>(setsockopt(out_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on));
+  }
   in_fd_ = in_fd;
   out_fd_ = out_fd;
   guarded_in_ = guarded_out_ = false;

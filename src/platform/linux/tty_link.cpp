@@ -14,38 +14,26 @@ namespace FILE_LOCAL {
 
 constexpr int kCloseDrainMs = 500;
 
+constexpr struct {
+  int baud;
+  speed_t speed;
+} kSpeeds[] = {{300, B300},       {1200, B1200},     {2400, B2400},     {4800, B4800},
+               {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+               {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
+
 }  // namespace FILE_LOCAL
 }  // namespace
 
 speed_t baud_constant(int baud) {
-  switch (baud) {
-    case 300:
-      return B300;
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    case 460800:
-      return B460800;
-    case 921600:
-      return B921600;
-    default:
-      return B0;
-  }
+  for (const auto& s : FILE_LOCAL::kSpeeds)
+    if (s.baud == baud) return s.speed;
+  return B0;
+}
+
+int baud_of(speed_t speed) {
+  for (const auto& s : FILE_LOCAL::kSpeeds)
+    if (s.speed == speed) return s.baud;
+  return 0;
 }
 
 TtyLink::TtyLink(std::string device, int baud, LinkOptions options)
@@ -124,6 +112,12 @@ void TtyLink::set_dtr(bool on) {
     stream_.purge_output();
     stream_.lose();
   }
+}
+
+uint32_t TtyLink::line_bytes_per_second() {
+  termios t{};
+  if (fd_ < 0 || !modem_lines_ || tcgetattr(fd_, &t) != 0) return 0;
+  return static_cast<uint32_t>(baud_of(cfgetospeed(&t)) / 10);  // 8N1: ten bits a byte
 }
 
 int TtyLink::poll_fd() const { return fd_ >= 0 && !stream_.lost() ? fd_ : -1; }

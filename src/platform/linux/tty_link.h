@@ -27,6 +27,9 @@ class TtyLink : public StreamLink {
   void set_dtr(bool on) override;
   int poll_fd() const override;
   int write_fd() const override;
+  // From the output speed, on a device with modem lines only: a
+  // pseudo-terminal's speed is a number that means nothing.
+  uint32_t line_bytes_per_second() override;
 
   // True when the device answers modem-control requests (a pseudo-terminal
   // does not: its carrier is then only lost by hang-up or error).
@@ -46,5 +49,7 @@ std::unique_ptr<SerialLink> make_tty_link(std::string device, int baud = 0,
 
 // The termios speed constant for a rate in bits per second; B0 when unknown.
 speed_t baud_constant(int baud);
+// The rate in bits per second of a termios speed constant; 0 when unknown.
+int baud_of(speed_t speed);
 
 }  // namespace platform
