@@ -172,6 +172,17 @@ void write_seeds(const fs::path& c) {
   write(c, "output", "plain_status",
         "\x1c"
         "plain `A12:text\r\n\x1b[31mred\x0b\\ end");
+  write(c, "output_cuts", "ansi",
+        "\x08\x1b[0m\x1b[2J\x1b[5;10Hmenu \xc4\xc4\x1b[1;33;44mtext\x1b[38;5;200m\x1b[25m\r\n"
+        "\x1b[?33h\x1b[0;5;31mice\x1b[3\n1m\x1b[;m\x1b[999C\x1b[3;78Hwrap\x1b[s\x1b[u\x1b[K"
+        "\x1b[2@\x1b[3P\x1b[L\x1b[M\t\x1b[1;2");
+  write(c, "output_cuts", "xterm_window",
+        "\x16\x1b[3;50Hlast columns\xdb\xdb\x1b[2Jcleared\x1b[0000000031m\x1b[1;" +
+            std::string(120, ';') + "m\x1b[=7l\x1b[3;51Hxx\x1b[?7hyy\x1b(B");
+  write(c, "output_cuts", "avatar",
+        "\x01\x16\x01\x1f"
+        "AV\x16\x08\x05\x0a\x16\x19\x03"
+        "abc\x19x\x10\x0c\x16\x09ins\x16\x0e\x1b[1;32mgreen\x16\x07\x1b[2J");
   write(c, "caller_keys", "arrows",
         b({0, 0, 3,   27,  '[', 'A', 15,  1, 27, 100, 2, '[', 'B', 0,   2, 0, 'H',
            0, 5, 'h', 'e', 'l', 'l', 'o', 0, 4,  1,   3, 22,  127, 200, 1, 0}));

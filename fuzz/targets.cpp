@@ -301,6 +301,7 @@ std::span<const Target> all_targets() {
       {"utf8", fuzz_utf8},
       {"dos_path", fuzz_dos_path},
       {"output", fuzz_output},
+      {"output_cuts", fuzz_output_cuts},
       {"caller_keys", fuzz_caller_keys},
       {"caller_record", fuzz_caller_record},
       {"start_up", fuzz_start_up},

@@ -15,6 +15,7 @@ void fuzz_ansi_parser(const uint8_t* data, size_t size);
 void fuzz_utf8(const uint8_t* data, size_t size);
 void fuzz_dos_path(const uint8_t* data, size_t size);
 void fuzz_output(const uint8_t* data, size_t size);
+void fuzz_output_cuts(const uint8_t* data, size_t size);
 void fuzz_caller_keys(const uint8_t* data, size_t size);
 void fuzz_crunched_screen(const uint8_t* data, size_t size);
 

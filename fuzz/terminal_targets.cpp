@@ -45,6 +45,13 @@ void wipe_screen(Door& door) {
   s.set_cursor_absolute(column, row);
 }
 
+bool same_screen(const platform::TextScreen& a, const platform::TextScreen& b) {
+  for (int r = 1; r <= platform::TextScreen::kRows; ++r)
+    for (int c = 1; c <= platform::TextScreen::kColumns; ++c)
+      if (!(a.at(c, r) == b.at(c, r))) return false;
+  return true;
+}
+
 }  // namespace FILE_LOCAL
 }  // namespace
 
@@ -82,6 +89,53 @@ void fuzz_output(const uint8_t* data, size_t size) {
   check_screen(door);
   check(FILE_LOCAL::count_on_screen(door, 'q') > before, "plain text shows again after any input");
   check(term::avatar_filter_idle(door), "no AVATAR command left open after plain text");
+}
+
+// Flags byte: the caller (ANSI or AVATAR; in UTF-8, of the xterm kind), a
+// window, the cuts; then the bytes, text codes off. Written whole, in pieces
+// cut anywhere and a byte at a time, they send and draw the same: the run
+// paths of the pipeline agree with its byte-wise one.
+void fuzz_output_cuts(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  const uint8_t flags = data[0];
+  const std::string_view in = as_text(data + 1, size - 1);
+  auto door_of = [flags] {
+    auto t =
+        support::make_started_door(flags & 1 ? support::Terminal::avatar : support::Terminal::ansi);
+    t->link->utf8 = (flags & 2) != 0;
+    Door& door = **t;
+    door.codes.text_codes_enabled = door.codes.control_codes_enabled = false;
+    if (flags & 4) door.screen.set_window(10, 5, 60, 20);
+    return t;
+  };
+  auto whole = door_of(), cut = door_of(), single = door_of();
+  const bool ran = runs_to_end([&] { term::door_write(**whole, in); }) && runs_to_end([&] {
+                     uint32_t state = flags >> 3;
+                     for (size_t at = 0; at < in.size();) {
+                       state = state * 1103515245u + 12345u;
+                       const size_t n = 1 + (state >> 16) % 64;
+                       term::door_write(**cut, in.substr(at, n));
+                       at += n;
+                     }
+                   }) &&
+                   runs_to_end([&] {
+                     for (size_t at = 0; at < in.size(); ++at)
+                       term::door_write(**single, in.substr(at, 1));
+                   });
+  if (!ran) return;
+  for (auto* other : {&cut, &single}) {
+    const Door& a = **whole;
+    const Door& b = ***other;
+    check(whole->link->sent == (*other)->link->sent, "the same bytes sent however the writes cut");
+    check(FILE_LOCAL::same_screen(a.screen, b.screen), "the same screen however the writes cut");
+    check(a.screen.cursor_column() == b.screen.cursor_column() &&
+              a.screen.cursor_row() == b.screen.cursor_row(),
+          "the same cursor however the writes cut");
+    check(
+        a.screen.attribute == b.screen.attribute && a.term.sent_attribute == b.term.sent_attribute,
+        "the same colour however the writes cut");
+    check(a.term.wrap_in_doubt == b.term.wrap_in_doubt, "the same wrap however the writes cut");
+  }
 }
 
 // Chunks of the caller's bytes: [delay in 10 ms][length][bytes]; the flags

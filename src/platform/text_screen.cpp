@@ -1,10 +1,7 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-
-#include "platform/byte_scan.h"
 
 namespace platform {
 
@@ -90,42 +87,7 @@ void TextScreen::put_glyph_at_edge(uint8_t c) {
   }
 }
 
-namespace {
-namespace FILE_LOCAL {
-
-// Four bytes in the low half of x, one to every second byte of the result.
-constexpr uint64_t spread_bytes(uint64_t x) {
-  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-  return (x | x << 8) & 0x00FF00FF00FF00FFull;
-}
-
-// Cells of the glyphs at p in colour a, up to n of them or the first control
-// byte (below 32); returns how many. Eight at a time where a cell lies as a
-// little-endian word of its character and colour.
-size_t put_cells(Cell* cell, const char* p, size_t n, uint8_t a) {
-  size_t k = 0;
-  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
-    const uint64_t colours = 0x0100010001000100ull * a;
-    for (; k + 8 <= n; k += 8) {
-      const uint64_t eight = scan::load8(p + k);
-      if (const uint64_t controls = scan::below(eight, 32); controls != 0) {
-        n = k + scan::first(controls);
-        break;
-      }
-      const uint64_t low = spread_bytes(eight & 0xFFFFFFFFull) | colours;
-      const uint64_t high = spread_bytes(eight >> 32) | colours;
-      std::memcpy(static_cast<void*>(cell + k), &low, 8);
-      std::memcpy(static_cast<void*>(cell + k + 4), &high, 8);
-    }
-  }
-  for (uint8_t b = 0; k < n && (b = static_cast<uint8_t>(p[k])) >= 32; ++k) cell[k] = Cell{b, a};
-  return k;
-}
-
-}  // namespace FILE_LOCAL
-}  // namespace
-
-size_t TextScreen::put_glyph_run(std::string_view text, int& last_column) {
+size_t TextScreen::put_glyph_run_at_edges(std::string_view text, int& last_column) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = begin;
@@ -135,13 +97,10 @@ size_t TextScreen::put_glyph_run(std::string_view text, int& last_column) {
       put_glyph_at_edge(static_cast<uint8_t>(*p++));
       continue;
     }
-    // Up to the column before the edge: no wrap can come.
-    const size_t room = std::min(static_cast<size_t>(right_ - col_), static_cast<size_t>(end - p));
-    const size_t k = FILE_LOCAL::put_cells(&cells_[index(col_, row_)], p, room, attribute);
-    last_column = col_ + static_cast<int>(k) - 1;
-    col_ += static_cast<int>(k);
+    const size_t k =
+        put_glyphs_before_edge(std::string_view(p, static_cast<size_t>(end - p)), last_column);
     p += k;
-    if (k < room) break;  // a control byte
+    if (k == 0) break;
   }
   return static_cast<size_t>(p - begin);
 }

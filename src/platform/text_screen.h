@@ -1,7 +1,12 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "platform/byte_scan.h"
 
 namespace platform {
 
@@ -93,7 +98,15 @@ class TextScreen {
   // byte (below 32), the cells up to the window's edge written in one go.
   // Returns how many were put; last_column is the column the last of them was
   // put at.
-  size_t put_glyph_run(std::string_view text, int& last_column);
+  size_t put_glyph_run(std::string_view text, int& last_column) {
+    // The common case, the run ending short of the window's last column, here.
+    if (col_ >= left_ && col_ < right_ && row_ >= top_ && row_ <= bottom_) {
+      const size_t k = put_glyphs_before_edge(text, last_column);
+      if (k == text.size() || static_cast<uint8_t>(text[k]) < 32) return k;
+      return k + put_glyph_run_at_edges(text.substr(k), last_column);
+    }
+    return put_glyph_run_at_edges(text, last_column);
+  }
 
   void clear();         // the window, in the current attribute; cursor to its top left
   void clear_to_eol();  // from the cursor to the window's right edge
@@ -128,6 +141,43 @@ class TextScreen {
   static int status_index(int column, int line) { return (line - 1) * kColumns + (column - 1); }
   void line_feed();
   void put_glyph_at_edge(uint8_t c);
+  // put_glyph_run from a cursor inside the window, up to the column before
+  // its right edge: no wrap can come.
+  size_t put_glyphs_before_edge(std::string_view text, int& last_column) {
+    const size_t room = std::min(static_cast<size_t>(right_ - col_), text.size());
+    const size_t k = put_cells(&cells_[index(col_, row_)], text.data(), room, attribute);
+    if (k > 0) last_column = col_ + static_cast<int>(k) - 1;
+    col_ += static_cast<int>(k);
+    return k;
+  }
+  size_t put_glyph_run_at_edges(std::string_view text, int& last_column);
+  // Four bytes in the low half of x, one to every second byte of the result.
+  static constexpr uint64_t spread_bytes(uint64_t x) {
+    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+    return (x | x << 8) & 0x00FF00FF00FF00FFull;
+  }
+  // Cells of the glyphs at p in colour a, up to n of them or the first
+  // control byte (below 32); returns how many. Eight at a time where a cell
+  // lies as a little-endian word of its character and colour.
+  static size_t put_cells(Cell* cell, const char* p, size_t n, uint8_t a) {
+    size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
+      const uint64_t colours = 0x0100010001000100ull * a;
+      for (; k + 8 <= n; k += 8) {
+        const uint64_t eight = scan::load8(p + k);
+        if (const uint64_t controls = scan::below(eight, 32); controls != 0) {
+          n = k + scan::first(controls);
+          break;
+        }
+        const uint64_t low = spread_bytes(eight & 0xFFFFFFFFull) | colours;
+        const uint64_t high = spread_bytes(eight >> 32) | colours;
+        std::memcpy(static_cast<void*>(cell + k), &low, 8);
+        std::memcpy(static_cast<void*>(cell + k + 4), &high, 8);
+      }
+    }
+    for (uint8_t b = 0; k < n && (b = static_cast<uint8_t>(p[k])) >= 32; ++k) cell[k] = Cell{b, a};
+    return k;
+  }
   // Copies count window rows starting at row from onto the rows from row to.
   void move_rows(int from, int to, int count);
   void blank_span(int row, int from_col, int to_col);

@@ -12,14 +12,14 @@
 
 namespace term {
 
+namespace {
+namespace FILE_LOCAL {
+
 using platform::AnsiParser;
 using platform::AnsiSequence;
 using platform::AnsiState;
 using platform::Cell;
 using platform::TextScreen;
-
-namespace {
-namespace FILE_LOCAL {
 
 // The colour rule of set_foreground: bits 4-7 of the value mean blink.
 constexpr uint8_t with_foreground(uint8_t attribute, uint8_t colour) {
@@ -50,12 +50,12 @@ void echo_set_attribute(Door& door, uint8_t attribute) {
 
 // Shows a byte as the console does; in insert mode the line makes room first.
 void echo_put(Door& door, uint8_t byte, bool insert) {
-  TextScreen& s = door.screen;
+  platform::TextScreen& s = door.screen;
   const bool moves_only = byte == ctl::kBell || byte == ctl::kBackspace || byte == ctl::kLineFeed ||
                           byte == ctl::kEnter;
   if (insert && !moves_only) FILE_LOCAL::echo_shift_right(s);
   if (!moves_only) {
-    door.term.wrap_in_doubt = s.cursor_column() == TextScreen::kColumns;
+    door.term.wrap_in_doubt = s.cursor_column() == platform::TextScreen::kColumns;
     if (byte != 0 && s.autowrap && s.cursor_column() == s.window_right())
       door.echo.glyph_wrapped = true;
   }
@@ -170,11 +170,12 @@ constexpr bool sgr_reads_more(int p) { return p == 25 || p == 38 || p == 48; }
 // parameter instead of a search through the rules.
 struct SgrStep {
   uint8_t keep = 0xFF, set = 0;
+  bool reads_more = false;  // the step is no step: see sgr_reads_more
 };
 constexpr std::array<SgrStep, AnsiSequence::kMaxParameterValue + 1> make_sgr_steps() {
   std::array<SgrStep, AnsiSequence::kMaxParameterValue + 1> steps{};
   for (int p = 0; p < static_cast<int>(steps.size()); ++p)
-    steps[static_cast<size_t>(p)] = {sgr_rule(0xFF, p), sgr_rule(0, p)};
+    steps[static_cast<size_t>(p)] = {sgr_rule(0xFF, p), sgr_rule(0, p), sgr_reads_more(p)};
   return steps;
 }
 constexpr auto kSgrSteps = make_sgr_steps();
@@ -209,6 +210,15 @@ void ansi_set_graphics(Door& door, const AnsiSequence& q) {
     }
   }
   echo_set_attribute(door, attr);
+}
+
+// ESC [ row ; column H, kept to the window.
+void ansi_cursor_position(Door& door, const AnsiSequence& q) {
+  TextScreen& s = door.screen;
+  const int height = s.window_bottom() - s.window_top() + 1;
+  const int width = s.window_right() - s.window_left() + 1;
+  s.goto_xy(std::min(q.parameter_or(1, 1), width), std::min(q.parameter_or(0, 1), height));
+  door.term.wrap_in_doubt = false;
 }
 
 // Carries out a CSI sequence. Those with a private leader or intermediates
@@ -258,8 +268,7 @@ void ansi_csi(Door& door, const AnsiSequence& q) {
       break;
     case 'H':
     case 'f':
-      s.goto_xy(std::min(q.parameter_or(1, 1), width), std::min(q.parameter_or(0, 1), height));
-      door.term.wrap_in_doubt = false;
+      ansi_cursor_position(door, q);
       break;
     case 'J':
       ansi_erase_display(s, q.parameter(0));
@@ -330,7 +339,7 @@ size_t echo_plain_csi(Door& door, std::string_view bytes) {
     q.parameters[static_cast<size_t>(count++)] = static_cast<uint8_t>(p);
     const SgrStep step = kSgrSteps[static_cast<size_t>(p)];
     attr = static_cast<uint8_t>((attr & step.keep) | step.set);
-    reads_more = reads_more || sgr_reads_more(p);
+    reads_more = reads_more || step.reads_more;
   };
   for (size_t j = 2; j < bytes.size(); ++j) {
     const uint8_t b = in[j];
@@ -353,6 +362,8 @@ size_t echo_plain_csi(Door& door, std::string_view bytes) {
     q.final = b;
     if (b == 'm' && !reads_more)
       echo_set_attribute(door, count == 0 ? kSgrSteps[0].set : attr);
+    else if (b == 'H' || b == 'f')
+      ansi_cursor_position(door, q);
     else
       ansi_csi(door, q);
     return j + 1;
@@ -363,7 +374,8 @@ size_t echo_plain_csi(Door& door, std::string_view bytes) {
 // One step of the echo where no glyph run starts: a control byte or a plain
 // CSI carried out at once, as the grammar would have it; anything else
 // through the grammar. Returns the bytes taken.
-size_t echo_step(Door& door, std::string_view bytes, EchoReader& reader) {
+[[gnu::always_inline]] inline size_t echo_step(Door& door, std::string_view bytes,
+                                               EchoReader& reader) {
   AnsiParser& parser = door.echo.ansi.parser;
   const auto b = static_cast<uint8_t>(bytes[0]);
   if (parser.state == AnsiState::ground && b < 0x20 && b != ctl::kEsc) {
@@ -385,20 +397,20 @@ size_t echo_step(Door& door, std::string_view bytes, EchoReader& reader) {
 // step is sent after the bytes up to it.
 void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
   EchoState& e = door.echo;
-  TextScreen& s = door.screen;
-  const AnsiParser& parser = e.ansi.parser;
+  platform::TextScreen& s = door.screen;
+  const platform::AnsiParser& parser = e.ansi.parser;
   FILE_LOCAL::EchoReader reader{door};
   e.glyph_wrapped = e.display_cleared = false;
   size_t from = 0;  // the bytes before it have gone to the caller
   for (size_t i = 0; i < bytes.size();) {
     const int column = s.cursor_column(), row = s.cursor_row();
-    if (parser.state == AnsiState::ground && !e.avatar_insert_mode &&
+    if (parser.state == platform::AnsiState::ground && !e.avatar_insert_mode &&
         static_cast<uint8_t>(bytes[i]) >= 32 && column >= s.window_left() &&
         column < s.window_right() && row >= s.window_top() && row <= s.window_bottom()) {
       const size_t room = static_cast<size_t>(s.window_right() - column);
       int last_column = 0;
       i += s.put_glyph_run(bytes.substr(i, room), last_column);
-      door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
+      door.term.wrap_in_doubt = last_column == platform::TextScreen::kColumns;
       continue;
     }
     i += FILE_LOCAL::echo_step(door, bytes.substr(i), reader);
@@ -415,17 +427,17 @@ void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
 }
 
 void local_echo_run(Door& door, std::string_view bytes) {
-  const AnsiParser& parser = door.echo.ansi.parser;
-  TextScreen& s = door.screen;
+  const platform::AnsiParser& parser = door.echo.ansi.parser;
+  platform::TextScreen& s = door.screen;
   FILE_LOCAL::EchoReader reader{door};
   for (size_t i = 0; i < bytes.size();) {
     // Outside a sequence and insert mode glyphs only land on the screen: a
     // run of them goes in one piece.
-    if (parser.state == AnsiState::ground && !door.echo.avatar_insert_mode &&
+    if (parser.state == platform::AnsiState::ground && !door.echo.avatar_insert_mode &&
         static_cast<uint8_t>(bytes[i]) >= 32) {
       int last_column = 0;
       i += s.put_glyph_run(bytes.substr(i), last_column);
-      door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
+      door.term.wrap_in_doubt = last_column == platform::TextScreen::kColumns;
       continue;
     }
     i += FILE_LOCAL::echo_step(door, bytes.substr(i), reader);
