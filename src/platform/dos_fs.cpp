@@ -744,7 +744,7 @@ std::string DosFs::move_aside(std::string_view dos_path) const {
   struct stat st {};
   if (r.error != 0 || !r.exists || ::lstat(r.host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return {};
-  const std::string aside = r.host_path + ".~old" + std::to_string(::getpid());
+  std::string aside = r.host_path + ".~old" + std::to_string(::getpid());
   const bool unchanged = listing_unchanged(r.host_path);
   if (::rename(r.host_path.c_str(), aside.c_str()) != 0) return {};
   listing_follows(aside, unchanged, true);
