@@ -16,10 +16,10 @@
 
 namespace setup {
 
-namespace fs = std::filesystem;
-
 namespace {
 namespace FILE_LOCAL {
+
+namespace fs = std::filesystem;
 
 constexpr std::string_view kTerminalTypeNote = "Telnet terminal type ";
 
@@ -122,7 +122,7 @@ int call_loop(const DemoLayout& layout, int node, const std::string& program,
     const std::string menu = current_menu(*record);
     talk.log("runs the door in " + menu);
     std::error_code ec;
-    fs::remove(ttmp, ec);
+    std::filesystem::remove(ttmp, ec);
     const uintmax_t log_offset = FILE_LOCAL::file_size_or_0(FILE_LOCAL::log_path(layout));
     DoorChild door = start_door(program, env, layout.node_dir(node), link_fd);
     if (door.pid < 0) {

@@ -53,7 +53,9 @@ struct BarStyleState {
   // What the last frame drawn sent the caller: while more than this waits on
   // the line, frames are held.
   uint64_t frame_bytes = 0;
-  uint64_t frame_end = 0;  // door.link.sent when the last frame was drawn
+  uint64_t last_frame_bytes = 0;  // of the last frame alone, where frame_bytes
+                                  // counts frames drawn at one instant as one
+  uint64_t frame_end = 0;         // door.link.sent when the last frame was drawn
   uint64_t frame_end_ms = 0;
   LinePace pace;
 

@@ -115,7 +115,7 @@ size_t piece_bytes(Door& door) {
 // A frame of the wave, the pulse or the scrolling text that alone would hold
 // a slow line for longer than a piece.
 bool large_frame(Door& door) {
-  return slow_line(door) && bars(door).frame_bytes > piece_bytes(door);
+  return slow_line(door) && bars(door).last_frame_bytes > piece_bytes(door);
 }
 
 // A line slower than the animation would take frame after frame into its
@@ -143,7 +143,8 @@ void frame_drawn(Door& door, uint64_t before, bool at_look = true) {
   if (at_look) sent_at_look(door);
   const uint64_t now = door.dev.clock->monotonic_ms();
   const bool burst = b.frame_end == before && b.frame_end_ms == now;
-  b.frame_bytes = (burst ? b.frame_bytes : 0) + (door.link.sent - before);
+  b.last_frame_bytes = door.link.sent - before;
+  b.frame_bytes = (burst ? b.frame_bytes : 0) + b.last_frame_bytes;
   b.frame_end = door.link.sent;
   b.frame_end_ms = now;
 }
@@ -387,6 +388,8 @@ FrameKey marquee_frame(Door& door, std::string_view text) {
 
 FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
   BarStyleState& b = FILE_LOCAL::bars(door);
+  // The label drawn here belongs to the first frame.
+  uint64_t frame_start = door.link.sent;
   term::set_foreground(door, FILE_LOCAL::low_byte(b.settings.foreground()));
   term::set_background(door, FILE_LOCAL::low_byte(b.settings.background()));
   FILE_LOCAL::go(door, column, row);
@@ -405,13 +408,14 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
     FILE_LOCAL::FramePacer pacer(door, FILE_LOCAL::large_frame(door));
     if (!pacer.paced() && FILE_LOCAL::line_behind(door)) {
       FILE_LOCAL::wait_frame(door, kWaveFrameMs);
+      frame_start = door.link.sent;
       if (term::poll_input(door)) {
         key = FILE_LOCAL::frame_key(door);
         read = true;
       }
       continue;
     }
-    const uint64_t before = door.link.sent;
+    const uint64_t before = frame_start;
     if (pacer.room()) {
       // A box drawn by a nested handler (a time warning) leaves its own colours.
       term::set_background(door, FILE_LOCAL::low_byte(b.settings.background()));
@@ -429,6 +433,7 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
       break;
     }
     FILE_LOCAL::frame_drawn(door, before);
+    frame_start = door.link.sent;
     // Past the label's end the wave still takes its time, so that its tail
     // lights the last characters as evenly as the rest.
     if (b.wave_position > length || text[b.wave_position - 1] != ' ')

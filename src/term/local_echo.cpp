@@ -12,14 +12,14 @@
 
 namespace term {
 
+namespace {
+namespace FILE_LOCAL {
+
 using platform::AnsiParser;
 using platform::AnsiSequence;
 using platform::AnsiState;
 using platform::Cell;
 using platform::TextScreen;
-
-namespace {
-namespace FILE_LOCAL {
 
 // The colour rule of set_foreground: bits 4-7 of the value mean blink.
 constexpr uint8_t with_foreground(uint8_t attribute, uint8_t colour) {
@@ -50,12 +50,12 @@ void echo_set_attribute(Door& door, uint8_t attribute) {
 
 // Shows a byte as the console does; in insert mode the line makes room first.
 void echo_put(Door& door, uint8_t byte, bool insert) {
-  TextScreen& s = door.screen;
+  platform::TextScreen& s = door.screen;
   const bool moves_only = byte == ctl::kBell || byte == ctl::kBackspace || byte == ctl::kLineFeed ||
                           byte == ctl::kEnter;
   if (insert && !moves_only) FILE_LOCAL::echo_shift_right(s);
   if (!moves_only) {
-    door.term.wrap_in_doubt = s.cursor_column() == TextScreen::kColumns;
+    door.term.wrap_in_doubt = s.cursor_column() == platform::TextScreen::kColumns;
     if (byte != 0 && s.autowrap && s.cursor_column() == s.window_right())
       door.echo.glyph_wrapped = true;
   }
@@ -397,20 +397,20 @@ size_t echo_plain_csi(Door& door, std::string_view bytes) {
 // step is sent after the bytes up to it.
 void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
   EchoState& e = door.echo;
-  TextScreen& s = door.screen;
-  const AnsiParser& parser = e.ansi.parser;
+  platform::TextScreen& s = door.screen;
+  const platform::AnsiParser& parser = e.ansi.parser;
   FILE_LOCAL::EchoReader reader{door};
   e.glyph_wrapped = e.display_cleared = false;
   size_t from = 0;  // the bytes before it have gone to the caller
   for (size_t i = 0; i < bytes.size();) {
     const int column = s.cursor_column(), row = s.cursor_row();
-    if (parser.state == AnsiState::ground && !e.avatar_insert_mode &&
+    if (parser.state == platform::AnsiState::ground && !e.avatar_insert_mode &&
         static_cast<uint8_t>(bytes[i]) >= 32 && column >= s.window_left() &&
         column < s.window_right() && row >= s.window_top() && row <= s.window_bottom()) {
       const size_t room = static_cast<size_t>(s.window_right() - column);
       int last_column = 0;
       i += s.put_glyph_run(bytes.substr(i, room), last_column);
-      door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
+      door.term.wrap_in_doubt = last_column == platform::TextScreen::kColumns;
       continue;
     }
     i += FILE_LOCAL::echo_step(door, bytes.substr(i), reader);
@@ -427,17 +427,17 @@ void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
 }
 
 void local_echo_run(Door& door, std::string_view bytes) {
-  const AnsiParser& parser = door.echo.ansi.parser;
-  TextScreen& s = door.screen;
+  const platform::AnsiParser& parser = door.echo.ansi.parser;
+  platform::TextScreen& s = door.screen;
   FILE_LOCAL::EchoReader reader{door};
   for (size_t i = 0; i < bytes.size();) {
     // Outside a sequence and insert mode glyphs only land on the screen: a
     // run of them goes in one piece.
-    if (parser.state == AnsiState::ground && !door.echo.avatar_insert_mode &&
+    if (parser.state == platform::AnsiState::ground && !door.echo.avatar_insert_mode &&
         static_cast<uint8_t>(bytes[i]) >= 32) {
       int last_column = 0;
       i += s.put_glyph_run(bytes.substr(i), last_column);
-      door.term.wrap_in_doubt = last_column == TextScreen::kColumns;
+      door.term.wrap_in_doubt = last_column == platform::TextScreen::kColumns;
       continue;
     }
     i += FILE_LOCAL::echo_step(door, bytes.substr(i), reader);

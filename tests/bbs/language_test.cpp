@@ -14,12 +14,12 @@
 #include "support/temp_dir.h"
 #include "support/test_door.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 namespace fs = std::filesystem;
 using support::LanguageEntry;
 using support::RalPrompt;
-
-namespace {
-namespace FILE_LOCAL {
 
 constexpr std::string_view kWarning =
     "WARNING: Unable to open any .RAL file. Some text may be suppressed!";

@@ -6,10 +6,10 @@
 #include "support/door_files.h"
 #include "support/test_door.h"
 
-using support::door_files::LimitsFields;
-
 namespace {
 namespace FILE_LOCAL {
+
+using support::door_files::LimitsFields;
 
 std::string limits_file(const std::vector<LimitsFields>& records) {
   std::string bytes;

@@ -15,10 +15,10 @@
 #include "support/temp_dir.h"
 #include "support/test_door.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 namespace FILE_LOCAL {
+
+namespace fs = std::filesystem;
 
 // Node 3 of a multi-line system on drive C: RA in C:\RA, semaphores in C:\SEM.
 // Tuesday 22 December 2026, 14:30.

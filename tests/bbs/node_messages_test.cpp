@@ -16,10 +16,10 @@
 #include "support/temp_dir.h"
 #include "term/terminal.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 namespace FILE_LOCAL {
+
+namespace fs = std::filesystem;
 
 // Node 3 of a multi-line system, semaphores in C:\SEM, an ANSI caller.
 class NodeMessagesTest : public ::testing::Test {

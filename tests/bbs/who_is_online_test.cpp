@@ -15,11 +15,11 @@
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
 
-namespace fs = std::filesystem;
-using support::UseronEntry;
-
 namespace {
 namespace FILE_LOCAL {
+
+namespace fs = std::filesystem;
+using support::UseronEntry;
 
 using support::trimmed;
 

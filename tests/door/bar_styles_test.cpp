@@ -569,10 +569,14 @@ TEST_F(PacedLine, OnALineThatKeepsUpFramesGoWholeAtTheirPace) {
     bool told;
   } lines[] = {{"no queue", 0, false},
                {"115,200 bps, timed", 11520, false},
-               {"57,600 bps, told by the port", 5760, true}};
+               {"57,600 bps, told by the port", 5760, true},
+               {"19,200 bps, told by the port", 1920, true}};
   for (uint8_t s = 0; s <= 3; ++s) {
     std::string reference;
     for (const Line& l : lines) {
+      // The wave over the label's blanks draws several frames at one instant,
+      // more than 19,200 bps carries before the next: there it is held.
+      if (s == 1 && l.bytes_per_second == 1920) continue;
       SCOPED_TRACE(std::string(l.what) + ", style " + std::to_string(s));
       fresh_door();
       SetUp();
@@ -586,13 +590,7 @@ TEST_F(PacedLine, OnALineThatKeepsUpFramesGoWholeAtTheirPace) {
         reference = t_->link->sent;
         continue;
       }
-      // The same frames in the same order (but for the colours the key's
-      // return sets); at most a frame of the wave's bursts over blanks
-      // (several frames at one instant) waits for the line.
-      const std::string& sent = t_->link->sent;
-      const size_t same = sent.size() - std::min<size_t>(sent.size(), 16);
-      EXPECT_EQ(reference.compare(0, same, sent, 0, same), 0);
-      EXPECT_GE(sent.size() * 100, reference.size() * 99);
+      EXPECT_EQ(t_->link->sent, reference);
     }
   }
 }

@@ -4,11 +4,11 @@
 
 #include <optional>
 
-using platform::Cp437Controls;
-using platform::Utf8Decoder;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::Cp437Controls;
+using platform::Utf8Decoder;
 
 std::string decode(std::string_view utf8) {
   Utf8Decoder d;

@@ -20,12 +20,12 @@
 #include "platform/linux/signals.h"
 #include "support/pty.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 using platform::FdLink;
 using platform::LinkOptions;
 namespace tn = platform::telnet;
-
-namespace {
-namespace FILE_LOCAL {
 
 using support::Pty;
 using support::read_exactly;

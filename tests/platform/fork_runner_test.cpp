@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
-using platform::ProcessSpec;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::ProcessSpec;
 
 ProcessSpec child(std::vector<std::string> argv, int in = -1, std::string cwd = "") {
   ProcessSpec s;

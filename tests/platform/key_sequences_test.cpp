@@ -8,10 +8,10 @@
 #include "support/started_door.h"
 #include "term/keys.h"
 
-using platform::KeySide;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::KeySide;
 
 // What a terminal sends for a row of the table.
 std::string sequence_of(const platform::VtKey& k) {

@@ -4,11 +4,11 @@
 
 #include "platform/local_keyboard.h"
 
-using platform::KeyTranslator;
-using platform::PcKey;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::KeyTranslator;
+using platform::PcKey;
 
 // PC key codes as the program reads them: an extended key is 0 and its scan.
 std::string codes(const std::vector<PcKey>& keys) {

@@ -7,13 +7,13 @@
 
 #include "platform/cp437.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 using platform::Cell;
 using platform::render_update;
 using platform::ShownScreen;
 using platform::TextScreen;
-
-namespace {
-namespace FILE_LOCAL {
 
 // A real terminal emulator to play the renderer's bytes into.
 class Terminal {

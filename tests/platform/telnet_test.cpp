@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-using platform::TelnetFraming;
-namespace tn = platform::telnet;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::TelnetFraming;
+namespace tn = platform::telnet;
 
 std::string cmd(uint8_t verb, uint8_t option) {
   return {static_cast<char>(tn::kIac), static_cast<char>(verb), static_cast<char>(option)};

@@ -13,10 +13,10 @@
 #include "platform/text_screen.h"
 #include "support/pty.h"
 
-using platform::TerminalKeyboard;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::TerminalKeyboard;
 
 using support::Pty;
 

@@ -4,10 +4,10 @@
 
 #include "support/screen_text.h"
 
-using platform::TextScreen;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::TextScreen;
 
 TEST(TextScreen, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
   TextScreen s;

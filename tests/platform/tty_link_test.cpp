@@ -11,10 +11,10 @@
 
 #include "support/pty.h"
 
-using platform::TtyLink;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::TtyLink;
 
 // The link opens the slave by its path; the test is the modem.
 using support::Pty;

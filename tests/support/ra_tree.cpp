@@ -10,8 +10,6 @@
 
 namespace support {
 
-namespace fs = std::filesystem;
-
 std::string useron_record_bytes(const UseronEntry& e) {
   return RawImage(214)
       .str(0, e.name)
@@ -37,11 +35,12 @@ std::string menu_record_bytes(const MenuEntry& e) {
 }
 
 RaTree::RaTree() {
-  std::string templ = (fs::temp_directory_path() / "tavisel-ra-XXXXXX").string();
+  std::string templ = (std::filesystem::temp_directory_path() / "tavisel-ra-XXXXXX").string();
   char* made = mkdtemp(templ.data());
-  root_ = made ? fs::path(made) : fs::temp_directory_path() / "tavisel-ra-fallback";
-  fs::create_directories(root_ / "NODE1");
-  fs::create_directories(root_ / "RA" / "MENUS");
+  root_ = made ? std::filesystem::path(made)
+               : std::filesystem::temp_directory_path() / "tavisel-ra-fallback";
+  std::filesystem::create_directories(root_ / "NODE1");
+  std::filesystem::create_directories(root_ / "RA" / "MENUS");
   config_.version(0x0200)
       .sys_path(ra_dir())
       .menu_path(menu_dir())
@@ -53,7 +52,7 @@ RaTree::RaTree() {
 
 RaTree::~RaTree() {
   std::error_code ec;
-  fs::remove_all(root_, ec);
+  std::filesystem::remove_all(root_, ec);
 }
 
 std::string RaTree::root() const { return root_.string() + "/"; }
@@ -130,6 +129,8 @@ std::string RaTree::exitinfo_path() const { return path_of(exitinfo_place_, "EXI
 
 namespace {
 namespace FILE_LOCAL {
+
+namespace fs = std::filesystem;
 
 void put(const std::string& path, const std::string& bytes) {
   if (path.empty()) return;

@@ -30,10 +30,10 @@
 #include "term/show_file.h"
 #include "term/terminal.h"
 
-using support::bytes;
-
 namespace {
 namespace FILE_LOCAL {
+
+using support::bytes;
 
 constexpr int kFiles = 120;  // per caller and status choice
 constexpr uint32_t kFirstSeed = 0xA27F0000;

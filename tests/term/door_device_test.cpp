@@ -14,12 +14,12 @@
 #include "term/keys.h"
 #include "term/std_output.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 using namespace term;
 using support::bytes;
 using support::Terminal;
-
-namespace {
-namespace FILE_LOCAL {
 
 using support::kEsc;
 

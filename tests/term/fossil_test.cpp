@@ -5,10 +5,10 @@
 #include "platform/end_exceptions.h"
 #include "support/started_door.h"
 
-using namespace term;
-
 namespace {
 namespace FILE_LOCAL {
+
+using namespace term;
 
 TEST(Fossil, WithNoPortNothingTouchesTheLine) {
   auto t = support::make_term_test_door();

@@ -7,11 +7,11 @@
 #include "support/started_door.h"
 #include "term/door_device.h"
 
-using namespace term;
-using support::bytes;
-
 namespace {
 namespace FILE_LOCAL {
+
+using namespace term;
+using support::bytes;
 
 std::string read_n(Door& door, size_t n) {
   std::string out;

@@ -9,15 +9,15 @@
 #include "support/vterm_screen.h"
 #include "term/terminal.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 using support::bytes;
 using support::Terminal;
 using term::edit_line;
 using term::key_range;
 using term::key_set;
 using term::KeySet;
-
-namespace {
-namespace FILE_LOCAL {
 
 const std::string Up = bytes({0, 72}), Down = bytes({0, 80}), Left = bytes({0, 75}),
                   Right = bytes({0, 77}), Home = bytes({0, 71}), End = bytes({0, 79}),

@@ -10,11 +10,11 @@
 #include "support/test_door.h"
 #include "support/vterm_screen.h"
 
-using platform::Cell;
-using platform::TextScreen;
-
 namespace {
 namespace FILE_LOCAL {
+
+using platform::Cell;
+using platform::TextScreen;
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;

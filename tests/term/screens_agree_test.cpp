@@ -28,11 +28,11 @@
 #include "term/show_file.h"
 #include "term/terminal.h"
 
-using support::bytes;
-using support::Terminal;
-
 namespace {
 namespace FILE_LOCAL {
+
+using support::bytes;
+using support::Terminal;
 
 // Cases per caller on every run, and where their seeds start.
 constexpr int kCases = 300;

@@ -14,12 +14,12 @@
 #include "support/started_door.h"
 #include "term/door_device.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 using support::ScreenDirs;
 using support::Terminal;
 using term::show_file;
-
-namespace {
-namespace FILE_LOCAL {
 
 enum class Caller { plain, ansi, avatar, rip };
 

@@ -24,10 +24,10 @@
 #include "term/terminal.h"
 #include "tools/line_chat.h"
 
-using support::bytes;
-
 namespace {
 namespace FILE_LOCAL {
+
+using support::bytes;
 
 // utf8: a terminal of the xterm kind, drawn with libvterm's own conventions.
 enum class Caller { ansi, avatar, utf8 };

@@ -7,12 +7,12 @@
 #include "support/vterm_screen.h"
 #include "term/door_device.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 using namespace term;
 using support::bytes;
 using support::Terminal;
-
-namespace {
-namespace FILE_LOCAL {
 
 using support::kEsc;
 

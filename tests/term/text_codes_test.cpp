@@ -17,14 +17,14 @@
 #include "term/door_device.h"
 #include "term/std_output.h"
 
+namespace {
+namespace FILE_LOCAL {
+
 namespace fs = std::filesystem;
 using namespace term;
 using support::bytes;
 using support::Terminal;
 namespace files = support::text_code_files;
-
-namespace {
-namespace FILE_LOCAL {
 
 using support::kEsc;
 const std::string F = "\x06", K = "\x0b", X = "\x18";

@@ -4,8 +4,6 @@
 
 namespace platform {
 
-using namespace telnet;
-
 bool terminal_type_speaks_utf8(std::string_view name) {
   std::string upper;
   for (char c : name) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
@@ -18,39 +16,40 @@ bool terminal_type_speaks_utf8(std::string_view name) {
 }
 
 void TelnetFraming::put(std::string& reply, uint8_t verb, uint8_t option) {
-  reply.push_back(static_cast<char>(kIac));
+  reply.push_back(static_cast<char>(telnet::kIac));
   reply.push_back(static_cast<char>(verb));
   reply.push_back(static_cast<char>(option));
 }
 
 // Options we perform ourselves when asked.
 bool TelnetFraming::accept_local(uint8_t option) {
-  return option == kEcho || option == kSuppressGoAhead || option == kBinary;
+  return option == telnet::kEcho || option == telnet::kSuppressGoAhead || option == telnet::kBinary;
 }
 
 // Options we let the caller perform.
 bool TelnetFraming::accept_remote(uint8_t option) const {
-  return option == kSuppressGoAhead || option == kBinary ||
-         (option == kTerminalType && terminal_type_wanted_);
+  return option == telnet::kSuppressGoAhead || option == telnet::kBinary ||
+         (option == telnet::kTerminalType && terminal_type_wanted_);
 }
 
 void TelnetFraming::ask_terminal_type(std::string& reply) {
   terminal_type_wanted_ = true;
-  Side& s = him_[kTerminalType];
+  Side& s = him_[telnet::kTerminalType];
   if (!s.on && !s.asked) {
     s.asked = true;
-    put(reply, kDo, kTerminalType);
+    put(reply, telnet::kDo, telnet::kTerminalType);
   }
-  for (uint8_t b : {kIac, kSb, kTerminalType, kTerminalTypeSend, kIac, kSe})
+  for (uint8_t b : {telnet::kIac, telnet::kSb, telnet::kTerminalType, telnet::kTerminalTypeSend,
+                    telnet::kIac, telnet::kSe})
     reply.push_back(static_cast<char>(b));
 }
 
 // A name of RFC 1091's form at most; whatever else the caller sends is dropped.
 void TelnetFraming::on_subnegotiation() {
-  if (sb_length_ < 1 || sb_[0] != kTerminalType || !terminal_type_wanted_ ||
+  if (sb_length_ < 1 || sb_[0] != telnet::kTerminalType || !terminal_type_wanted_ ||
       terminal_type_answered_)
     return;
-  if (sb_length_ < 2 || sb_[1] != kTerminalTypeIs) return;
+  if (sb_length_ < 2 || sb_[1] != telnet::kTerminalTypeIs) return;
   constexpr size_t kMaxName = 40;
   std::string name;
   for (size_t i = 2; i < sb_length_ && name.size() < kMaxName; ++i) {
@@ -62,15 +61,15 @@ void TelnetFraming::on_subnegotiation() {
 }
 
 void TelnetFraming::begin(std::string& reply) {
-  for (uint8_t option : {kEcho, kSuppressGoAhead}) {
+  for (uint8_t option : {telnet::kEcho, telnet::kSuppressGoAhead}) {
     if (!us_[option].on && !us_[option].asked) {
       us_[option].asked = true;
-      put(reply, kWill, option);
+      put(reply, telnet::kWill, option);
     }
   }
-  if (!him_[kSuppressGoAhead].on && !him_[kSuppressGoAhead].asked) {
-    him_[kSuppressGoAhead].asked = true;
-    put(reply, kDo, kSuppressGoAhead);
+  if (!him_[telnet::kSuppressGoAhead].on && !him_[telnet::kSuppressGoAhead].asked) {
+    him_[telnet::kSuppressGoAhead].asked = true;
+    put(reply, telnet::kDo, telnet::kSuppressGoAhead);
   }
 }
 
@@ -88,42 +87,42 @@ void TelnetFraming::on_data(uint8_t byte, std::string& data) {
 // never talk each other into a loop.
 void TelnetFraming::on_option(uint8_t verb, uint8_t option, std::string& reply) {
   switch (verb) {
-    case kDo: {
+    case telnet::kDo: {
       Side& s = us_[option];
       if (accept_local(option)) {
-        if (!s.on && !s.asked) put(reply, kWill, option);
+        if (!s.on && !s.asked) put(reply, telnet::kWill, option);
         s.on = true;
         s.asked = false;
       } else if (!s.refused) {
         s.refused = true;
-        put(reply, kWont, option);
+        put(reply, telnet::kWont, option);
       }
       break;
     }
-    case kDont: {
+    case telnet::kDont: {
       Side& s = us_[option];
-      if (s.on && !s.asked) put(reply, kWont, option);
+      if (s.on && !s.asked) put(reply, telnet::kWont, option);
       s.on = false;
       s.asked = false;
       if (!accept_local(option)) s.refused = false;  // a later DO is a new request
       break;
     }
-    case kWill: {
+    case telnet::kWill: {
       Side& s = him_[option];
       if (accept_remote(option)) {
-        if (!s.on && !s.asked) put(reply, kDo, option);
+        if (!s.on && !s.asked) put(reply, telnet::kDo, option);
         s.on = true;
         s.asked = false;
       } else if (!s.refused) {
         s.refused = true;
-        put(reply, kDont, option);
+        put(reply, telnet::kDont, option);
       }
       break;
     }
-    case kWont: {
-      if (option == kTerminalType && terminal_type_wanted_) terminal_type_refused_ = true;
+    case telnet::kWont: {
+      if (option == telnet::kTerminalType && terminal_type_wanted_) terminal_type_refused_ = true;
       Side& s = him_[option];
-      if (s.on && !s.asked) put(reply, kDont, option);
+      if (s.on && !s.asked) put(reply, telnet::kDont, option);
       s.on = false;
       s.asked = false;
       if (!accept_remote(option)) s.refused = false;
@@ -137,19 +136,19 @@ void TelnetFraming::decode(std::string_view in, std::string& data, std::string& 
     uint8_t b = static_cast<uint8_t>(ch);
     switch (state_) {
       case State::data:
-        if (b == kIac)
+        if (b == telnet::kIac)
           state_ = State::iac;
         else
           on_data(b, data);
         break;
       case State::iac:
-        if (b == kIac) {
+        if (b == telnet::kIac) {
           on_data(b, data);
           state_ = State::data;
-        } else if (b >= kWill && b <= kDont) {
+        } else if (b >= telnet::kWill && b <= telnet::kDont) {
           verb_ = b;
           state_ = State::option;
-        } else if (b == kSb) {
+        } else if (b == telnet::kSb) {
           state_ = State::sb;
         } else {
           state_ = State::data;  // NOP, GA, AYT, break and the like: nothing to do
@@ -162,7 +161,7 @@ void TelnetFraming::decode(std::string_view in, std::string& data, std::string& 
       case State::sb:
         sb_length_ = 0;
         sb_overflow_ = false;
-        if (b == kIac) {
+        if (b == telnet::kIac) {
           state_ = State::sb_iac;
           break;
         }
@@ -170,7 +169,7 @@ void TelnetFraming::decode(std::string_view in, std::string& data, std::string& 
         state_ = State::sb_data;
         break;
       case State::sb_data:
-        if (b == kIac) {
+        if (b == telnet::kIac) {
           state_ = State::sb_iac;
         } else if (sb_length_ < sb_.size()) {
           sb_[sb_length_++] = b;
@@ -179,11 +178,11 @@ void TelnetFraming::decode(std::string_view in, std::string& data, std::string& 
         }
         break;
       case State::sb_iac:
-        if (b == kSe) {
+        if (b == telnet::kSe) {
           if (!sb_overflow_) on_subnegotiation();  // none needs an answer
           state_ = State::data;
         } else {
-          if (b == kIac && sb_length_ < sb_.size()) sb_[sb_length_++] = b;
+          if (b == telnet::kIac && sb_length_ < sb_.size()) sb_[sb_length_++] = b;
           state_ = State::sb_data;
         }
         break;
