@@ -42,7 +42,7 @@ void run_hot_key(Door& door, uint8_t code) {
 
 void install_call_hooks(Door& door) {
   CallHooks& h = door.hooks;
-  h.watch_step = call_watch_step;
+  h.watch_step = call_watch_step_at;
   h.inactivity_check = inactivity_check;
   h.next_due_ms = next_due_ms;
   h.hot_key_bound = FILE_LOCAL::hot_key_bound;

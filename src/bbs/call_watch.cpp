@@ -114,7 +114,11 @@ void check_carrier(Door& door) {
 }
 
 void call_watch_step(Door& door) {
-  int32_t now = FILE_LOCAL::ticks_now(door);
+  call_watch_step_at(door, static_cast<uint32_t>(FILE_LOCAL::ticks_now(door)));
+}
+
+void call_watch_step_at(Door& door, uint32_t ticks) {
+  const auto now = static_cast<int32_t>(ticks);
   FILE_LOCAL::account_ticks(door, now);
   check_carrier(door);
   FILE_LOCAL::charge_minutes(door);

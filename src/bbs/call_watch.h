@@ -14,6 +14,8 @@ using term::kNothingDue;
 
 // One pass of accounting and checks; run by every key poll.
 void call_watch_step(Door& door);
+// The same at ticks already read.
+void call_watch_step_at(Door& door, uint32_t ticks);
 // Run by the key poll after it has looked at both keyboards.
 void inactivity_check(Door& door);
 // Milliseconds until the watch next has something to do, so that waits wake

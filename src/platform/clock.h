@@ -18,6 +18,14 @@ struct LocalTime {
 // Ticks since midnight for a time of day given in milliseconds.
 uint32_t ticks_for_ms_of_day(uint64_t ms_of_day);
 
+// One look at the clock for the key poll, shared by the call watch and the
+// line: the ticks, and milliseconds that space out the line's looks (they
+// may step with the wall clock; a step back only makes one look real).
+struct ClockReading {
+  uint32_t ticks = 0;
+  uint64_t ms = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -26,6 +34,7 @@ class Clock {
   virtual LocalTime now() = 0;
   // Milliseconds on a clock that never goes back and never wraps.
   virtual uint64_t monotonic_ms() = 0;
+  virtual ClockReading read() { return {ticks(), monotonic_ms()}; }
 };
 
 std::unique_ptr<Clock> make_system_clock();

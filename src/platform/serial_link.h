@@ -43,6 +43,9 @@ class SerialLink {
   // A line may sample carrier and input at intervals while output streams;
   // this makes the next look a real one (the Waiter calls it around a wait).
   virtual void refresh_status() {}
+  // The key poll's look at the clock (ClockReading::ms): the line spaces out
+  // those samples by it instead of reading a clock of its own.
+  virtual void note_time(uint64_t /*ms*/) {}
   // Descriptor the Waiter polls for input and hang-up; -1 when none.
   virtual int poll_fd() const = 0;
   // Descriptor output goes out on, for the Waiter to ask when the line takes

@@ -12,8 +12,8 @@ struct Door;
 
 struct CallHooks {
   // One pass of the call watch (the minute tick, the carrier, the status
-  // clock); run by every key poll.
-  void (*watch_step)(Door&) = nullptr;
+  // clock) at the ticks the key poll read; run by every key poll.
+  void (*watch_step)(Door&, uint32_t ticks) = nullptr;
   // The inactivity check; run by the key poll after both keyboards.
   void (*inactivity_check)(Door&) = nullptr;
   // Milliseconds until the watch next has something due.

@@ -30,7 +30,16 @@ uint64_t now_ms(Door& door) { return door.dev.clock->monotonic_ms(); }
 bool console_has_key(Door& door) { return door.dev.keyboard && door.dev.keyboard->key_pressed(); }
 
 void watch_step(Door& door) {
-  if (door.hooks.watch_step) door.hooks.watch_step(door);
+  if (door.hooks.watch_step) door.hooks.watch_step(door, door.dev.clock->ticks());
+}
+
+// The key poll's one look at the clock: its ticks go to the call watch, its
+// milliseconds to the line, which samples carrier and keys by them.
+void watch_step_once(Door& door) {
+  if (!door.dev.clock) return watch_step(door);
+  const platform::ClockReading now = door.dev.clock->read();
+  if (door.dev.link) door.dev.link->note_time(now.ms);
+  if (door.hooks.watch_step) door.hooks.watch_step(door, now.ticks);
 }
 
 void append(std::string& keys, uint8_t a) { keys.push_back(static_cast<char>(a)); }
@@ -239,7 +248,7 @@ bool poll_input(Door& door) {
     FILE_LOCAL::end_if_signalled_before_start(door);
     return FILE_LOCAL::console_has_key(door);
   }
-  FILE_LOCAL::watch_step(door);
+  FILE_LOCAL::watch_step_once(door);
   FILE_LOCAL::poll_local(door);
   FILE_LOCAL::poll_remote(door);
   if (door.hooks.inactivity_check) door.hooks.inactivity_check(door);

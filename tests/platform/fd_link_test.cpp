@@ -203,6 +203,35 @@ TEST_F(FdLinkTest, OutputLeavesInLargeBlocks) {
   EXPECT_EQ(read_exactly(s.peer(), block.size()), block);
 }
 
+// While output waits to leave, input is looked at once per couple of
+// milliseconds of the time the key poll noted; a wait's refresh, or the
+// wall clock stepping back, makes the next look real at once.
+TEST_F(FdLinkTest, WhileOutputStreamsInputIsSampledByTheNotedTime) {
+  SocketLink s;
+  s.link->send("pending");  // not flushed: the line is streaming
+  s.link->note_time(100);
+  EXPECT_TRUE(s.link->carrier());  // the real look of this moment
+  struct Step {
+    const char* key;  // what the caller types first, if anything
+    uint64_t noted_ms;
+    bool refresh;
+    bool seen;
+  } const steps[] = {
+      {"k", 100, false, false},                         // the same moment: no second look
+      {"", 101, false, false},                          // still within the interval
+      {"", 102, false, true},                           // a new look finds the key
+      {"l", 102, false, false}, {"", 102, true, true},  // after a wait
+      {"m", 103, false, false}, {"", 50, false, true},  // the clock stepped back
+  };
+  for (const Step& step : steps) {
+    write_fd(s.peer(), step.key);
+    s.link->note_time(step.noted_ms);
+    if (step.refresh) s.link->refresh_status();
+    ASSERT_EQ(s.link->byte_waiting(), step.seen) << step.key << " " << step.noted_ms;
+    if (step.seen) s.link->receive();
+  }
+}
+
 TEST_F(FdLinkTest, CarrierIsLostWhenTheCallerHangsUpAndStaysLost) {
   SocketLink s;
   EXPECT_TRUE(s.link->carrier());

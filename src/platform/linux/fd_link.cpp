@@ -62,10 +62,12 @@ void FdLink::close() {
 
 bool FdLink::sample_due() {
   if (stream_.pending_output() == 0) return true;  // not streaming: every look is real
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);  // no system call
-  uint64_t now =
-      static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000 + 1;
+  uint64_t now = noted_ms_ + 1;                    // never 0, which means the next look is real
+  if (!time_noted_) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);  // no system call
+    now = static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000 + 1;
+  }
   if (sampled_ms_ != 0 && now - sampled_ms_ < 2) return false;
   sampled_ms_ = now;
   return true;

@@ -35,6 +35,10 @@ class FdLink : public StreamLink {
   int child_input_fd() const override { return open_ ? in_fd_ : -1; }
   int child_output_fd() const override { return open_ ? out_fd_ : -1; }
   void refresh_status() override { sampled_ms_ = 0; }
+  void note_time(uint64_t ms) override {
+    noted_ms_ = ms;
+    time_noted_ = true;
+  }
   std::string opening_note() const override { return stream_.opening_note(); }
 
   bool is_open() const { return open_; }
@@ -49,6 +53,9 @@ class FdLink : public StreamLink {
   // milliseconds at most, so that it does not cost a system call per block.
   bool sample_due();
   uint64_t sampled_ms_ = 0;
+  // Once the key poll notes its time, the samples go by that alone.
+  bool time_noted_ = false;
+  uint64_t noted_ms_ = 0;
 };
 
 // Standard input and output as the caller's line.

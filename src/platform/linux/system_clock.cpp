@@ -16,10 +16,14 @@ class SystemClock : public Clock {
   uint32_t ticks() override {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    if (ts.tv_sec < base_sec_ || ts.tv_sec >= minute_end_sec_) rebase(ts.tv_sec);
-    uint64_t ms = base_ms_of_day_ + static_cast<uint64_t>(ts.tv_sec - base_sec_) * 1000ull +
-                  static_cast<uint64_t>(ts.tv_nsec / 10000000) * 10ull;
-    return ticks_for_ms_of_day(ms);
+    return ticks_at(ts);
+  }
+
+  ClockReading read() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return {ticks_at(ts), static_cast<uint64_t>(ts.tv_sec) * 1000ull +
+                              static_cast<uint64_t>(ts.tv_nsec) / 1000000ull};
   }
 
   LocalTime now() override {
@@ -47,6 +51,13 @@ class SystemClock : public Clock {
   }
 
  private:
+  uint32_t ticks_at(const timespec& ts) {
+    if (ts.tv_sec < base_sec_ || ts.tv_sec >= minute_end_sec_) rebase(ts.tv_sec);
+    uint64_t ms = base_ms_of_day_ + static_cast<uint64_t>(ts.tv_sec - base_sec_) * 1000ull +
+                  static_cast<uint64_t>(ts.tv_nsec / 10000000) * 10ull;
+    return ticks_for_ms_of_day(ms);
+  }
+
   void rebase(time_t sec) {
     tm local{};
     localtime_r(&sec, &local);
