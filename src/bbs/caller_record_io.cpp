@@ -82,6 +82,10 @@ void write_caller_record(Door& door) {
 void make_written_files_durable(Door& door, bool ending) {
   // Start-up is over: from here on every lookup sees what others changed.
   door.fs.release_listings();
+  std::vector<std::string> aside;
+  aside.swap(door.call.remove_later);
+  // Not RA's names any more: one that stays is tidied by the node's next run.
+  for (const std::string& path : aside) static_cast<void>(door.fs.remove(path));
   door.call.sync_later = false;
   std::vector<std::string> files;
   files.swap(door.call.unsynced_files);

@@ -17,7 +17,8 @@ void write_caller_record(Door& door);
 // Flushes to the disk what was written while door.call.sync_later held, and
 // ends the deferring. A caller record that cannot be flushed ends the run as
 // a failed write; while the run is ending it is left to the write-back.
-// Ends start-up's hold of the directory listings too.
+// Ends start-up's hold of the directory listings too, and removes the files
+// start-up moved aside.
 void make_written_files_durable(Door& door, bool ending = false);
 
 // ansi_mode and avatar_mode as the caller record's option bits give them.

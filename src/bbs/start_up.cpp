@@ -161,6 +161,13 @@ void remove_stale_temp_menu(Door& door) {
   for (const std::string& left : door.fs.find(path + ".~*"))
     if (left.size() > name.size() + 2)
       static_cast<void>(door.fs.remove(dir + left));  // tidying only: one that stays does no harm
+  // Out of RA's way at once; removed once the menu is drawn, since freeing a
+  // file's blocks can take a file system (one that discards them at once)
+  // longer than all the rest of start-up.
+  if (std::string aside = door.fs.move_aside(path); !aside.empty()) {
+    door.call.remove_later.push_back(std::move(aside));
+    return;
+  }
   discard_temp_menu(door, " left by an earlier call");
 }
 

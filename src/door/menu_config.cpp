@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "door.h"
 #include "door/menu_door_state.h"
@@ -53,6 +54,16 @@ void grid_order_columns(ColumnGrid& grid, const std::vector<MenuItem>& items) {
     ordered.lengths[out] = grid.lengths[best];
   }
   grid = ordered;
+}
+
+// The stored name against the one asked for, byte for byte. At most 8 bytes:
+// a loop, not a call per record, since nearly every record of the search
+// differs in its length or its first byte.
+bool same_name(std::string_view stored, std::string_view wanted) {
+  if (stored.size() != wanted.size()) return false;
+  for (size_t i = 0; i < stored.size(); ++i)
+    if (stored[i] != wanted[i]) return false;
+  return true;
 }
 
 }  // namespace FILE_LOCAL
@@ -113,7 +124,7 @@ MenuLoadResult load_menu_configuration(Door& door, std::string_view menu_name) {
       return result;
     }
     // Only the record asked for is copied out of the block.
-    if (MenuConfigRecord::menu_name_of(image) != menu_name) continue;
+    if (!FILE_LOCAL::same_name(MenuConfigRecord::menu_name_of(image), menu_name)) continue;
     std::memcpy(record.bytes.data(), image, record.bytes.size());
     door.menu->model = build_menu_model(record);
     result.status = MenuLoadResult::Status::loaded;

@@ -739,6 +739,19 @@ bool DosFs::remove(std::string_view dos_path, std::string& error) const {
   return removed;
 }
 
+std::string DosFs::move_aside(std::string_view dos_path) const {
+  Resolved r = resolve(dos_path);
+  struct stat st {};
+  if (r.error != 0 || !r.exists || ::lstat(r.host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return {};
+  std::string aside = r.host_path + ".~old" + std::to_string(::getpid());
+  const bool unchanged = listing_unchanged(r.host_path);
+  if (::rename(r.host_path.c_str(), aside.c_str()) != 0) return {};
+  listing_follows(aside, unchanged, true);
+  listing_follows(r.host_path, unchanged, false);
+  return aside;
+}
+
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") return true;
   size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;

@@ -111,6 +111,11 @@ class DosFs {
   [[nodiscard]] bool remove(std::string_view dos_path) const;
   // The same, with why it failed in error.
   [[nodiscard]] bool remove(std::string_view dos_path, std::string& error) const;
+  // Renames a regular file to a name of this process's own beside it
+  // ("<name>.~old<pid>"), so that its name is free at once and the file can
+  // be removed later; the new host path, or empty when it is no regular file
+  // or cannot be renamed.
+  [[nodiscard]] std::string move_aside(std::string_view dos_path) const;
   // Names (not paths) of the files in the pattern's directory that match its
   // last component with DOS wildcards * and ?, case-insensitively, sorted.
   [[nodiscard]] std::vector<std::string> find(std::string_view dos_pattern) const;

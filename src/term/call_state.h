@@ -30,6 +30,7 @@ struct CallState {
   // not wait for the disk.
   bool sync_later = false;
   std::vector<std::string> unsynced_files;  // written, not yet flushed to disk
+  std::vector<std::string> remove_later;    // moved aside at start-up, removed with the flush
 };
 
 // What start-up found of the BBS.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/caller_record_io.h"
 #include "bbs/hot_key_state.h"
 #include "bbs/settings.h"
 #include "door.h"
@@ -302,7 +303,8 @@ TEST_F(StartUpTest, AnEarlierCallsTemporaryMenuGoesFirst) {
     t.useron({{.name = "Ann", .line = 1}, {.name = "Joe Caller", .line = 3}});
     t.file("RA/MENUS/TTMP03.MNU", std::string(928, 'x'));
     t.file("RA/MENUS/TTMP01.MNU", std::string(928, 'y'));
-    t.file("RA/MENUS/TTMP03.MNU.~99999", std::string(464, 'z'));  // a killed run's new file
+    t.file("RA/MENUS/TTMP03.MNU.~99999", std::string(464, 'z'));     // a killed run's new file
+    t.file("RA/MENUS/TTMP03.MNU.~old99999", std::string(928, 'w'));  // and one it moved aside
     t.write();
     auto td = support::make_test_door();
     Door& d = **td;
@@ -311,7 +313,18 @@ TEST_F(StartUpTest, AnEarlierCallsTemporaryMenuGoesFirst) {
     end_code([&] { bbs::door_start_up(d); });
     EXPECT_EQ(std::filesystem::exists(t.menu_dir() + "TTMP03.MNU"), !c.removed);
     EXPECT_EQ(std::filesystem::exists(t.menu_dir() + "TTMP03.MNU.~99999"), !c.removed);
+    EXPECT_EQ(std::filesystem::exists(t.menu_dir() + "TTMP03.MNU.~old99999"), !c.removed);
     EXPECT_TRUE(std::filesystem::exists(t.menu_dir() + "TTMP01.MNU"));
+    // Once start-up's files are flushed nothing of the earlier call is left,
+    // under any name.
+    bbs::make_written_files_durable(d);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(t.menu_dir()))
+      if (e.path().filename().string().rfind("TTMP03", 0) == 0)
+        left.push_back(e.path().filename().string());
+    if (c.removed) {
+      EXPECT_TRUE(left.empty()) << left.front();
+    }
   }
 }
 

@@ -219,6 +219,41 @@ TEST_F(MenuConfigFile, TheRecordIsFoundInAnyBlock) {
   }
 }
 
+// The name is the whole stored string, its length byte included; a length
+// byte above 8 reads as 8.
+TEST_F(MenuConfigFile, OnlyTheWholeStoredNameMatches) {
+  struct Case {
+    const char* wanted;
+    std::vector<std::string> names;
+    int long_length_byte;  // the record whose length byte reads 200, -1: none
+    int found;             // the record served, -1: none
+  };
+  const Case cases[] = {
+      {"MAIN", {"MAI", "MAINS", "MAIM", "XAIN", "MAIN"}, -1, 4},
+      {"MAI", {"MAIN", "MAI"}, -1, 1},
+      {"MAINMENU", {"MAINMENX", "MAINMENU"}, 1, 1},
+      {"MAINMEN", {"MAINMENU"}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    std::string bytes;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      std::string record =
+          support::door_files::menu_record_bytes(menu(c.names[i], "S" + std::to_string(i)));
+      if (static_cast<int>(i) == c.long_length_byte) record[0] = static_cast<char>(200);
+      bytes += record;
+    }
+    dir.write("TAVISEL.DAT", bytes);
+    MenuLoadResult r = door::load_menu_configuration(door(), c.wanted);
+    if (c.found < 0) {
+      EXPECT_EQ(r.status, MenuLoadResult::Status::no_record);
+      continue;
+    }
+    ASSERT_TRUE(r.loaded()) << r.message;
+    EXPECT_EQ(door().menu->model.screen_file, "S" + std::to_string(c.found));
+  }
+}
+
 TEST_F(MenuConfigFile, AMissingFileIsReportedWithTheStartUpText) {
   MenuLoadResult r = door::load_menu_configuration(door(), "MAIN");
   EXPECT_FALSE(r);

@@ -207,6 +207,36 @@ TEST(DosFs, HeldListingsAreReadOnceAndShowOthersChangesOnRelease) {
   EXPECT_FALSE(fs.exists("C:\\RA\\Node2.RA"));
 }
 
+// A file moved aside keeps its bytes under a name of this process's own, its
+// old name free at once, as lookups see it too; a directory or a missing file
+// stays where it is.
+TEST(DosFs, MoveAsideFreesTheNameOfARegularFileOnly) {
+  support::TempDir tmp;
+  const auto dir = tmp.path() / "MENUS";
+  touch(dir / "TTMP02.MNU", "choice");
+  std::filesystem::create_directories(dir / "TTMP03.MNU" / "x");
+  DosFs fs({{'C', tmp.path().string()}});
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "not held");
+    if (held) {
+      touch(dir / "TTMP02.MNU", "choice");
+      fs.hold_listings();
+    }
+    EXPECT_TRUE(fs.exists("C:\\Menus\\ttmp02.mnu"));  // the listing read before the move
+    const std::string aside = fs.move_aside("C:\\MENUS\\TTMP02.MNU");
+    EXPECT_EQ(aside, (dir / ("TTMP02.MNU.~old" + std::to_string(getpid()))).string());
+    EXPECT_FALSE(fs.exists("C:\\MENUS\\TTMP02.MNU"));
+    EXPECT_FALSE(fs.exists("C:\\Menus\\ttmp02.mnu"));
+    EXPECT_TRUE(fs.exists(aside));
+    std::ifstream in(aside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "choice");
+    ASSERT_TRUE(fs.remove(aside));
+  }
+  EXPECT_EQ(fs.move_aside("C:\\MENUS\\TTMP03.MNU"), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "TTMP03.MNU"));
+  EXPECT_EQ(fs.move_aside("C:\\MENUS\\TTMP04.MNU"), "");
+}
+
 TEST(DosFs, UnmappedDriveNamesTheSetting) {
   DosFs fs({{'C', "/tmp"}});
   auto r = fs.resolve("E:\\RA\\CONFIG.RA");

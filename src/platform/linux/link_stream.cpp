@@ -69,9 +69,10 @@ char* encode_block(std::string_view bytes, bool utf8, bool telnet, char* out) {
     const auto& forms = pc_set_utf8();
     auto put = [&forms](char*& at, char byte) {
       uint32_t form = forms[static_cast<uint8_t>(byte)];
+      const size_t length = form >> 24;
       if constexpr (std::endian::native == std::endian::big) form = __builtin_bswap32(form);
       std::memcpy(at, &form, 4);
-      at += forms[static_cast<uint8_t>(byte)] >> 24;
+      at += length;
     };
     for (; end - in >= 8; in += 8) {
       // Printable ASCII is itself.
