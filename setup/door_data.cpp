@@ -18,8 +18,16 @@ template <typename Record>
 void read_records(const std::string& dir, FileReport& report, std::vector<Record>& out) {
   report.path = door_file_path(dir, report.name);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(report.path, ec)) return;
+  const std::filesystem::file_status status = std::filesystem::status(report.path, ec);
+  if (!std::filesystem::exists(status)) return;
   report.present = true;
+  // Never opened: a FIFO would hold the tool up, and either is no missing file.
+  if (!std::filesystem::is_regular_file(status)) {
+    report.readable = false;
+    report.why =
+        std::filesystem::is_directory(status) ? "it is a directory" : "it is not a regular file";
+    return;
+  }
   errno = 0;
   std::ifstream in(report.path, std::ios::binary);
   if (!in.is_open()) {

@@ -96,7 +96,7 @@ std::unique_ptr<Door> headless_door(const PreviewOptions& options, std::ostream&
   door->dev.clock = std::move(clock);
   door->dev.keyboard = std::move(keyboard);
   door->dev.speaker = std::make_unique<platform::SilentSpeaker>();
-  door->dev.console_stream = &console;
+  door->dev.console_out = [&console](std::string_view text) { console << text; };
   const std::string home = with_slash(options.door_dir);
   door->settings->home = home;
   door->layer.home_dir = home;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/console_view.h"
@@ -35,9 +36,10 @@ struct Devices {
   std::unique_ptr<platform::Speaker> speaker;
   std::unique_ptr<platform::ProcessRunner> runner;
   // Where console messages go when there is no view (standard error), and
-  // whether what reads it takes UTF-8 rather than code page 437.
-  std::ostream* console_stream = nullptr;
-  bool console_stream_utf8 = false;
+  // whether what reads it takes UTF-8 rather than code page 437. A plain
+  // function: a stream would set up the C++ locales at every start.
+  std::function<void(std::string_view)> console_out;
+  bool console_out_utf8 = false;
   // True once a hang-up signal (SIGHUP, SIGTERM, SIGINT) has come; the call
   // then ends as a lost carrier does. Empty: no signals are watched.
   std::function<bool()> hangup_requested;

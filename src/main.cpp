@@ -2,8 +2,8 @@
 // turns the way it ended into the exit code after the exit sequence.
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bbs/exit_sequence.h"
@@ -24,6 +24,9 @@
 
 namespace {
 namespace FILE_LOCAL {
+
+// Standard error without a C++ stream: none is set up at start.
+void to_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 constexpr const char* kHelp = R"(tavisel - lightbar menu door for Remote Access
 
@@ -135,7 +138,7 @@ void attach_console(Door& door, const std::string& device) {
   std::string error;
   platform::Console c = platform::open_console(device, error);
   if (!c.keyboard) {
-    std::cerr << "tavisel: console " << error << "; running headless\n";
+    to_stderr("tavisel: console " + error + "; running headless\n");
     return;
   }
   // The terminal first: it is the one a child program gets.
@@ -148,7 +151,7 @@ void open_console_socket_at(Door& door, const std::string& path) {
   std::shared_ptr<platform::ConsoleSocket> socket = platform::open_console_socket(path, error);
   if (!socket) {
     const std::string note = "Console socket " + error + "; running without it";
-    std::cerr << "tavisel: " << note << "\n";
+    to_stderr("tavisel: " + note + "\n");
     door.layer.start_up_notes.push_back(note);  // for RA's log, once start-up knows it
     return;
   }
@@ -200,7 +203,7 @@ std::unique_ptr<platform::Speaker> make_speaker(const SpeakerSetting& setting) {
   std::unique_ptr<platform::Speaker> speaker;
   if (!device.empty()) speaker = platform::open_pc_speaker(device, error);
   if (speaker) return speaker;
-  std::cerr << "tavisel: TAVISEL_SPEAKER: " << error << "; the music stays silent\n";
+  to_stderr("tavisel: TAVISEL_SPEAKER: " + error + "; the music stays silent\n");
   return std::make_unique<platform::SilentSpeaker>();
 }
 
@@ -230,13 +233,13 @@ int main(int argc, char** argv) {
   auto door = door::make_door();
   // A malformed setting ends the run here, before anything of RA's is opened.
   if (std::vector<std::string> problems = load_settings(*door->settings); !problems.empty()) {
-    for (const std::string& problem : problems) std::cerr << "tavisel: " << problem << "\n";
+    for (const std::string& problem : problems) FILE_LOCAL::to_stderr("tavisel: " + problem + "\n");
     return 2;
   }
   platform::install_signal_handlers();
   Devices& dev = door->dev;
-  dev.console_stream = &std::cerr;
-  dev.console_stream_utf8 = platform::locale_is_utf8();
+  dev.console_out = FILE_LOCAL::to_stderr;
+  dev.console_out_utf8 = platform::locale_is_utf8();
   door->fs = platform::DosFs(door->settings->drives);
   dev.clock = platform::make_system_clock();
   dev.waiter = platform::make_poll_waiter();

@@ -193,6 +193,8 @@ bool wait_for_child(Door& door, platform::ChildProcess& child,
 // call was lost while it ran.
 bool run_child(Door& door, const ProgramCommand& cmd) {
   if (cmd.argv.empty() || !door.dev.runner) return true;
+  // The child may change any directory: start-up's listings are not kept.
+  door.fs.release_listings();
   platform::ProcessSpec child;
   child.argv = cmd.argv;
   child.argv[0] = host_program(door, child.argv[0]);

@@ -26,6 +26,7 @@ platform::OpenResult open_when_free(Door& door, std::string_view path, platform:
     if (waited >= static_cast<uint64_t>(max_ms)) return open;
     // Neither the caller's keys nor the sysop's may cut this sleep short:
     // the call goes on once the file is free or the time is up.
+    door.fs.release_listings();  // time passes: what others change must show
     door.dev.waiter->watch(nullptr, nullptr);
     door.dev.waiter->wait(
         static_cast<int>(std::min<uint64_t>(FILE_LOCAL::kRetryMs, max_ms - waited)));

@@ -10,6 +10,7 @@
 #include "door/hand_off.h"
 #include "door/help_screen.h"
 #include "door/jump_menu.h"
+#include "door/menu_config.h"
 #include "door/menu_door_state.h"
 #include "door/menu_loop.h"
 #include "platform/pc_keys.h"
@@ -57,7 +58,7 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
 
   if (!FILE_LOCAL::can_open(door, door.menu->home_directory + "TAVISEL.DAT")) {
     door.screen.clear();
-    term::std_writeln(door, "Tavisel.DAT wasnt found! please run tavicfg.exe first");
+    term::std_writeln(door, kMenuConfigMissingText);
     // The DOS tool's place is taken by the setup tool's compile.
     term::std_writeln(door, "(here: tavisel-setup compile door.toml -o " +
                                 door.menu->home_directory + " writes it)");

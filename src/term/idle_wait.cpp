@@ -27,6 +27,10 @@ bool line_open(const Door& door) {
   return door.call.door_started && !door.call.local_mode && door.link.fossil_port != 255;
 }
 
+// Start-up's held directory listings go when the door first sleeps: what
+// others change from then on must show.
+void time_passes(Door& door) { door.fs.release_listings(); }
+
 }  // namespace FILE_LOCAL
 }  // namespace
 
@@ -40,6 +44,7 @@ void idle_wait(Door& door, int max_ms) {
   if (!door.dev.waiter) return;
   door.dev.waiter->watch(FILE_LOCAL::link_heard(door) ? door.dev.link.get() : nullptr,
                          door.dev.keyboard.get());
+  FILE_LOCAL::time_passes(door);
   door.dev.waiter->wait(ms);
 }
 
@@ -52,6 +57,7 @@ void idle_wait_for(Door& door, int max_ms, bool caller, bool sysop) {
                          sysop ? door.dev.keyboard.get() : nullptr);
   int ms = std::clamp(max_ms, 0, kNothingDue);
   if (!heard && FILE_LOCAL::line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
+  FILE_LOCAL::time_passes(door);
   door.dev.waiter->wait(ms);
 }
 
@@ -62,6 +68,7 @@ void idle_sleep(Door& door, int max_ms) {
   door.dev.waiter->watch(nullptr, nullptr);
   int ms = std::max(max_ms, 0);
   if (FILE_LOCAL::line_open(door)) ms = std::min(ms, kUnwatchedLineLookMs);
+  FILE_LOCAL::time_passes(door);
   door.dev.waiter->wait(ms);
 }
 

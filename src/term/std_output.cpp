@@ -1,6 +1,5 @@
 #include "term/std_output.h"
 
-#include <ostream>
 #include <string>
 
 #include "door.h"
@@ -13,13 +12,11 @@ void console_write(Door& door, std::string_view text) {
   door.screen.write(text);
   if (door.dev.view) door.dev.view->render(door.screen);
   if (door.dev.view && door.dev.view->keep_message(text)) return;
-  if (door.dev.console_stream) {
-    const std::string utf8 = door.dev.console_stream_utf8
+  if (door.dev.console_out) {
+    const std::string utf8 = door.dev.console_out_utf8
                                  ? platform::cp437_to_utf8(text, platform::Cp437Controls::keep)
                                  : std::string();
-    const std::string_view shown = door.dev.console_stream_utf8 ? std::string_view(utf8) : text;
-    door.dev.console_stream->write(shown.data(), static_cast<std::streamsize>(shown.size()));
-    door.dev.console_stream->flush();
+    door.dev.console_out(door.dev.console_out_utf8 ? std::string_view(utf8) : text);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "bbs/call_watch.h"
 #include "bbs/exit_sequence.h"
@@ -13,6 +14,7 @@
 #include "platform/linux/fork_runner.h"
 #include "support/call_fixture.h"
 #include "support/exitinfo_offsets.h"
+#include "term/idle_wait.h"
 #include "term/keys.h"
 #include "term/std_output.h"
 
@@ -137,6 +139,33 @@ TEST_F(ProgramRunTest, TheRecordGoesOutBeforeAndComesBackAfter) {
   runner_->during_run = nullptr;
   bbs::run_program(d(), "tool");
   EXPECT_TRUE(d().record.wants_chat());
+}
+
+// Start-up's held directory listings go once a program runs or the door
+// waits: what another program adds meanwhile is found.
+TEST_F(ProgramRunTest, HeldListingsGoWhenAProgramRunsOrTheDoorWaits) {
+  start();
+  const std::string message = tree.ra_dir() + "Node1.RA";
+  struct Case {
+    const char* what;
+    bool by_the_child;
+    std::function<void()> passes;
+  };
+  const Case cases[] = {
+      {"a program run", true, [&] { bbs::run_program(d(), "tool"); }},
+      {"a wait for input", false, [&] { term::idle_wait(d(), 0); }},
+      {"a sleep", false, [&] { term::idle_sleep(d(), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(message);
+    d().fs.hold_listings();
+    EXPECT_FALSE(d().fs.exists(tree.dos_ra_dir() + "NODE1.RA"));
+    runner_->during_run = [&](const platform::ProcessSpec&) { std::ofstream(message) << "hi"; };
+    if (!c.by_the_child) std::ofstream(message) << "hi";  // another node, meanwhile
+    c.passes();
+    EXPECT_TRUE(d().fs.exists(tree.dos_ra_dir() + "NODE1.RA"));
+  }
 }
 
 TEST_F(ProgramRunTest, TimeInTheProgramIsNeitherChargedNorIdle) {

@@ -428,6 +428,42 @@ TEST(SetupCli, AnUnreadableDataFileIsNamedWithTheReason) {
       << checked.out;
 }
 
+// A FIFO or a directory where a data file should be is a file that cannot be
+// read, never a missing one: decompile fails instead of leaving its menus out,
+// check names the reason, and neither waits on the FIFO.
+TEST(SetupCli, ADataFileThatIsNoRegularFileIsNamedNotTakenForMissing) {
+  struct Case {
+    const char* name;
+    bool fifo;
+    const char* reason;
+  } cases[] = {
+      {"TAVISEL.DAT", true, "it is not a regular file"},
+      {"TAVISEL.DAT", false, "it is a directory"},
+      {"ANIMATE.DAT", true, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.reason);
+    support::door_files::Dir work;
+    work.write("door.toml", kDescription);
+    ASSERT_EQ(setup_tool({"compile", "door.toml", "-o", "door"}, work.path()).exit_code, 0);
+    const std::string file = work.path() + "door/" + c.name;
+    std::filesystem::remove(file);
+    if (c.fifo)
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    else
+      std::filesystem::create_directory(file);
+    support::RunResult decompiled = setup_tool({"decompile", work.path() + "door"});
+    EXPECT_EQ(decompiled.exit_code, 2);
+    EXPECT_NE(decompiled.err.find("cannot read " + file + ": " + c.reason), std::string::npos)
+        << decompiled.err;
+    support::RunResult checked = setup_tool({"check", work.path() + "door"});
+    EXPECT_EQ(checked.exit_code, 1);
+    EXPECT_NE(checked.out.find("cannot be read (" + file + "): " + c.reason), std::string::npos)
+        << checked.out;
+    EXPECT_EQ(checked.out.find("is missing"), std::string::npos) << checked.out;
+  }
+}
+
 TEST(SetupCli, InspectAHandOffFile) {
   support::door_files::Dir dir;
   dir.write("TTMP07.MNU", fx::ra_menu_record_bytes({0, "Main", "", ""}) +

@@ -24,7 +24,7 @@ std::unique_ptr<TestDoor> fake_devices_door(std::unique_ptr<Door> door, platform
   d.keyboard = std::move(keyboard);
   d.waiter = std::move(waiter);
   d.speaker = std::make_unique<platform::SilentSpeaker>();
-  d.console_stream = &t->console;
+  d.console_out = [console = &t->console](std::string_view text) { *console << text; };
   return t;
 }
 
