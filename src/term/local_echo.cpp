@@ -373,36 +373,36 @@ size_t echo_plain_csi(Door& door, std::string_view bytes) {
 
 // Where a run for the echo ends: before the first stop. No stage acts on a
 // byte at or above ESC but the backtick, so its first place bounds the run
-// at once; a control is looked up where a step meets it, and found ahead
-// only for a step through the grammar, which may take several bytes.
-struct RunBound {
-  std::string_view bytes;
-  const RunStops& stops;
-  size_t end;
-  size_t grammar_end = std::string_view::npos;
+// at once; a control is looked up where a step meets it.
+size_t run_end(std::string_view bytes, const RunStops& stops) {
+  return stops.backtick ? std::min(bytes.find('`'), bytes.size()) : bytes.size();
+}
 
-  RunBound(std::string_view b, const RunStops& s)
-      : bytes(b), stops(s), end(s.backtick ? std::min(b.find('`'), b.size()) : b.size()) {}
-  bool stops_at(size_t i) const {
-    const auto b = static_cast<uint8_t>(bytes[i]);
-    return b < ctl::kEsc && stops.mask != 0 && (stops.classes[b] & stops.mask) != 0;
-  }
-  size_t grammar_limit(size_t i) {
-    if (grammar_end == std::string_view::npos) {
-      grammar_end = i;
-      while (grammar_end < end && !stops_at(grammar_end)) ++grammar_end;
-    }
-    return grammar_end;
-  }
-};
+[[gnu::always_inline]] inline bool stops_at(uint8_t b, const RunStops& stops) {
+  return b < ctl::kEsc && stops.mask != 0 && (stops.classes[b] & stops.mask) != 0;
+}
 
-// One step of the echo where no glyph run starts and no stop stands: a
-// control byte or a plain CSI carried out at once, as the grammar would have
-// it; anything else through the grammar. Returns the bytes taken.
-[[gnu::always_inline]] inline size_t echo_step(Door& door, size_t i, RunBound& bound,
-                                               EchoReader& reader) {
+// What a step through the grammar may take: up to the first stop, and no
+// further than the first byte that can end a sequence, so that the look
+// ahead is as long as the sequence and not the run.
+size_t grammar_length(std::string_view bytes, const RunStops& stops) {
+  size_t j = 0;
+  while (j < bytes.size()) {
+    const auto b = static_cast<uint8_t>(bytes[j]);
+    if (stops_at(b, stops)) break;
+    ++j;
+    if (b >= 0x40) break;
+  }
+  return j;
+}
+
+// One step of the echo where no glyph run starts and no stop stands, on the
+// bytes up to the run's end: a control byte or a plain CSI carried out at
+// once, as the grammar would have it; anything else through the grammar.
+// Returns the bytes taken.
+[[gnu::always_inline]] inline size_t echo_step(Door& door, std::string_view bytes,
+                                               const RunStops& stops, EchoReader& reader) {
   AnsiParser& parser = door.echo.ansi.parser;
-  const std::string_view bytes = bound.bytes.substr(i, bound.end - i);
   const auto b = static_cast<uint8_t>(bytes[0]);
   if (parser.state == AnsiState::ground && b < 0x20 && b != ctl::kEsc) {
     reader.execute(b);
@@ -412,7 +412,7 @@ struct RunBound {
   if (parser.state == AnsiState::ground && b == ctl::kEsc && bytes.size() > 2 && bytes[1] == '[') {
     if (const size_t taken = echo_plain_csi(door, bytes); taken > 0) return taken;
   }
-  return ansi_parse_some(parser, bound.bytes.substr(i, bound.grammar_limit(i) - i), reader);
+  return ansi_parse_some(parser, bytes.substr(0, grammar_length(bytes, stops)), reader);
 }
 
 }  // namespace FILE_LOCAL
@@ -428,23 +428,23 @@ size_t echo_send_xterm_to_stop(Door& door, std::string_view bytes, bool send,
   platform::TextScreen& s = door.screen;
   const platform::AnsiParser& parser = e.ansi.parser;
   FILE_LOCAL::EchoReader reader{door};
-  FILE_LOCAL::RunBound bound(bytes, stops);
+  const size_t end = FILE_LOCAL::run_end(bytes, stops);
   e.glyph_wrapped = e.display_cleared = false;
   size_t from = 0;  // the bytes before it have gone to the caller
   size_t i = 0;
-  while (i < bound.end) {
+  while (i < end) {
     const int column = s.cursor_column(), row = s.cursor_row();
     if (parser.state == platform::AnsiState::ground && !e.avatar_insert_mode &&
         static_cast<uint8_t>(bytes[i]) >= 32 && column >= s.window_left() &&
         column < s.window_right() && row >= s.window_top() && row <= s.window_bottom()) {
-      const size_t room = std::min(static_cast<size_t>(s.window_right() - column), bound.end - i);
+      const size_t room = std::min(static_cast<size_t>(s.window_right() - column), end - i);
       int last_column = 0;
       i += s.put_glyph_run(bytes.substr(i, room), last_column);
       door.term.wrap_in_doubt = last_column == platform::TextScreen::kColumns;
       continue;
     }
-    if (bound.stops_at(i)) break;
-    i += FILE_LOCAL::echo_step(door, i, bound, reader);
+    if (FILE_LOCAL::stops_at(static_cast<uint8_t>(bytes[i]), stops)) break;
+    i += FILE_LOCAL::echo_step(door, bytes.substr(i, end - i), stops, reader);
     if (!e.glyph_wrapped && !e.display_cleared) continue;
     if (send) {
       remote_send_unchecked(door, bytes.substr(from, i - from));
@@ -466,20 +466,20 @@ size_t local_echo_run_to_stop(Door& door, std::string_view bytes, const RunStops
   const platform::AnsiParser& parser = door.echo.ansi.parser;
   platform::TextScreen& s = door.screen;
   FILE_LOCAL::EchoReader reader{door};
-  FILE_LOCAL::RunBound bound(bytes, stops);
+  const size_t end = FILE_LOCAL::run_end(bytes, stops);
   size_t i = 0;
-  while (i < bound.end) {
+  while (i < end) {
     // Outside a sequence and insert mode glyphs only land on the screen: a
     // run of them goes in one piece.
     if (parser.state == platform::AnsiState::ground && !door.echo.avatar_insert_mode &&
         static_cast<uint8_t>(bytes[i]) >= 32) {
       int last_column = 0;
-      i += s.put_glyph_run(bytes.substr(i, bound.end - i), last_column);
+      i += s.put_glyph_run(bytes.substr(i, end - i), last_column);
       door.term.wrap_in_doubt = last_column == platform::TextScreen::kColumns;
       continue;
     }
-    if (bound.stops_at(i)) break;
-    i += FILE_LOCAL::echo_step(door, i, bound, reader);
+    if (FILE_LOCAL::stops_at(static_cast<uint8_t>(bytes[i]), stops)) break;
+    i += FILE_LOCAL::echo_step(door, bytes.substr(i, end - i), stops, reader);
   }
   return i;
 }
