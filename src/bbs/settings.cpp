@@ -182,7 +182,10 @@ std::vector<std::string> load_settings(Settings& settings) {
       problems.push_back(std::string(rule.name) + "=\"" + FILE_LOCAL::shown(*value) +
                          "\": " + expected);
   }
-  if (settings.home.empty()) settings.home = platform::executable_directory();
+  if (settings.home.empty()) {
+    settings.home = platform::executable_directory();
+    settings.home_is_executables = true;
+  }
   if (!settings.home.empty() && settings.home.back() != '/') settings.home.push_back('/');
   return problems;
 }

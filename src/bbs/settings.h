@@ -55,6 +55,7 @@ enum class Charset { cp437, utf8, automatic };
 struct Settings {
   std::map<char, std::string> drives;  // TAVISEL_DRIVES
   std::string home;                    // TAVISEL_HOME, or the executable's directory
+  bool home_is_executables = false;    // TAVISEL_HOME was not set
   LinkSetting link;                    // TAVISEL_LINK
   bool telnet = false;                 // TAVISEL_TELNET
   ConsoleSetting console;              // TAVISEL_CONSOLE

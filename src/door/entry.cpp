@@ -62,6 +62,9 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
     // The DOS tool's place is taken by the setup tool's compile.
     term::std_writeln(door, "(here: tavisel-setup compile door.toml -o " +
                                 door.menu->home_directory + " writes it)");
+    // An installed door lives in a system directory, no place for its data.
+    if (door.settings->home_is_executables)
+      term::std_writeln(door, "(or set TAVISEL_HOME to the directory that holds it)");
   }
   door.menu->jump_menu_available =
       FILE_LOCAL::can_open(door, door.menu->home_directory + "menus.dat");

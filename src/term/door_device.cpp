@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "door.h"
-#include "platform/byte_scan.h"
 #include "platform/control_chars.h"
 #include "platform/scope_exit.h"
 #include "term/fossil.h"
@@ -94,34 +93,14 @@ uint8_t stop_mask(const Door& door) {
                               (door.codes.control_codes_enabled ? kControlCodeByte : 0));
 }
 
-// Every byte a stage acts on is a backtick or below ESC: eight bytes with
-// none of those are passed over in one look.
+// Every byte a stage acts on is a backtick or below ESC, as the echo, which
+// finds where a run ends, takes them to be.
 static_assert([] {
   for (int b = 0; b < 256; ++b)
     if (kByteClasses[static_cast<size_t>(b)] != 0 && b >= ctl::kEsc && b != ctl::kBacktick)
       return false;
   return true;
 }());
-
-// Where the run of bytes from `at` that no stage acts on ends.
-size_t plain_run_end(std::string_view block, size_t at, uint8_t stop) {
-  namespace scan = platform::scan;
-  const size_t n = block.size();
-  while (at + 8 <= n) {
-    const uint64_t eight = scan::load8(block.data() + at);
-    const uint64_t flags = scan::below(eight, ctl::kEsc) | scan::equal(eight, ctl::kBacktick);
-    if (flags == 0) {
-      at += 8;
-      continue;
-    }
-    at += scan::first(flags);
-    if (kByteClasses[static_cast<uint8_t>(block[at])] & stop) return at;
-    ++at;
-  }
-  for (; at < n; ++at)
-    if (kByteClasses[static_cast<uint8_t>(block[at])] & stop) return at;
-  return n;
-}
 
 // One byte through the pipeline: AVATAR filter, text codes, the caller, the
 // local echo.
@@ -193,24 +172,26 @@ void write_block(Door& door, std::string_view block) {
       }
     }
     // A run of bytes that neither the AVATAR filter nor the text codes act on
-    // goes to the caller in one piece; the echo still sees every byte.
-    size_t end = i;
-    if (avatar_filter_idle(door) && text_codes_idle(door))
-      end = plain_run_end(block, i, stop_mask(door));
-    if (end == i) {
-      out.flush();
-      pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
-      continue;
+    // goes to the caller in one piece; the echo sees every byte and finds
+    // where the run ends.
+    if (avatar_filter_idle(door) && text_codes_idle(door)) {
+      const uint8_t mask = stop_mask(door);
+      const RunStops stops{kByteClasses.data(), mask, (kByteClasses[ctl::kBacktick] & mask) != 0};
+      size_t taken = 0;
+      if (send && xterm_caller(door)) {
+        out.flush();
+        taken = echo_send_xterm_to_stop(door, block.substr(i), true, stops);
+      } else {
+        taken = local_echo_run_to_stop(door, block.substr(i), stops);
+        if (send) out.add(i, taken);
+      }
+      if (taken > 0) {
+        i += taken;
+        continue;
+      }
     }
-    if (send && xterm_caller(door)) {
-      out.flush();
-      echo_send_xterm(door, block.substr(i, end - i), true);
-      i = end;
-      continue;
-    }
-    if (send) out.add(i, end - i);
-    local_echo_run(door, block.substr(i, end - i));
-    i = end;
+    out.flush();
+    pipe_byte(door, static_cast<uint8_t>(block[i++]), send);
   }
   out.flush();
 }

@@ -371,21 +371,48 @@ size_t echo_plain_csi(Door& door, std::string_view bytes) {
   return 0;
 }
 
-// One step of the echo where no glyph run starts: a control byte or a plain
-// CSI carried out at once, as the grammar would have it; anything else
-// through the grammar. Returns the bytes taken.
+// Where a run for the echo ends: before the first stop. No stage acts on a
+// byte at or above ESC but the backtick, so its first place bounds the run
+// at once; a control is looked up where a step meets it.
+size_t run_end(std::string_view bytes, const RunStops& stops) {
+  return stops.backtick ? std::min(bytes.find('`'), bytes.size()) : bytes.size();
+}
+
+[[gnu::always_inline]] inline bool stops_at(uint8_t b, const RunStops& stops) {
+  return b < ctl::kEsc && stops.mask != 0 && (stops.classes[b] & stops.mask) != 0;
+}
+
+// What a step through the grammar may take: up to the first stop, and no
+// further than the first byte that can end a sequence, so that the look
+// ahead is as long as the sequence and not the run.
+size_t grammar_length(std::string_view bytes, const RunStops& stops) {
+  size_t j = 0;
+  while (j < bytes.size()) {
+    const auto b = static_cast<uint8_t>(bytes[j]);
+    if (stops_at(b, stops)) break;
+    ++j;
+    if (b >= 0x40) break;
+  }
+  return j;
+}
+
+// One step of the echo where no glyph run starts and no stop stands, on the
+// bytes up to the run's end: a control byte or a plain CSI carried out at
+// once, as the grammar would have it; anything else through the grammar.
+// Returns the bytes taken.
 [[gnu::always_inline]] inline size_t echo_step(Door& door, std::string_view bytes,
-                                               EchoReader& reader) {
+                                               const RunStops& stops, EchoReader& reader) {
   AnsiParser& parser = door.echo.ansi.parser;
   const auto b = static_cast<uint8_t>(bytes[0]);
   if (parser.state == AnsiState::ground && b < 0x20 && b != ctl::kEsc) {
     reader.execute(b);
     return 1;
   }
+  // A stop inside ends it early: a control fails it, and the backtick is past the end.
   if (parser.state == AnsiState::ground && b == ctl::kEsc && bytes.size() > 2 && bytes[1] == '[') {
     if (const size_t taken = echo_plain_csi(door, bytes); taken > 0) return taken;
   }
-  return ansi_parse_some(parser, bytes, reader);
+  return ansi_parse_some(parser, bytes.substr(0, grammar_length(bytes, stops)), reader);
 }
 
 }  // namespace FILE_LOCAL
@@ -395,25 +422,29 @@ size_t echo_plain_csi(Door& door, std::string_view bytes) {
 // local_echo_run shows them: none of them wraps. The rest goes through the
 // grammar a step at a time, and what the caller's terminal needs after a
 // step is sent after the bytes up to it.
-void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
+size_t echo_send_xterm_to_stop(Door& door, std::string_view bytes, bool send,
+                               const RunStops& stops) {
   EchoState& e = door.echo;
   platform::TextScreen& s = door.screen;
   const platform::AnsiParser& parser = e.ansi.parser;
   FILE_LOCAL::EchoReader reader{door};
+  const size_t end = FILE_LOCAL::run_end(bytes, stops);
   e.glyph_wrapped = e.display_cleared = false;
   size_t from = 0;  // the bytes before it have gone to the caller
-  for (size_t i = 0; i < bytes.size();) {
+  size_t i = 0;
+  while (i < end) {
     const int column = s.cursor_column(), row = s.cursor_row();
     if (parser.state == platform::AnsiState::ground && !e.avatar_insert_mode &&
         static_cast<uint8_t>(bytes[i]) >= 32 && column >= s.window_left() &&
         column < s.window_right() && row >= s.window_top() && row <= s.window_bottom()) {
-      const size_t room = static_cast<size_t>(s.window_right() - column);
+      const size_t room = std::min(static_cast<size_t>(s.window_right() - column), end - i);
       int last_column = 0;
       i += s.put_glyph_run(bytes.substr(i, room), last_column);
       door.term.wrap_in_doubt = last_column == platform::TextScreen::kColumns;
       continue;
     }
-    i += FILE_LOCAL::echo_step(door, bytes.substr(i), reader);
+    if (FILE_LOCAL::stops_at(static_cast<uint8_t>(bytes[i]), stops)) break;
+    i += FILE_LOCAL::echo_step(door, bytes.substr(i, end - i), stops, reader);
     if (!e.glyph_wrapped && !e.display_cleared) continue;
     if (send) {
       remote_send_unchecked(door, bytes.substr(from, i - from));
@@ -423,25 +454,38 @@ void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
     from = i;
     e.glyph_wrapped = e.display_cleared = false;
   }
-  if (send && from < bytes.size()) remote_send_unchecked(door, bytes.substr(from));
+  if (send && from < i) remote_send_unchecked(door, bytes.substr(from, i - from));
+  return i;
 }
 
-void local_echo_run(Door& door, std::string_view bytes) {
+void echo_send_xterm(Door& door, std::string_view bytes, bool send) {
+  echo_send_xterm_to_stop(door, bytes, send, RunStops{});
+}
+
+size_t local_echo_run_to_stop(Door& door, std::string_view bytes, const RunStops& stops) {
   const platform::AnsiParser& parser = door.echo.ansi.parser;
   platform::TextScreen& s = door.screen;
   FILE_LOCAL::EchoReader reader{door};
-  for (size_t i = 0; i < bytes.size();) {
+  const size_t end = FILE_LOCAL::run_end(bytes, stops);
+  size_t i = 0;
+  while (i < end) {
     // Outside a sequence and insert mode glyphs only land on the screen: a
     // run of them goes in one piece.
     if (parser.state == platform::AnsiState::ground && !door.echo.avatar_insert_mode &&
         static_cast<uint8_t>(bytes[i]) >= 32) {
       int last_column = 0;
-      i += s.put_glyph_run(bytes.substr(i), last_column);
+      i += s.put_glyph_run(bytes.substr(i, end - i), last_column);
       door.term.wrap_in_doubt = last_column == platform::TextScreen::kColumns;
       continue;
     }
-    i += FILE_LOCAL::echo_step(door, bytes.substr(i), reader);
+    if (FILE_LOCAL::stops_at(static_cast<uint8_t>(bytes[i]), stops)) break;
+    i += FILE_LOCAL::echo_step(door, bytes.substr(i, end - i), stops, reader);
   }
+  return i;
+}
+
+void local_echo_run(Door& door, std::string_view bytes) {
+  local_echo_run_to_stop(door, bytes, RunStops{});
 }
 
 void local_echo(Door& door, uint8_t byte) {

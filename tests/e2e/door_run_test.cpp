@@ -112,6 +112,15 @@ TEST_F(DoorRun, AMissingMenuFileNamesTheToolThatWritesIt) {
       r.err.find("(here: tavisel-setup compile door.toml -o " + tree.root() + "DOOR/ writes it)"),
       std::string::npos)
       << r.err;
+  EXPECT_EQ(r.err.find("TAVISEL_HOME"), std::string::npos) << r.err;
+
+  // Without TAVISEL_HOME the home is the program's own directory, where an
+  // installed door's data does not belong: the setting is named too.
+  auto o = options();
+  o.env.erase("TAVISEL_HOME");
+  r = support::run_process(o);
+  EXPECT_NE(r.err.find("(or set TAVISEL_HOME to the directory that holds it)"), std::string::npos)
+      << r.err;
 }
 
 TEST_F(DoorRun, ASpeakerThatCannotBeOpenedIsNamedAndTheDoorGoesOnSilent) {

@@ -224,8 +224,10 @@ TEST(DoorDevice, AWriteInOnePieceSendsAndDrawsWhatItsBytesDoOneByOne) {
 // Sequences of every shape the echo reads: colours by every number (the
 // extended forms, the one that looks back at the caller's colour), empty and
 // ";"-only lists, numbers past the byte and past five digits, more than a
-// hundred parameters, and those the grammar must take a step at a time
-// (controls, ESC, leaders, intermediates and ":" inside).
+// hundred parameters, those the grammar must take a step at a time
+// (controls, ESC, leaders, intermediates and ":" inside), and those with
+// bytes inside that the stages ahead of the echo act on (a backtick code, an
+// AVATAR command, a control code).
 std::string sequence_shapes() {
   std::string s = kEsc + "[2J";
   for (int p = 0; p <= 255; ++p) {
@@ -272,6 +274,12 @@ std::string sequence_shapes() {
                         "31m",
                         "[3\x18"
                         "1m",
+                        "[3``1m",
+                        "[0ma``b``",
+                        "[2\x16\x01\x1f"
+                        "5m",
+                        "[1;\x07"
+                        "5H",
                         "[2@",
                         "[3P",
                         "[L",
@@ -293,7 +301,11 @@ TEST(DoorDevice, SequencesCutAnywhereDrawAndSendAsWholeAndByteByByte) {
       auto whole = support::make_started_door(Terminal::ansi);
       auto cut = support::make_started_door(Terminal::ansi);
       auto single = support::make_started_door(Terminal::ansi);
-      whole->link->utf8 = cut->link->utf8 = single->link->utf8 = xterm;
+      // With abort keys set every byte takes the byte-wise way through the stages.
+      auto bytewise = support::make_started_door(Terminal::ansi);
+      whole->link->utf8 = cut->link->utf8 = single->link->utf8 = bytewise->link->utf8 = xterm;
+      start_abortable(**bytewise, "\x7f");
+      door_write(**bytewise, art);
       door_write(**whole, art);
       std::mt19937 rng(seed);
       for (size_t at = 0; at < art.size();) {
@@ -302,7 +314,7 @@ TEST(DoorDevice, SequencesCutAnywhereDrawAndSendAsWholeAndByteByByte) {
         at += n;
       }
       for (char c : art) door_write(**single, std::string_view(&c, 1));
-      for (auto* other : {&cut, &single}) {
+      for (auto* other : {&cut, &single, &bytewise}) {
         ASSERT_EQ(whole->link->sent, (*other)->link->sent);
         ASSERT_TRUE(support::same_cells((*whole)->screen, (**other)->screen));
         EXPECT_EQ((*whole)->screen.cursor_column(), (**other)->screen.cursor_column());
