@@ -128,29 +128,28 @@ uint16_t ral_position(uint16_t entry) { return static_cast<uint16_t>(entry - ent
 
 // Reads prompt n (1 <= n <= prompt_count) from the open .RAL file, with its
 // colour inserted as a text code; nullopt when the file cannot be read.
-std::optional<std::string> read_ral_prompt(LanguageState& lang, int n) {
-  platform::DosFile& file = lang.ral_file;
+std::optional<std::string> read_ral_prompt(const LanguageState& lang, int n) {
+  const std::string& bytes = lang.ral_bytes;
+  // Bytes beyond what was read are beyond the file: a damaged one.
+  auto word_at = [&](uint64_t at) -> std::optional<uint16_t> {
+    if (at + 2 > bytes.size()) return std::nullopt;
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                 (static_cast<uint8_t>(bytes[at + 1]) << 8));
+  };
   const uint64_t index_at = 2 * static_cast<uint64_t>(n);
-  uint8_t index[4];
-  uint16_t start = 0;
-  uint64_t end = 0;
+  const auto first = word_at(index_at);
+  if (!first) return std::nullopt;
+  const uint16_t start = ral_position(*first);
+  uint64_t end = lang.ral_size;
   if (n < lang.prompt_count) {
-    if (file.read_at(index_at, index, 4) != 4) return std::nullopt;
-    start = ral_position(static_cast<uint16_t>(index[0] | (index[1] << 8)));
-    end = ral_position(static_cast<uint16_t>(index[2] | (index[3] << 8)));
-  } else {
-    if (file.read_at(index_at, index, 2) != 2) return std::nullopt;
-    start = ral_position(static_cast<uint16_t>(index[0] | (index[1] << 8)));
-    auto size = file.size();
-    if (!size) return std::nullopt;
-    end = *size;
+    const auto next = word_at(index_at + 2);
+    if (!next) return std::nullopt;
+    end = ral_position(*next);
   }
   // Only the low 8 bits of the length count, whatever the distance.
   const size_t length = static_cast<uint8_t>(end - start - 1);
-  std::string record(length + 1, '\0');
-  if (file.read_at(start, record.data(), record.size()) != static_cast<long>(record.size())) {
-    return std::nullopt;
-  }
+  if (start + length + 1 > bytes.size()) return std::nullopt;
+  const std::string record = bytes.substr(start, length + 1);
   const uint8_t colour = static_cast<uint8_t>(record[0]);
   std::string text = record.substr(1);
   const bool key_prompt = text.find('\xff') != std::string::npos;
@@ -229,12 +228,7 @@ void load_language(Door& door) {
     }
     lang.ral_file = std::move(ral.file);
   }
-  uint8_t count[2];
-  if (lang.ral_file.read_at(0, count, 2) == 2) {
-    lang.prompt_count = static_cast<uint16_t>(count[0] | (count[1] << 8));
-  }
-  // A file without prompts is not kept open: the built-in texts serve.
-  if (lang.prompt_count == 0) lang.ral_file.close();
+  lang.hold_ral(std::move(lang.ral_file));
 }
 
 std::string builtin_prompt_text(int n) {
@@ -257,9 +251,6 @@ std::string prompt_text(Door& door, int n) {
   return text;
 }
 
-void close_language(Door& door) {
-  door.lang->ral_file.close();
-  door.lang->prompt_count = 0;
-}
+void close_language(Door& door) { door.lang->release_ral(); }
 
 }  // namespace bbs

@@ -138,12 +138,11 @@ void read_drop_file(Door& door) {
   platform::OpenResult open =
       door.fs.open(dir + "DORINFO1.DEF", FILE_LOCAL::Access::read, FILE_LOCAL::Share::deny_write);
   if (!open) return;
-  std::string line;
-  bool fourth = true;
-  for (int i = 0; i < 4 && fourth; ++i) fourth = open.file.read_line(line, 80);
+  const std::vector<std::string> lines = open.file.read_lines(4, 80);
   open.file.close();
   // "COMn": the port is the fourth character; a line too short names none.
-  if (fourth && line.size() >= 4) door.call.com_port = static_cast<uint8_t>(line[3] - '0');
+  if (lines.size() == 4 && lines[3].size() >= 4)
+    door.call.com_port = static_cast<uint8_t>(lines[3][3] - '0');
 }
 
 std::string temp_menu_file(Door& door) {

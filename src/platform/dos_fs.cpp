@@ -132,6 +132,39 @@ bool DosFile::read_line(std::string& line, size_t max_length) {
   return any;
 }
 
+std::vector<std::string> DosFile::read_lines(size_t count, size_t max_length) {
+  std::vector<std::string> lines;
+  if (count == 0) return lines;
+  char buf[4096];
+  std::string line;
+  bool any = false;
+  for (;;) {
+    // One read a block: a short one need not be followed by another when
+    // the lines asked for are already in it.
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buf[i];
+      if (c == 26) {  // Ctrl-Z ends a DOS text file
+        if (any) lines.push_back(std::move(line));
+        return lines;
+      }
+      any = true;
+      if (c == '\n') {
+        lines.push_back(std::move(line));
+        line.clear();
+        any = false;
+        if (lines.size() == count) return lines;
+      } else if (c != '\r' && line.size() < max_length) {
+        line.push_back(c);
+      }
+    }
+  }
+  if (any) lines.push_back(std::move(line));
+  return lines;
+}
+
 std::optional<std::map<char, std::string>> DosFs::parse_drive_map(std::string_view setting,
                                                                   std::string& error) {
   std::map<char, std::string> drives;

@@ -54,6 +54,9 @@ class DosFile {
   // Reads the next line (without its end), up to max_length characters kept;
   // false at the end of the file.
   [[nodiscard]] bool read_line(std::string& line, size_t max_length = 255);
+  // Up to count lines from here, as read_line gives them one by one, read in
+  // blocks; fewer at the end of the file. Leaves the position undefined.
+  [[nodiscard]] std::vector<std::string> read_lines(size_t count, size_t max_length = 255);
 
  private:
   int fd_ = -1;

@@ -339,6 +339,36 @@ TEST(DosFile, ReadsDosTextLines) {
   EXPECT_EQ(lines, (std::vector<std::string>{"BBS", "JOE", "SMITH", "COM2"}));
 }
 
+// Read in blocks, the lines are those read_line finds one by one: at a block's
+// edge, past a long line, at a Ctrl-Z and at an end without a line end.
+TEST(DosFile, ReadLinesInBlocksAsReadLineDoes) {
+  const std::string long_line(5000, 'x');
+  const std::string to_edge = std::string(4094, 'y') + "\r\n";  // the break at the block's end
+  const std::vector<std::string> texts = {
+      "",
+      "BBS\r\nJOE\r\nSMITH\r\nCOM2\r\nmore\r\n",
+      "A\nB\r\n\r\nCOM3",
+      "A\r\nB\x1A\r\nC\r\nCOM1\r\n",
+      "A\r\n\x1A",
+      long_line + "\r\nB\r\nC\r\nCOM4\r\n",
+      to_edge + "B\r\nC\r\nCOM2\r\n",
+      to_edge + "\r\n",
+      "\r",
+  };
+  support::TempDir tmp;
+  DosFs fs;
+  for (const std::string& text : texts) {
+    touch(tmp.path() / "LINES.TXT", text);
+    auto one = fs.open((tmp.path() / "LINES.TXT").string(), Access::read, Share::deny_none);
+    auto all = fs.open((tmp.path() / "LINES.TXT").string(), Access::read, Share::deny_none);
+    ASSERT_TRUE(one && all);
+    std::vector<std::string> expected;
+    std::string line;
+    while (expected.size() < 4 && one.file.read_line(line, 80)) expected.push_back(line);
+    EXPECT_EQ(all.file.read_lines(4, 80), expected) << testing::PrintToString(text.substr(0, 40));
+  }
+}
+
 }  // namespace FILE_LOCAL
 }  // namespace
 

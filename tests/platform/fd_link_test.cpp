@@ -285,6 +285,25 @@ TEST_F(FdLinkTest, StdioOnPipesLeavesTheInheritedDescriptorsAsFound) {
   for (int fd : {in[0], out[0], out[1]}) ::close(fd);
 }
 
+// The caller's line goes to no child program unless one is handed it: one
+// socket both ways, or a descriptor each way.
+TEST_F(FdLinkTest, TheLinesDescriptorsAreClosedForChildPrograms) {
+  int pair[2], pipe_in[2], pipe_out[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ASSERT_EQ(pipe(pipe_in), 0);
+  ASSERT_EQ(pipe(pipe_out), 0);
+  struct Case {
+    int in, out;
+  };
+  for (const Case c : {Case{pair[0], pair[0]}, Case{pipe_in[0], pipe_out[1]}}) {
+    for (int fd : {c.in, c.out}) ASSERT_EQ(fcntl(fd, F_SETFD, 0), 0);
+    FdLink link(c.in, c.out);
+    ASSERT_TRUE(link.open());
+    for (int fd : {c.in, c.out}) EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd;
+  }
+  for (int fd : {pair[0], pair[1], pipe_in[0], pipe_in[1], pipe_out[0], pipe_out[1]}) ::close(fd);
+}
+
 TEST_F(FdLinkTest, StalledCallerIsGivenUpInsteadOfHoldingTheDoorForEver) {
   SocketLink s({.transmit_capacity = 1024, .stall_timeout_ms = 30});
   int small = 4096;

@@ -315,10 +315,10 @@ TEST(ShowFile, TheMorePromptsKeysAndTextComeFromTheLanguage) {
       std::vector<support::RalPrompt> prompts(term::kMorePrompt, {0, "x"});
       prompts.back().text = c.prompt;
       support::write_file(dirs.path(ScreenDirs::home) / "TEST.RAL", support::ral_bytes(prompts));
-      door.lang->ral_file = std::move(door.fs
-                                          .open((dirs.path(ScreenDirs::home) / "TEST.RAL").string(),
-                                                platform::Access::read, platform::Share::deny_write)
-                                          .file);
+      door.lang->hold_ral(door.fs
+                              .open((dirs.path(ScreenDirs::home) / "TEST.RAL").string(),
+                                    platform::Access::read, platform::Share::deny_write)
+                              .file);
       door.lang->prompt_count = term::kMorePrompt;
     }
     support::set_screen_length(door, 3);

@@ -447,7 +447,7 @@ TEST_F(DataCodes, PromptsFromTheLanguageFile) {
   auto ral =
       door().fs.open("C:\\START\\TEST.RAL", platform::Access::read, platform::Share::deny_write);
   ASSERT_TRUE(ral);
-  door().lang->ral_file = std::move(ral.file);
+  door().lang->hold_ral(std::move(ral.file));
   door().lang->prompt_count = 253;
 
   EXPECT_EQ(value_of(K + "]003"), kEsc + "[1;33mHello");

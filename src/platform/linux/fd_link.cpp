@@ -33,13 +33,20 @@ FdLink::~FdLink() { close(); }
 
 bool FdLink::open() {
   if (open_) return true;
-  if (fcntl(in_fd_, F_GETFD) < 0 || fcntl(out_fd_, F_GETFD) < 0) return false;
+  // One socket both ways is looked at once.
+  const bool one_fd = in_fd_ == out_fd_;
+  const int in_flags = fcntl(in_fd_, F_GETFD);
+  const int out_flags = one_fd ? in_flags : fcntl(out_fd_, F_GETFD);
+  if (in_flags < 0 || out_flags < 0) return false;
   // An inherited socket goes to no child program unless one is handed it
   // ("*H"); an orphaned child would keep the call open.
-  for (int fd : {in_fd_, out_fd_})
-    if (fd > 2) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-  if (isatty(in_fd_)) raw_in_.enter(in_fd_);
-  if (isatty(out_fd_) && !(raw_in_.active() && FILE_LOCAL::same_terminal(in_fd_, out_fd_)))
+  if (in_fd_ > 2 && !(in_flags & FD_CLOEXEC)) fcntl(in_fd_, F_SETFD, in_flags | FD_CLOEXEC);
+  if (!one_fd && out_fd_ > 2 && !(out_flags & FD_CLOEXEC))
+    fcntl(out_fd_, F_SETFD, out_flags | FD_CLOEXEC);
+  const bool in_tty = isatty(in_fd_) == 1;
+  const bool out_tty = one_fd ? in_tty : isatty(out_fd_) == 1;
+  if (in_tty) raw_in_.enter(in_fd_);
+  if (out_tty && !(raw_in_.active() && (one_fd || FILE_LOCAL::same_terminal(in_fd_, out_fd_))))
     raw_out_.enter(out_fd_);
   stream_.attach(in_fd_, out_fd_);
   open_ = true;

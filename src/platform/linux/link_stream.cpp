@@ -113,7 +113,7 @@ void LinkStream::attach(int in_fd, int out_fd, bool nonblocking) {
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
   };
   socket_in_ = is_socket(in_fd);
-  socket_out_ = is_socket(out_fd);
+  socket_out_ = out_fd == in_fd ? socket_in_ : is_socket(out_fd);
   // Output already leaves in blocks. Nagle's wait for an acknowledgement
   // would keep a frame unsent for a round trip, and the queue would show a
   // fast line with a long round trip as one that is behind.
@@ -133,7 +133,7 @@ void LinkStream::attach(int in_fd, int out_fd, bool nonblocking) {
     guarded_in_ = !socket_in_ && own_in_ < 0;
     guarded_out_ = !socket_out_ && own_out_ < 0;
   }
-  out_tty_ = isatty(out_fd_) == 1;
+  out_tty_ = !socket_out_ && isatty(out_fd_) == 1;  // a socket is never a terminal
 }
 
 void LinkStream::detach() {
