@@ -93,8 +93,17 @@ class FileChecker {
                          door_.questions.present};
     check_records(door_.data, present, findings_);
     read_ra_config();
-    for (size_t i = 0; i < door_.data.menus.size(); ++i) screen_file(i);
-    for (size_t i = 0; i < door_.data.animations.size(); ++i) animation_file(i);
+    for (size_t i = 0; i < door_.data.menus.size(); ++i) {
+      screen_file(i);
+      not_files(kMenuFile, menu_where(door_.data.menus[i], i), i);
+    }
+    for (size_t i = 0; i < door_.data.animations.size(); ++i) {
+      animation_file(i);
+      not_files(kAnimationFile,
+                "record " + std::to_string(i + 1) + " (menu \"" +
+                    cp437_to_display(door_.data.animations[i].menu_name()) + "\")",
+                i);
+    }
     if (menu_path_) {
       for (size_t i = 0; i < door_.data.menus.size(); ++i) ra_menu(i);
       jump_targets();
@@ -175,7 +184,26 @@ class FileChecker {
   bool exists(const std::string& path, std::string* why = nullptr) {
     auto r = fs_.resolve(path);
     if (r.error && why) *why = r.message;
-    return r.exists;
+    if (!r.exists) return false;
+    // A directory or FIFO by that name is no file the door can show: it goes
+    // on to the next variant, or to none.
+    std::error_code ec;
+    const auto status = std::filesystem::status(r.host_path, ec);
+    if (ec || std::filesystem::is_regular_file(status)) return !ec;
+    if (std::find(not_files_.begin(), not_files_.end(), r.host_path) == not_files_.end())
+      not_files_.push_back(r.host_path);
+    return false;
+  }
+
+  // The names the last lookups found taken by something that is not a file.
+  void not_files(const char* file, const std::string& where, size_t index) {
+    for (const std::string& path : not_files_)
+      add(file, where,
+          cp437_to_display(path) + " is " +
+              (std::filesystem::is_directory(path) ? "a directory" : "not a regular file") +
+              ": the door cannot open it",
+          index + 1);
+    not_files_.clear();
   }
 
   // Whether two directories (DOS or host paths) are one, however spelled:
@@ -409,6 +437,7 @@ class FileChecker {
     std::string name, text_dir;
   };
   std::vector<Language> languages_;
+  std::vector<std::string> not_files_;
 
  public:
   Findings findings_;

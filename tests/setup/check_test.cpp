@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -389,6 +390,27 @@ INSTANTIATE_TEST_SUITE_P(
                                "screen file \"MAIN.ANS\" is not in the door's home; a name with a "
                                "path or an extension "
                                "is opened as it stands"}));
+
+// A directory or FIFO by a screen's or animation's name is none the door can
+// open: named, and the lookup goes on as the door's does.
+TEST(CheckFiles, ANameTakenByNoFileIsNamed) {
+  support::door_files::Dir dir;
+  compile_into(dir, menu("animated = true\n") +
+                        "[menu.animation]\nstyle = \"ansi file\"\nstart_column = 1\nrow = 1\nfile "
+                        "= \"ANIM.ANS\"\n");
+  std::filesystem::create_directory(dir.path() + "MAIN.ANS");
+  ASSERT_EQ(mkfifo((dir.path() + "ANIM.ANS").c_str(), 0600), 0);
+  const std::string all = texts(check_dir(dir));
+  EXPECT_NE(all.find(dir.path() + "MAIN.ANS is a directory: the door cannot open it"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("screen file \"MAIN\" cannot be found"), std::string::npos) << all;
+  EXPECT_NE(all.find(dir.path() + "ANIM.ANS is not a regular file: the door cannot open it"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("animation file \"ANIM.ANS\" is not in the door's home"), std::string::npos)
+      << all;
+}
 
 TEST(CheckFiles, AnimationFileOfStyle3) {
   support::door_files::Dir dir;
