@@ -182,8 +182,7 @@ bool try_language(Door& door, int k) {
     list = door.fs.open(door.layer.ra_dir + "LANGUAGE.RA", FILE_LOCAL::Access::read,
                         FILE_LOCAL::Share::deny_write);
   if (!list) return false;
-  auto size = list.file.size();
-  if (k < 1 || !size || *size / LanguageRecord::kSize < static_cast<uint64_t>(k)) return false;
+  if (k < 1 || list.size / LanguageRecord::kSize < static_cast<uint64_t>(k)) return false;
   LanguageRecord record;
   const uint64_t at = static_cast<uint64_t>(k - 1) * LanguageRecord::kSize;
   if (list.file.read_at(at, record.bytes.data(), record.bytes.size()) !=
@@ -196,6 +195,7 @@ bool try_language(Door& door, int k) {
   if (!ral) return false;
   // Kept open from here rather than opened a second time.
   door.lang->ral_file = std::move(ral.file);
+  door.lang->ral_size = ral.size;
   return true;
 }
 
@@ -227,8 +227,9 @@ void load_language(Door& door) {
       return;
     }
     lang.ral_file = std::move(ral.file);
+    lang.ral_size = ral.size;
   }
-  lang.hold_ral(std::move(lang.ral_file));
+  lang.hold_ral(std::move(lang.ral_file), lang.ral_size);
 }
 
 std::string builtin_prompt_text(int n) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/dos_fs.h"
@@ -21,12 +22,13 @@ struct LanguageState {
   uint16_t prompt_count = 0;   // prompts in ral_file; 0: built-in texts only
 
   // Keeps the open file and reads what its prompts can reach; a file that
-  // cannot be read, or has no prompts, is closed again.
-  void hold_ral(platform::DosFile file) {
+  // cannot be read, or has no prompts, is closed again. size: as the open
+  // saw it, when known.
+  void hold_ral(platform::DosFile file, std::optional<uint64_t> size = std::nullopt) {
     ral_file = std::move(file);
     ral_bytes.clear();
     prompt_count = 0;
-    const auto size = ral_file.size();
+    if (!size) size = ral_file.size();
     if (size) {
       ral_size = *size;
       ral_bytes.resize(static_cast<size_t>(std::min(*size, kRalReach)));

@@ -35,18 +35,25 @@ constexpr uint16_t kFallbackScreenLength = 24;
 // line taking more wakes it sooner).
 constexpr int kDrainPollMs = 55;
 
+// A screen file found, and its size as its open saw it.
+struct FoundFile {
+  platform::DosFile file;
+  uint64_t size = 0;
+};
+
 // One attempt of the search: an opened file takes the place of the one held.
-bool try_open(Door& door, const std::string& path, platform::DosFile& held) {
+bool try_open(Door& door, const std::string& path, FoundFile& held) {
   auto opened = door.fs.open(path, platform::Access::read, platform::Share::deny_write);
   if (!opened) return false;
-  held = std::move(opened.file);
+  held.file = std::move(opened.file);
+  held.size = opened.size;
   return true;
 }
 
 // The variant search. The file of the last successful attempt is the one
 // shown, even when a later attempt reset the search.
-platform::DosFile find_screen_file(Door& door, const std::string& name) {
-  platform::DosFile held;
+FoundFile find_screen_file(Door& door, const std::string& name) {
+  FoundFile held;
   if (name.find_first_of("\\/.") != std::string::npos) {
     try_open(door, name, held);
     return held;
@@ -163,18 +170,17 @@ struct ScreenText {
   uint64_t length = UINT64_MAX;
   std::string head;
 };
-ScreenText screen_text(platform::DosFile& file) {
+ScreenText screen_text(platform::DosFile& file, uint64_t size) {
   ScreenText text;
   // Too short for a record (or a size the system does not know): read to the
   // end, and the reads find out what is wrong.
-  const std::optional<uint64_t> size = file.size();
-  if (!size || *size < kSauceRecordSize) return text;
-  std::string tail(static_cast<size_t>(std::min<uint64_t>(*size, kSauceTailMost)), '\0');
-  const long n = file.read_at(*size - tail.size(), tail.data(), tail.size());
-  text.length = *size;
+  if (size < kSauceRecordSize) return text;
+  std::string tail(static_cast<size_t>(std::min<uint64_t>(size, kSauceTailMost)), '\0');
+  const long n = file.read_at(size - tail.size(), tail.data(), tail.size());
+  text.length = size;
   if (n != static_cast<long>(tail.size())) return text;
-  text.length = sauce_text_length(tail, *size);
-  if (tail.size() == *size) text.head = std::move(tail);
+  text.length = sauce_text_length(tail, size);
+  if (tail.size() == size) text.head = std::move(tail);
   return text;
 }
 
@@ -301,8 +307,9 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
   ds.display_more = more;
   FILE_LOCAL::DisplayScope scope(door, nested);
 
-  platform::DosFile file =
+  FILE_LOCAL::FoundFile found =
       FILE_LOCAL::find_screen_file(door, std::string(name.substr(0, FILE_LOCAL::kNameLimit)));
+  platform::DosFile& file = found.file;
   if (!file.is_open()) return kShowNotFound;
 
   const std::string prompt = language_prompt(door, kMorePrompt).substr(0, FILE_LOCAL::kPromptLimit);
@@ -314,7 +321,7 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
 
   const int screen_length = FILE_LOCAL::usable_screen_length(door);
   FILE_LOCAL::PageCount count;
-  const FILE_LOCAL::ScreenText text = FILE_LOCAL::screen_text(file);
+  const FILE_LOCAL::ScreenText text = FILE_LOCAL::screen_text(file, found.size);
   FILE_LOCAL::ChunkReader reader(file, text.length, text.head);
   std::string chunk;
   bool at_end = false;
