@@ -34,6 +34,13 @@ namespace FILE_LOCAL {
   platform::end_program(0);
 }
 
+// What every read of the record sets up.
+void record_taken(Door& door) {
+  if (door.record.time_limit() == 0) door.record.set_time_limit(1);
+  set_terminal_modes(door);
+  door.call.exitinfo_loaded = true;
+}
+
 }  // namespace FILE_LOCAL
 }  // namespace
 
@@ -50,10 +57,18 @@ void read_caller_record(Door& door) {
   open.file.close();
   if (got != static_cast<long>(buffer.size())) FILE_LOCAL::fail_read(door);
   door.record.bytes = buffer;
+  door.call.exitinfo_as_read.assign(buffer.begin(), buffer.end());
+  FILE_LOCAL::record_taken(door);
+}
 
-  if (door.record.time_limit() == 0) door.record.set_time_limit(1);
-  set_terminal_modes(door);
-  door.call.exitinfo_loaded = true;
+void reread_caller_record(Door& door) {
+  std::string& kept = door.call.exitinfo_as_read;
+  if (kept.size() != CallerRecord::kSize) {
+    read_caller_record(door);
+    return;
+  }
+  std::copy(kept.begin(), kept.end(), door.record.bytes.begin());
+  FILE_LOCAL::record_taken(door);
 }
 
 void set_terminal_modes(Door& door) {
@@ -68,6 +83,7 @@ void write_caller_record(Door& door) {
   platform::OpenResult open = door.fs.open(door.call.exitinfo_path, platform::Access::read_write,
                                            platform::Share::deny_all);
   if (!open) FILE_LOCAL::fail_write(door, open.message);
+  door.call.exitinfo_as_read.clear();  // what is on the disk from here is not known
   door.record.set_time_of_creation(term::time_string(door, false, false));
   // write_at retries short counts itself; a write that still falls short, or
   // data that does not reach the disk, is a failed write.

@@ -9,6 +9,10 @@ namespace bbs {
 // Reads door.call.exitinfo_path into door.record; a file that cannot be
 // opened or read ends the program (exit code 0) after a message.
 void read_caller_record(Door& door);
+// The same, from the bytes last read when the door has not written the file
+// since (RA, waiting for the door, writes it neither): start-up's own changes
+// to the record are undone without the file read again.
+void reread_caller_record(Door& door);
 
 // Writes door.record over the first 2363 bytes of the existing file and
 // flushes it to disk; any failure ends the program (exit code 0) after a

@@ -54,8 +54,7 @@ void set_activity_text(Door& door, std::string_view text) {
   line += "\r\n";
   if (!file.file.write(line.data(), line.size())) return;
   // A file that cannot be cut keeps old text after the line's end, where readers stop.
-  if (file.file.size().value_or(0) > line.size())
-    static_cast<void>(file.file.truncate(line.size()));
+  if (file.size > line.size()) static_cast<void>(file.file.truncate(line.size()));
 }
 
 void remove_activity_file(Door& door) {

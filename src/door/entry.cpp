@@ -71,7 +71,7 @@ void run_menu_door(Door& door, const std::vector<std::string>& args) {
 
   bbs::door_start_up(door);
   term::clear_screen(door);
-  bbs::read_caller_record(door);
+  bbs::reread_caller_record(door);
   door.menu->current_menu_name = menu_from_stack(door);
   bbs::set_activity_text(door, std::string("User is using ") + kVersionText + " - via the menu " +
                                    door.menu->current_menu_name);

@@ -379,7 +379,8 @@ bool DosFs::listing_unchanged(const std::string& path) const {
 // What another program changes in the same moment as we do goes unseen in a
 // trusted listing until the directory changes again; only names spelled in
 // another case than on the disk are looked up in a listing at all.
-void DosFs::listing_follows(const std::string& path, bool unchanged, bool added) const {
+void DosFs::listing_follows(const std::string& path, bool unchanged, bool added,
+                            const std::string* renamed_from) const {
   const size_t cut = path.find_last_of('/');
   const std::string key = FILE_LOCAL::directory_of(path);
   const std::lock_guard<std::mutex> hold(listings_.lock);
@@ -395,6 +396,10 @@ void DosFs::listing_follows(const std::string& path, bool unchanged, bool added)
   auto at = std::find(l.names.begin(), l.names.end(), name);
   if (added && at == l.names.end()) l.names.push_back(name);
   if (!added && at != l.names.end()) l.names.erase(at);
+  if (renamed_from) {
+    const std::string old_name = renamed_from->substr(renamed_from->find_last_of('/') + 1);
+    l.names.erase(std::remove(l.names.begin(), l.names.end(), old_name), l.names.end());
+  }
   l.mtime_ns = FILE_LOCAL::nanoseconds(st.st_mtim);
 }
 
@@ -535,10 +540,13 @@ int dos_error_for(int err) {
 // holder before us may have removed (or replaced) it while we opened it. The
 // descriptor's identity is the one looked up at open: an open file keeps its
 // inode number, and a name that still leads to it proves it is still linked.
-bool still_named(const std::string& host, const struct stat& held) {
+bool still_named(const std::string& host, struct stat& held) {
   struct stat named {};
-  return ::stat(host.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-         named.st_ino == held.st_ino;
+  if (::stat(host.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+      named.st_ino != held.st_ino)
+    return false;
+  held.st_size = named.st_size;  // seen under the lock
+  return true;
 }
 
 // Only a regular file is one of RA's files: a directory, a FIFO or a device
@@ -608,6 +616,7 @@ OpenResult open_host(const std::string& host, int flags, Share share, bool trunc
     return res;
   }
   res.file = DosFile(fd);
+  res.size = truncate ? 0 : static_cast<uint64_t>(looked.st_size);
   return res;
 }
 
@@ -780,8 +789,7 @@ std::string DosFs::move_aside(std::string_view dos_path) const {
   std::string aside = r.host_path + ".~old" + std::to_string(::getpid());
   const bool unchanged = listing_unchanged(r.host_path);
   if (::rename(r.host_path.c_str(), aside.c_str()) != 0) return {};
-  listing_follows(aside, unchanged, true);
-  listing_follows(r.host_path, unchanged, false);
+  listing_follows(aside, unchanged, true, &r.host_path);
   return aside;
 }
 

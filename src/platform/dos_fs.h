@@ -66,6 +66,7 @@ struct OpenResult {
   DosFile file;
   int error = 0;        // DOS error code, 0 when open
   std::string message;  // for the sysop, when error is not 0
+  uint64_t size = 0;    // when open: its size then, seen under the lock where one is taken
   explicit operator bool() const { return file.is_open(); }
 };
 
@@ -171,7 +172,10 @@ class DosFs {
   // Before and after our own change of the entry path names: the listing of
   // its directory follows the change when nothing else changed it meanwhile.
   bool listing_unchanged(const std::string& path) const;
-  void listing_follows(const std::string& path, bool unchanged, bool added) const;
+  // renamed_from: the entry's old name in the same directory, when the
+  // change was a rename.
+  void listing_follows(const std::string& path, bool unchanged, bool added,
+                       const std::string* renamed_from = nullptr) const;
   // While the listings are held: last in the directory parent (spelled as
   // given) as its listing has it; nullopt when the directory cannot be listed.
   std::optional<Resolved> held_lookup(const std::string& parent, const std::string& last,

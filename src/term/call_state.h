@@ -25,6 +25,8 @@ struct CallState {
   bool exitinfo_loaded = false;
   bool exitinfo_written = false;
   bool exitinfo_write_failed = false;  // reported once; the exit sequence still tries again
+  // The file's bytes as last read, while the door has not written it since.
+  std::string exitinfo_as_read;
   // While set, files the door writes at start-up are made durable later, all
   // at once (before the caller's first key is taken): the first screen need
   // not wait for the disk.

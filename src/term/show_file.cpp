@@ -104,8 +104,16 @@ class DisplayScope {
 // abort keys are looked at between chunks.
 class ChunkReader {
  public:
-  // Reads no further than the file's first `length` bytes.
-  ChunkReader(platform::DosFile& file, uint64_t length) : file_(file), left_(length) {}
+  // Reads no further than the file's first `length` bytes; `head`, when
+  // given, holds them all already (a short file read whole for its end).
+  ChunkReader(platform::DosFile& file, uint64_t length, std::string_view head = {})
+      : file_(file), left_(length) {
+    if (head.empty() || head.size() < length) return;
+    block_.reset(new char[kBlockSize]);
+    filled_ = static_cast<size_t>(length);
+    std::memcpy(block_.get(), head.data(), filled_);
+    left_ = 0;
+  }
 
   // Up to one chunk of the file, valid until the next call; at_end once the
   // file has nothing more.
@@ -150,15 +158,24 @@ class ChunkReader {
 
 // The bytes of a screen file that are its text: a SAUCE record at its end,
 // with its comments and the Ctrl-Z before them, is neither sent nor shown.
-uint64_t screen_text_length(platform::DosFile& file) {
+// A file no longer than the end looked at is read once: head keeps it.
+struct ScreenText {
+  uint64_t length = UINT64_MAX;
+  std::string head;
+};
+ScreenText screen_text(platform::DosFile& file) {
+  ScreenText text;
   // Too short for a record (or a size the system does not know): read to the
   // end, and the reads find out what is wrong.
   const std::optional<uint64_t> size = file.size();
-  if (!size || *size < kSauceRecordSize) return UINT64_MAX;
+  if (!size || *size < kSauceRecordSize) return text;
   std::string tail(static_cast<size_t>(std::min<uint64_t>(*size, kSauceTailMost)), '\0');
   const long n = file.read_at(*size - tail.size(), tail.data(), tail.size());
-  if (n != static_cast<long>(tail.size())) return *size;
-  return sauce_text_length(tail, *size);
+  text.length = *size;
+  if (n != static_cast<long>(tail.size())) return text;
+  text.length = sauce_text_length(tail, *size);
+  if (tail.size() == *size) text.head = std::move(tail);
+  return text;
 }
 
 uint16_t usable_screen_length(const Door& door) {
@@ -297,7 +314,8 @@ uint8_t show_file(Door& door, std::string_view name, std::string_view abort_keys
 
   const int screen_length = FILE_LOCAL::usable_screen_length(door);
   FILE_LOCAL::PageCount count;
-  FILE_LOCAL::ChunkReader reader(file, FILE_LOCAL::screen_text_length(file));
+  const FILE_LOCAL::ScreenText text = FILE_LOCAL::screen_text(file);
+  FILE_LOCAL::ChunkReader reader(file, text.length, text.head);
   std::string chunk;
   bool at_end = false;
   for (;;) {

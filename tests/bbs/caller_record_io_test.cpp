@@ -88,6 +88,27 @@ TEST_F(CallerRecordTest, TimeLimitZeroReadsAsOne) {
   EXPECT_EQ(door().record.time_limit(), 1);
 }
 
+// Read again before the door writes it, the record is the file as read, with
+// the door's changes since undone; once the door has written it, the file is
+// read afresh.
+TEST_F(CallerRecordTest, ReadAgainTheRecordIsTheFilesOwn) {
+  tree.exitinfo().language(0).time_limit(0).user_name("Joe");
+  load();
+  door().record.set_language(1);
+  door().record.set_user_name("Changed");
+  bbs::reread_caller_record(door());
+  EXPECT_EQ(door().record.language(), 0);
+  EXPECT_EQ(door().record.user_name(), "Joe");
+  EXPECT_EQ(door().record.time_limit(), 1);
+  EXPECT_TRUE(door().call.exitinfo_loaded);
+
+  door().record.set_user_name("Written");
+  ASSERT_EQ(end_code([&] { bbs::write_caller_record(door()); }), -1);
+  door().record.set_user_name("Changed again");
+  bbs::reread_caller_record(door());
+  EXPECT_EQ(door().record.user_name(), "Written");
+}
+
 TEST_F(CallerRecordTest, AnsiAndAvatarFromTheAttributeBits) {
   struct Case {
     uint8_t attribute, attribute2;

@@ -9,10 +9,12 @@
 #include "bbs/language_state.h"
 #include "platform/end_exceptions.h"
 #include "support/language_files.h"
+#include "support/sauce_art.h"
 #include "support/screen_dirs.h"
 #include "support/screen_text.h"
 #include "support/started_door.h"
 #include "term/door_device.h"
+#include "term/sauce.h"
 
 namespace {
 namespace FILE_LOCAL {
@@ -438,6 +440,25 @@ TEST(ShowFile, ANestedDisplayThatFindsNothingKeepsTheOuterOneRunning) {
   EXPECT_TRUE(Inner::running_during);
   EXPECT_EQ(Inner::result, term::kShowNotFound);
   EXPECT_EQ(t->link->sent, std::string(200, 'o'));
+}
+
+// Read whole for its end or in blocks after it, a file shows its text, and
+// its SAUCE record never: at the sizes where the one read becomes two.
+TEST(ShowFile, ShowsTheTextOnceAtEverySizeAroundTheEndItLooksAt) {
+  const size_t record_and_ctrl_z = support::art_as_distributed("").size();
+  for (const size_t size : {term::kSauceTailMost - 1, term::kSauceTailMost,
+                            term::kSauceTailMost + 1, term::kSauceTailMost + 70000}) {
+    for (const bool with_record : {false, true}) {
+      const std::string body(with_record ? size - record_and_ctrl_z : size, 'x');
+      const std::string file = with_record ? support::art_as_distributed(body) : body;
+      ASSERT_EQ(file.size(), size);
+      auto t = door_for(Caller::ansi);
+      ScreenDirs dirs(**t);
+      dirs.write(ScreenDirs::home, "BIG.ANS", file);
+      EXPECT_EQ(show_file(**t, "BIG", "", false), term::kShowDone);
+      EXPECT_EQ(t->link->sent, body) << size << (with_record ? " with a record" : "");
+    }
+  }
 }
 
 TEST(ShowFile, AReadErrorEndsTheProgramAndLeavesNoDisplayBehind) {
