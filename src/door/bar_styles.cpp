@@ -54,6 +54,36 @@ constexpr size_t kSmallestPiece = 8;
 // Shortest sleep while a slow line takes the last piece.
 constexpr int kRoomLookMs = 10;
 
+// Adds what was sent since last counted, as gone at `at`, to the modem's time
+// at a told speed. Bytes sent earlier than `at` are only counted late: the
+// pace comes out slower, never faster, than the modem's.
+void count_on_wire(Door& door, uint64_t at) {
+  LinePace& p = bars(door).pace;
+  if (!p.by_time || door.link.sent == p.wire_sent) return;
+  const double bytes = static_cast<double>(door.link.sent - p.wire_sent);
+  p.wire_ms = std::max(p.wire_ms, static_cast<double>(at)) + bytes * 1000.0 / p.bytes_per_second;
+  p.wire_sent = door.link.sent;
+}
+
+// The bytes the modem has still to take, at a told speed.
+size_t on_wire(Door& door, uint64_t now) {
+  const LinePace& p = bars(door).pace;
+  const double left = p.wire_ms - static_cast<double>(now);
+  if (!p.by_time || left <= 0) return 0;
+  return static_cast<size_t>(std::ceil(left * p.bytes_per_second / 1000.0));
+}
+
+// A held frame's wait: its time, or less where the modem is due to have
+// taken the last frame sooner.
+int hold_ms(Door& door, int frame_ms) {
+  const LinePace& p = bars(door).pace;
+  if (!p.by_time) return frame_ms;
+  const double left = p.wire_ms - static_cast<double>(door.dev.clock->monotonic_ms());
+  // Taken by the modem, still in the port's own queue: look now and then.
+  if (left <= 0) return std::min(kRoomLookMs, frame_ms);
+  return std::clamp(static_cast<int>(std::ceil(left)), 1, frame_ms);
+}
+
 // What the line still holds. Each look also times the line: the bytes sent
 // since it was last seen empty, over the time until it is seen empty again.
 // Only a drain the line was busy for times it: a later look found it still
@@ -62,14 +92,19 @@ constexpr int kRoomLookMs = 10;
 // fast.
 size_t look(Door& door) {
   LinePace& p = bars(door).pace;
-  const size_t queued = term::output_queued(door);
   const uint64_t now = door.dev.clock->monotonic_ms(), sent = door.link.sent;
   // A port that knows its speed is taken at its word.
   if (!p.asked_speed) {
     p.asked_speed = true;
-    p.told = term::line_bytes_per_second(door) > 0;
-    if (p.told) p.bytes_per_second = term::line_bytes_per_second(door);
+    const uint32_t told = term::line_bytes_per_second(door);
+    p.told = told > 0;
+    if (p.told) p.bytes_per_second = told;
+    p.by_time = p.told && told < term::kFastLineBps / 10;
+    p.wire_ms = static_cast<double>(now);
+    p.wire_sent = sent;
   }
+  count_on_wire(door, now);
+  const size_t queued = std::max(term::output_queued(door), on_wire(door, now));
   const bool chained = p.looked && now - p.look_ms <= kPaceChainMs;
   const bool held_on = chained && now > p.look_ms && queued > sent - p.look_sent;
   p.looked = true;
@@ -101,7 +136,11 @@ size_t look(Door& door) {
 
 // What was sent since the last look went out right after it: the line has
 // had it as long as if it had come before the look.
-void sent_at_look(Door& door) { bars(door).pace.look_sent = door.link.sent; }
+void sent_at_look(Door& door) {
+  LinePace& p = bars(door).pace;
+  count_on_wire(door, p.look_ms);
+  p.look_sent = door.link.sent;
+}
 
 // A line that has fallen behind the animation and shown how fast it drains.
 bool slow_line(Door& door) { return bars(door).pace.bytes_per_second > 0; }
@@ -128,7 +167,7 @@ bool line_behind(Door& door) {
   BarStyleState& b = bars(door);
   const size_t queued = look(door);
   if (queued == 0) return false;
-  if (b.pace.timing && !slow_line(door)) return true;
+  if (b.pace.by_time || (b.pace.timing && !slow_line(door))) return true;
   const bool behind = queued > b.frame_bytes + (door.link.sent - b.frame_end);
   if (behind && !slow_line(door)) b.pace.timing = true;
   return behind;
@@ -247,6 +286,7 @@ class FramePacer {
   // at a time, so that a pace timed too low is not kept by looking late.
   int room_wait_ms() const {
     const LinePace& p = bars(door_).pace;
+    if (p.by_time) return hold_ms(door_, kPieceMs);
     if (!p.seen_empty || p.bytes_per_second <= 0) return kRoomLookMs;
     const double due =
         static_cast<double>(p.empty_ms) +
@@ -357,7 +397,7 @@ FrameKey marquee_frame(Door& door, std::string_view text) {
   while (!shown.empty() && !term::poll_input(door)) {
     FILE_LOCAL::FramePacer pacer(door, FILE_LOCAL::large_frame(door));
     if (!pacer.paced() && FILE_LOCAL::line_behind(door)) {
-      FILE_LOCAL::wait_frame(door, kMarqueeFrameMs);
+      FILE_LOCAL::wait_frame(door, FILE_LOCAL::hold_ms(door, kMarqueeFrameMs));
       continue;
     }
     if (!pacer.room()) break;
@@ -407,7 +447,7 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
   for (bool read = false; !read;) {
     FILE_LOCAL::FramePacer pacer(door, FILE_LOCAL::large_frame(door));
     if (!pacer.paced() && FILE_LOCAL::line_behind(door)) {
-      FILE_LOCAL::wait_frame(door, kWaveFrameMs);
+      FILE_LOCAL::wait_frame(door, FILE_LOCAL::hold_ms(door, kWaveFrameMs));
       frame_start = door.link.sent;
       if (term::poll_input(door)) {
         key = FILE_LOCAL::frame_key(door);
@@ -461,7 +501,7 @@ FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
   BarStyleState& b = FILE_LOCAL::bars(door);
   FILE_LOCAL::FramePacer pacer(door, FILE_LOCAL::large_frame(door));
   if ((!pacer.paced() && FILE_LOCAL::line_behind(door)) || (pacer.paced() && !pacer.room())) {
-    FILE_LOCAL::wait_frame(door, kPulseFrameMs);
+    FILE_LOCAL::wait_frame(door, FILE_LOCAL::hold_ms(door, kPulseFrameMs));
     return FILE_LOCAL::frame_key(door);
   }
   const uint64_t before = door.link.sent;
@@ -500,7 +540,7 @@ FrameKey ansi_animation_frame(Door& door, int column, int row) {
   // longer than anything the other styles draw.
   FILE_LOCAL::FramePacer pacer(door, FILE_LOCAL::slow_line(door));
   if ((!pacer.paced() && FILE_LOCAL::line_behind(door)) || !pacer.room()) {
-    FILE_LOCAL::wait_frame(door, kAnsiFrameMs);
+    FILE_LOCAL::wait_frame(door, FILE_LOCAL::hold_ms(door, kAnsiFrameMs));
     return FILE_LOCAL::frame_key(door);
   }
   const uint64_t before = door.link.sent;

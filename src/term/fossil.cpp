@@ -1,5 +1,7 @@
 #include "term/fossil.h"
 
+#include <algorithm>
+
 #include "door.h"
 #include "platform/end_exceptions.h"
 #include "term/idle_wait.h"
@@ -87,7 +89,13 @@ size_t output_queued(Door& door) {
 
 uint32_t line_bytes_per_second(Door& door) {
   auto* link = FILE_LOCAL::open_link(door);
-  return link ? link->line_bytes_per_second() : 0;
+  if (!link) return 0;
+  const uint32_t port = link->line_bytes_per_second();
+  const uint32_t connect = door.record.baud();
+  if (connect >= kFastLineBps) return port;
+  const uint32_t told = connect / 10;  // 8N1: ten bits a byte
+  if (told == 0) return port;
+  return port == 0 ? told : std::min(port, told);
 }
 
 uint8_t remote_receive(Door& door) {

@@ -533,27 +533,43 @@ std::string long_frame() {
 }
 
 // After a minute of animation on a slow line, whether the port tells its
-// speed or the door times the line, the answer to a key reaches the caller
-// within 0.3 s of the key with every style, wherever in a frame it comes.
+// speed, the door times the line, or the line's queue is out of sight beyond
+// a fast hop and only the caller record's connect speed tells the pace, the
+// answer to a key reaches the caller within 0.3 s of the key with every
+// style, wherever in a frame it comes.
 TEST_F(PacedLine, AfterAMinuteAKeyIsAnsweredWithinAThirdOfASecond) {
+  struct How {
+    const char* what;
+    bool port_tells;     // the port reports the line's speed
+    uint32_t port_bps;   // or this one, faster than the line (0: none)
+    bool connect_speed;  // the caller record has the line's speed
+    bool queue_hidden;
+  } hows[] = {{"timed", false, 0, false, false},
+              {"told by the port", true, 0, false, false},
+              {"beyond a fast hop, told by the caller record", false, 0, true, true},
+              {"beyond a 57,600-bps port, told by the caller record", false, 57600, true, true}};
   for (uint32_t bps : {2400u, 9600u}) {
-    for (bool told : {false, true}) {
+    for (const How& h : hows) {
       for (uint8_t s = 0; s <= 3; ++s) {
         for (uint64_t late : {0u, 37u, 71u}) {
-          SCOPED_TRACE(std::to_string(bps) + " bps" + (told ? " told" : " timed") + ", style " +
-                       std::to_string(s) + ", key " + std::to_string(late) + " ms late");
+          SCOPED_TRACE(std::to_string(bps) + " bps " + h.what + ", style " + std::to_string(s) +
+                       ", key " + std::to_string(late) + " ms late");
           fresh_door();
           SetUp();
           dir_.write("BAR.ANS", long_frame() + "\r\n\x1b[0m" + long_frame().substr(7) + "\r\n");
           style(s);
           t_->link->pace(bps / 10);
-          if (told) t_->link->reported_bytes_per_second = bps / 10;
+          t_->link->queue_hidden = h.queue_hidden;
+          if (h.port_tells) t_->link->reported_bytes_per_second = bps / 10;
+          if (h.port_bps != 0) t_->link->reported_bytes_per_second = h.port_bps / 10;
+          if (h.connect_speed) door().record.set_baud(static_cast<uint16_t>(bps));
           const uint64_t key_ms = now() + 60000 + late;
           animate_until_key(key_ms);
           // The answer's first byte goes out behind whatever the line still holds.
           const double answer_ms = std::max(t_->link->wire_free_ms(), static_cast<double>(now())) +
                                    10000.0 / bps - static_cast<double>(key_ms);
           EXPECT_LE(answer_ms, 300);
+          EXPECT_GT(t_->link->sent.size(), 500u) << "the animation ran";
         }
       }
     }
@@ -567,10 +583,15 @@ TEST_F(PacedLine, OnALineThatKeepsUpFramesGoWholeAtTheirPace) {
     const char* what;
     uint32_t bytes_per_second;
     bool told;
+    uint16_t connect_bps = 19200;  // the caller record's
+    bool queue_hidden = false;
   } lines[] = {{"no queue", 0, false},
                {"115,200 bps, timed", 11520, false},
                {"57,600 bps, told by the port", 5760, true},
-               {"19,200 bps, told by the port", 1920, true}};
+               {"19,200 bps, told by the port", 1920, true},
+               // Nothing tells these lines' pace: frames go as they always did.
+               {"2,400 bps beyond a fast hop, connect speed 38,400", 240, false, 38400, true},
+               {"2,400 bps beyond a fast hop, a local call", 240, false, 0, true}};
   for (uint8_t s = 0; s <= 3; ++s) {
     std::string reference;
     for (const Line& l : lines) {
@@ -583,6 +604,8 @@ TEST_F(PacedLine, OnALineThatKeepsUpFramesGoWholeAtTheirPace) {
       style(s);
       t_->link->pace(l.bytes_per_second);
       if (l.told) t_->link->reported_bytes_per_second = l.bytes_per_second;
+      door().record.set_baud(l.connect_bps);
+      t_->link->queue_hidden = l.queue_hidden;
       const uint64_t began = now();
       animate_until_key(began + 10000);
       EXPECT_EQ(now() - began, 10000u);

@@ -58,7 +58,7 @@ void FakeLink::on_sent(size_t bytes) {
 size_t FakeLink::output_queued() {
   size_t queued = 0;
   const auto now = static_cast<double>(clock_.monotonic_ms());
-  if (bytes_per_second_ != 0 && wire_free_ms_ > now)
+  if (bytes_per_second_ != 0 && wire_free_ms_ > now && !queue_hidden)
     queued = static_cast<size_t>((wire_free_ms_ - now) * bytes_per_second_ / 1000.0 + 0.999);
   return std::max(queued, queue_floor);
 }

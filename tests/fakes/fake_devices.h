@@ -61,6 +61,9 @@ class FakeLink : public platform::SerialLink {
   bool utf8 = false;  // the caller's terminal is of the xterm kind
   bool speaks_utf8() const override { return utf8; }
   size_t queue_floor = 0;
+  // The line's queue is out of sight (a fast hop before the slow one):
+  // output_queued() reports only queue_floor, however much is on the wire.
+  bool queue_hidden = false;
   bool open_succeeds = true, opened = false, closed = false;
   int flushes = 0, drains = 0, purges = 0;
   std::vector<bool> breaks, dtr;

@@ -113,6 +113,26 @@ TEST(Fossil, PurgeSendsABreakWithTwoPausesOnlyWhenTheModemWantsIt) {
   EXPECT_LE(t->clock->monotonic_ms(), 2 * 5 * 56u);
 }
 
+// The caller record's connect speed tells the line's pace where it is slower
+// than the port says (a modem beyond a fast hop); 19,200 and more, or a local
+// call's 0, leave the port's word alone.
+TEST(Fossil, TheLineSpeedIsTheLowerOfThePortsAndTheConnectSpeed) {
+  struct Case {
+    uint32_t port;  // bytes a second the port reports; 0: it does not know
+    uint16_t baud;  // the caller record's connect speed
+    uint32_t told;
+  } cases[] = {{0, 0, 0},         {0, 2400, 240},  {0, 9600, 960},    {0, 14400, 1440},
+               {0, 19200, 0},     {0, 38400, 0},   {5760, 2400, 240}, {240, 9600, 240},
+               {240, 38400, 240}, {5760, 0, 5760}, {0, 300, 30},      {0, 5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.port) + " from the port, " + std::to_string(c.baud) + " bps");
+    auto t = support::make_term_started_door();
+    t->link->reported_bytes_per_second = c.port;
+    (*t)->record.set_baud(c.baud);
+    EXPECT_EQ(line_bytes_per_second(**t), c.told);
+  }
+}
+
 TEST(Fossil, DtrIsLoweredToHangUp) {
   auto t = support::make_term_started_door();
   set_dtr(**t, false);
