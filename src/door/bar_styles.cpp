@@ -230,6 +230,9 @@ class FramePacer {
   void look_again() { started_ = false; }
   // A key came before the frame was all sent: the rest of it is not.
   bool cut() const { return cut_; }
+  // Whether the frame is not drawn now: a frame that goes whole waits while
+  // the line is behind, one in pieces once a key comes before its first.
+  bool held() { return paced_ ? !room() : line_behind(door_); }
 
   // Whether the next part of the frame may go: at once when the frame goes
   // whole; otherwise once the line has room for it, and never again once a
@@ -503,7 +506,7 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
 FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
   BarStyleState& b = FILE_LOCAL::bars(door);
   FILE_LOCAL::FramePacer pacer(door, FILE_LOCAL::large_frame(door));
-  if ((!pacer.paced() && FILE_LOCAL::line_behind(door)) || (pacer.paced() && !pacer.room())) {
+  if (pacer.held()) {
     FILE_LOCAL::wait_frame(door, FILE_LOCAL::hold_ms(door, kPulseFrameMs));
     return FILE_LOCAL::frame_key(door);
   }
@@ -542,7 +545,7 @@ FrameKey ansi_animation_frame(Door& door, int column, int row) {
   // Every frame goes in pieces on a slow line: a line of the file may be
   // longer than anything the other styles draw.
   FILE_LOCAL::FramePacer pacer(door, FILE_LOCAL::slow_line(door));
-  if ((!pacer.paced() && FILE_LOCAL::line_behind(door)) || !pacer.room()) {
+  if (pacer.held()) {
     FILE_LOCAL::wait_frame(door, FILE_LOCAL::hold_ms(door, kAnsiFrameMs));
     return FILE_LOCAL::frame_key(door);
   }
