@@ -182,6 +182,13 @@ uint8_t status_colour(const Door& door) {
   return static_cast<uint8_t>(door.config.status_fg() + 16 * door.config.status_bg());
 }
 
+void put_status_row(Door& door, int row, std::string_view text) {
+  uint8_t saved = door.screen.attribute;
+  door.screen.attribute = status_colour(door);
+  term::write_status_at(door, 0, row - 24, term::pad_right(text, 80, ' '));
+  door.screen.attribute = saved;
+}
+
 uint8_t highlight_colour(const Door& door) {
   return static_cast<uint8_t>((door.config.status_hi_fg() + 16 * door.config.status_hi_bg()) |
                               0x80);
