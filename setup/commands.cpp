@@ -78,8 +78,9 @@ void add_ra_drive(const std::string& ra_dir, std::map<char, std::string>& drives
                   std::vector<std::string>& notes) {
   platform::DosFs host;
   auto config_file = host.resolve(with_slash(ra_dir) + "CONFIG.RA");
+  // Its one record is all this needs, as the node board reads it.
   auto bytes = config_file.exists
-                   ? read_regular_file(config_file.host_path, kDescriptionLimit).bytes
+                   ? read_regular_file(config_file.host_path, RaConfig::kSize, Longer::cut).bytes
                    : std::nullopt;
   if (!bytes) return;  // the checks say that CONFIG.RA cannot be read
   RaConfig config;

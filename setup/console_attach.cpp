@@ -12,14 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "commands.h"
+#include "file_bytes.h"
 #include "platform/linux/fd_util.h"
 #include "platform/linux/raw_mode.h"
 #include "platform/linux/terminal_view.h"
@@ -83,12 +83,10 @@ std::string socket_directory(const std::string& path) {
 
 std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The call marker's text; empty when there is none.
+// The call marker's text; empty when there is none (or no regular file: a
+// FIFO by its name would hold the follower up).
 std::string read_marker(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return in ? text.str() : std::string();
+  return read_regular_file(path, SIZE_MAX).bytes.value_or(std::string());
 }
 
 bool directory_exists(const std::string& dir) {

@@ -39,6 +39,17 @@ class NodeMessagesTest : public ::testing::Test {
   }
   fs::path messages() { return tmp_.path() / "SEM/Node3.RA"; }
   const std::string& sent() { return t_->link->sent; }
+  // First is taken with Enter; the carrier goes while Second waits for its own.
+  void show_until_the_carrier_drops_at_second() {
+    t_->link->arrive("\r", 1000);
+    t_->link->drop_carrier_at(3000);
+    bbs::install_default_watch_handlers(door());
+    try {
+      bbs::show_node_messages(door());
+    } catch (const platform::ProgramEnd&) {
+    }
+    t_->waiter->on_wait = nullptr;
+  }
   size_t count(const std::string& text) {
     size_t n = 0;
     for (size_t at = sent().find(text); at != std::string::npos; at = sent().find(text, at + 1))
@@ -120,14 +131,7 @@ TEST_F(NodeMessagesTest, NoMessageIsLostWhileTheDisplayRuns) {
     appended = true;
     EXPECT_TRUE(bbs::append_node_message(door(), 3, "late"));
   };
-  t_->link->arrive("\r", 1000);
-  t_->link->drop_carrier_at(3000);  // gone while Second waits for its Enter
-  bbs::install_default_watch_handlers(door());
-  try {
-    bbs::show_node_messages(door());
-  } catch (const platform::ProgramEnd&) {
-  }
-  t_->waiter->on_wait = nullptr;
+  show_until_the_carrier_drops_at_second();
   EXPECT_EQ(count("First"), 1u);
   const std::string left = support::read_file(messages());
   EXPECT_NE(left.find("\"late\""), std::string::npos) << left;
@@ -146,14 +150,7 @@ TEST_F(NodeMessagesTest, MessagesThatCannotBeTakenOutStayAndTheFailureIsLogged) 
   t_->waiter->on_wait = [&] {
     if (!held) held = door().fs.open_or_create("C:\\SEM\\Node3.RA", platform::Share::deny_all);
   };
-  t_->link->arrive("\r", 1000);
-  t_->link->drop_carrier_at(3000);  // gone while Second waits for its Enter
-  bbs::install_default_watch_handlers(door());
-  try {
-    bbs::show_node_messages(door());
-  } catch (const platform::ProgramEnd&) {
-  }
-  t_->waiter->on_wait = nullptr;
+  show_until_the_carrier_drops_at_second();
   ASSERT_TRUE(held);
   held.file.close();
   const std::string left = support::read_file(messages());

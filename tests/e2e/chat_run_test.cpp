@@ -137,16 +137,11 @@ TEST_F(ChatRun, APasteIntoTheLineChatIsNeverCutShort) {
       "\x1b"
       "C");  // Alt-Shift-C: the line chat
   ASSERT_TRUE(read_until_quiet("Sysop breaking in for a chat:")) << received;
-  std::string paste;
-  for (int i = 0; i < 25; ++i) paste += "p" + std::to_string(10 + i) + " ";
+  const std::string paste = numbered_paste();
   const size_t from = received.size();
   console.type(paste);
   ASSERT_TRUE(read_until_quiet("p34", from)) << received.substr(from);
-  size_t at = from;
-  for (int i = 0; i < 25; ++i) {
-    at = received.find("p" + std::to_string(10 + i), at);
-    ASSERT_NE(at, std::string::npos) << i << ": " << received.substr(from);
-  }
+  expect_numbered_paste(from);
 }
 
 }  // namespace FILE_LOCAL

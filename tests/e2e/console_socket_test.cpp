@@ -354,17 +354,12 @@ TEST_F(ConsoleSocketCall, APasteIntoAWatcherIsNeverCutShort) {
       "\x1b"
       "C");  // Alt-Shift-C: the line chat
   ASSERT_TRUE(caller_sees("Sysop breaking in for a chat:")) << received;
-  std::string paste;
-  for (int i = 0; i < 25; ++i) paste += "p" + std::to_string(10 + i) + " ";
+  const std::string paste = numbered_paste();
   ASSERT_EQ(paste.size(), 100u);
   const size_t from = received.size();
   a.type(paste);
   EXPECT_TRUE(caller_sees("p34")) << received.substr(from);
-  size_t at = from;
-  for (int i = 0; i < 25; ++i) {
-    at = received.find("p" + std::to_string(10 + i), at);
-    ASSERT_NE(at, std::string::npos) << i << ": " << received.substr(from);
-  }
+  expect_numbered_paste(from);
 }
 
 // A socket path no socket address holds is no reason to fail the caller:

@@ -23,11 +23,20 @@ std::string text_at(const platform::TextScreen& s, int column, int row, size_t n
 class Preview : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(setup::write_demo_tree(root).ok()); }
-  setup::PreviewResult preview(const std::string& menu) {
+  setup::PreviewOptions options(const std::string& menu) {
     setup::PreviewOptions o;
     o.menu = menu;
     o.door_dir = root + "DOOR";
-    return setup::preview_menu(o);
+    return o;
+  }
+  setup::PreviewOptions with_ra_files(const std::string& menu) {
+    setup::PreviewOptions o = options(menu);
+    o.ra_dir = root + "RA";
+    o.drives = {{'C', root}};
+    return o;
+  }
+  setup::PreviewResult preview(const std::string& menu) {
+    return setup::preview_menu(options(menu));
   }
   support::TempDir tmp;
   const std::string root = tmp.path().string() + "/";
@@ -71,11 +80,7 @@ TEST_F(Preview, AsTerminalText) {
 // With RA's files the search is the door's: the language's text directory
 // first, so a text file of the menu screen's name there is what callers see.
 TEST_F(Preview, ShowsWhatTheDoorFindsFirst) {
-  setup::PreviewOptions o;
-  o.menu = "MAIN";
-  o.door_dir = root + "DOOR";
-  o.ra_dir = root + "RA";
-  o.drives = {{'C', root}};
+  const setup::PreviewOptions o = with_ra_files("MAIN");
   setup::PreviewResult door_screen = setup::preview_menu(o);
   ASSERT_TRUE(door_screen.ok) << door_screen.error;
   EXPECT_EQ(door_screen.screen.at(1, 1).ch, 0xC9);
@@ -121,11 +126,7 @@ TEST_F(Preview, ACommandInAScreenIsNotRun) {
   const std::string marker = root + "ran";
   std::ofstream(root + "DOOR/MAIN.ANS", std::ios::binary | std::ios::trunc)
       << "before\x18touch " << marker << "|after\r\n";
-  setup::PreviewOptions o;
-  o.menu = "MAIN";
-  o.door_dir = root + "DOOR";
-  o.ra_dir = root + "RA";
-  o.drives = {{'C', root}};
+  const setup::PreviewOptions o = with_ra_files("MAIN");
   setup::PreviewResult r = setup::preview_menu(o);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_NE(setup::screen_as_text(r.screen, false).find("beforeafter"), std::string::npos);

@@ -142,6 +142,20 @@ std::string DoorCall::long_screen() {
   return big;
 }
 
+std::string DoorCall::numbered_paste() {
+  std::string paste;
+  for (int i = 0; i < 25; ++i) paste += "p" + std::to_string(10 + i) + " ";
+  return paste;
+}
+
+void DoorCall::expect_numbered_paste(size_t from) const {
+  size_t at = from;
+  for (int i = 0; i < 25; ++i) {
+    at = received.find("p" + std::to_string(10 + i), at);
+    ASSERT_NE(at, std::string::npos) << i << ": " << received.substr(from);
+  }
+}
+
 std::string DoorCall::log() const { return RaTree::read(tree.ra_dir() + "RA.LOG"); }
 
 std::string DoorCall::hand_off(int node) const {

@@ -98,6 +98,10 @@ class DoorCall : public DoorLine {
   // A screen of 2 MiB, still being sent when the test acts; each line says
   // "long screen".
   static std::string long_screen();
+  // 100 keys typed at once whose order shows: "p10 " to "p34 ".
+  static std::string numbered_paste();
+  // Every word of numbered_paste() in received from `from` on, in order.
+  void expect_numbered_paste(size_t from) const;
 
   // RA's log and TTMP<node>.MNU as the door left them.
   std::string log() const;

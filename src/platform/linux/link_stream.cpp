@@ -165,6 +165,9 @@ void LinkStream::choose_charset() {
     pollfd p[2] = {{in_fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
     const int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(left));
     if (n < 0 && errno != EINTR) break;
+    // A window change wakes it too: left in the pipe, it would wake every
+    // round until the deadline.
+    if (n > 0 && (p[1].revents & POLLIN)) drain_signal_wake();
     if (n > 0 && p[0].revents != 0) fill();
   }
   deciding_charset_ = false;
