@@ -56,7 +56,8 @@ constexpr int kRoomLookMs = 10;
 
 // A told speed below a fast line's: frames and pieces go as the modem takes
 // them, by time, whatever the queue shows (it may sit beyond a fast hop).
-bool by_time(const LinePace& p) { return p.told && p.bytes_per_second < term::kFastLineBps / 10; }
+constexpr uint32_t kByTimeBelowBps = term::kFastLineBps / 10;
+bool by_time(const LinePace& p) { return p.told && p.bytes_per_second < kByTimeBelowBps; }
 
 // Adds what was sent since last counted, as gone at `at`, to the modem's time
 // at a told speed. Bytes sent earlier than `at` are only counted late: the
