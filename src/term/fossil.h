@@ -38,11 +38,12 @@ bool remote_send_allowed(Door& door);
 void remote_send_unchecked(Door& door, std::string_view text);
 // Bytes sent that have not yet left for the caller, as far as the line tells.
 size_t output_queued(Door& door);
+// A connect speed from here up tells nothing of the line's pace.
+constexpr uint32_t kFastLineBps = 19200;
 // What the line carries in bytes a second as far as it is told: the port's
 // speed, or the caller's connect speed in the caller record where that is
 // lower (a modem beyond a faster hop); 0 where neither is known (or no port
 // is open). A connect speed of kFastLineBps or more tells nothing.
-constexpr uint32_t kFastLineBps = 19200;
 uint32_t line_bytes_per_second(Door& door);
 // The next byte from the caller; 0 when no port is open.
 uint8_t remote_receive(Door& door);
