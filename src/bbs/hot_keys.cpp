@@ -34,15 +34,6 @@ namespace FILE_LOCAL {
 
 using ctl::kBackspace, ctl::kEnter, ctl::kEsc;
 
-// Writes a status row (24 the upper, 25 the lower) padded to 80 in the status
-// colour, straight into the status line.
-void put_status_row(Door& door, int row, std::string_view text) {
-  uint8_t saved = door.screen.attribute;
-  door.screen.attribute = status_colour(door);
-  term::write_status_at(door, 0, row - 24, term::pad_right(text, 80, ' '));
-  door.screen.attribute = saved;
-}
-
 // How often a prompt waiting for the sysop looks for a hang-up signal.
 constexpr int kSignalLookMs = 1000;
 
@@ -149,8 +140,8 @@ void hk_paging(Door& door) {
   if (door.dev.speaker) door.dev.speaker->silence();
   // The sysop must see the prompt, also where the page hides the rows.
   const LentStatusRows lent = reveal_status_rows(door);
-  FILE_LOCAL::put_status_row(door, 24, "Paging options: Paging Hours/Off/oN. (H/O/N)");
-  FILE_LOCAL::put_status_row(door, 25, "");
+  put_status_row(door, 24, "Paging options: Paging Hours/Off/oN. (H/O/N)");
+  put_status_row(door, 25, "");
   static constexpr std::string_view kChoices = "HON";
   for (;;) {
     uint8_t k = term::upcase_char(FILE_LOCAL::read_local_key(door));
@@ -167,12 +158,12 @@ void hk_security(Door& door) {
   if (door.call.sysop_busy) return;
   uint8_t saved = door.screen.attribute;
   const LentStatusRows lent = reveal_status_rows(door);
-  FILE_LOCAL::put_status_row(door, 25, "");
+  put_status_row(door, 25, "");
   uint32_t v = door.record.security();
   bool first = true;
   uint8_t k = 0;
   do {
-    FILE_LOCAL::put_status_row(door, 24, "Enter new security: " + std::to_string(v) + "_");
+    put_status_row(door, 24, "Enter new security: " + std::to_string(v) + "_");
     do {
       k = FILE_LOCAL::read_local_key(door);
     } while (k != FILE_LOCAL::kBackspace && k != FILE_LOCAL::kEnter && k != FILE_LOCAL::kEsc &&

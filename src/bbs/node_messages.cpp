@@ -138,8 +138,7 @@ bool drop_shown(Door& door, const std::string& name, const std::string& taken, s
   }
   // Whole or not at all; a sender waiting on the old file finds it gone and
   // appends to the new one.
-  if (door.fs.replace(name, rest, why, false)) return true;
-  return false;
+  return door.fs.replace(name, rest, why, false);
 }
 
 // Takes the shown lines out of the file once the display is over, however it

@@ -182,6 +182,13 @@ uint8_t status_colour(const Door& door) {
   return static_cast<uint8_t>(door.config.status_fg() + 16 * door.config.status_bg());
 }
 
+void put_status_row(Door& door, int row, std::string_view text) {
+  uint8_t saved = door.screen.attribute;
+  door.screen.attribute = status_colour(door);
+  term::write_status_at(door, 0, row - 24, term::pad_right(text, 80, ' '));
+  door.screen.attribute = saved;
+}
+
 uint8_t highlight_colour(const Door& door) {
   return static_cast<uint8_t>((door.config.status_hi_fg() + 16 * door.config.status_hi_bg()) |
                               0x80);
@@ -257,6 +264,11 @@ void redraw_status_page(Door& door, int n) {
 
 namespace {
 namespace FILE_LOCAL {
+// Where a status cell is kept in LentStatusRows::cells.
+size_t lent_cell(int column, int line) {
+  return static_cast<size_t>((line - 1) * platform::TextScreen::kColumns + column - 1);
+}
+
 void blank_status_rows(Door& door, uint8_t attribute) {
   platform::TextScreen& s = door.screen;
   const uint8_t saved = s.attribute;
@@ -275,8 +287,7 @@ LentStatusRows reveal_status_rows(Door& door) {
   lent.were_shown = s.status_line_shown;
   for (int line = 1; line <= platform::TextScreen::kStatusRows; ++line)
     for (int column = 1; column <= platform::TextScreen::kColumns; ++column)
-      lent.cells[static_cast<size_t>((line - 1) * platform::TextScreen::kColumns + column - 1)] =
-          s.status_at(column, line);
+      lent.cells[FILE_LOCAL::lent_cell(column, line)] = s.status_at(column, line);
   uncover_status_rows(door);
   return lent;
 }
@@ -295,9 +306,7 @@ void restore_status_rows(Door& door, const LentStatusRows& lent) {
   if (lent.nested) {
     for (int line = 1; line <= platform::TextScreen::kStatusRows; ++line)
       for (int column = 1; column <= platform::TextScreen::kColumns; ++column)
-        s.put_status(column, line,
-                     lent.cells[static_cast<size_t>((line - 1) * platform::TextScreen::kColumns +
-                                                    column - 1)]);
+        s.put_status(column, line, lent.cells[FILE_LOCAL::lent_cell(column, line)]);
     s.status_line_shown = lent.were_shown;
     return;
   }

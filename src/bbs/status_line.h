@@ -20,6 +20,9 @@ void show_status_page(Door& door, int n);
 // The status line's colours, as the door's setup gives them; the highlight blinks.
 uint8_t status_colour(const Door& door);
 uint8_t highlight_colour(const Door& door);
+// Writes a status row (24 the upper, 25 the lower) padded to 80 in the status
+// colour, straight into the status line.
+void put_status_row(Door& door, int row, std::string_view text);
 // Draws page n (1-10) again, also when it is shown.
 void redraw_status_page(Door& door, int n);
 // Draws the record's page again; a record without one (0) gets the hidden page.

@@ -14,12 +14,9 @@ struct LinePace {
   double bytes_per_second = 0;
   bool asked_speed = false;  // the port was asked for its speed
   bool told = false;         // and knew it: bytes_per_second is that
-  // A told speed below a fast line's: frames and pieces go as the modem takes
-  // them, by time, whatever the queue shows (it may sit beyond a fast hop).
-  bool by_time = false;
-  double wire_ms = 0;      // when the modem will have taken all sent so far
-  uint64_t wire_sent = 0;  // door.link.sent counted into wire_ms
-  bool looked = false;     // a look belongs to the current run of frames
+  double wire_ms = 0;        // when the modem will have taken all sent so far
+  uint64_t wire_sent = 0;    // door.link.sent counted into wire_ms
+  bool looked = false;       // a look belongs to the current run of frames
   uint64_t look_ms = 0;
   uint64_t look_sent = 0;  // door.link.sent then, or once what went right after it was sent
   // The last look that found the line empty, and door.link.sent then.

@@ -54,12 +54,17 @@ constexpr size_t kSmallestPiece = 8;
 // Shortest sleep while a slow line takes the last piece.
 constexpr int kRoomLookMs = 10;
 
+// A told speed below a fast line's: frames and pieces go as the modem takes
+// them, by time, whatever the queue shows (it may sit beyond a fast hop).
+constexpr uint32_t kByTimeBelowBps = term::kFastLineBps / 10;
+bool by_time(const LinePace& p) { return p.told && p.bytes_per_second < kByTimeBelowBps; }
+
 // Adds what was sent since last counted, as gone at `at`, to the modem's time
 // at a told speed. Bytes sent earlier than `at` are only counted late: the
 // pace comes out slower, never faster, than the modem's.
 void count_on_wire(Door& door, uint64_t at) {
   LinePace& p = bars(door).pace;
-  if (!p.by_time || door.link.sent == p.wire_sent) return;
+  if (!by_time(p) || door.link.sent == p.wire_sent) return;
   const double bytes = static_cast<double>(door.link.sent - p.wire_sent);
   p.wire_ms = std::max(p.wire_ms, static_cast<double>(at)) + bytes * 1000.0 / p.bytes_per_second;
   p.wire_sent = door.link.sent;
@@ -69,7 +74,7 @@ void count_on_wire(Door& door, uint64_t at) {
 size_t on_wire(Door& door, uint64_t now) {
   const LinePace& p = bars(door).pace;
   const double left = p.wire_ms - static_cast<double>(now);
-  if (!p.by_time || left <= 0) return 0;
+  if (!by_time(p) || left <= 0) return 0;
   return static_cast<size_t>(std::ceil(left * p.bytes_per_second / 1000.0));
 }
 
@@ -77,7 +82,7 @@ size_t on_wire(Door& door, uint64_t now) {
 // taken the last frame sooner.
 int hold_ms(Door& door, int frame_ms) {
   const LinePace& p = bars(door).pace;
-  if (!p.by_time) return frame_ms;
+  if (!by_time(p)) return frame_ms;
   const double left = p.wire_ms - static_cast<double>(door.dev.clock->monotonic_ms());
   // Taken by the modem, still in the port's own queue: look now and then.
   if (left <= 0) return std::min(kRoomLookMs, frame_ms);
@@ -99,7 +104,6 @@ size_t look(Door& door) {
     const uint32_t told = term::line_bytes_per_second(door);
     p.told = told > 0;
     if (p.told) p.bytes_per_second = told;
-    p.by_time = p.told && told < term::kFastLineBps / 10;
     p.wire_ms = static_cast<double>(now);
     p.wire_sent = sent;
   }
@@ -167,7 +171,7 @@ bool line_behind(Door& door) {
   BarStyleState& b = bars(door);
   const size_t queued = look(door);
   if (queued == 0) return false;
-  if (b.pace.by_time || (b.pace.timing && !slow_line(door))) return true;
+  if (by_time(b.pace) || (b.pace.timing && !slow_line(door))) return true;
   const bool behind = queued > b.frame_bytes + (door.link.sent - b.frame_end);
   if (behind && !slow_line(door)) b.pace.timing = true;
   return behind;
@@ -227,6 +231,9 @@ class FramePacer {
   void look_again() { started_ = false; }
   // A key came before the frame was all sent: the rest of it is not.
   bool cut() const { return cut_; }
+  // Whether the frame is not drawn now: a frame that goes whole waits while
+  // the line is behind, one in pieces once a key comes before its first.
+  bool held() { return paced_ ? !room() : line_behind(door_); }
 
   // Whether the next part of the frame may go: at once when the frame goes
   // whole; otherwise once the line has room for it, and never again once a
@@ -286,7 +293,7 @@ class FramePacer {
   // at a time, so that a pace timed too low is not kept by looking late.
   int room_wait_ms() const {
     const LinePace& p = bars(door_).pace;
-    if (p.by_time) return hold_ms(door_, kPieceMs);
+    if (by_time(p)) return hold_ms(door_, kPieceMs);
     if (!p.seen_empty || p.bytes_per_second <= 0) return kRoomLookMs;
     const double due =
         static_cast<double>(p.empty_ms) +
@@ -500,7 +507,7 @@ FrameKey wave_frame(Door& door, int column, int row, std::string_view label) {
 FrameKey pulse_frame(Door& door, int column, int row, std::string_view label) {
   BarStyleState& b = FILE_LOCAL::bars(door);
   FILE_LOCAL::FramePacer pacer(door, FILE_LOCAL::large_frame(door));
-  if ((!pacer.paced() && FILE_LOCAL::line_behind(door)) || (pacer.paced() && !pacer.room())) {
+  if (pacer.held()) {
     FILE_LOCAL::wait_frame(door, FILE_LOCAL::hold_ms(door, kPulseFrameMs));
     return FILE_LOCAL::frame_key(door);
   }
@@ -539,7 +546,7 @@ FrameKey ansi_animation_frame(Door& door, int column, int row) {
   // Every frame goes in pieces on a slow line: a line of the file may be
   // longer than anything the other styles draw.
   FILE_LOCAL::FramePacer pacer(door, FILE_LOCAL::slow_line(door));
-  if ((!pacer.paced() && FILE_LOCAL::line_behind(door)) || !pacer.room()) {
+  if (pacer.held()) {
     FILE_LOCAL::wait_frame(door, FILE_LOCAL::hold_ms(door, kAnsiFrameMs));
     return FILE_LOCAL::frame_key(door);
   }

@@ -53,11 +53,7 @@ void console_note(Door& door, std::string_view text) {
 // sysop sees it also where a page chosen in the chat hid the rows.
 void put_status_text(Door& door, std::string_view text) {
   bbs::uncover_status_rows(door);
-  platform::TextScreen& s = door.screen;
-  const uint8_t saved = s.attribute;
-  s.attribute = bbs::status_colour(door);
-  term::write_status_at(door, 0, 0, term::pad_right(text, platform::TextScreen::kColumns, ' '));
-  s.attribute = saved;
+  bbs::put_status_row(door, 24, text);
 }
 
 // A message for the sysop alone. On a remote call it goes on the view's
